@@ -1,0 +1,50 @@
+#pragma once
+// Small text routines: trimming, character filters and padding. Texts are
+// UTF-8; widths count code points.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvo {
+
+// Removes every character up to U+0020 (blanks and control characters).
+std::string trim(std::string_view text);
+std::string trimLeft(std::string_view text);
+std::string trimRight(std::string_view text);
+
+// Keeps only the digits "0" to "9".
+std::string onlyDigits(std::string_view text);
+
+// Keeps only the ASCII letters and the digits.
+std::string onlyLettersAndDigits(std::string_view text);
+
+// True when the text is not empty and made only of "0" to "9".
+bool isDigitsOnly(std::string_view text);
+
+// Fills on the left with `fill` up to `width` code points; a longer text
+// keeps its first `width` code points.
+std::string padLeft(std::string_view text, std::size_t width, char fill = ' ');
+
+// Fills on the right with `fill` up to `width` code points; a longer text
+// keeps its first `width` code points.
+std::string padRight(std::string_view text, std::size_t width, char fill = ' ');
+
+// padLeft with "0".
+inline std::string zeroFill(std::string_view text, std::size_t width) {
+    return padLeft(text, width, '0');
+}
+
+// The integer in decimal, zero-filled on the left to `width` (the minus sign
+// of a negative number comes first).
+std::string zeroFill(long long value, std::size_t width);
+
+// Replaces every occurrence of `from` (not empty) by `to`.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// ASCII case folding; other bytes are left as they are.
+std::string upperAscii(std::string_view text);
+std::string lowerAscii(std::string_view text);
+bool equalsIgnoreCaseAscii(std::string_view a, std::string_view b);
+
+} // namespace orvo
