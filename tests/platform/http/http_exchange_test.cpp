@@ -170,8 +170,10 @@ protected:
     }
 
     static LoopbackHttpsServer *server_;
+    static std::string startError_;
 };
 LoopbackHttpsServer *HttpExchangeLoopback::server_ = nullptr;
+std::string HttpExchangeLoopback::startError_;
 
 TEST_F(HttpExchangeLoopback, PostSendsExactlyTheComposedHeadersAndBody) {
     HttpExchange ex;
