@@ -1,5 +1,7 @@
 #include "support/loopback_https_server.h"
 
+#include "support/http_temp_pki.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -102,6 +104,20 @@ LoopbackHttpsServer::~LoopbackHttpsServer() {
 
 std::string LoopbackHttpsServer::url(const std::string &path) const {
     return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+LoopbackHttpsServer &sharedLoopbackServer() {
+    static LoopbackHttpsServer server([] {
+        const auto &pki = httpTestPki();
+        LoopbackServerOptions options;
+        options.certFile = pki.serverCert;
+        options.keyFile = pki.serverKey;
+        options.caFile = pki.caCert;
+        options.proxyAuth = "ana:s3nha";
+        options.filesDir = pki.dir;
+        return options;
+    }());
+    return server;
 }
 
 SilentListener::SilentListener() {

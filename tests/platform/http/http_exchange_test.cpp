@@ -319,6 +319,7 @@ TEST_F(HttpExchangeLoopback, SilentServerTripsTheReceiveTimeOut) {
     const auto resp = ex.perform(r);
     const auto elapsed = msSince(start);
     EXPECT_EQ(resp.errorCode, 12002);
+    EXPECT_TRUE(resp.sent); // the request went out; the reply never came
     EXPECT_GE(elapsed, 400);
     EXPECT_LT(elapsed, 2000);
 }
@@ -332,6 +333,7 @@ TEST_F(HttpExchangeLoopback, SilentListenerTripsTheConnectTimeOut) {
     const auto start = Clock::now();
     const auto resp = ex.perform(r);
     EXPECT_EQ(resp.errorCode, 12002);
+    EXPECT_FALSE(resp.sent);
     EXPECT_LT(msSince(start), 2000);
 }
 
