@@ -1,26 +1,23 @@
-#!/ usr / bin / env python3
-""
-    "Loopback HTTPS server for the transport tests (standard library only).
+#!/usr/bin/env python3
+"""Loopback HTTPS server for the transport tests (standard library only).
 
-    Listens on 127.0.0.1 only,
-    on ports chosen by the system,
-    and prints "READY <https port> <proxy port>" once both are listening.TLS requires a
-            client certificate issued by-- ca unless-- client -
-        optional is given.
+Listens on 127.0.0.1 only, on ports chosen by the system, and prints
+"READY <https port> <proxy port>" once both are listening. TLS requires a
+client certificate issued by --ca unless --client-optional is given.
 
-            Routes(any method)
-    : / echo... 200;
-body : request line, header lines, blank line, body / status / <code> that status;
-500 carries a SOAP 1.2 fault / r / <code> / <n><n> chained redirects with<code>,
-    then / echo / ws / antigo.asmx 302 to the relative location "novo.asmx" /
-        abs 301 to the absolute https URL of / echo / silent reads the request,
-    then never answers / peer 200;
-body : the client certificate subject,
-       a line break and the TLS version / files / <name> 200 with the bytes of<name> from-- files /
-           stats 200;
-body : "connects=<n> auth=<last Proxy-Authorization>"
+Routes (any method):
+  /echo...               200; body: request line, header lines, blank line, body
+  /status/<code>         that status; 500 carries a SOAP 1.2 fault
+  /r/<code>/<n>          <n> chained redirects with <code>, then /echo
+  /ws/antigo.asmx        302 to the relative location "novo.asmx"
+  /abs                   301 to the absolute https URL of /echo
+  /silent                reads the request, then never answers
+  /peer                  200; body: the client certificate subject, a line
+                         break and the TLS version
+  /files/<name>          200 with the bytes of <name> from --files
+  /stats                 200; body: "connects=<n> auth=<last Proxy-Authorization>"
 
-       The proxy port speaks CONNECT; with --proxy-auth user:pass it answers 407 to a
+The proxy port speaks CONNECT; with --proxy-auth user:pass it answers 407 to a
 CONNECT without the matching Basic credentials.
 """
 import argparse
@@ -137,21 +134,28 @@ class TlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         super().__init__(("127.0.0.1", 0), Handler)
 
     def finish_request(self, request, client_address):
-#The handshake runs in the request's own thread, so a silent client
-#never blocks the accepting loop.
+        # The handshake runs in the request's own thread, so a silent client
+        # never blocks the accepting loop.
         request.settimeout(30)
         try:
-            tls
-                = self.context.wrap_socket(request, server_side = True)
-                      except(ssl.SSLError, OSError)
-                    : return try : self
-                    .RequestHandlerClass(tls, client_address, self) except(ssl.SSLError, OSError)
-                        : pass finally : try : tls
-                        .close() except OSError : pass
+            tls = self.context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        try:
+            self.RequestHandlerClass(tls, client_address, self)
+        except (ssl.SSLError, OSError):
+            pass
+        finally:
+            try:
+                tls.close()
+            except OSError:
+                pass
 
-                                                  def pump(a, b)
-                            : socks = [ a, b ] try:
-                            while True:
+
+def pump(a, b):
+    socks = [a, b]
+    try:
+        while True:
             ready, _, _ = select.select(socks, [], [], 30)
             if not ready:
                 return
@@ -235,7 +239,7 @@ def main():
     for srv in (https, proxy):
         threading.Thread(target=srv.serve_forever, daemon=True).start()
     print("READY %d %d" % (https.server_address[1], proxy.server_address[1]), flush=True)
-#Ends on its own should the test that started it die without stopping it.
+    # Ends on its own should the test that started it die without stopping it.
     deadline = time.time() + args.lifetime
     while time.time() < deadline:
         if sys.stdin.read(1) == "":

@@ -234,7 +234,6 @@ void HttpExchange::abort() {
 HttpResponse HttpExchange::perform(const HttpRequest &request) {
     std::lock_guard lock(performMutex_);
     HttpResponse response;
-    abortRequested_.store(false);
     running_.store(true);
     struct RunningReset {
         std::atomic<bool> &flag;
@@ -246,6 +245,9 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
         response.errorDetail = std::move(detail);
         return response;
     };
+
+    if (abortRequested_.load())
+        return fail(errors::kCancelled, "transferência abortada");
 
     EasyPtr easy(curl_easy_init());
     if (!easy || !multi_)
@@ -429,6 +431,27 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
                                                                ")");
     }
     return response;
+}
+
+ClientCertificate clientCertificateFromHandles(x509_st *cert, evp_pkey_st *key) {
+    ClientCertificate out;
+    auto pem = [](auto write) {
+        BioPtr bio(BIO_new(BIO_s_mem()));
+        std::string text;
+        if (bio && write(bio.get()) == 1) {
+            char *data = nullptr;
+            const long size = BIO_get_mem_data(bio.get(), &data);
+            text.assign(data, static_cast<std::size_t>(size));
+        }
+        return text;
+    };
+    if (cert)
+        out.certificatePem = pem([cert](BIO *b) { return PEM_write_bio_X509(b, cert); });
+    if (key)
+        out.privateKeyPem = pem([key](BIO *b) {
+            return PEM_write_bio_PrivateKey(b, key, nullptr, nullptr, 0, nullptr, nullptr);
+        });
+    return out;
 }
 
 int platformErrorFromCurl(int curlCode, long sslVerifyResult) {

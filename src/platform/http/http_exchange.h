@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+struct x509_st;
+struct evp_pkey_st;
+
 namespace orvo::http {
 
 // Platform error codes reported by the engine (WinHTTP numbering).
@@ -103,8 +106,9 @@ struct HttpResponse {
 
 // One engine: perform() runs one exchange on the calling thread and blocks
 // until it ends; abort() may be called from any other thread and makes a
-// running perform() return with kCancelled at once. The object must outlive
-// every call of abort().
+// running perform() return with kCancelled at once. An abort stays in force
+// (every later perform() is cancelled before it connects) until clearAbort().
+// The object must outlive every call of abort().
 class HttpExchange {
 public:
     HttpExchange();
@@ -114,6 +118,8 @@ public:
 
     HttpResponse perform(const HttpRequest &request);
     void abort();
+    void clearAbort() { abortRequested_.store(false); }
+    bool aborted() const { return abortRequested_.load(); }
     bool running() const { return running_.load(); }
 
 private:
@@ -125,6 +131,9 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> abortRequested_{false};
 };
+
+// A client certificate in memory from OpenSSL handles (PEM texts).
+ClientCertificate clientCertificateFromHandles(x509_st *cert, evp_pkey_st *key);
 
 // Pure helpers, exposed for the callers and the tests.
 

@@ -140,13 +140,19 @@ protected:
         options.keyFile = pki.serverKey;
         options.caFile = pki.caCert;
         options.proxyAuth = "ana:s3nha";
-        server_ = new LoopbackHttpsServer(options);
+        try {
+            server_ = new LoopbackHttpsServer(options);
+        } catch (const std::exception &e) {
+            startError_ = e.what();
+        }
     }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
     }
     void SetUp() override {
+        // A server that does not start fails every test (never a silent skip).
+        ASSERT_NE(server_, nullptr) << startError_;
         for (const char *v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY",
                               "no_proxy", "NO_PROXY"})
             unsetenv(v);
@@ -164,8 +170,10 @@ protected:
     }
 
     static LoopbackHttpsServer *server_;
+    static std::string startError_;
 };
 LoopbackHttpsServer *HttpExchangeLoopback::server_ = nullptr;
+std::string HttpExchangeLoopback::startError_;
 
 TEST_F(HttpExchangeLoopback, PostSendsExactlyTheComposedHeadersAndBody) {
     HttpExchange ex;
@@ -342,7 +350,9 @@ TEST_F(HttpExchangeLoopback, AbortFromAnotherThreadEndsABlockedExchange) {
     aborter.join();
     EXPECT_EQ(resp.errorCode, 12017);
     EXPECT_LT(msSince(start), 2000);
-    // The engine is usable again afterwards.
+    // The abort holds until it is cleared; then the engine works again.
+    EXPECT_EQ(ex.perform(request("/echo")).errorCode, 12017);
+    ex.clearAbort();
     EXPECT_TRUE(ex.perform(request("/echo")).ok());
 }
 
