@@ -15,14 +15,14 @@ namespace orvo {
 template <typename T> class TOrvoObjectList {
 public:
     TOrvoObjectList() = default;
-    TOrvoObjectList(const TOrvoObjectList&) = delete;
-    TOrvoObjectList& operator=(const TOrvoObjectList&) = delete;
-    TOrvoObjectList(TOrvoObjectList&&) noexcept = default;
-    TOrvoObjectList& operator=(TOrvoObjectList&&) noexcept = default;
+    TOrvoObjectList(const TOrvoObjectList &) = delete;
+    TOrvoObjectList &operator=(const TOrvoObjectList &) = delete;
+    TOrvoObjectList(TOrvoObjectList &&) noexcept = default;
+    TOrvoObjectList &operator=(TOrvoObjectList &&) noexcept = default;
     virtual ~TOrvoObjectList() = default;
 
     // Creates an item at the end and returns it.
-    T& New() {
+    T &New() {
         items_.push_back(std::make_unique<T>());
         return *items_.back();
     }
@@ -40,12 +40,12 @@ public:
         items_.insert(items_.begin() + index, std::move(item));
     }
 
-    T& GetItem(int index) { return *items_[checked(index)]; }
-    const T& GetItem(int index) const { return *items_[checked(index)]; }
-    T& Items(int index) { return GetItem(index); }
-    const T& Items(int index) const { return GetItem(index); }
-    T& operator[](int index) { return GetItem(index); }
-    const T& operator[](int index) const { return GetItem(index); }
+    T &GetItem(int index) { return *items_[checked(index)]; }
+    const T &GetItem(int index) const { return *items_[checked(index)]; }
+    T &Items(int index) { return GetItem(index); }
+    const T &Items(int index) const { return GetItem(index); }
+    T &operator[](int index) { return GetItem(index); }
+    const T &operator[](int index) const { return GetItem(index); }
 
     // Frees the item at index and adopts the new one in its place.
     void SetItem(int index, std::unique_ptr<T> item) { items_[checked(index)] = std::move(item); }
@@ -61,21 +61,23 @@ public:
     template <typename It> class Iter {
     public:
         explicit Iter(It it) : it_(it) {}
-        auto& operator*() const { return **it_; }
-        auto* operator->() const { return it_->get(); }
-        Iter& operator++() {
+        auto &operator*() const { return **it_; }
+        auto *operator->() const { return it_->get(); }
+        Iter &operator++() {
             ++it_;
             return *this;
         }
-        bool operator==(const Iter& o) const { return it_ == o.it_; }
+        bool operator==(const Iter &o) const { return it_ == o.it_; }
 
     private:
         It it_;
     };
-    auto begin() { return Iter(items_.begin()); }
-    auto end() { return Iter(items_.end()); }
-    auto begin() const { return Iter(items_.cbegin()); }
-    auto end() const { return Iter(items_.cend()); }
+    using iterator = Iter<typename std::vector<std::unique_ptr<T>>::iterator>;
+    using const_iterator = Iter<typename std::vector<std::unique_ptr<T>>::const_iterator>;
+    iterator begin() { return iterator(items_.begin()); }
+    iterator end() { return iterator(items_.end()); }
+    const_iterator begin() const { return const_iterator(items_.cbegin()); }
+    const_iterator end() const { return const_iterator(items_.cend()); }
 
 private:
     std::size_t checked(int index) const {

@@ -1,0 +1,183 @@
+#include "platform/util/files.h"
+
+#include "platform/exceptions.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvo {
+namespace fs = std::filesystem;
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd() { reset(); }
+    int get() const { return fd_; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+    void reset() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const auto n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+class FdSink : public FileSink {
+public:
+    explicit FdSink(int fd) : fd_(fd) {}
+    void write(std::string_view bytes) override {
+        if (ok_ && !writeAll(fd_, bytes))
+            ok_ = false;
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int fd_;
+    bool ok_ = true;
+};
+
+[[noreturn]] void writeFailed(const fs::path &path) {
+    throw Exception("Não foi possível gravar o arquivo: " + path.string());
+}
+
+// Removes the temporary file unless released.
+class TempGuard {
+public:
+    explicit TempGuard(std::string path) : path_(std::move(path)) {}
+    TempGuard(const TempGuard &) = delete;
+    TempGuard &operator=(const TempGuard &) = delete;
+    ~TempGuard() {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    void release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+} // namespace
+
+fs::path programFolder() {
+    std::error_code ec;
+    const auto exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return fs::current_path();
+    return exe.parent_path();
+}
+
+bool forceDirectories(const fs::path &folder) {
+    if (folder.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
+std::string readFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in || fs::is_directory(path, ec))
+        throw Exception("Não foi possível ler o arquivo: " + path.string());
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad())
+        throw Exception("Não foi possível ler o arquivo: " + path.string());
+    return std::move(ss).str();
+}
+
+void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)> &produce) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    Fd fd(::mkstemp(name.data()));
+    if (fd.get() < 0)
+        writeFailed(path);
+    TempGuard guard(name.data());
+
+    // Keep the permissions of the file being replaced; a new file gets 0644.
+    struct stat st {};
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    ::fchmod(fd.get(), mode);
+
+    FdSink sink(fd.get());
+    produce(sink); // its exception leaves through the guards
+    if (!sink.ok() || ::fsync(fd.get()) != 0 || !fd.close())
+        writeFailed(path);
+    if (::rename(name.data(), path.c_str()) != 0)
+        writeFailed(path);
+    guard.release();
+
+    // Make the rename itself durable.
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+}
+
+void writeFileAtomic(const fs::path &path, std::string_view bytes) {
+    writeFileAtomic(path, [bytes](FileSink &sink) { sink.write(bytes); });
+}
+
+void writeFile(const fs::path &path, std::string_view bytes) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.get() < 0 || !writeAll(fd.get(), bytes) || !fd.close())
+        writeFailed(path);
+}
+
+bool isSafeFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name)
+        if (c == '/' || static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return true;
+}
+
+fs::path pathInside(const fs::path &folder, std::string_view relative) {
+    auto fail = [&]() -> fs::path {
+        throw EOrvoException("Caminho de arquivo inválido: " + std::string(relative));
+    };
+    if (relative.empty())
+        return fail();
+    for (char c : relative)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return fail();
+    const fs::path rel(relative);
+    if (rel.is_absolute() || rel.has_root_path())
+        return fail();
+    const fs::path normal = rel.lexically_normal();
+    if (normal.empty() || normal == "." || *normal.begin() == "..")
+        return fail();
+    return folder / normal;
+}
+
+} // namespace orvo

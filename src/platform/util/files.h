@@ -1,0 +1,55 @@
+#pragma once
+// File and folder helpers: the program's folder, folder creation, whole-file
+// read and write, atomic replacement, and names from outside kept inside
+// their folder.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace orvo {
+
+// Folder of the running executable (from /proc/self/exe).
+std::filesystem::path programFolder();
+
+// Creates the folder and every missing parent; true when it exists afterwards.
+bool forceDirectories(const std::filesystem::path &folder);
+
+// Whole file as bytes; raises Exception ("Não foi possível ler o arquivo: "
+// + path) when it cannot be read.
+std::string readFile(const std::filesystem::path &path);
+
+// Sink handed to the producer of writeFileAtomic.
+class FileSink {
+public:
+    virtual ~FileSink() = default;
+    virtual void write(std::string_view bytes) = 0;
+};
+
+// Writes the file as a whole: the bytes go to a temporary file in the same
+// folder, which is flushed to disk and then renamed over `path`. On any
+// failure (including an exception from `produce`) the temporary file is
+// removed, the previous file stays as it was and Exception is raised
+// ("Não foi possível gravar o arquivo: " + path); the producer's own
+// exception passes through unchanged.
+void writeFileAtomic(const std::filesystem::path &path,
+                     const std::function<void(FileSink &)> &produce);
+void writeFileAtomic(const std::filesystem::path &path, std::string_view bytes);
+
+// Plain write (truncate and write), for scratch files where atomicity does
+// not matter. Raises Exception on failure.
+void writeFile(const std::filesystem::path &path, std::string_view bytes);
+
+// True when `name` is a plain file name: not empty, not "." or "..", with no
+// "/" or NUL and nothing below U+0020.
+bool isSafeFileName(std::string_view name);
+
+// folder / relative, where `relative` comes from outside input (a key, a
+// number, a name in a request). It may name a subfolder, but must be
+// relative, free of control characters and stay inside `folder` once "." and
+// ".." are resolved; otherwise raises EOrvoException ("Caminho de arquivo
+// inválido: " + relative).
+std::filesystem::path pathInside(const std::filesystem::path &folder, std::string_view relative);
+
+} // namespace orvo

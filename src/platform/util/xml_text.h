@@ -1,0 +1,38 @@
+#pragma once
+// Text helpers around XML: escaping, character-reference decoding, accent
+// removal and line-break replacement. Texts are UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace orvo {
+
+// Escapes "&" (first), "<", ">", """ and "'" as "&amp;", "&lt;", "&gt;",
+// "&quot;" and "&#39;".
+std::string xmlEscape(std::string_view text);
+
+// Which named references decodeCharRefs knows besides the numeric ones.
+enum class CharRefNames {
+    Xml,   // amp, lt, gt, quot, apos
+    Latin, // the five above, nbsp (a plain blank), cent, pound, yen, euro, copy,
+           // reg and the grave/acute/circ/tilde/uml/cedil names of the letters
+           // A, C, E, I, O, U in both cases ("&Agrave;" ... "&uuml;")
+};
+
+// Decodes character references in one left-to-right pass: "&name;" from the
+// chosen table, "&#NNN;" and "&#xHH;" (x in either case) to the character of
+// that code. An unknown name, a malformed or out-of-range number, or an "&"
+// with no ";" after it stays as written. Names are case-sensitive.
+std::string decodeCharRefs(std::string_view text, CharRefNames names = CharRefNames::Xml);
+
+// Accent removal: each accented Latin-1 letter becomes its base letter
+// ("Ação" -> "Acao"); × -> "x", Ø ø -> "0", Þ þ -> "b", ß -> "B", ÷ -> "/";
+// every other character outside printable ASCII, except backspace, line feed
+// and carriage return, becomes one blank.
+std::string removeAccents(std::string_view text);
+
+// CR LF and lone CR become LF; then, unless `replacement` is "\n" itself,
+// every LF becomes `replacement`.
+std::string replaceLineBreaks(std::string_view text, std::string_view replacement);
+
+} // namespace orvo

@@ -1,0 +1,116 @@
+#include "platform/exceptions.h"
+#include "platform/util/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvo {
+namespace {
+namespace fs = std::filesystem;
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "orvo-files-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path dir_;
+};
+
+TEST_F(Files, ProgramFolderHoldsTheTestExecutable) {
+    const auto folder = programFolder();
+    EXPECT_TRUE(fs::exists(folder / "orvo_platform_tests"));
+}
+
+TEST_F(Files, ForceDirectoriesAndWholeFileReadWrite) {
+    const auto deep = dir_ / "a" / "b" / "c";
+    EXPECT_TRUE(forceDirectories(deep));
+    EXPECT_TRUE(forceDirectories(deep)); // already there
+    EXPECT_TRUE(fs::is_directory(deep));
+    writeFile(deep / "x.bin", std::string("\x00\x01\xFF", 3));
+    EXPECT_EQ(readFile(deep / "x.bin"), std::string("\x00\x01\xFF", 3));
+    writeFile(deep / "x.bin", "ab");
+    EXPECT_EQ(readFile(deep / "x.bin"), "ab");
+    EXPECT_THROW(readFile(dir_ / "missing.txt"), Exception);
+    EXPECT_THROW(readFile(deep), Exception);
+    writeFile(dir_ / "f", "");
+    EXPECT_FALSE(forceDirectories(dir_ / "f" / "sub"));
+}
+
+TEST_F(Files, AtomicWriteCreatesAndReplaces) {
+    const auto target = dir_ / "nota-nfe.xml";
+    writeFileAtomic(target, "<a/>");
+    EXPECT_EQ(readFile(target), "<a/>");
+    ::chmod(target.c_str(), 0600);
+    writeFileAtomic(target, "<b/>");
+    EXPECT_EQ(readFile(target), "<b/>");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(entries(), std::vector<std::string>{"nota-nfe.xml"});
+}
+
+TEST_F(Files, AtomicWriteFailureLeavesOldContentAndNoTemporaryFile) {
+    const auto target = dir_ / "nota-nfe.xml";
+    writeFileAtomic(target, "<original/>");
+
+    // The producer fails half-way through.
+    EXPECT_THROW(writeFileAtomic(target,
+                                 [](FileSink &sink) {
+                                     sink.write("<parcial>");
+                                     throw std::runtime_error("falha no meio");
+                                 }),
+                 std::runtime_error);
+    EXPECT_EQ(readFile(target), "<original/>");
+    EXPECT_EQ(entries(), std::vector<std::string>{"nota-nfe.xml"});
+
+    // The rename cannot happen: the target is a folder.
+    fs::create_directory(dir_ / "pasta");
+    EXPECT_THROW(writeFileAtomic(dir_ / "pasta", "x"), Exception);
+    EXPECT_TRUE(fs::is_directory(dir_ / "pasta"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"nota-nfe.xml", "pasta"}));
+
+    // The folder does not exist.
+    EXPECT_THROW(writeFileAtomic(dir_ / "nao" / "existe.xml", "x"), Exception);
+    EXPECT_FALSE(fs::exists(dir_ / "nao"));
+
+    // A read-only folder (not a barrier for root).
+    if (::geteuid() != 0) {
+        ::chmod(dir_.c_str(), 0500);
+        EXPECT_THROW(writeFileAtomic(target, "<novo/>"), Exception);
+        ::chmod(dir_.c_str(), 0700);
+        EXPECT_EQ(readFile(target), "<original/>");
+    }
+}
+
+TEST_F(Files, NamesFromOutsideStayInsideTheirFolder) {
+    EXPECT_TRUE(isSafeFileName("35180812345678000195550010000000011000000010-nfe.xml"));
+    for (const char *bad : {"", ".", "..", "../x", "a/b", "a\nb"})
+        EXPECT_FALSE(isSafeFileName(bad)) << bad;
+
+    EXPECT_EQ(pathInside("/dados", "nfe/123-nfe.xml"), fs::path("/dados/nfe/123-nfe.xml"));
+    EXPECT_EQ(pathInside("/dados", "./a/../b.xml"), fs::path("/dados/b.xml"));
+    for (const char *bad : {"", "/etc/passwd", "../x", "a/../../x", "..", "a/..", ".", "a\x01"})
+        EXPECT_THROW(pathInside("/dados", bad), EOrvoException) << bad;
+}
+
+} // namespace
+} // namespace orvo
