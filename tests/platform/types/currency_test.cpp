@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <sstream>
 
 namespace orvo {
 namespace {
@@ -195,6 +196,12 @@ TEST(Currency, RoundToDecimals) {
     EXPECT_EQ(Currency(1.0049).Round(2), Currency(1));
     EXPECT_EQ(Currency(2.5).Round(0), Currency(3));
     EXPECT_THROW(Currency::Max().Round(0), Exception);
+}
+
+TEST(Currency, StreamsItsText) {
+    std::ostringstream out;
+    out << Currency(-1234.5) << ' ' << Currency::FromRaw(1);
+    EXPECT_EQ(out.str(), "-1234.5 0.0001");
 }
 
 TEST(Currency, ToDouble) {
