@@ -72,10 +72,12 @@ public:
     private:
         It it_;
     };
-    auto begin() { return Iter(items_.begin()); }
-    auto end() { return Iter(items_.end()); }
-    auto begin() const { return Iter(items_.cbegin()); }
-    auto end() const { return Iter(items_.cend()); }
+    using iterator = Iter<typename std::vector<std::unique_ptr<T>>::iterator>;
+    using const_iterator = Iter<typename std::vector<std::unique_ptr<T>>::const_iterator>;
+    iterator begin() { return iterator(items_.begin()); }
+    iterator end() { return iterator(items_.end()); }
+    const_iterator begin() const { return const_iterator(items_.cbegin()); }
+    const_iterator end() const { return const_iterator(items_.cend()); }
 
 private:
     std::size_t checked(int index) const {
