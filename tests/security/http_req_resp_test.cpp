@@ -1,7 +1,7 @@
 #include "security/req_resp.h"
 
-#include "support/http_temp_pki.h"
 #include "support/loopback_https_server.h"
+#include "support/test_certificates.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,7 @@
 namespace orvo {
 namespace {
 
-using testing::httpTestPki;
-using testing::readFileBytes;
+using testing::readTestFile;
 using Clock = std::chrono::steady_clock;
 
 TEST(ReqRespUrl, SplitTable) {
@@ -185,12 +184,11 @@ protected:
         server_ = &testing::sharedLoopbackServer();
     }
     template <class Engine> void Prepare(Engine &e, const std::string &path) {
-        const auto &pki = httpTestPki();
         e.SetURL(server_->url(path));
-        e.CAFile = pki.caCert;
+        e.CAFile = testing::testRootCa().certPem.string();
         http::ClientCertificate cc;
-        cc.certificatePem = readFileBytes(pki.clientCert);
-        cc.privateKeyPem = readFileBytes(pki.clientKey);
+        cc.certificatePem = readTestFile(testing::testTaxpayerCertificate().certPem);
+        cc.privateKeyPem = readTestFile(testing::testTaxpayerCertificate().keyPem);
         e.CertContext = cc;
         e.TimeOut = 3000;
     }
@@ -356,7 +354,7 @@ TEST_F(ReqRespLoopback, AbortFromAnotherThread) {
 }
 
 TEST_F(ReqRespLoopback, ProxyWithCredentialsAndNothingSecretInTheLog) {
-    const auto log = httpTestPki().dir + "/engine.log";
+    const auto log = (testing::testCertificatesDir() / "engine.log").string();
     std::filesystem::remove(log);
     TOrvoWinHTTPReqResp e;
     Prepare(e, "/stats");
@@ -371,7 +369,7 @@ TEST_F(ReqRespLoopback, ProxyWithCredentialsAndNothingSecretInTheLog) {
     EXPECT_EQ(e.HttpResultCode(), 200);
     EXPECT_NE(resp.find("auth=Basic YW5hOnMzbmhh"), std::string::npos) << resp;
 
-    const auto text = readFileBytes(log);
+    const auto text = readTestFile(log);
     EXPECT_NE(text.find(" - OpenSession, URL: " + server_->url("/stats") +
                         ", Proxy: 127.0.0.1:" + e.ProxyPort + "\r\n"),
               std::string::npos);
@@ -383,7 +381,7 @@ TEST_F(ReqRespLoopback, ProxyWithCredentialsAndNothingSecretInTheLog) {
 }
 
 TEST_F(ReqRespLoopback, SystemProxyIsFoundAndLogged) {
-    const auto log = httpTestPki().dir + "/engine-system.log";
+    const auto log = (testing::testCertificatesDir() / "engine-system.log").string();
     std::filesystem::remove(log);
     const std::string proxy = "127.0.0.1:" + std::to_string(server_->proxyPort());
     setenv("https_proxy", ("http://ana:s3nha@" + proxy).c_str(), 1);
@@ -395,7 +393,7 @@ TEST_F(ReqRespLoopback, SystemProxyIsFoundAndLogged) {
     unsetenv("https_proxy");
     EXPECT_NE(resp.find("auth=Basic YW5hOnMzbmhh"), std::string::npos) << resp;
     EXPECT_EQ(e.ProxyHost, "127.0.0.1");
-    const auto text = readFileBytes(log);
+    const auto text = readTestFile(log);
     EXPECT_NE(text.find("  FindIEProxy: " + proxy + "\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("s3nha"), std::string::npos);
 }

@@ -1,6 +1,6 @@
 #include "support/loopback_https_server.h"
 
-#include "support/http_temp_pki.h"
+#include "support/test_certificates.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -108,13 +108,12 @@ std::string LoopbackHttpsServer::url(const std::string &path) const {
 
 LoopbackHttpsServer &sharedLoopbackServer() {
     static LoopbackHttpsServer server([] {
-        const auto &pki = httpTestPki();
         LoopbackServerOptions options;
-        options.certFile = pki.serverCert;
-        options.keyFile = pki.serverKey;
-        options.caFile = pki.caCert;
+        options.certFile = testServerCertificate().certPem.string();
+        options.keyFile = testServerCertificate().keyPem.string();
+        options.caFile = testRootCa().certPem.string();
         options.proxyAuth = "ana:s3nha";
-        options.filesDir = pki.dir;
+        options.filesDir = testCertificatesDir().string();
         return options;
     }());
     return server;
