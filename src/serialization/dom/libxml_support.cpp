@@ -1,0 +1,110 @@
+#include "serialization/dom/libxml_support.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <mutex>
+
+namespace orvo::libxml {
+
+namespace {
+
+std::string Trimmed(const char *message) {
+    std::string text = message != nullptr ? message : "";
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+void EnsureInitialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+std::string LastErrorMessage(const std::string &fallback) {
+    const xmlError *error = xmlGetLastError();
+    std::string text = error != nullptr ? Trimmed(error->message) : std::string();
+    return text.empty() ? fallback : text;
+}
+
+DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &error) {
+    EnsureInitialised();
+    error.clear();
+    if (bytes.empty()) {
+        error = "Documento XML vazio.";
+        return nullptr;
+    }
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        error = "Documento XML grande demais.";
+        return nullptr;
+    }
+    ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+    if (!ctxt) {
+        error = LastErrorMessage("Não foi possível criar o analisador XML.");
+        return nullptr;
+    }
+    int options = kSafeParseOptions;
+    if (encoding == InputEncoding::Utf8)
+        options |= XML_PARSE_IGNORE_ENC;
+    xmlCtxtUseOptions(ctxt.get(), options);
+    // A context starts from the process-wide defaults and the options only add
+    // to them: force off everything that would read entities or DTDs, keep
+    // whitespace, whatever those defaults are.
+    ctxt->replaceEntities = 0;
+    ctxt->loadsubset = 0;
+    ctxt->validate = 0;
+    ctxt->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
+                       XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
+    ctxt->keepBlanks = 1;
+    if (ctxt->sax != nullptr)
+        ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
+    if (encoding == InputEncoding::Utf8)
+        xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
+
+    xmlParseDocument(ctxt.get());
+    DocPtr doc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    if (!ctxt->wellFormed || !doc) {
+        std::string message = Trimmed(ctxt->lastError.message);
+        error = message.empty() ? LastErrorMessage("Documento XML inválido.") : message;
+        return nullptr;
+    }
+    return doc;
+}
+
+bool Save(xmlDoc *doc, xmlNode *node, int options, std::string &out, std::string &error) {
+    EnsureInitialised();
+    out.clear();
+    error.clear();
+    BufferPtr buffer(xmlBufferCreate());
+    if (!buffer) {
+        error = LastErrorMessage("Não foi possível criar o buffer de saída.");
+        return false;
+    }
+    xmlResetLastError();
+    long written = 0;
+    {
+        SaveCtxtPtr ctxt(xmlSaveToBuffer(buffer.get(), "UTF-8", options));
+        if (!ctxt) {
+            error = LastErrorMessage("Não foi possível serializar o documento XML.");
+            return false;
+        }
+        written = node != nullptr ? xmlSaveTree(ctxt.get(), node) : xmlSaveDoc(ctxt.get(), doc);
+        if (written >= 0)
+            written = xmlSaveFlush(ctxt.get());
+    }
+    if (written < 0) {
+        error = LastErrorMessage("Não foi possível serializar o documento XML.");
+        return false;
+    }
+    const xmlChar *content = xmlBufferContent(buffer.get());
+    out.assign(reinterpret_cast<const char *>(content),
+               static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+    return true;
+}
+
+} // namespace orvo::libxml

@@ -1,0 +1,82 @@
+#pragma once
+// libxml2 handles and the two ways this system parses and serialises with it.
+//
+// Nothing here touches libxml2's process-wide settings. Every parse states
+// its options (no entity substitution, no DTD loading, no network) and forces
+// them over whatever defaults the process may carry; every save states its
+// options too, so output never depends on what ran before.
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace orvo::libxml {
+
+// Initialises libxml2 once per process, under a lock of its own.
+void EnsureInitialised();
+
+struct DocDeleter {
+    void operator()(xmlDoc *doc) const noexcept { xmlFreeDoc(doc); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+
+struct BufferDeleter {
+    void operator()(xmlBuffer *buffer) const noexcept { xmlBufferFree(buffer); }
+};
+using BufferPtr = std::unique_ptr<xmlBuffer, BufferDeleter>;
+
+struct SaveCtxtCloser {
+    void operator()(xmlSaveCtxt *ctxt) const noexcept { xmlSaveClose(ctxt); }
+};
+using SaveCtxtPtr = std::unique_ptr<xmlSaveCtxt, SaveCtxtCloser>;
+
+struct ParserCtxtDeleter {
+    void operator()(xmlParserCtxt *ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
+};
+using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtDeleter>;
+
+struct CharDeleter {
+    void operator()(xmlChar *text) const noexcept { xmlFree(text); }
+};
+using CharPtr = std::unique_ptr<xmlChar, CharDeleter>;
+
+// The options of every parse: no entity substitution, no DTD loading or
+// validation, no network, no dictionary (nodes own their names, so a node
+// can safely outlive the parse that made it), errors not printed.
+inline constexpr int kSafeParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+enum class InputEncoding {
+    // The bytes are UTF-8 whatever the XML declaration says (text held in a
+    // std::string).
+    Utf8,
+    // The bytes are a file's: the declaration or byte-order mark decides.
+    Declared,
+};
+
+// Parses a document with the safe options. On failure returns null and puts
+// libxml2's message into error.
+DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &error);
+
+// Serialises a document (node == nullptr) or one node of it with the given
+// xmlSaveOption bits, always as UTF-8. On failure returns false and puts
+// libxml2's message into error.
+bool Save(xmlDoc *doc, xmlNode *node, int options, std::string &out, std::string &error);
+
+// A libxml2 string as std::string (empty for null).
+inline std::string Text(const xmlChar *text) {
+    return text != nullptr ? std::string(reinterpret_cast<const char *>(text)) : std::string();
+}
+
+inline const xmlChar *Chars(const std::string &text) {
+    return reinterpret_cast<const xmlChar *>(text.c_str());
+}
+
+// The message of the last libxml2 error of this thread, trimmed, or fallback.
+std::string LastErrorMessage(const std::string &fallback);
+
+} // namespace orvo::libxml
