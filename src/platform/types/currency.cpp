@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <ostream>
 
 namespace orvo {
 
@@ -240,6 +241,10 @@ Currency Currency::divInt(Currency a, std::int64_t n) {
     if (!fromMagnitude(divRound(magnitude(a.raw_), magnitude(n)), (a.raw_ < 0) != (n < 0), r))
         overflow();
     return FromRaw(r);
+}
+
+std::ostream &operator<<(std::ostream &out, Currency value) {
+    return out << value.ToString();
 }
 
 } // namespace orvo

@@ -8,6 +8,7 @@
 #include <compare>
 #include <concepts>
 #include <cstdint>
+#include <iosfwd>
 #include <limits>
 #include <optional>
 #include <string>
@@ -121,5 +122,8 @@ private:
 
     std::int64_t raw_ = 0;
 };
+
+// Writes ToString() (test messages, logs).
+std::ostream &operator<<(std::ostream &out, Currency value);
 
 } // namespace orvo

@@ -191,10 +191,10 @@ void IniFile::LoadFromText(std::string_view text) {
         auto &entries = sections_[current].entries;
         const auto eq = line.find('=');
         if (eq == std::string::npos)
-            entries.push_back({std::string(), line, false});
+            entries.push_back({std::string(), std::string(), line, false});
         else
-            entries.push_back({trimRight(std::string_view(line).substr(0, eq)),
-                               trimLeft(std::string_view(line).substr(eq + 1)), true});
+            entries.push_back(keyEntry(trimRight(std::string_view(line).substr(0, eq)),
+                                       trimLeft(std::string_view(line).substr(eq + 1))));
     }
 }
 
@@ -202,27 +202,33 @@ void IniFile::LoadFromFile(const std::filesystem::path &path) {
     LoadFromText(readFile(path));
 }
 
-std::string IniFile::Text() const {
+IniFile::Entry IniFile::keyEntry(std::string name, std::string value) {
+    std::string key = foldIniName(name);
+    return {std::move(name), std::move(key), std::move(value), true};
+}
+
+std::string IniFile::Text(std::string_view lineBreak) const {
     std::string out;
     for (const Section &s : sections_) {
         out += '[';
         out += s.name;
-        out += "]\n";
+        out += ']';
+        out += lineBreak;
         for (const Entry &e : s.entries) {
             if (e.isKey) {
                 out += e.name;
                 out += '=';
             }
             out += e.value;
-            out += '\n';
+            out += lineBreak;
         }
-        out += '\n';
+        out += lineBreak;
     }
     return out;
 }
 
-void IniFile::SaveToFile(const std::filesystem::path &path) const {
-    writeFileAtomic(path, Text());
+void IniFile::SaveToFile(const std::filesystem::path &path, std::string_view lineBreak) const {
+    writeFileAtomic(path, Text(lineBreak));
 }
 
 const IniFile::Section *IniFile::findSection(std::string_view name) const {
@@ -246,7 +252,7 @@ const IniFile::Entry *IniFile::findEntry(std::string_view section, std::string_v
         return nullptr;
     const std::string folded = foldIniName(key);
     for (const Entry &e : s->entries)
-        if (e.isKey && foldIniName(e.name) == folded)
+        if (e.isKey && e.key == folded)
             return &e;
     return nullptr;
 }
@@ -320,11 +326,11 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     Section &s = sectionForWrite(section);
     const std::string folded = foldIniName(key);
     for (Entry &e : s.entries)
-        if (e.isKey && foldIniName(e.name) == folded) {
+        if (e.isKey && e.key == folded) {
             e.value = std::string(value);
             return;
         }
-    s.entries.push_back({std::string(key), std::string(value), true});
+    s.entries.push_back(keyEntry(std::string(key), std::string(value)));
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -395,7 +401,7 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
     auto &entries = sections_[it->second].entries;
     const std::string folded = foldIniName(key);
     for (auto e = entries.begin(); e != entries.end(); ++e)
-        if (e->isKey && foldIniName(e->name) == folded) {
+        if (e->isKey && e->key == folded) {
             entries.erase(e);
             return;
         }

@@ -37,10 +37,10 @@ public:
     // Replaces the document with the file's sections. Raises Exception when
     // the file cannot be read.
     void LoadFromFile(const std::filesystem::path &path);
-    // The document as text (UTF-8, LF line ends).
-    std::string Text() const;
-    // Writes Text() to the file as a whole (temporary file and rename).
-    void SaveToFile(const std::filesystem::path &path) const;
+    // The document as text (UTF-8), every line ended by `lineBreak`.
+    std::string Text(std::string_view lineBreak = "\n") const;
+    // Writes Text(lineBreak) to the file as a whole (temporary file and rename).
+    void SaveToFile(const std::filesystem::path &path, std::string_view lineBreak = "\n") const;
 
     void Clear();
 
@@ -99,9 +99,11 @@ public:
 private:
     struct Entry {
         std::string name;  // empty for a line without "="
+        std::string key;   // the name folded for comparison
         std::string value; // the whole line when there is no "="
         bool isKey = true;
     };
+    static Entry keyEntry(std::string name, std::string value);
     struct Section {
         std::string name;
         std::vector<Entry> entries;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <sstream>
 
 namespace orvo {
 namespace {
@@ -28,6 +29,8 @@ TEST(Currency, FromDoubleRoundsHalfAwayFromZeroToFourDecimals) {
         {2.675, 26750},
         {123456.78905, 1234567891},
         {0.30000000000000004, 3000},
+        {5e-324, 0},
+        {-5e-324, 0},
         {1e-9, 0},
         {922337203685477.5, 9223372036854775000},
         {-922337203685477.5, -9223372036854775000},
@@ -195,6 +198,12 @@ TEST(Currency, RoundToDecimals) {
     EXPECT_EQ(Currency(1.0049).Round(2), Currency(1));
     EXPECT_EQ(Currency(2.5).Round(0), Currency(3));
     EXPECT_THROW(Currency::Max().Round(0), Exception);
+}
+
+TEST(Currency, StreamsItsText) {
+    std::ostringstream out;
+    out << Currency(-1234.5) << ' ' << Currency::FromRaw(1);
+    EXPECT_EQ(out.str(), "-1234.5 0.0001");
 }
 
 TEST(Currency, ToDouble) {

@@ -174,6 +174,7 @@ TEST(IniFile, WritesKeepOrderAndSaveWithAnEmptyLineAfterEachSection) {
     // Read back, the value loses its leading blank.
     EXPECT_EQ(IniFile(ini.Text()).ReadString("A", "z", ""), "4");
     EXPECT_EQ(IniFile().Text(), "");
+    EXPECT_EQ(IniFile("[A]\nx=1\n[B]\n").Text("\r\n"), "[A]\r\nx=1\r\n\r\n[B]\r\n\r\n");
 }
 
 TEST(IniFile, EraseSectionAndDeleteKey) {
