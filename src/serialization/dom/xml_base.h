@@ -4,6 +4,7 @@
 
 #include "model/codes/code_table.h"
 #include "platform/types/datetime.h"
+#include "platform/util/strings.h"
 #include "serialization/dom/xml_document.h"
 
 #include <cstddef>
@@ -95,7 +96,7 @@ T CodigoParaEnumeradoVar(bool &ok, std::string_view texto, std::span<const std::
                          std::span<const T> values) {
     const T *found = nullptr;
     for (std::size_t i = 0; i < texts.size() && i < values.size(); ++i)
-        if (codes::equalsIgnoreCase(texts[i], texto))
+        if (equalsIgnoreCaseAscii(texts[i], texto))
             found = &values[i];
     ok = found != nullptr;
     if (found != nullptr)
