@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <string_view>
 
 namespace orvo {
@@ -450,15 +449,13 @@ std::string HashCSRTEmBase64(const std::string &csrt, const std::string &chave) 
 
 TOrvoIBGE &PrepararConsultaMunicipios(const std::string &pasta) {
     // Created on first use and kept for the rest of the process.
-    static std::unique_ptr<TOrvoIBGE> consulta;
-    if (!consulta)
-        consulta = std::make_unique<TOrvoIBGE>();
-    std::string arquivo = std::filesystem::path(consulta->CacheArquivo).filename().string();
+    static TOrvoIBGE consulta;
+    std::string arquivo = std::filesystem::path(consulta.CacheArquivo).filename().string();
     if (arquivo.empty())
         arquivo = "OrvoIBGE.txt";
     const std::string folder = pastaOuPrograma(pasta);
-    consulta->CacheArquivo = (std::filesystem::path(folder) / arquivo).string();
-    return *consulta;
+    consulta.CacheArquivo = (std::filesystem::path(folder) / arquivo).string();
+    return consulta;
 }
 
 void NomeMunicipioPorCodigo(int codigo, const std::string &pasta, bool gerarErro, std::string &uf,

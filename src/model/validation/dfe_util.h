@@ -5,26 +5,15 @@
 // group cut-out, signature test, current time in the configured zone and the
 // dotted invoice number.
 
+#include "model/validation/configuracao_fuso.h"
 #include "model/validation/orvo_ibge.h"
 #include "platform/types/clock.h"
 #include "platform/types/datetime.h"
 #include "platform/types/random_source.h"
-#include "platform/util/timezone.h"
 
 #include <string>
 
 namespace orvo {
-
-// What the document utilities read of the web-service settings of a DFe
-// component's configuration tree (TWebServicesConf implements it).
-class TWebServicesConfFuso {
-public:
-    virtual ~TWebServicesConfFuso() = default;
-    // How the UTC offset is found and the manual offset text.
-    virtual const TTimeZoneConf &TimeZoneConf() const = 0;
-    // The configured state abbreviation.
-    virtual std::string UF() const = 0;
-};
 
 // --- Access key -------------------------------------------------------------
 
