@@ -4,13 +4,6 @@ namespace orvo {
 
 namespace codes {
 
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char &c : out)
-        c = asciiUpper(c);
-    return out;
-}
-
 std::string invalidValueMessage(std::string_view typeName, std::string_view s) {
     std::string msg = "Valor string inválido para ";
     msg.append(typeName);

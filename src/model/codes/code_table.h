@@ -16,6 +16,7 @@
 
 #include "platform/enum_names.h"
 #include "platform/exceptions.h"
+#include "platform/util/strings.h"
 
 #include <array>
 #include <cstddef>
@@ -36,22 +37,6 @@ template <typename E> struct CodePair {
 };
 
 namespace codes {
-
-constexpr char asciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
-// Comparison without regard to the letter case of a to z.
-constexpr bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiUpper(a[i]) != asciiUpper(b[i]))
-            return false;
-    return true;
-}
-
-std::string upperAscii(std::string_view s);
 
 template <typename E> constexpr std::size_t memberCount() {
     return enumNames(E{}).size();
@@ -114,10 +99,10 @@ constexpr std::array<CodePair<E>, N> column(const Row (&rows)[N], E Row::*member
 }
 
 // Enumeration member by name, letter case ignored.
-template <typename E> constexpr bool enumFromNameIgnoreCase(std::string_view s, E &out) {
+template <typename E> bool enumFromNameIgnoreCase(std::string_view s, E &out) {
     const auto names = enumNames(E{});
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (equalsIgnoreCase(names[i], s)) {
+        if (equalsIgnoreCaseAscii(names[i], s)) {
             out = static_cast<E>(i);
             return true;
         }
@@ -130,11 +115,10 @@ std::string invalidValueMessage(std::string_view typeName, std::string_view s);
 
 // Code-pair text -> member.
 template <typename E>
-constexpr E BuscarEnumeradoPorCodigo(bool &ok, std::string_view s,
-                                     std::span<const CodePair<E>> table) {
+E BuscarEnumeradoPorCodigo(bool &ok, std::string_view s, std::span<const CodePair<E>> table) {
     const CodePair<E> *found = nullptr;
     for (const auto &entry : table)
-        if (codes::equalsIgnoreCase(entry.code, s))
+        if (equalsIgnoreCaseAscii(entry.code, s))
             found = &entry;
     ok = found != nullptr;
     if (found)

@@ -358,7 +358,7 @@ void RegistrarConversorTipoEvento(TStrToTpEvento converter, std::string_view nom
     if (converter == nullptr)
         return;
     auto &conversores = registro();
-    const auto nome = codes::upperAscii(nomeDFe);
+    const auto nome = upperAscii(nomeDFe);
     for (const auto &c : conversores)
         if (c.NomeDFe == nome)
             return;
@@ -366,7 +366,7 @@ void RegistrarConversorTipoEvento(TStrToTpEvento converter, std::string_view nom
 }
 
 TpcnTpEvento CodigoParaTipoEventoDFe(bool &ok, std::string_view s, std::string_view nomeDFe) {
-    const auto nome = codes::upperAscii(nomeDFe);
+    const auto nome = upperAscii(nomeDFe);
     for (const auto &c : registro())
         if (c.NomeDFe == nome)
             return c.StrToTpEventoMethod(ok, s);

@@ -1,0 +1,186 @@
+#include "platform/certstore/certificate.h"
+#include "platform/certstore/pkcs12.h"
+#include "support/run_command.h"
+#include "support/test_certificates.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace orvo::certstore {
+namespace {
+
+using orvo::testing::runCommand;
+using orvo::testing::TestCertificate;
+
+std::string openssl(const std::vector<std::string> &args) {
+    std::vector<std::string> argv{"openssl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = runCommand(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+// The value after "key=" in the openssl output, without the line break.
+std::string field(const std::string &out, const std::string &key) {
+    const auto pos = out.find(key + "=");
+    if (pos == std::string::npos)
+        return {};
+    const auto start = pos + key.size() + 1;
+    return out.substr(start, out.find('\n', start) - start);
+}
+
+// "2051-01-01 00:00:00Z" as seconds since 1970.
+std::time_t isoUtc(const std::string &text) {
+    std::tm tm{};
+    EXPECT_NE(strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &tm), nullptr) << text;
+    return timegm(&tm);
+}
+
+Certificate load(const TestCertificate &tc) {
+    auto cert = Certificate::fromDer(tc.derBytes());
+    EXPECT_TRUE(cert.has_value());
+    return cert ? *cert : Certificate();
+}
+
+TEST(CertificateFacts, MatchTheOpensslCommandLine) {
+    for (const TestCertificate *tc :
+         {&orvo::testing::testTaxpayerCertificate(), &orvo::testing::testPersonCertificate(),
+          &orvo::testing::testExpiredCertificate(), &orvo::testing::testRootCa()}) {
+        SCOPED_TRACE(tc->name);
+        const Certificate cert = load(*tc);
+        const std::string pem = tc->certPem.string();
+
+        // Serial: openssl prints the magnitude; the stored form keeps the
+        // 00 byte of a number whose top bit is set.
+        std::string serial = field(openssl({"x509", "-in", pem, "-noout", "-serial"}), "serial");
+        if (serial.size() % 2 == 1)
+            serial.insert(0, "0");
+        if (serial[0] >= '8')
+            serial.insert(0, "00");
+        EXPECT_EQ(cert.serialNumber(), serial);
+
+        std::string fp =
+            field(openssl({"x509", "-in", pem, "-noout", "-fingerprint", "-sha1"}), "Fingerprint");
+        std::erase(fp, ':');
+        EXPECT_EQ(cert.thumbprint(), fp);
+
+        const std::string nameopt = "sep_comma_plus_space,dn_rev,sname,esc_2253,utf8,esc_ctrl";
+        EXPECT_EQ(cert.subjectName(),
+                  field(openssl({"x509", "-in", pem, "-noout", "-subject", "-nameopt", nameopt}),
+                        "subject"));
+        EXPECT_EQ(cert.issuerName(),
+                  field(openssl({"x509", "-in", pem, "-noout", "-issuer", "-nameopt", nameopt}),
+                        "issuer"));
+
+        const std::string dates = openssl(
+            {"x509", "-in", pem, "-noout", "-startdate", "-enddate", "-dateopt", "iso_8601"});
+        ASSERT_TRUE(cert.notBefore() && cert.notAfter());
+        EXPECT_EQ(cert.notBefore()->time_since_epoch().count(), isoUtc(field(dates, "notBefore")));
+        EXPECT_EQ(cert.notAfter()->time_since_epoch().count(), isoUtc(field(dates, "notAfter")));
+
+        EXPECT_EQ(cert.der(), openssl({"x509", "-in", pem, "-outform", "DER"}));
+        EXPECT_FALSE(cert.hasPrivateKey());
+    }
+}
+
+TEST(CertificateFacts, WindowsFormOfTheSerialNumber) {
+    // Top bit set: the DER integer carries a leading 00 byte.
+    EXPECT_EQ(load(orvo::testing::testTaxpayerCertificate()).serialNumber(), "009F2B3C4D5E6F7081");
+    EXPECT_EQ(load(orvo::testing::testPersonCertificate()).serialNumber(), "2B3C4D");
+}
+
+TEST(CertificateFacts, NamesAndIcpBrasilNumbers) {
+    const Certificate taxpayer = load(orvo::testing::testTaxpayerCertificate());
+    EXPECT_EQ(taxpayer.subjectName(),
+              "CN=EMPRESA TESTE LTDA:11222333000181, OU=Certificado PJ A1, O=ICP-Brasil, C=BR");
+    EXPECT_EQ(taxpayer.issuerName(),
+              "CN=AC ORVO TESTE RFB v1, OU=Autoridade Certificadora de Teste, O=ICP-Brasil, C=BR");
+    // The CNPJ otherName follows the responsible's data (2.16.76.1.3.4): the
+    // identifier decides, not the position.
+    EXPECT_EQ(taxpayer.icpBrasilCnpj(), "11222333000181");
+    EXPECT_EQ(taxpayer.icpBrasilCpf(), "");
+
+    const Certificate person = load(orvo::testing::testPersonCertificate());
+    EXPECT_EQ(person.icpBrasilCnpj(), "");
+    EXPECT_EQ(person.icpBrasilCpf(), "52998224725");
+
+    EXPECT_EQ(load(orvo::testing::testExpiredCertificate()).icpBrasilCnpj(), "11444777000161");
+    EXPECT_EQ(load(orvo::testing::testServerCertificate()).icpBrasilCnpj(), "");
+}
+
+TEST(CertificateFacts, UtcTimeAndGeneralizedTimeAsEncoded) {
+    // 1999 is a UTCTime "99..." (19xx, not 2099); 2051 needs GeneralizedTime.
+    const Certificate expired = load(orvo::testing::testExpiredCertificate());
+    ASSERT_TRUE(expired.notBefore());
+    std::tm tm{};
+    tm.tm_year = 99;
+    tm.tm_mon = 5;
+    tm.tm_mday = 1;
+    EXPECT_EQ(expired.notBefore()->time_since_epoch().count(), timegm(&tm));
+
+    const Certificate root = load(orvo::testing::testRootCa());
+    ASSERT_TRUE(root.notAfter());
+    tm = {};
+    tm.tm_year = 151;
+    tm.tm_mday = 1;
+    EXPECT_EQ(root.notAfter()->time_since_epoch().count(), timegm(&tm));
+}
+
+TEST(CertificateFacts, GarbageIsNoCertificate) {
+    EXPECT_FALSE(Certificate::fromDer("not a certificate").has_value());
+    EXPECT_FALSE(Certificate::fromDer("").has_value());
+    EXPECT_FALSE(
+        Certificate::fromPem("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n")
+            .has_value());
+    const auto fromPem = Certificate::fromPem(orvo::testing::testPersonCertificate().pemText());
+    ASSERT_TRUE(fromPem.has_value());
+    EXPECT_EQ(fromPem->serialNumber(), "2B3C4D");
+}
+
+TEST(Pkcs12, ReadsModernAndLegacyContainers) {
+    const auto &tc = orvo::testing::testTaxpayerCertificate();
+    for (const std::string &data : {tc.pfxBytes(), tc.pfxLegacyBytes()}) {
+        const Pkcs12Contents c = readPkcs12(data, tc.password);
+        ASSERT_EQ(c.status, Pkcs12Status::ok) << c.errorText;
+        ASSERT_NE(c.withPrivateKey(), nullptr);
+        EXPECT_EQ(c.withPrivateKey()->serialNumber(), "009F2B3C4D5E6F7081");
+        ASSERT_EQ(c.certificates.size(), 2u);
+        EXPECT_EQ(c.certificates[1].subjectName(), load(orvo::testing::testRootCa()).subjectName());
+        EXPECT_FALSE(c.certificates[1].hasPrivateKey());
+    }
+}
+
+TEST(Pkcs12, TellsTheFailuresApart) {
+    const auto &tc = orvo::testing::testTaxpayerCertificate();
+    EXPECT_EQ(readPkcs12(tc.pfxBytes(), "errada").status, Pkcs12Status::wrongPassword);
+    EXPECT_EQ(readPkcs12(tc.derBytes(), tc.password).status, Pkcs12Status::notPkcs12);
+    EXPECT_EQ(readPkcs12("", tc.password).status, Pkcs12Status::notPkcs12);
+    const Pkcs12Contents noKey = readPkcs12(tc.pfxNoKeyBytes(), tc.password);
+    ASSERT_EQ(noKey.status, Pkcs12Status::ok);
+    EXPECT_EQ(noKey.withPrivateKey(), nullptr);
+    EXPECT_FALSE(noKey.certificates.empty());
+}
+
+TEST(Pkcs12, WrittenContainersReadBackWithTheCommandLine) {
+    const auto &tc = orvo::testing::testPersonCertificate();
+    const Pkcs12Contents c = readPkcs12(tc.pfxBytes(), tc.password);
+    ASSERT_NE(c.withPrivateKey(), nullptr);
+    for (auto enc : {Pkcs12Encryption::modern, Pkcs12Encryption::legacy}) {
+        const std::string out = writePkcs12(*c.withPrivateKey(), {c.certificates[1]}, "nova", enc);
+        ASSERT_FALSE(out.empty());
+        const Pkcs12Contents back = readPkcs12(out, "nova");
+        ASSERT_EQ(back.status, Pkcs12Status::ok);
+        ASSERT_NE(back.withPrivateKey(), nullptr);
+        EXPECT_EQ(back.withPrivateKey()->thumbprint(), c.withPrivateKey()->thumbprint());
+
+        std::vector<std::string> argv{"openssl", "pkcs12", "-noout", "-passin", "pass:nova"};
+        if (enc == Pkcs12Encryption::legacy)
+            argv.push_back("-legacy");
+        const auto r = orvo::testing::runCommand(argv, out);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+}
+
+} // namespace
+} // namespace orvo::certstore

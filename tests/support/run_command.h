@@ -1,0 +1,21 @@
+#pragma once
+// Runs an external program for a test (the openssl command line, xmlsec1...)
+// with an argument vector, never through a shell.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvo::testing {
+
+struct CommandResult {
+    int exitCode = -1; // -1 when the program could not be started or was killed
+    std::string out;   // standard output
+    std::string err;   // standard error
+};
+
+// argv[0] is looked up on PATH. `input` is written to the program's standard
+// input, which is then closed.
+CommandResult runCommand(const std::vector<std::string> &argv, std::string_view input = {});
+
+} // namespace orvo::testing
