@@ -105,13 +105,21 @@ TEST(LerCampoTipado, ImpliedDecimalPlaces) {
 }
 
 TEST(LerCampoTipado, MalformedFieldsRaise) {
-    Campos campos({"xx:20:30", "10:yy:30", "2024-13-45", "01/05/2024x", "qualquer"});
-    EXPECT_THROW(LerCampoTipado(campos[0], K::tcxHora), EConvertError);
-    EXPECT_THROW(LerCampoTipado(campos[1], K::tcxHora), EConvertError);
-    EXPECT_THROW(LerCampoTipado(campos[2], K::tcxData), EConvertError);
-    EXPECT_THROW(LerCampoTipado(campos[3], K::tcxDataBR), EConvertError);
+    const std::pair<const char *, K> malformed[] = {
+        {"xx:20:30", K::tcxHora},        {"10:yy:30", K::tcxHora},
+        {"25:00:00", K::tcxHora},        {"1x2030", K::tcxHoraCompacta},
+        {"2024-13-45", K::tcxData},      {"2024-05-01Tab:00:00", K::tcxDataHora},
+        {"2024050", K::tcxDataCompacta}, {"01/05/2024x", K::tcxDataBR},
+        {"13/13/2024", K::tcxDataUSA},   {"2024050110203x", K::tcxDataHoraCompacta},
+    };
+    for (const auto &[content, kind] : malformed) {
+        Campos campos({content});
+        EXPECT_THROW(LerCampoTipado(campos[0], kind), EConvertError) << content;
+    }
+
+    Campos campos({"qualquer"});
     try {
-        LerCampoTipado(campos[4], static_cast<K>(23));
+        LerCampoTipado(campos[0], static_cast<K>(23));
         FAIL() << "no exception";
     } catch (const EConvertError &) {
         FAIL() << "wrong exception";
