@@ -219,6 +219,18 @@ TEST_F(ReqRespLoopback, SoapPostWithTheComposedHeaders) {
     EXPECT_EQ(e.HeaderReq.Count(), 0u); // emptied after the send
 }
 
+TEST_F(ReqRespLoopback, EncodeDataToUtf8ConvertsOnlyWhatIsNotUtf8) {
+    TOrvoWinHTTPReqResp e;
+    Prepare(e, "/echo");
+    e.EncodeDataToUTF8 = true;
+    std::string resp;
+    e.Execute(std::string("a\xE7\xE3o"), resp); // Windows-1252
+    EXPECT_EQ(resp.substr(resp.find("\n\n") + 2), "ação");
+    e.SetURL(server_->url("/echo"));
+    e.Execute(std::string("ação"), resp); // already UTF-8: left alone
+    EXPECT_EQ(resp.substr(resp.find("\n\n") + 2), "ação");
+}
+
 TEST_F(ReqRespLoopback, FlavoursDifferInUserAgentAndTls) {
     TOrvoWinINetReqResp inet;
     Prepare(inet, "/echo");
