@@ -303,9 +303,9 @@ void ColetarErro(void *contexto, xmlErrorPtr erro) {
 
 std::vector<std::string> ErrosDeEsquema(const std::string &xml) {
     std::vector<std::string> erros;
-    std::unique_ptr<xmlDoc, DocDeleter> doc(xmlReadMemory(
-        xml.data(), static_cast<int>(xml.size()), "nfe.xml", "UTF-8",
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    std::unique_ptr<xmlDoc, DocDeleter> doc(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "nfe.xml", "UTF-8",
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc)
         return {"documento mal formado"};
     std::unique_ptr<xmlSchemaValidCtxt, SchemaValidDeleter> valid(
@@ -357,8 +357,7 @@ int Contar(const std::string &xml, const std::string &tag) {
 }
 
 std::string LerFixture(const std::string &caminhoRelativo) {
-    std::ifstream arquivo(std::string(ORVO_FIXTURES_DIR) + "/" + caminhoRelativo,
-                          std::ios::binary);
+    std::ifstream arquivo(std::string(ORVO_FIXTURES_DIR) + "/" + caminhoRelativo, std::ios::binary);
     if (!arquivo)
         throw std::runtime_error("fixture não encontrada: " + caminhoRelativo);
     std::ostringstream conteudo;

@@ -268,9 +268,9 @@ TEST(NFeWriter, HomologationReplacesRecipientNameAndFirstNFCeProduct) {
         EXPECT_EQ(Conteudo(Elemento(xml, "dest"), "xNome"),
                   "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
         const std::string primeiro = Conteudo(Elemento(xml, "prod"), "xProd");
-        EXPECT_EQ(primeiro, modelo == 65
-                                ? "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"
-                                : "PRODUTO UM");
+        EXPECT_EQ(primeiro,
+                  modelo == 65 ? "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"
+                               : "PRODUTO UM");
         EXPECT_THAT(xml, HasSubstr("<xProd>SEGUNDO</xProd>"));
     }
 }
