@@ -1,5 +1,7 @@
 #include "support/loopback_https_server.h"
 
+#include "support/test_certificates.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -102,6 +104,19 @@ LoopbackHttpsServer::~LoopbackHttpsServer() {
 
 std::string LoopbackHttpsServer::url(const std::string &path) const {
     return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+LoopbackHttpsServer &sharedLoopbackServer() {
+    static LoopbackHttpsServer server([] {
+        LoopbackServerOptions options;
+        options.certFile = testServerCertificate().certPem.string();
+        options.keyFile = testServerCertificate().keyPem.string();
+        options.caFile = testRootCa().certPem.string();
+        options.proxyAuth = "ana:s3nha";
+        options.filesDir = testCertificatesDir().string();
+        return options;
+    }());
+    return server;
 }
 
 SilentListener::SilentListener() {

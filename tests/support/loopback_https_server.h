@@ -36,6 +36,10 @@ private:
     int proxyPort_ = 0;
 };
 
+// One server per test process, trusting the test CA, with the proxy asking
+// for "ana:s3nha". Throws when it cannot be started.
+LoopbackHttpsServer &sharedLoopbackServer();
+
 // A TCP listener on 127.0.0.1 that accepts connections and never says a
 // word: for connect and handshake time-outs.
 class SilentListener {

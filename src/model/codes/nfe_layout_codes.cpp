@@ -41,6 +41,15 @@ constexpr Linha linhas[] = {
 constexpr auto textos = codes::column(linhas, &Linha::versao, &Linha::texto);
 } // namespace versao_qrcode
 
+// The number of a version; 0 for a value outside the members.
+template <typename Linha, std::size_t N, typename E>
+double numeroDaVersao(const Linha (&linhas)[N], E versao) {
+    for (const auto &l : linhas)
+        if (l.versao == versao)
+            return l.numero;
+    return 0.0;
+}
+
 // Layout, service name and schema of the message sent. The three URL layouts
 // have no service name.
 namespace layout {
@@ -207,10 +216,7 @@ std::string ModeloDFParaSigla(TpcnModeloDF v) {
 ORVO_CODE_PAIR_TO_TEXT(TpcnVersaoDF, VersaoDFParaTexto, versao_df::textos)
 
 double VersaoDFParaNumero(TpcnVersaoDF v) {
-    for (const auto &l : versao_df::linhas)
-        if (l.versao == v)
-            return l.numero;
-    return 0.0;
+    return numeroDaVersao(versao_df::linhas, v);
 }
 
 TpcnVersaoDF NumeroParaVersaoDF(bool &ok, double numero) {
@@ -227,10 +233,7 @@ TpcnVersaoDF NumeroParaVersaoDF(bool &ok, double numero) {
 ORVO_CODE_PAIR_TO_TEXT(TpcnVersaoQrCode, VersaoQrCodeParaCodigo, versao_qrcode::textos)
 
 double VersaoQrCodeParaNumero(TpcnVersaoQrCode v) {
-    for (const auto &l : versao_qrcode::linhas)
-        if (l.versao == v)
-            return l.numero;
-    return 0.0;
+    return numeroDaVersao(versao_qrcode::linhas, v);
 }
 
 ORVO_CODE_PAIR(TLayOut, LayOutParaServico, ServicoParaLayOut, layout::servicos)

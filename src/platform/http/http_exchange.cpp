@@ -404,6 +404,7 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
         int idleLimit = 0;
         if (connected) {
             const bool sending = transfer.uploaded < static_cast<curl_off_t>(request.body.size());
+            response.sent = !sending;
             idleLimit = sending ? to.sendMs : to.receiveMs;
         }
         int waitMs = 50;
@@ -421,6 +422,12 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int>(status);
+    long requestSize = 0;
+    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestSize);
+    curl_off_t uploaded = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    if (status > 0 || (requestSize > 0 && uploaded >= static_cast<curl_off_t>(request.body.size())))
+        response.sent = true;
     if (result != CURLE_OK) {
         long verify = 0;
         curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verify);

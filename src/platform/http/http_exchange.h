@@ -99,6 +99,7 @@ struct HttpResponse {
     std::string statusText;               // reason phrase of the status line
     std::vector<std::string> headerLines; // raw lines, status line first, no CR LF
     std::string body;
+    bool sent = false;             // the whole request went out (a failure came while receiving)
     int errorCode = errors::kNone; // platform code, 0 on success
     std::string errorDetail;       // the library's own description (diagnostics)
     bool ok() const { return errorCode == errors::kNone; }

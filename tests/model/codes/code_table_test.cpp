@@ -5,9 +5,16 @@
 #include <gtest/gtest.h>
 
 namespace orvo {
+
+// Outside the unnamed namespace: the name functions ORVO_ENUM declares are
+// not all used here.
+namespace code_table_test {
+ORVO_ENUM(TFruta, frMaca, frPera, frUva, frKiwi)
+} // namespace code_table_test
+
 namespace {
 
-ORVO_ENUM(TFruta, frMaca, frPera, frUva, frKiwi)
+using code_table_test::TFruta;
 
 // Repeated texts and values, a first entry that is not ordinal 0, the
 // not-informed value and an empty text.
@@ -43,6 +50,16 @@ TEST(CodePairEngine, MemberToTextTakesTheLastEntryOfTheMember) {
     EXPECT_EQ(BuscarCodigoPorEnumerado<TFruta>(static_cast<TFruta>(kValorNaoInformado), kFrutas),
               "");
     EXPECT_EQ(BuscarCodigoPorEnumerado<TFruta>(static_cast<TFruta>(9), kFrutas), "");
+}
+
+TEST(CodePairEngine, WorksOverPlainIntegerValues) {
+    constexpr CodePair<int> valores[] = {{3, "a"}, {1, "b"}, {2, "A"}};
+    bool ok = false;
+    EXPECT_EQ(BuscarEnumeradoPorCodigo<int>(ok, "a", valores), 2);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(BuscarEnumeradoPorCodigo<int>(ok, "c", valores), 3);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(BuscarCodigoPorEnumerado<int>(1, valores), "b");
 }
 
 TEST(CodePairEngine, EmptyTableNeverReadsOutOfBounds) {

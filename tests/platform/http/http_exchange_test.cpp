@@ -1,7 +1,8 @@
 #include "platform/http/http_exchange.h"
 
-#include "support/http_temp_pki.h"
 #include "support/loopback_https_server.h"
+#include "support/run_command.h"
+#include "support/test_certificates.h"
 
 #include <curl/curl.h>
 #include <openssl/x509_vfy.h>
@@ -12,16 +13,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
 namespace orvo::http {
 namespace {
 
-using testing::httpTestPki;
 using testing::LoopbackHttpsServer;
 using testing::LoopbackServerOptions;
-using testing::readFileBytes;
+using testing::readTestFile;
+using testing::testRootCa;
+using testing::testServerCertificate;
+using testing::testTaxpayerCertificate;
 using Clock = std::chrono::steady_clock;
 
 long long msSince(Clock::time_point start) {
@@ -127,18 +131,17 @@ TEST(HttpExchangeTrust, ReadsTheCertificateFolderAndPemBundles) {
     // The ICP-Brasil folder installed by scripts/setup holds hundreds of
     // certificates, PEM and DER mixed.
     EXPECT_GT(trustCertificateCount(folder), 100u);
-    EXPECT_EQ(trustCertificateCount(httpTestPki().caCert), 1u);
+    EXPECT_EQ(trustCertificateCount(testRootCa().certPem.string()), 1u);
     EXPECT_EQ(trustCertificateCount("/nonexistent/orvo"), 0u);
 }
 
 class HttpExchangeLoopback : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const auto &pki = httpTestPki();
         LoopbackServerOptions options;
-        options.certFile = pki.serverCert;
-        options.keyFile = pki.serverKey;
-        options.caFile = pki.caCert;
+        options.certFile = testServerCertificate().certPem.string();
+        options.keyFile = testServerCertificate().keyPem.string();
+        options.caFile = testRootCa().certPem.string();
         options.proxyAuth = "ana:s3nha";
         try {
             server_ = new LoopbackHttpsServer(options);
@@ -159,12 +162,11 @@ protected:
     }
 
     HttpRequest request(const std::string &path) const {
-        const auto &pki = httpTestPki();
         HttpRequest r;
         r.url = server_->url(path);
-        r.caFile = pki.caCert;
-        r.clientCertificate.certificatePem = readFileBytes(pki.clientCert);
-        r.clientCertificate.privateKeyPem = readFileBytes(pki.clientKey);
+        r.caFile = testRootCa().certPem.string();
+        r.clientCertificate.certificatePem = readTestFile(testTaxpayerCertificate().certPem);
+        r.clientCertificate.privateKeyPem = readTestFile(testTaxpayerCertificate().keyPem);
         r.timeOuts = {0, 3000, 3000, 3000};
         return r;
     }
@@ -212,19 +214,20 @@ TEST_F(HttpExchangeLoopback, GetWithoutContentTypeSendsNone) {
 }
 
 TEST_F(HttpExchangeLoopback, ClientCertificatePemOrPkcs12IsPresentedAndRequired) {
-    const auto &pki = httpTestPki();
+    const auto &taxpayer = testTaxpayerCertificate();
     HttpExchange ex;
     auto pem = ex.perform(request("/peer"));
     ASSERT_TRUE(pem.ok()) << pem.errorDetail;
-    EXPECT_EQ(pem.body.rfind("commonName=EMPRESA TESTE LTDA:12345678000195\n", 0), 0u) << pem.body;
+    EXPECT_NE(pem.body.find("commonName=EMPRESA TESTE LTDA:11222333000181\n"), std::string::npos)
+        << pem.body;
 
     auto r = request("/peer");
     r.clientCertificate = {};
-    r.clientCertificate.pkcs12 = readFileBytes(pki.clientPfx);
-    r.clientCertificate.pkcs12Password = "1234";
+    r.clientCertificate.pkcs12 = taxpayer.pfxBytes();
+    r.clientCertificate.pkcs12Password = taxpayer.password;
     const auto p12 = ex.perform(r);
     ASSERT_TRUE(p12.ok()) << p12.errorDetail;
-    EXPECT_EQ(p12.body.rfind("commonName=EMPRESA TESTE LTDA:12345678000195\n", 0), 0u);
+    EXPECT_NE(p12.body.find("commonName=EMPRESA TESTE LTDA:11222333000181\n"), std::string::npos);
 
     r.clientCertificate.pkcs12Password = "errada";
     const auto wrongPassword = ex.perform(r);
@@ -240,41 +243,41 @@ TEST_F(HttpExchangeLoopback, ClientCertificatePemOrPkcs12IsPresentedAndRequired)
 TEST_F(HttpExchangeLoopback, ServerIsVerifiedAgainstTheConfiguredTrust) {
     HttpExchange ex;
     auto r = request("/echo");
-    r.caFile.clear(); // the test CA is in no trust store
-    EXPECT_EQ(ex.perform(r).errorCode, 12045);
+    r.caFile.clear(); // the test CA is in no trust store: an untrusted server
+    const auto refused = ex.perform(r);
+    EXPECT_EQ(refused.errorCode, 12045) << refused.errorDetail;
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.body, "");
 
-    const auto &pki = httpTestPki();
-    const std::string folder = pki.dir + "/trust";
+    const std::string folder = (testing::testCertificatesDir() / "trust").string();
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(pki.caCert, folder + "/test-ca.crt",
+    std::filesystem::copy_file(testRootCa().certPem, folder + "/test-ca.crt",
                                std::filesystem::copy_options::overwrite_existing);
     r.trustFolders = {ORVO_SOURCE_DIR "/certs", folder};
     EXPECT_TRUE(ex.perform(r).ok());
 }
 
-TEST_F(HttpExchangeLoopback, UntrustedServerIsRefused) {
-    const auto &pki = httpTestPki();
-    LoopbackServerOptions options;
-    options.certFile = pki.rogueCert;
-    options.keyFile = pki.rogueKey;
-    options.caFile = pki.caCert;
-    LoopbackHttpsServer rogue(options);
-    HttpExchange ex;
-    auto r = request("/echo");
-    r.url = rogue.url("/echo");
-    const auto resp = ex.perform(r);
-    EXPECT_EQ(resp.errorCode, 12045) << resp.errorDetail;
-    EXPECT_EQ(resp.status, 0);
-    EXPECT_EQ(resp.body, "");
-}
-
 TEST_F(HttpExchangeLoopback, HostNameIsVerified) {
     // A certificate from the trusted CA, but for another host name.
-    const auto &pki = httpTestPki();
+    const auto dir = testing::testCertificatesDir() / "othername";
+    std::filesystem::create_directories(dir);
+    const auto key = (dir / "server.key").string(), csr = (dir / "server.csr").string(),
+               crt = (dir / "server.crt").string(), ext = (dir / "server.ext").string();
+    std::ofstream(ext) << "subjectAltName=DNS:sefaz.example\nextendedKeyUsage=serverAuth\n";
+    ASSERT_EQ(testing::runCommand({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                   key, "-out", csr, "-subj", "/CN=sefaz.example"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(
+        testing::runCommand({"openssl", "x509", "-req", "-in", csr, "-CA",
+                             testRootCa().certPem.string(), "-CAkey", testRootCa().keyPem.string(),
+                             "-set_serial", "4242", "-out", crt, "-days", "2", "-extfile", ext})
+            .exitCode,
+        0);
     LoopbackServerOptions options;
-    options.certFile = pki.otherNameCert;
-    options.keyFile = pki.otherNameKey;
-    options.caFile = pki.caCert;
+    options.certFile = crt;
+    options.keyFile = key;
+    options.caFile = testRootCa().certPem.string();
     LoopbackHttpsServer other(options);
     HttpExchange ex;
     auto r = request("/echo");
@@ -319,6 +322,7 @@ TEST_F(HttpExchangeLoopback, SilentServerTripsTheReceiveTimeOut) {
     const auto resp = ex.perform(r);
     const auto elapsed = msSince(start);
     EXPECT_EQ(resp.errorCode, 12002);
+    EXPECT_TRUE(resp.sent); // the request went out; the reply never came
     EXPECT_GE(elapsed, 400);
     EXPECT_LT(elapsed, 2000);
 }
@@ -332,6 +336,7 @@ TEST_F(HttpExchangeLoopback, SilentListenerTripsTheConnectTimeOut) {
     const auto start = Clock::now();
     const auto resp = ex.perform(r);
     EXPECT_EQ(resp.errorCode, 12002);
+    EXPECT_FALSE(resp.sent);
     EXPECT_LT(msSince(start), 2000);
 }
 

@@ -1,0 +1,485 @@
+#include "serialization/gerador.h"
+
+#include "platform/util/datetime_text.h"
+#include "platform/util/encoding.h"
+#include "platform/util/files.h"
+#include "platform/util/numbers.h"
+#include "platform/util/strings.h"
+#include "serialization/reader/auxiliar.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace orvo {
+
+namespace {
+
+using enum TpcnTipoCampo;
+
+int casasDecimais(TpcnTipoCampo tipo) {
+    switch (tipo) {
+    case tcDe1:
+        return 1;
+    case tcDe2:
+        return 2;
+    case tcDe3:
+        return 3;
+    case tcDe4:
+        return 4;
+    case tcDe5:
+        return 5;
+    case tcDe6:
+        return 6;
+    case tcDe8:
+        return 8;
+    case tcDe10:
+        return 10;
+    default:
+        return -1;
+    }
+}
+
+bool ehData(TpcnTipoCampo tipo) {
+    switch (tipo) {
+    case tcDat:
+    case tcDatHor:
+    case tcHor:
+    case tcDatCFe:
+    case tcHorCFe:
+    case tcDatVcto:
+    case tcDatHorCFe:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Zeros on the left up to `minimo` characters; a longer text stays whole.
+std::string zerosAEsquerda(std::string texto, int minimo) {
+    const std::size_t tamanho = utf8Length(texto);
+    if (minimo > 0 && tamanho < static_cast<std::size_t>(minimo))
+        texto.insert(0, static_cast<std::size_t>(minimo) - tamanho, '0');
+    return texto;
+}
+
+// The double with exactly `casas` decimals, rounded half away from zero from
+// its shortest round-trip decimal text (so 1.005 gives 1.01), `separador` as
+// decimal mark, no grouping.
+std::string formatarDouble(double valor, int casas, char separador) {
+    if (!std::isfinite(valor))
+        valor = 0;
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed);
+    std::string texto(buf, r.ptr);
+    const bool negativo = !texto.empty() && texto.front() == '-';
+    if (negativo)
+        texto.erase(0, 1);
+    const std::size_t ponto = texto.find('.');
+    std::string inteira = texto.substr(0, ponto);
+    std::string fracao = ponto == std::string::npos ? std::string() : texto.substr(ponto + 1);
+    const auto n = static_cast<std::size_t>(casas);
+    bool sobe = false;
+    if (fracao.size() > n) {
+        sobe = fracao[n] >= '5';
+        fracao.resize(n);
+    } else {
+        fracao.append(n - fracao.size(), '0');
+    }
+    std::string digitos = inteira + fracao;
+    if (sobe) {
+        std::size_t i = digitos.size();
+        while (i > 0) {
+            --i;
+            if (digitos[i] == '9') {
+                digitos[i] = '0';
+            } else {
+                ++digitos[i];
+                break;
+            }
+            if (i == 0)
+                digitos.insert(digitos.begin(), '1');
+        }
+    }
+    inteira = digitos.substr(0, digitos.size() - n);
+    fracao = digitos.substr(digitos.size() - n);
+    std::string saida = inteira;
+    if (n > 0)
+        saida += separador + fracao;
+    const bool zero = digitos.find_first_not_of('0') == std::string::npos;
+    return negativo && !zero ? "-" + saida : saida;
+}
+
+// Content of an element written without the text filter: a value that is a
+// whole CDATA section stays one (a "]]>" inside it split over two sections);
+// anything else is escaped.
+std::string textoSemFiltro(const std::string &texto) {
+    static constexpr std::string_view abre = "<![CDATA[";
+    static constexpr std::string_view fecha = "]]>";
+    if (texto.size() >= abre.size() + fecha.size() && texto.starts_with(abre) &&
+        texto.ends_with(fecha)) {
+        const std::string interno =
+            texto.substr(abre.size(), texto.size() - abre.size() - fecha.size());
+        return std::string(abre) + replaceAll(interno, "]]>", "]]]]><![CDATA[>") +
+               std::string(fecha);
+    }
+    std::string saida;
+    saida.reserve(texto.size());
+    for (char c : texto) {
+        switch (c) {
+        case '&':
+            saida += "&amp;";
+            break;
+        case '<':
+            saida += "&lt;";
+            break;
+        case '>':
+            saida += "&gt;";
+            break;
+        default:
+            saida += c;
+        }
+    }
+    return saida;
+}
+
+// True when "|" + an entry of `lista` occurs in "|" + `tag`.
+bool comecaComEntrada(const std::string &tag, const std::string &lista) {
+    const std::string alvo = "|" + tag;
+    std::size_t inicio = 0;
+    while (inicio <= lista.size()) {
+        std::size_t fim = lista.find('|', inicio);
+        if (fim == std::string::npos)
+            fim = lista.size();
+        if (fim > inicio &&
+            alvo.find("|" + lista.substr(inicio, fim - inicio)) != std::string::npos)
+            return true;
+        inicio = fim + 1;
+    }
+    return false;
+}
+
+// The value as the caller gave it, as text for the " [valor]" of an alert.
+std::string textoDoValor(TpcnTipoCampo tipo, const TValorCampo &valor) {
+    if (ehData(tipo) && std::holds_alternative<double>(valor.Valor()))
+        return dateTimeToBr(std::get<double>(valor.Valor()));
+    return valor.AsString();
+}
+
+struct Formatado {
+    std::string texto;
+    bool vazio = false;
+    bool verificar = true; // size checks apply
+};
+
+} // namespace
+
+void TGerador::ReiniciarNiveis() {
+    FTagNivel.clear();
+    Opcoes.FNivelIdentacao = 0;
+    IDNivel.clear();
+}
+
+std::string TGerador::identacao() const {
+    if (!Opcoes.IdentarXML || Opcoes.FNivelIdentacao <= 0 || Opcoes.TamanhoIdentacao <= 0)
+        return {};
+    return std::string(static_cast<std::size_t>(Opcoes.TamanhoIdentacao) *
+                           static_cast<std::size_t>(Opcoes.FNivelIdentacao),
+                       ' ');
+}
+
+void TGerador::gtNivel(const std::string &ID) {
+    IDNivel = upperAscii(ID);
+    if (SaidaTXT)
+        SaidaTXT->Nivel(*this, ID);
+}
+
+void TGerador::gtCampo(const std::string &Tag, const std::string &ConteudoProcessado) {
+    if (SaidaTXT)
+        SaidaTXT->Campo(*this, Tag, ConteudoProcessado);
+}
+
+void TGerador::wGrupo(const std::string &TAG, const std::string &ID, bool Identar) {
+    const bool fechamento = TAG.starts_with('/');
+    const std::string tag = fechamento ? "/" + Prefixo + TAG.substr(1) : Prefixo + TAG;
+
+    gtNivel(ID);
+    if (tag.find("=\"") != std::string::npos || tag.find("= \"") != std::string::npos) {
+        const std::size_t branco = tag.find(' ');
+        const std::size_t igual = tag.find('=');
+        const std::string nome = branco != std::string::npos && branco < igual
+                                     ? tag.substr(branco + 1, igual - branco - 1)
+                                     : std::string();
+        const std::size_t aspas1 = tag.find('"');
+        const std::size_t aspas2 = tag.find('"', aspas1 + 1);
+        const std::string valor = aspas2 != std::string::npos
+                                      ? tag.substr(aspas1 + 1, aspas2 - aspas1 - 1)
+                                      : std::string();
+        gtCampo(nome, valor);
+    }
+
+    if (!comecaComEntrada(tag, FIgnorarTagNivel)) {
+        if (!fechamento) {
+            FTagNivel += "<" + tag + ">";
+        } else {
+            const std::string nome = tag.substr(1);
+            if (nome.starts_with("det")) {
+                const std::size_t p = FTagNivel.find("<det");
+                if (p != std::string::npos)
+                    FTagNivel.resize(p);
+            } else {
+                const std::string alvo = "<" + nome + ">";
+                const std::size_t p = FTagNivel.find(alvo);
+                if (p != std::string::npos)
+                    FTagNivel.erase(p, alvo.size());
+            }
+        }
+    }
+
+    if (Identar && fechamento)
+        --Opcoes.FNivelIdentacao;
+    if (comecaComEntrada(tag, FIgnorarTagIdentacao))
+        --Opcoes.FNivelIdentacao;
+
+    if (Opcoes.IdentarXML)
+        ArquivoFormatoXML += identacao() + "<" + tag + ">\r\n";
+    else
+        ArquivoFormatoXML += "<" + tag + ">";
+
+    if (Identar && !fechamento)
+        ++Opcoes.FNivelIdentacao;
+}
+
+void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string &ID, const std::string &TAG, int min,
+                      int max, int ocorrencias, const TValorCampo &valor,
+                      const std::string &Descricao, bool ParseTextoXML,
+                      const std::string &Atributo) {
+    if (ocorrencias < 0)
+        return;
+    const std::string id = trim(ID);
+    const std::string atributo = trim(Atributo);
+    const std::string tag = Prefixo + trim(TAG);
+    const std::string atributoTag = atributo.empty() ? std::string() : " " + atributo;
+
+    const int casas = casasDecimais(Tipo);
+    if (casas >= 0 && !Opcoes.SuprimirDecimais) {
+        ++min;
+        ++max;
+    }
+
+    Formatado f;
+    switch (Tipo) {
+    case tcStr:
+        f.texto = trim(valor.AsString());
+        f.vazio = f.texto.empty();
+        break;
+    case tcStrOrig:
+        f.texto = valor.AsString();
+        f.vazio = f.texto.empty();
+        break;
+    case tcNumStr:
+        f.texto = trim(valor.AsString());
+        f.vazio = f.texto.empty();
+        f.texto = zerosAEsquerda(f.texto, min);
+        break;
+    case tcEsp:
+        f.texto = trim(valor.AsString());
+        f.vazio = f.texto.empty();
+        if (!ConferirSoDigitos(f.texto))
+            wAlerta(id, tag, Descricao, std::string(ERR_MSG_INVALIDO));
+        break;
+    case tcInt:
+    case tcInt64: {
+        const std::string texto = trim(valor.AsString());
+        f.texto = Tipo == tcInt ? std::to_string(tryParseInt(texto).value_or(0))
+                                : std::to_string(tryParseInt64(texto).value_or(0));
+        f.vazio = f.texto == "0" && ocorrencias == 0;
+        f.texto = zerosAEsquerda(f.texto, min);
+        break;
+    }
+    case tcDat:
+    case tcDatCFe:
+    case tcDatHor:
+    case tcDatHorCFe:
+    case tcDatVcto: {
+        const TDateTime data = valor.AsDateTime();
+        f.vazio = DateOf(data) == 0;
+        if (Tipo == tcDat)
+            f.texto = dateToIso(data);
+        else if (Tipo == tcDatCFe)
+            f.texto = onlyDigits(dateToIso(data));
+        else if (Tipo == tcDatHor)
+            f.texto = dateTimeToIso(data);
+        else if (Tipo == tcDatHorCFe)
+            f.texto = onlyDigits(dateTimeToIso(data));
+        else
+            f.texto = dateToBr(data);
+        break;
+    }
+    case tcHor:
+    case tcHorCFe: {
+        const TDateTime hora = valor.AsDateTime();
+        int h, n, s, ms;
+        DecodeTime(hora, h, n, s, ms);
+        f.vazio = h == 0 && n == 0 && s == 0;
+        f.texto = Tipo == tcHor ? timeToText(hora) : onlyDigits(timeToText(hora));
+        break;
+    }
+    case tcBoolStr:
+        f.texto = valor.AsBoolean() ? "true" : "false";
+        break;
+    case tcDe1:
+    case tcDe2:
+    case tcDe3:
+    case tcDe4:
+    case tcDe5:
+    case tcDe6:
+    case tcDe8:
+    case tcDe10: {
+        const char sep = Opcoes.DecimalChar;
+        bool zero = false;
+        if (const auto *c = std::get_if<Currency>(&valor.Valor())) {
+            zero = c->IsZero();
+            const bool inteiro = c->Raw() % Currency::Scale == 0;
+            f.texto = c->Format(Opcoes.SuprimirDecimais && inteiro ? 0 : casas, sep);
+        } else {
+            std::optional<double> numero;
+            if (const auto *s = std::get_if<std::string>(&valor.Valor()))
+                numero = tryParseDecimal(trim(*s));
+            else
+                numero = valor.AsDouble();
+            if (!numero) {
+                f.texto = "0.00";
+                zero = true;
+            } else {
+                zero = *numero == 0;
+                const bool inteiro = std::isfinite(*numero) && std::trunc(*numero) == *numero;
+                f.texto =
+                    formatarDouble(*numero, Opcoes.SuprimirDecimais && inteiro ? 0 : casas, sep);
+            }
+        }
+        // Formatting leaves exactly `casas` decimals, so no decimal beyond them
+        // remains to be reported.
+        f.vazio = zero && ocorrencias == 0;
+        f.texto = zerosAEsquerda(f.texto, min);
+        break;
+    }
+    case tcDe7:
+    case tcDatBol:
+        // No written form: an empty element, without checks.
+        f.verificar = false;
+        break;
+    }
+
+    if (f.verificar) {
+        const std::size_t tamanho = utf8Length(f.texto);
+        std::string mensagem;
+        if (ocorrencias == 1 && f.vazio && min > 0)
+            mensagem = ERR_MSG_VAZIO;
+        else if (min > 0 && tamanho < static_cast<std::size_t>(min) && !f.texto.empty())
+            mensagem = ERR_MSG_MENOR;
+        if (tamanho > static_cast<std::size_t>(std::max(max, 0)))
+            mensagem = ERR_MSG_MAIOR;
+        if (!mensagem.empty() && mensagem != ERR_MSG_VAZIO && !f.vazio)
+            mensagem += " [" + textoDoValor(Tipo, valor) + "]";
+        wAlerta(id, tag, Descricao, mensagem);
+    }
+
+    if (Opcoes.SomenteValidar)
+        return;
+
+    gtCampo(tag, f.vazio ? std::string() : f.texto);
+
+    const std::string antes = Opcoes.IdentarXML ? identacao() : std::string();
+    const std::string depois = Opcoes.IdentarXML ? "\r\n" : "";
+    if (ocorrencias == 1 && f.vazio) {
+        if (Opcoes.TagVaziaNoFormatoResumido)
+            ArquivoFormatoXML += antes + "<" + tag + atributoTag + "/>" + depois;
+        else
+            ArquivoFormatoXML += antes + "<" + tag + atributoTag + "></" + tag + ">" + depois;
+    } else if (ocorrencias == 1 || !f.vazio) {
+        const std::string conteudo =
+            ParseTextoXML ? FiltrarTextoXml(Opcoes.RetirarEspacos, f.texto, Opcoes.RetirarAcentos,
+                                            true, Opcoes.QuebraLinha)
+                          : textoSemFiltro(f.texto);
+        ArquivoFormatoXML +=
+            antes + "<" + tag + atributoTag + ">" + conteudo + "</" + tag + ">" + depois;
+    }
+}
+
+void TGerador::wCampoCNPJCPF(const std::string &ID1, const std::string &ID2,
+                             const std::string &CNPJCPF, bool obrigatorio, bool PreencheZeros) {
+    std::string digitos = onlyDigits(trim(CNPJCPF));
+    const std::size_t original = digitos.size();
+    const int ocorrencia = obrigatorio ? 1 : 0;
+    if (original >= 1 && original <= 11) {
+        if (PreencheZeros && original != 11)
+            digitos = zeroFill(digitos, 11);
+        wCampo(tcStr, ID2, "CPF", 0, 11, ocorrencia, digitos, "", true);
+        if (!ConferirCPF(digitos))
+            wAlerta(ID2, "CPF", "CPF", std::string(ERR_MSG_INVALIDO));
+    } else {
+        if (PreencheZeros && (obrigatorio || !digitos.empty()) && digitos.size() != 14)
+            digitos = digitos.size() > 14 ? digitos.substr(0, 14) : zeroFill(digitos, 14);
+        wCampo(tcStr, ID1, "CNPJ", 0, 14, ocorrencia, digitos, "", true);
+        if (!digitos.empty() && !ConferirCNPJ(digitos))
+            wAlerta(ID1, "CNPJ", "CNPJ", std::string(ERR_MSG_INVALIDO));
+    }
+    const std::size_t n = digitos.size();
+    // Digits cut off to make 14 are lost data: reported like a wrong length.
+    if ((n != 0 && n != 11 && n != 14) || original > 14)
+        wAlerta(ID1 + "-" + ID2, "CNPJ-CPF", "CNPJ/CPF", std::string(ERR_MSG_INVALIDO));
+}
+
+namespace {
+
+void campoDocumento(TGerador &g, const std::string &ID, const std::string &valor, int cPais,
+                    bool obrigatorio, const char *tag, int tamanho, const char *descricao,
+                    bool (*conferir)(std::string_view)) {
+    if (cPais == 1058) {
+        const std::string digitos = onlyDigits(trim(valor));
+        g.wCampo(tcEsp, ID, tag, tamanho, tamanho, obrigatorio ? 1 : 0, digitos, descricao, true);
+        if (!conferir(digitos))
+            g.wAlerta(ID, tag, descricao, std::string(ERR_MSG_INVALIDO));
+    } else {
+        g.wCampo(tcStr, ID, tag, 0, 0, 1, std::string(), descricao, true);
+    }
+}
+
+} // namespace
+
+void TGerador::wCampoCNPJ(const std::string &ID, const std::string &CNPJ, int cPais,
+                          bool obrigatorio) {
+    campoDocumento(*this, ID, CNPJ, cPais, obrigatorio, "CNPJ", 14, "CNPJ(MF)", ConferirCNPJ);
+}
+
+void TGerador::wCampoCPF(const std::string &ID, const std::string &CPF, int cPais,
+                         bool obrigatorio) {
+    campoDocumento(*this, ID, CPF, cPais, obrigatorio, "CPF", 11, "CPF", ConferirCPF);
+}
+
+void TGerador::wAlerta(const std::string &ID, const std::string &TAG, const std::string &Descricao,
+                       const std::string &Alerta) {
+    if (trim(Alerta).empty())
+        return;
+    std::string linha = Opcoes.FormatoAlerta;
+    linha = replaceAll(linha, "%TAGNIVEL%", FTagNivel);
+    linha = replaceAll(linha, "%TAG%", TAG);
+    linha = replaceAll(linha, "%ID%", ID);
+    linha = replaceAll(linha, "%MSG%", Alerta);
+    linha = replaceAll(linha, "%DESCRICAO%", trim(Descricao));
+    ListaDeAlertas.push_back(std::move(linha));
+}
+
+void TGerador::wTexto(const std::string &Texto) {
+    ArquivoFormatoXML += Texto;
+}
+
+bool TGerador::SalvarArquivo(const std::filesystem::path &CaminhoArquivo,
+                             TpcnFormatoGravacao FormatoGravacao) {
+    const std::string &texto =
+        FormatoGravacao == TpcnFormatoGravacao::fgXML ? ArquivoFormatoXML : ArquivoFormatoTXT;
+    writeFileAtomic(CaminhoArquivo, texto + "\r\n");
+    return true;
+}
+
+} // namespace orvo

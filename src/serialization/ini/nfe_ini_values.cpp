@@ -1,0 +1,145 @@
+#include "serialization/ini/nfe_ini_values.h"
+
+#include "model/codes/dfe_codes.h"
+#include "platform/exceptions.h"
+#include "platform/util/datetime_text.h"
+#include "platform/util/numbers.h"
+#include "platform/util/strings.h"
+
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+namespace orvo::nfeini {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A sign, two digits, ":" and two digits.
+bool isUtcOffset(std::string_view s) {
+    return s.size() == 6 && (s[0] == '+' || s[0] == '-') && isDigit(s[1]) && isDigit(s[2]) &&
+           s[3] == ':' && isDigit(s[4]) && isDigit(s[5]);
+}
+
+// Digits only, between `least` and `most` of them.
+bool digitRun(std::string_view s, std::size_t least, std::size_t most) {
+    return s.size() >= least && s.size() <= most && isDigitsOnly(s);
+}
+
+// "d/m/yyyy" with one or two digits for day and month.
+bool isDayMonthYear(std::string_view s) {
+    const auto first = s.find('/');
+    if (first == s.npos)
+        return false;
+    const auto second = s.find('/', first + 1);
+    if (second == s.npos)
+        return false;
+    return digitRun(s.substr(0, first), 1, 2) &&
+           digitRun(s.substr(first + 1, second - first - 1), 1, 2) &&
+           digitRun(s.substr(second + 1), 4, 4);
+}
+
+// "h:n" or "h:n:s" with one or two digits each.
+bool isClockTime(std::string_view s) {
+    std::size_t parts = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i)
+        if (i == s.size() || s[i] == ':') {
+            if (!digitRun(s.substr(start, i - start), 1, 2))
+                return false;
+            ++parts;
+            start = i + 1;
+        }
+    return parts == 2 || parts == 3;
+}
+
+[[noreturn]] void invalidDate(std::string_view text) {
+    throw EConvertError("Data inválida: " + std::string(text));
+}
+
+} // namespace
+
+double iniNumber(std::string_view text, double fallback) {
+    return parseDecimalLenient(text, fallback);
+}
+
+TDateTime iniDateTime(std::string_view text) {
+    std::string t = trim(text);
+    if (t.empty() || t == "0")
+        return 0;
+    if (t.back() == 'Z' || t.back() == 'z')
+        t.pop_back();
+    else if (t.size() >= 6 && isUtcOffset(std::string_view(t).substr(t.size() - 6)))
+        t = replaceAll(t, t.substr(t.size() - 6), "");
+    for (char &c : t)
+        if (c == '-' || c == '.')
+            c = '/';
+    // Day, month and year, and optionally a blank and the time; nothing else.
+    const auto blank = t.find(' ');
+    const std::string_view date = std::string_view(t).substr(0, blank);
+    std::string_view time;
+    if (blank != std::string::npos) {
+        time = std::string_view(t).substr(blank + 1);
+        while (!time.empty() && time.front() == ' ')
+            time.remove_prefix(1);
+    }
+    if (!isDayMonthYear(date) || (blank != std::string::npos && !isClockTime(time)))
+        invalidDate(text);
+    try {
+        return parseDateTime(t, DateOrder::DayMonthYear);
+    } catch (const EConvertError &) {
+        invalidDate(text);
+    }
+}
+
+int codigoUFPorSigla(std::string_view sigla) {
+    for (std::size_t i = 0; i < SiglasUF.size(); ++i)
+        if (SiglasUF[i] == sigla)
+            return CodigosUF[i];
+    return 0;
+}
+
+std::string IniSection::text(Keys keys, std::string_view fallback) const {
+    std::string value(fallback);
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+        value = ini_.ReadString(name_, *key, value);
+    return value;
+}
+
+int IniSection::integer(Keys keys, int fallback) const {
+    int value = fallback;
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
+        value = ini_.ReadInteger(name_, *key, value);
+    return value;
+}
+
+int IniSection::strictInteger(Keys keys) const {
+    return parseInt(text(keys));
+}
+
+Currency IniSection::money(Keys keys, Currency fallback) const {
+    const double value = iniNumber(text(keys), std::numeric_limits<double>::quiet_NaN());
+    return std::isnan(value) ? fallback : Currency(value);
+}
+
+double IniSection::number(Keys keys, double fallback) const {
+    return iniNumber(text(keys), fallback);
+}
+
+TDateTime IniSection::date(Keys keys) const {
+    return iniDateTime(text(keys, "0"));
+}
+
+std::string IniSection::digits(Keys keys) const {
+    return onlyDigits(text(keys));
+}
+
+bool IniSection::informed(Keys keys) const {
+    const std::string value = text(keys, Fim);
+    return value != Fim && !value.empty();
+}
+
+} // namespace orvo::nfeini

@@ -1,0 +1,35 @@
+#pragma once
+// Free helpers of the field writer and the tag reader: the text filter that
+// prepares a value for the XML, a zero-filled integer text, a search from a
+// position, and the access-key check with the smaller checks it is made of.
+
+#include <string>
+#include <string_view>
+
+namespace orvo {
+
+// Prepares a text value for the XML, in this order: accent removal (when
+// `RetirarAcentos`); escaping of & < > " ' ; runs of blanks collapsed to one
+// (when `RetirarEspacos`); line breaks (CR LF, CR, LF) replaced by
+// `QuebraLinha` (when `SubstituirQuebras` and the text is not blank); blanks
+// and control characters trimmed at both ends. Texts are UTF-8 throughout:
+// no character is lost on the way.
+std::string FiltrarTextoXml(bool RetirarEspacos, std::string_view Texto, bool RetirarAcentos,
+                            bool SubstituirQuebras, std::string_view QuebraLinha);
+
+// The last `Tamanho` characters of `Tamanho` zeros followed by the decimal
+// text of `Valor`: (7, 3) -> "007", (12345, 3) -> "345", (-5, 3) -> "0-5".
+std::string InteiroParaTextoComZeros(int Valor, int Tamanho);
+
+// 1-based position of the first occurrence of `SubStr` in `S` at or after
+// `Inicio` (1 = the whole text); 0 when there is none or `SubStr` is empty.
+std::size_t PosicaoAPartirDe(std::string_view SubStr, std::string_view S, std::size_t Inicio = 1);
+
+// Document checks of the document validator: true when the CNPJ or CPF (".",
+// "/" and "-" ignored) is correct.
+bool ConferirCNPJ(std::string_view Documento);
+bool ConferirCPF(std::string_view Documento);
+// At least one character and every character "0" to "9".
+bool ConferirSoDigitos(std::string_view Texto);
+
+} // namespace orvo

@@ -1,0 +1,422 @@
+#include "serialization/reader/leitor.h"
+
+#include "platform/exceptions.h"
+#include "platform/util/encoding.h"
+#include "platform/util/files.h"
+#include "platform/util/numbers.h"
+#include "platform/util/strings.h"
+#include "platform/util/xml_text.h"
+#include "serialization/reader/auxiliar.h"
+
+#include <iterator>
+#include <sstream>
+
+namespace orvo {
+
+namespace {
+
+// Characters `count` from 1-based position `pos`, clipped to the text.
+std::string copia(std::string_view s, std::size_t pos, std::size_t count) {
+    if (pos < 1 || pos > s.size())
+        return {};
+    return std::string(s.substr(pos - 1, count));
+}
+
+// 1-based position of `sub` in `s`, 0 when absent.
+std::size_t pos(std::string_view sub, std::string_view s) {
+    return PosicaoAPartirDe(sub, s, 1);
+}
+
+std::string utf16ParaUtf8(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        char32_t u = bigEndian ? char32_t(b0 << 8 | b1) : char32_t(b1 << 8 | b0);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            const auto c0 = static_cast<unsigned char>(bytes[i + 2]);
+            const auto c1 = static_cast<unsigned char>(bytes[i + 3]);
+            const char32_t lo = bigEndian ? char32_t(c0 << 8 | c1) : char32_t(c1 << 8 | c0);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                i += 2;
+            }
+        }
+        appendUtf8(out, u);
+    }
+    return out;
+}
+
+// Text of a file or stream as UTF-8, by its byte-order mark.
+std::string decodificarTexto(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return std::string(bytes.substr(3));
+    if (bytes.starts_with("\xFF\xFE"))
+        return utf16ParaUtf8(bytes.substr(2), false);
+    if (bytes.starts_with("\xFE\xFF"))
+        return utf16ParaUtf8(bytes.substr(2), true);
+    return toUtf8FromUtf8OrWin1252(bytes);
+}
+
+// Every line (split at CR LF, CR or LF) followed by CR LF.
+std::string linhasComCRLF(std::string_view texto) {
+    std::string out;
+    std::size_t inicio = 0;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        if (texto[i] == '\r' || texto[i] == '\n') {
+            out.append(texto.substr(inicio, i - inicio)).append("\r\n");
+            if (texto[i] == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n')
+                ++i;
+            inicio = i + 1;
+        }
+    }
+    if (inicio < texto.size())
+        out.append(texto.substr(inicio)).append("\r\n");
+    return out;
+}
+
+// Part of `texto` up to the end of the first closing tag "</fim>", or of
+// "</fim:" when that does not occur; npos when neither occurs.
+std::size_t fimDoFechamento(std::string_view texto, const std::string &fim, std::size_t de) {
+    for (const std::string &f : {"</" + fim + ">", "</" + fim + ":"}) {
+        const std::size_t p = texto.find(f, de);
+        if (p != std::string_view::npos)
+            return p + f.size();
+    }
+    return std::string_view::npos;
+}
+
+[[noreturn]] void conteudoInvalido(const std::string &tag, const std::string &conteudo) {
+    throw Exception("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
+}
+
+int parteInteira(std::string_view conteudo, std::size_t pos1, std::size_t n) {
+    return parseInt(copia(conteudo, pos1, n));
+}
+
+int casasDecimais(TpcnTipoCampo tipo) {
+    switch (tipo) {
+    case TpcnTipoCampo::tcDe2:
+        return 2;
+    case TpcnTipoCampo::tcDe3:
+        return 3;
+    case TpcnTipoCampo::tcDe4:
+        return 4;
+    case TpcnTipoCampo::tcDe5:
+        return 5;
+    case TpcnTipoCampo::tcDe6:
+        return 6;
+    case TpcnTipoCampo::tcDe7:
+        return 7;
+    case TpcnTipoCampo::tcDe8:
+        return 8;
+    case TpcnTipoCampo::tcDe10:
+        return 10;
+    default:
+        return -1;
+    }
+}
+
+// "&amp;", "&lt;", "&gt;", "&quot;", "&#39;" and "&#xHH;" decoded in one pass,
+// so that a decoded "&" never starts another reference.
+std::string decodificarAtributo(std::string_view valor) {
+    static constexpr std::pair<std::string_view, char> nomes[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+    std::string out;
+    for (std::size_t i = 0; i < valor.size();) {
+        if (valor[i] != '&') {
+            out += valor[i++];
+            continue;
+        }
+        bool feito = false;
+        for (const auto &[nome, c] : nomes) {
+            if (valor.substr(i).starts_with(nome)) {
+                out += c;
+                i += nome.size();
+                feito = true;
+                break;
+            }
+        }
+        if (!feito && valor.substr(i).starts_with("&#x")) {
+            const std::size_t fim = valor.find(';', i + 3);
+            if (fim != std::string_view::npos && fim > i + 3) {
+                const std::string ref(valor.substr(i, fim - i + 1));
+                const std::string dec = decodeCharRefs(ref);
+                if (dec != ref) {
+                    out += dec;
+                    i = fim + 1;
+                    feito = true;
+                }
+            }
+        }
+        if (!feito)
+            out += valor[i++];
+    }
+    return out;
+}
+
+// Position of an attribute name from `inicio` (1-based): a name ending in
+// "=" as it stands, else the name followed by "=", or failing that by a blank.
+std::size_t posicaoDoAtributo(const std::string &nome, std::string_view texto, std::size_t inicio) {
+    if (nome.ends_with('='))
+        return PosicaoAPartirDe(nome, texto, inicio);
+    if (const std::size_t p = PosicaoAPartirDe(nome + "=", texto, inicio))
+        return p;
+    return PosicaoAPartirDe(nome + " ", texto, inicio);
+}
+
+} // namespace
+
+bool TLeitor::CarregarArquivo(const std::filesystem::path &CaminhoArquivo) {
+    Arquivo = linhasComCRLF(decodificarTexto(readFile(CaminhoArquivo)));
+    return true;
+}
+
+bool TLeitor::CarregarArquivo(std::istream &Stream) {
+    Arquivo.assign(std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::string TLeitor::rExtrai(int nivel, std::string TagInicio, std::string TagFim, int item) {
+    if (nivel < 1 || nivel > 10)
+        throw EArgumentOutOfRange("Índice fora dos limites (" + std::to_string(nivel) + ")");
+    TagInicio = trim(TagInicio);
+    TagFim = trim(TagFim);
+    FNivel[0] = Arquivo;
+    if (TagFim.empty())
+        TagFim = TagInicio;
+    std::string texto = FNivel[static_cast<std::size_t>(nivel - 1)];
+    Grupo.clear();
+
+    const std::string fechamento = "</" + TagFim + ">";
+    for (int i = 1; i < item; ++i) {
+        const std::size_t p = texto.find(fechamento);
+        texto = p == std::string::npos ? std::string() : texto.substr(p + fechamento.size());
+    }
+    const std::size_t corte = fimDoFechamento(texto, TagFim, 0);
+    if (corte != std::string::npos)
+        texto.resize(corte);
+
+    std::size_t inicio = std::string::npos;
+    for (const std::string &abre :
+         {"<" + TagInicio + ">", "<" + TagInicio + " ", "<" + TagInicio + ":"}) {
+        inicio = texto.find(abre);
+        if (inicio != std::string::npos)
+            break;
+    }
+    if (inicio == std::string::npos)
+        return {};
+    const std::size_t fim = fimDoFechamento(texto, TagFim, inicio);
+    if (fim == std::string::npos)
+        return {};
+    Grupo = trimRight(std::string_view(texto).substr(inicio, fim - inicio));
+    FNivel[static_cast<std::size_t>(nivel)] = Grupo;
+    return Grupo;
+}
+
+TValorCampo TLeitor::rCampo(TpcnTipoCampo Tipo, std::string TAG, std::string TAGparada) {
+    TAG = upperAscii(trim(TAG));
+    TAGparada = upperAscii(trim(TAGparada));
+    const std::string grupo = upperAscii(Grupo);
+    const std::string abre = "<" + TAG + ">";
+    const std::string fecha = "</" + TAG + ">";
+
+    const std::size_t s = pos(abre, grupo);
+    std::size_t e = pos(fecha, grupo);
+    if (!TAGparada.empty()) {
+        e = pos("<" + TAGparada + ">", grupo);
+        if (e == 0)
+            e = s;
+    }
+
+    std::string conteudo;
+    if (e >= s) {
+        std::size_t inicio = 0; // 1-based first character of the content
+        if (s > 0) {
+            inicio = s + abre.size();
+        } else if (e > 1) {
+            const std::size_t ultimo = grupo.rfind('>', e - 2);
+            if (ultimo != std::string::npos)
+                inicio = ultimo + 2;
+        }
+        const std::size_t fim = pos(fecha, grupo);
+        if (inicio > 0 && fim >= inicio)
+            conteudo = trim(copia(Grupo, inicio, fim - inicio));
+    }
+
+    using enum TpcnTipoCampo;
+    switch (Tipo) {
+    case tcStr:
+        return conteudo.empty() ? TValorCampo(std::string())
+                                : TValorCampo(decodeCharRefs(conteudo, CharRefNames::Latin));
+    case tcEsp:
+        return TValorCampo(conteudo);
+    case tcInt:
+        return TValorCampo(conteudo.empty() ? 0 : parseIntDef(onlyDigits(conteudo), 0));
+    case tcInt64:
+        return TValorCampo(conteudo.empty() ? std::int64_t{0}
+                                            : parseInt64Def(onlyDigits(conteudo), 0));
+    case tcDe2:
+    case tcDe3:
+    case tcDe4:
+    case tcDe5:
+    case tcDe6:
+    case tcDe7:
+    case tcDe8:
+    case tcDe10: {
+        if (conteudo.empty())
+            return TValorCampo(0.0);
+        if (!FloatIsIntString)
+            return TValorCampo(parseDecimalLenient(conteudo, 0.0));
+        const auto casas = static_cast<std::size_t>(casasDecimais(Tipo));
+        const std::string digitos = zeroFill(conteudo, std::max(casas, conteudo.size()));
+        const std::string inteira = digitos.substr(0, digitos.size() - casas);
+        return TValorCampo(parseDecimal((inteira.empty() ? std::string("0") : inteira) + "." +
+                                        digitos.substr(digitos.size() - casas)));
+    }
+    case tcDat:
+        if (conteudo.empty())
+            return TValorCampo::DataHora(0);
+        return TValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 1, 4),
+                                                parteInteira(conteudo, 6, 2),
+                                                parteInteira(conteudo, 9, 2)));
+    case tcDatHor: {
+        if (conteudo.empty())
+            return TValorCampo::DataHora(0);
+        int ano, mes, dia;
+        std::size_t h = 12, n = 15, seg = 18;
+        if (conteudo.find('/') == std::string::npos) {
+            ano = parteInteira(conteudo, 1, 4);
+            mes = parteInteira(conteudo, 6, 2);
+            dia = parteInteira(conteudo, 9, 2);
+        } else {
+            dia = parteInteira(conteudo, 1, 2);
+            mes = parteInteira(conteudo, 4, 2);
+            ano = parteInteira(conteudo, 7, 4);
+            if (!(conteudo.size() >= 11 && (conteudo[10] == 'T' || conteudo[10] == ' '))) {
+                h = 11;
+                n = 14;
+                seg = 17;
+            }
+        }
+        const int horas = parteInteira(conteudo, h, 2);
+        const int minutos = parteInteira(conteudo, n, 2);
+        const int segundos = parseIntDef(copia(conteudo, seg, 2), 0);
+        return TValorCampo::DataHora(EncodeDate(ano, mes, dia) +
+                                     EncodeTime(horas, minutos, segundos));
+    }
+    case tcHor:
+        if (conteudo.empty())
+            return TValorCampo::DataHora(0);
+        return TValorCampo::DataHora(EncodeTime(parteInteira(conteudo, 1, 2),
+                                                parteInteira(conteudo, 4, 2),
+                                                parteInteira(conteudo, 7, 2)));
+    case tcDatCFe:
+        if (conteudo.empty())
+            return TValorCampo::DataHora(0);
+        return TValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 1, 4),
+                                                parteInteira(conteudo, 5, 2),
+                                                parteInteira(conteudo, 7, 2)));
+    case tcHorCFe:
+        if (conteudo.empty())
+            return TValorCampo::DataHora(0);
+        return TValorCampo::DataHora(EncodeTime(parteInteira(conteudo, 1, 2),
+                                                parteInteira(conteudo, 3, 2),
+                                                parteInteira(conteudo, 5, 2)));
+    case tcDatVcto:
+        if (conteudo.empty())
+            return TValorCampo::DataHora(0);
+        return TValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 7, 4),
+                                                parteInteira(conteudo, 4, 2),
+                                                parteInteira(conteudo, 1, 2)));
+    case tcDatHorCFe:
+        if (conteudo.empty())
+            return TValorCampo::DataHora(0);
+        return TValorCampo::DataHora(
+            EncodeDate(parteInteira(conteudo, 1, 4), parteInteira(conteudo, 5, 2),
+                       parteInteira(conteudo, 7, 2)) +
+            EncodeTime(parteInteira(conteudo, 9, 2), parteInteira(conteudo, 11, 2),
+                       parteInteira(conteudo, 13, 2)));
+    case tcDatBol:
+        if (conteudo.empty())
+            return TValorCampo::DataHora(0);
+        return TValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 5, 4),
+                                                parteInteira(conteudo, 3, 2),
+                                                parteInteira(conteudo, 1, 2)));
+    case tcBoolStr:
+    case tcStrOrig:
+    case tcNumStr:
+    case tcDe1:
+        break;
+    }
+    conteudoInvalido(TAG, conteudo);
+}
+
+std::string TLeitor::rCampoCNPJCPF(std::string TAGparada) {
+    std::string texto = rCampo(TpcnTipoCampo::tcStr, "CNPJ", TAGparada).AsString();
+    if (trim(texto).empty())
+        texto = rCampo(TpcnTipoCampo::tcStr, "CPF", TAGparada).AsString();
+    return texto;
+}
+
+std::string TLeitor::rAtributo(std::string Atributo, std::string Tag) {
+    Atributo = trim(Atributo);
+    Tag = trim(Tag);
+    if (Atributo.empty())
+        return {};
+    std::size_t p = posicaoDoAtributo(Atributo, Grupo, 1);
+    const std::size_t t = Tag.empty() ? 0 : pos(Tag, Grupo);
+    if (t > 0 && p < t)
+        p = posicaoDoAtributo(Atributo, Grupo, t);
+    if (p == 0)
+        return {};
+
+    const std::string resto = trim(std::string_view(Grupo).substr(p - 1 + Atributo.size()));
+    const std::size_t aspas = resto.find_first_of("\"'");
+    if (aspas == std::string::npos)
+        return {};
+    const std::string depois = trim(std::string_view(resto).substr(aspas + 1));
+    const std::size_t fecha = depois.find(resto[aspas]);
+    if (fecha == std::string::npos || fecha == 0)
+        return {};
+    std::string valor = depois.substr(0, fecha);
+
+    if (const std::size_t cdata = valor.find("<![CDATA["); cdata != std::string::npos) {
+        valor.erase(cdata, 9);
+        if (const std::size_t fim = valor.find("]]>"); fim != std::string::npos)
+            valor.erase(fim, 3);
+    } else {
+        valor = decodificarAtributo(valor);
+    }
+    return trim(valor);
+}
+
+std::size_t TLeitor::PosLast(std::string_view SubStr, std::string_view S) const {
+    std::size_t ultimo = 0;
+    for (std::size_t p = PosicaoAPartirDe(SubStr, S, 1); p != 0;
+         p = PosicaoAPartirDe(SubStr, S, p + 1))
+        ultimo = p;
+    return ultimo;
+}
+
+void TLeitor::GroupStore() {
+    FGroup.push_back(Grupo);
+}
+
+void TLeitor::GroupRestore(bool ARemoveLast) {
+    if (FGroup.empty()) {
+        Grupo = Arquivo;
+        return;
+    }
+    Grupo = FGroup.back();
+    if (ARemoveLast)
+        FGroup.pop_back();
+}
+
+const std::string &TLeitor::Nivel(int nivel) const {
+    if (nivel < 0 || nivel > 10)
+        throw EArgumentOutOfRange("Índice fora dos limites (" + std::to_string(nivel) + ")");
+    return FNivel[static_cast<std::size_t>(nivel)];
+}
+
+} // namespace orvo

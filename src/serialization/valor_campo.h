@@ -1,0 +1,61 @@
+#pragma once
+// TValorCampo: the value of one XML field as the field writer takes it and
+// the tag reader gives it back: text, boolean, 32- or 64-bit integer, money,
+// double or date-time. TDateTime is a double in C++, so a date-time travels
+// tagged (TValorCampo::DataHora) to stay apart from a plain double.
+
+#include "platform/types/currency.h"
+#include "platform/types/datetime.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace orvo {
+
+class TValorCampo {
+public:
+    struct TDataHora {
+        TDateTime Valor = 0;
+        bool operator==(const TDataHora &) const = default;
+    };
+    using Dados = std::variant<std::string, bool, int, std::int64_t, Currency, double, TDataHora>;
+
+    TValorCampo() = default;
+    TValorCampo(std::string valor) : dados_(std::move(valor)) {}
+    TValorCampo(std::string_view valor) : dados_(std::string(valor)) {}
+    TValorCampo(const char *valor) : dados_(std::string(valor)) {}
+    TValorCampo(bool valor) : dados_(valor) {}
+    TValorCampo(int valor) : dados_(valor) {}
+    TValorCampo(std::int64_t valor) : dados_(valor) {}
+    TValorCampo(Currency valor) : dados_(valor) {}
+    TValorCampo(double valor) : dados_(valor) {}
+    TValorCampo(TDataHora valor) : dados_(valor) {}
+
+    static TValorCampo DataHora(TDateTime valor) { return TValorCampo(TDataHora{valor}); }
+
+    const Dados &Valor() const { return dados_; }
+    bool EhTexto() const { return std::holds_alternative<std::string>(dados_); }
+    bool EhDataHora() const { return std::holds_alternative<TDataHora>(dados_); }
+
+    // Text form: integers in decimal, money and doubles with "." and no
+    // grouping (shortest form), date-times as "dd/mm/yyyy hh:nn:ss",
+    // booleans as "true" or "false".
+    std::string AsString() const;
+    // Numbers convert directly (a fraction is rounded half away from zero);
+    // a text must hold a number. Raise EConvertError otherwise.
+    int AsInteger() const;
+    std::int64_t AsInt64() const;
+    double AsDouble() const;
+    Currency AsCurrency() const;
+    TDateTime AsDateTime() const;
+    bool AsBoolean() const;
+
+    bool operator==(const TValorCampo &) const = default;
+
+private:
+    Dados dados_{std::string()};
+};
+
+} // namespace orvo
