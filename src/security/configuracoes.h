@@ -5,6 +5,7 @@
 // facade also keeps are forwarded to it when they change here.
 
 #include "model/codes/dfe_codes.h"
+#include "model/validation/configuracao_fuso.h"
 #include "platform/enum_names.h"
 #include "platform/types/datetime.h"
 #include "platform/types/ini_file.h"
@@ -82,10 +83,11 @@ private:
 
 // --- Web services -------------------------------------------------------------
 
-class TWebServicesConf {
+// Also what the document utilities read to find the configured time zone.
+class TWebServicesConf : public TWebServicesConfFuso {
 public:
     explicit TWebServicesConf(TConfiguracoes &configuracoes);
-    virtual ~TWebServicesConf() = default;
+    ~TWebServicesConf() override = default;
     TWebServicesConf(const TWebServicesConf &) = delete;
     TWebServicesConf &operator=(const TWebServicesConf &) = delete;
 
@@ -101,7 +103,7 @@ public:
     virtual void LerParams();
 
     // Only one of the 27 abbreviations, exact case; anything else is ignored.
-    std::string UF() const { return uf_; }
+    std::string UF() const override { return uf_; }
     void SetUF(const std::string &value);
     int UFCodigo() const { return ufCodigo_; }
 
@@ -133,7 +135,7 @@ public:
     void SetSSLType(TSSLType value);
 
     TTimeZoneConf &TimeZoneConf() { return timeZoneConf_; }
-    const TTimeZoneConf &TimeZoneConf() const { return timeZoneConf_; }
+    const TTimeZoneConf &TimeZoneConf() const override { return timeZoneConf_; }
 
     bool Visualizar = false;
     TpcnTipoAmbiente Ambiente = TpcnTipoAmbiente::taHomologacao;

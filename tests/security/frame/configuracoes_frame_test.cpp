@@ -1,5 +1,6 @@
 #include "security/frame/frame_fakes.h"
 
+#include "model/validation/dfe_util.h"
 #include "platform/exceptions.h"
 #include "platform/types/datetime.h"
 #include "platform/util/crypto.h"
@@ -498,6 +499,28 @@ TEST(ConfiguracoesFrame, LerParamsReadsTheFileOrSaysItIsMissing) {
     c.LerParams(nome);
     EXPECT_EQ(c.WebServices().Params.Count(), 2);
     EXPECT_EQ(c.WebServices().Params.Strings(1), "Usar=NFe_SVRS_H");
+}
+
+} // namespace
+} // namespace orvo
+
+namespace orvo {
+namespace {
+
+TEST(ConfiguracoesFrame, WebServicesServeTheConfiguredTimeZone) {
+    testing_frame::ComponenteTeste dfe;
+    auto &ws = dfe.ConfNFe().WebServices();
+    ws.SetUF("AM");
+    ws.TimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
+    ws.TimeZoneConf().SetTimeZoneStr("-04:00");
+    const TWebServicesConfFuso &fuso = ws;
+    EXPECT_EQ(fuso.UF(), "AM");
+    EXPECT_EQ(fuso.TimeZoneConf().TimeZoneStr(), "-04:00");
+    // 12:00 UTC is 08:00 at UTC-04:00.
+    FixedClock relogio(EncodeDateTime(2025, 6, 2, 9, 0, 0), -180);
+    EXPECT_TRUE(
+        SameDateTime(AgoraNoFusoConfigurado(fuso, relogio), EncodeDateTime(2025, 6, 2, 8, 0, 0)));
+    setProcessTimeZoneConf(TTimeZoneConf{});
 }
 
 } // namespace
