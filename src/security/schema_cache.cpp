@@ -103,26 +103,32 @@ xmlParserInputBufferPtr ConfinedOpen(const char *uri, xmlCharEncoding encoding) 
     return __xmlParserInputBufferCreateFilename(path->c_str(), encoding);
 }
 
-// Puts ConfinedOpen in place for this thread only (libxml2 keeps the file
-// opener per thread) and takes it away again.
-class ConfinedFiles {
+void Silent(void *, xmlErrorPtr) {}
+
+// While a schema compiles: ConfinedOpen opens its files and its errors are
+// kept as the last error instead of printed. Both hooks are per thread in
+// libxml2; they are put back as they were afterwards.
+class CompilingOnThisThread {
 public:
-    explicit ConfinedFiles(const fs::path &folder) {
+    explicit CompilingOnThisThread(const fs::path &folder)
+        : previousError_(xmlStructuredError), previousErrorContext_(xmlStructuredErrorContext) {
         t_schemaFolder = &folder;
-        previous_ = xmlParserInputBufferCreateFilenameDefault(ConfinedOpen);
+        previousOpen_ = xmlParserInputBufferCreateFilenameDefault(ConfinedOpen);
+        xmlSetStructuredErrorFunc(nullptr, Silent);
     }
-    ~ConfinedFiles() {
-        xmlParserInputBufferCreateFilenameDefault(previous_);
+    ~CompilingOnThisThread() {
+        xmlSetStructuredErrorFunc(previousErrorContext_, previousError_);
+        xmlParserInputBufferCreateFilenameDefault(previousOpen_);
         t_schemaFolder = nullptr;
     }
-    ConfinedFiles(const ConfinedFiles &) = delete;
-    ConfinedFiles &operator=(const ConfinedFiles &) = delete;
+    CompilingOnThisThread(const CompilingOnThisThread &) = delete;
+    CompilingOnThisThread &operator=(const CompilingOnThisThread &) = delete;
 
 private:
-    xmlParserInputBufferCreateFilenameFunc previous_ = nullptr;
+    xmlParserInputBufferCreateFilenameFunc previousOpen_ = nullptr;
+    xmlStructuredErrorFunc previousError_;
+    void *previousErrorContext_;
 };
-
-void Silent(void *, xmlErrorPtr) {}
 
 struct SchemaParserCtxtFree {
     void operator()(xmlSchemaParserCtxt *ctxt) const noexcept { xmlSchemaFreeParserCtxt(ctxt); }
@@ -156,7 +162,7 @@ SchemaCompilation CompileSchema(const std::string &path) {
     xmlSchemaSetParserStructuredErrors(parser.get(), Silent, nullptr);
     xmlSchema *schema = nullptr;
     {
-        ConfinedFiles confined(folder);
+        CompilingOnThisThread compiling(folder);
         schema = xmlSchemaParse(parser.get());
     }
     if (schema == nullptr) {
