@@ -3,7 +3,7 @@
 #include "platform/exceptions.h"
 #include "serialization/xmldsig.h"
 
-namespace orvo {
+namespace orvo::xmlsign {
 
 std::string ModeloElementoAssinatura(const std::string &referenceId, bool comX509Data,
                                      const std::string &idSignature,
@@ -58,4 +58,4 @@ std::string ExtrairIdReferencia(const std::string &xml, const std::string &eleme
     return xml.substr(open + 1, close - open - 1);
 }
 
-} // namespace orvo
+} // namespace orvo::xmlsign

@@ -1,12 +1,13 @@
 #pragma once
 // The empty enveloped Signature that the signer fills in, and the Id the
-// reference points to.
+// reference points to. Kept in the signer's namespace until the serialization
+// layer's Signature block offers the same two operations.
 
 #include "platform/ssl_digest.h"
 
 #include <string>
 
-namespace orvo {
+namespace orvo::xmlsign {
 
 // The Signature element as one line of text: Canonical XML 1.0, RSA-SHA1 /
 // SHA-1 (RSA-SHA256 / SHA-256 for dgstSHA256, RSA-SHA512 / SHA-512 for
@@ -25,4 +26,4 @@ std::string ModeloElementoAssinatura(const std::string &referenceId, bool comX50
 std::string ExtrairIdReferencia(const std::string &xml, const std::string &element,
                                 const std::string &attribute);
 
-} // namespace orvo
+} // namespace orvo::xmlsign
