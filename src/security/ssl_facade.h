@@ -27,7 +27,7 @@ public:
     // source scrambles the password in memory.
     explicit TDFeSSL(const Clock &clock = DefaultClock(),
                      RandomSource &random = DefaultRandomSource());
-    ~TDFeSSL();
+    virtual ~TDFeSSL();
     TDFeSSL(const TDFeSSL &) = delete;
     TDFeSSL &operator=(const TDFeSSL &) = delete;
 
