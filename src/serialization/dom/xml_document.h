@@ -271,6 +271,9 @@ public:
     TOrvoXmlNode(const TOrvoXmlNode &) = delete;
     TOrvoXmlNode &operator=(const TOrvoXmlNode &) = delete;
 
+    // Not owned. A node held by the caller may outlive its document object
+    // (its libxml2 document stays alive with it), but after that it may only
+    // be appended to another document or freed.
     TOrvoXmlDocument *Document() const { return FXmlDoc; }
     // For an element read from text: the local name; for one created with a
     // prefixed name: that whole name.
