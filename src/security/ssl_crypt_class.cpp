@@ -1,11 +1,10 @@
 #include "security/ssl_crypt_class.h"
 
+#include "platform/certstore/private_file.h"
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
 #include "platform/util/files.h"
 #include "security/ssl_facade.h"
-
-#include <sys/stat.h>
 
 #include <cctype>
 #include <chrono>
@@ -141,13 +140,12 @@ void TDFeSSLCryptClass::BaixarOuUsarCache(const std::string &url, const std::str
                                 " é diferente do CNPJ atual");
 
     if (!cache.empty()) {
-        // The file holds a private key (under its password): owner only.
+        // The file holds a private key (under its password): owner only. The
+        // new file replaces the old one in a single rename.
         const fs::path destino(cache);
         if (destino.has_parent_path())
             forceDirectories(destino.parent_path());
-        fs::remove(destino, ec);
-        writeFileAtomic(destino, resposta);
-        ::chmod(destino.c_str(), 0600);
+        certstore::writePrivateFile(destino, resposta);
     }
 }
 

@@ -89,6 +89,7 @@ void TDFeSSL::Clear() {
     TimeOutPorThread = false;
     NameSpaceURI.clear();
     UseCertificateHTTP = true;
+    ArquivoCA.clear();
 }
 
 void TDFeSSL::SetSSLCryptLib(TSSLCryptLib value) {

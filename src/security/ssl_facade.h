@@ -19,6 +19,7 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace orvo {
@@ -43,6 +44,9 @@ public:
     // changes.
     void SetSSLCryptLib(TSSLCryptLib value);
     TSSLHttpLib SSLHttpLib() const { return FSSLHttpLib; }
+    // httpWinHttp and httpWinINet (both TDFeHttpWinHttp, on their own
+    // engine), httpOpenSSL, httpIndy, httpNone (no exchange).
+    void SetSSLHttpLib(TSSLHttpLib value);
     TSSLXmlSignLib SSLXmlSignLib() const { return FSSLXmlSignLib; }
 
     TDFeSSLCryptClass &SSLCryptClass() { return *FSSLCryptClass; }
@@ -68,6 +72,9 @@ public:
     bool TimeOutPorThread = false;
     std::string NameSpaceURI;
     bool UseCertificateHTTP = true;
+    // A file of CA certificates (PEM) trusted for the server beside the
+    // system store and the certs folder; the server is always verified.
+    std::string ArquivoCA;
 
     // ---- certificate sources: setting one (not empty) empties the others
     // (ArquivoPFX keeps URLPFX, its cache file) and unloads the certificate.
@@ -161,6 +168,12 @@ public:
                              const std::string &SelectionNamespaces = "",
                              const std::string &IdSignature = "", const std::string &IdAttr = "");
 
+    // ---- the SOAP exchange, under the send lock (in a send thread with
+    // TimeOutPorThread); an empty AMimeType is "application/soap+xml; charset=utf-8"
+    std::string Enviar(const std::string &ConteudoXML, const std::string &AURL,
+                       const std::string &ASoapAction, const std::string &AMimeType,
+                       const std::string &AAuthorizationHeader, bool AValidateReturnCode);
+
     // ---- plain HTTP through the HTTPS back-end (no send lock)
     void HTTPMethod(const std::string &AMethod, const std::string &AURL);
     std::string HTTPGet(const std::string &AURL);
@@ -179,6 +192,8 @@ protected:
     TSSLXmlSignLib FSSLXmlSignLib = TSSLXmlSignLib::xsNone;
     std::unique_ptr<TDFeSSLHttpClass> FSSLHttpClass;
     std::unique_ptr<TDFeSSLXmlSignClass> FSSLXmlSignClass;
+    // Serialises every exchange of Enviar; shared with the send threads.
+    std::shared_ptr<std::timed_mutex> FSendLock = std::make_shared<std::timed_mutex>();
 
 private:
     void limparSenha();
