@@ -605,5 +605,328 @@ TEST_F(NFe55ComProtocolo, PaymentClosingGroupsSignatureAndProtocol) {
     });
 }
 
+TEST(NFCe65UmaLinhaComNamespace, ReadsConsumerInvoiceWithSupplementAndPayments) {
+    const TNFe nfe = lerNFe(fixture("nfce65_ns_nfe_linha.xml"));
+    const TIde &ide = nfe.Ide;
+    conferir({
+        {"infNFe.ID", nfe.infNFe.ID, "NFe41240698765432000198650020000456789876543210"},
+        {"mod", v(ide.modelo), "65"},
+        {"cNF", v(ide.cNF), "87654321"},
+        {"dhEmi", dataHora(ide.dEmi), "2024-06-01T09:05:07"},
+        {"dSaiEnt (absent)", v(ide.dSaiEnt), "0"},
+        {"tpImp", v(ide.tpImp), "tiNFCe"},
+        {"tpEmis", v(ide.tpEmis), "teOffLine"},
+        {"tpAmb", v(ide.tpAmb), "taProducao"},
+        {"indFinal", v(ide.indFinal), "cfConsumidorFinal"},
+        {"indPres", v(ide.indPres), "pcPresencial"},
+        {"indIntermed", v(ide.indIntermed), "iiOperacaoSemIntermediador"},
+        {"dhCont", dataHora(ide.dhCont), "2024-06-01T09:00:00"},
+        {"xJust", ide.xJust, "Sem conexao com a SEFAZ autorizadora"},
+        {"emit.CRT", v(nfe.Emit.CRT), "crtSimplesNacional"},
+        {"emit.xFant (absent)", nfe.Emit.xFant, ""},
+        {"dest.indIEDest (no dest)", v(nfe.Dest.indIEDest), "inNaoContribuinte"},
+        {"dest.CNPJCPF (no dest)", nfe.Dest.CNPJCPF, ""},
+    });
+
+    ASSERT_EQ(nfe.Det.Count(), 2);
+    const TDetCollectionItem &d1 = nfe.Det[0];
+    const TDetCollectionItem &d2 = nfe.Det[1];
+    conferir({
+        {"det[0].qCom", v(d1.Prod.qCom), "6"},
+        {"det[0].vUnCom", v(d1.Prod.vUnCom), "4.59"},
+        {"det[0].vDesc", v(d1.Prod.vDesc), "0.54"},
+        {"det[0].CEST", d1.Prod.CEST, "0300700"},
+        {"det[0].ICMS.CSOSN", v(d1.Imposto.ICMS.CSOSN), "csosn500"},
+        {"det[0].ICMS.CST", v(d1.Imposto.ICMS.CST), "cstVazio"},
+        {"det[0].ICMS.vBCSTRet", v(d1.Imposto.ICMS.vBCSTRet), "25"},
+        {"det[0].ICMS.pST", v(d1.Imposto.ICMS.pST), "18"},
+        {"det[0].ICMS.vICMSSTRet", v(d1.Imposto.ICMS.vICMSSTRet), "4.5"},
+        {"det[0].PIS.CST", v(d1.Imposto.PIS.CST), "pis04"},
+        {"det[0].COFINS.CST", v(d1.Imposto.COFINS.CST), "cof04"},
+        {"det[1].qCom", v(d2.Prod.qCom), "0.735"},
+        {"det[1].vUnCom", v(d2.Prod.vUnCom), "15.99"},
+        {"det[1].ICMS.CSOSN", v(d2.Imposto.ICMS.CSOSN), "csosn102"},
+        {"det[1].PIS.CST", v(d2.Imposto.PIS.CST), "pis49"},
+        {"det[1].infAdProd", d2.infAdProd, "Pesado na balanca 3"},
+        {"vNF", v(nfe.Total.ICMSTot.vNF), "38.75"},
+        {"modFrete", v(nfe.Transp.modFrete), "mfSemFrete"},
+    });
+
+    ASSERT_EQ(nfe.pag.Count(), 2);
+    conferir({
+        {"pag.vTroco", v(nfe.pag.vTroco), "6.25"},
+        {"detPag[0].indPag", v(nfe.pag[0].indPag), "ipVista"},
+        {"detPag[0].tPag", v(nfe.pag[0].tPag), "fpDinheiro"},
+        {"detPag[0].vPag", v(nfe.pag[0].vPag), "20"},
+        {"detPag[0].tBand", v(nfe.pag[0].tBand), "255"},
+        {"detPag[1].indPag (absent)", v(nfe.pag[1].indPag), "ipNenhum"},
+        {"detPag[1].tPag", v(nfe.pag[1].tPag), "fpCartaoCredito"},
+        {"detPag[1].vPag", v(nfe.pag[1].vPag), "25"},
+        {"card.tpIntegra", v(nfe.pag[1].tpIntegra), "tiPagNaoIntegrado"},
+        {"card.CNPJ", nfe.pag[1].CNPJ, "01027058000191"},
+        {"card.tBand", v(nfe.pag[1].tBand), "bcMasterCard"},
+        {"card.cAut", nfe.pag[1].cAut, "A1B2C3"},
+        {"infCpl", nfe.InfAdic.infCpl, "Tributos aproximados: R$ 9,30 (Fonte: IBPT)"},
+        {"infRespTec.xContato", nfe.infRespTec.xContato, "Suporte PDV"},
+        {"infRespTec.idCSRT (absent)", v(nfe.infRespTec.idCSRT), "0"},
+        {"qrCode", nfe.infNFeSupl.qrCode,
+         "http://www.fazenda.pr.gov.br/nfce/qrcode?p=41240698765432000198650020000456789876543210"
+         "|2|1|01|38.75|6a6b|1|ABCDEF"},
+        {"urlChave", nfe.infNFeSupl.urlChave, "http://www.fazenda.pr.gov.br/nfce/consulta"},
+        {"signature.URI", nfe.signature.URI, "#NFe41240698765432000198650020000456789876543210"},
+        {"signature.DigestValue", nfe.signature.DigestValue, "Zm9vYmFyZGlnZXN0dmFsdWU="},
+        {"signature.SignatureValue", nfe.signature.SignatureValue, "c2lnbmF0dXJl"},
+        {"signature.X509Certificate", nfe.signature.X509Certificate, "Y2VydGlmaWNhdGU="},
+        {"protNFe (bare NFe)", nfe.procNFe.nProt, ""},
+        {"protNFe.cStat (bare NFe)", v(nfe.procNFe.cStat), "0"},
+    });
+}
+
+TEST(NFe55ProcSemNamespaceCRLF, ReadsServicesExportSugarCaneAndGuide) {
+    const TNFe nfe = lerNFe(fixture("nfe55_proc_sem_ns_crlf.xml"));
+    const TIde &ide = nfe.Ide;
+    const TDest &dest = nfe.Dest;
+    conferir({
+        {"infNFe.ID", nfe.infNFe.ID, "NFe33240711222333000181550030000000421000000429"},
+        {"infNFe.Versao", v(nfe.infNFe.Versao), "4"},
+        {"cNF (absent)", v(ide.cNF), "-2"},
+        {"natOp", ide.natOp, "Prestacao de servico e exportacao"},
+        {"idDest", v(ide.idDest), "doExterior"},
+        {"tpImp", v(ide.tpImp), "tiPaisagem"},
+        {"indPres", v(ide.indPres), "pcInternet"},
+        {"procEmi", v(ide.procEmi), "peContribuinteAplicativoFisco"},
+        {"emit.CNPJCPF (CPF)", nfe.Emit.CNPJCPF, "12345678909"},
+        {"emit.CRT", v(nfe.Emit.CRT), "crtSimplesExcessoReceita"},
+        {"emit.IM", nfe.Emit.IM, "55443"},
+        {"enderEmit.cPais (absent)", v(nfe.Emit.EnderEmit.cPais), "1058"},
+        {"enderEmit.xPais (absent)", nfe.Emit.EnderEmit.xPais, "BRASIL"},
+        {"dest.CNPJCPF", dest.CNPJCPF, ""},
+        {"dest.idEstrangeiro", dest.idEstrangeiro, "AR-998877"},
+        {"dest.indIEDest", v(dest.indIEDest), "inNaoContribuinte"},
+        {"enderDest.cPais", v(dest.EnderDest.cPais), "639"},
+        {"enderDest.xPais", dest.EnderDest.xPais, "ARGENTINA"},
+        {"enderDest.UF", dest.EnderDest.UF, "EX"},
+    });
+
+    ASSERT_EQ(nfe.Det.Count(), 2);
+    const TDetCollectionItem &s = nfe.Det[0];
+    const TISSQN &iss = s.Imposto.ISSQN;
+    const TDetCollectionItem &e = nfe.Det[1];
+    conferir({
+        {"det[0].nItem", v(s.Prod.nItem), "1"},
+        {"det[0].qCom (comma)", v(s.Prod.qCom), "10.5"},
+        {"det[0].vUnCom (comma)", v(s.Prod.vUnCom), "200"},
+        {"det[0].vProd (grouped)", v(s.Prod.vProd), "2100"},
+        {"det[0].infAdProd (CR LF dropped)", s.infAdProd, "Primeira linhasegunda linha"},
+        {"ISSQN.vBC", v(iss.vBC), "2100"},
+        {"ISSQN.vAliq", v(iss.vAliq), "5"},
+        {"ISSQN.vISSQN", v(iss.vISSQN), "105"},
+        {"ISSQN.cMunFG", v(iss.cMunFG), "3304557"},
+        {"ISSQN.cListServ", iss.cListServ, "01.07"},
+        {"ISSQN.cSitTrib (absent)", v(iss.cSitTrib), "ISSQNcSitTribVazio"},
+        {"ISSQN.vDeducao", v(iss.vDeducao), "10"},
+        {"ISSQN.vOutro", v(iss.vOutro), "1"},
+        {"ISSQN.vDescIncond", v(iss.vDescIncond), "2"},
+        {"ISSQN.vDescCond", v(iss.vDescCond), "3"},
+        {"ISSQN.vISSRet", v(iss.vISSRet), "4"},
+        {"ISSQN.indISS", v(iss.indISS), "iiExportacao"},
+        {"ISSQN.cServico", iss.cServico, "0107"},
+        {"ISSQN.cMun", v(iss.cMun), "3304557"},
+        {"ISSQN.cPais", v(iss.cPais), "1058"},
+        {"ISSQN.nProcesso", iss.nProcesso, "PROC-1"},
+        {"ISSQN.indIncentivo", v(iss.indIncentivo), "iiNao"},
+        {"ISSQN.indISSRet (not read)", v(iss.indISSRet), "iirSim"},
+        {"det[0].PIS.CST", v(s.Imposto.PIS.CST), "pis02"},
+        {"det[0].COFINS.vCOFINS", v(s.Imposto.COFINS.vCOFINS), "63"},
+        {"det[1].nItem", v(e.Prod.nItem), "2"},
+        {"det[1].ICMS.CST", v(e.Imposto.ICMS.CST), "cst41"},
+        {"II.vBC", v(e.Imposto.II.vBc), "0"},
+        {"II.vDespAdu", v(e.Imposto.II.vDespAdu), "10"},
+        {"II.vII", v(e.Imposto.II.vII), "20"},
+        {"II.vIOF", v(e.Imposto.II.vIOF), "30"},
+        {"det[1].PIS.CST", v(e.Imposto.PIS.CST), "pis08"},
+    });
+
+    const TISSQNtot &it = nfe.Total.ISSQNtot;
+    const Tcana &cana = nfe.cana;
+    ASSERT_EQ(cana.fordia.Count(), 2);
+    ASSERT_EQ(cana.deduc.Count(), 1);
+    conferir({
+        {"ISSQNtot.vServ", v(it.vServ), "2100"},
+        {"ISSQNtot.vBC", v(it.vBC), "2100"},
+        {"ISSQNtot.vISS", v(it.vISS), "105"},
+        {"ISSQNtot.vPIS", v(it.vPIS), "13.65"},
+        {"ISSQNtot.vCOFINS", v(it.vCOFINS), "63"},
+        {"ISSQNtot.dCompet", data(it.dCompet), "2024-07-15"},
+        {"ISSQNtot.vDeducao", v(it.vDeducao), "10"},
+        {"ISSQNtot.vOutro", v(it.vOutro), "1"},
+        {"ISSQNtot.vDescIncond", v(it.vDescIncond), "2"},
+        {"ISSQNtot.vDescCond", v(it.vDescCond), "3"},
+        {"ISSQNtot.vISSRet", v(it.vISSRet), "4"},
+        {"ISSQNtot.cRegTrib", v(it.cRegTrib), "RTISSMEI"},
+        {"transp.modFrete", v(nfe.Transp.modFrete), "mfSemFrete"},
+        {"transp.vagao", nfe.Transp.vagao, "VG-1"},
+        {"transp.balsa", nfe.Transp.balsa, ""},
+        {"detPag.tPag", v(nfe.pag[0].tPag), "fpSemPagamento"},
+        {"exporta.UFEmbarq", nfe.exporta.UFembarq, ""},
+        {"exporta.UFSaidaPais", nfe.exporta.UFSaidaPais, "RJ"},
+        {"exporta.xLocExporta", nfe.exporta.xLocExporta, "Porto do Rio"},
+        {"exporta.xLocDespacho", nfe.exporta.xLocDespacho, "Recinto alfandegado"},
+        {"cana.safra", cana.safra, "2023/2024"},
+        {"cana.ref", cana.ref, "07/2024"},
+        {"forDia[0].dia", v(cana.fordia[0].dia), "1"},
+        {"forDia[0].qtde", v(cana.fordia[0].qtde), "10.5"},
+        {"forDia[1].dia", v(cana.fordia[1].dia), "2"},
+        {"forDia[1].qtde", v(cana.fordia[1].qtde), "20.25"},
+        {"cana.qTotMes", v(cana.qTotMes), "30.75"},
+        {"cana.qTotAnt", v(cana.qTotAnt), "100"},
+        {"cana.qTotGer", v(cana.qTotGer), "130.75"},
+        {"deduc.xDed", cana.deduc[0].xDed, "Taxa <A>"},
+        {"deduc.vDed", v(cana.deduc[0].vDed), "5"},
+        {"cana.vFor", v(cana.vFor), "1000"},
+        {"cana.vTotDed", v(cana.vTotDed), "5"},
+        {"cana.vLiqFor", v(cana.vLiqFor), "995"},
+        {"guiaTransito.UFGuia", nfe.agropecuario.guiaTransito.UFGuia, "RJ"},
+        {"guiaTransito.tpGuia", v(nfe.agropecuario.guiaTransito.tpGuia), "tpgDTA"},
+        {"guiaTransito.serieGuia", nfe.agropecuario.guiaTransito.serieGuia, "A"},
+        {"guiaTransito.nGuia", nfe.agropecuario.guiaTransito.nGuia, "123"},
+        {"defensivo", v(nfe.agropecuario.defensivo.Count()), "0"},
+        {"signature.URI (unsigned)", nfe.signature.URI, ""},
+        {"signature.DigestValue (unsigned)", nfe.signature.DigestValue, ""},
+        {"protNFe.verAplic", nfe.procNFe.verAplic, "RJ-NFE-4"},
+        {"protNFe.dhRecbto", dataHora(nfe.procNFe.dhRecbto), "2024-07-15T10:01:02"},
+        {"protNFe.nProt", nfe.procNFe.nProt, "333240000000042"},
+        {"protNFe.cMsg", v(nfe.procNFe.cMsg), "200"},
+        {"protNFe.xMsg", nfe.procNFe.xMsg, "Mensagem da SEFAZ"},
+    });
+}
+
+TEST(NFe55NamespaceNoNfeProcComTabs, ReadsSeparateIssueDeferralExemptionAndPesticides) {
+    const TNFe nfe = lerNFe(fixture("nfe55_ns_nfeproc_tabs.xml"));
+    const TIde &ide = nfe.Ide;
+    const TAvulsa &a = nfe.Avulsa;
+    conferir({
+        {"cNF", v(ide.cNF), "777"},
+        {"tpNF", v(ide.tpNF), "tnEntrada"},
+        {"finNFe", v(ide.finNFe), "fnDevolucao"},
+        {"indPres", v(ide.indPres), "pcNao"},
+        {"indIntermed (absent)", v(ide.indIntermed), "iiSemOperacao"},
+        {"procEmi", v(ide.procEmi), "peAvulsaFisco"},
+        {"emit.CNPJCPF (CNPJ and CPF)", nfe.Emit.CNPJCPF, "11222333000181"},
+        {"avulsa.CNPJ", a.CNPJ, "87958674000181"},
+        {"avulsa.xOrgao", a.xOrgao, "Secretaria da Fazenda RS"},
+        {"avulsa.matr", a.matr, "12345"},
+        {"avulsa.xAgente", a.xAgente, "Ana Fiscal"},
+        {"avulsa.fone", a.fone, "5132141000"},
+        {"avulsa.UF", a.UF, "RS"},
+        {"avulsa.nDAR", a.nDAR, "DAR-555"},
+        {"avulsa.dEmi", data(a.dEmi), "2024-08-19"},
+        {"avulsa.vDAR", v(a.vDAR), "123.45"},
+        {"avulsa.repEmi", a.repEmi, "Porto Alegre"},
+        {"avulsa.dPag", data(a.dPag), "2024-08-20"},
+        {"dest.indIEDest", v(nfe.Dest.indIEDest), "inIsento"},
+        {"dest.IE (absent)", nfe.Dest.IE, ""},
+    });
+
+    ASSERT_EQ(nfe.Det.Count(), 2);
+    const TICMS &i51 = nfe.Det[0].Imposto.ICMS;
+    const TICMS &i20 = nfe.Det[1].Imposto.ICMS;
+    conferir({
+        {"ICMS51.CST", v(i51.CST), "cst51"},
+        {"ICMS51.modBC", v(i51.modBC), "dbiValorOperacao"},
+        {"ICMS51.pRedBC", v(i51.pRedBC), "10"},
+        {"ICMS51.cBenefRBC", i51.cBenefRBC, "RS000001"},
+        {"ICMS51.vBC", v(i51.vBC), "3600"},
+        {"ICMS51.pICMS", v(i51.pICMS), "17"},
+        {"ICMS51.vICMSOp", v(i51.vICMSOp), "612"},
+        {"ICMS51.pDif", v(i51.pDif), "100"},
+        {"ICMS51.vICMSDif", v(i51.vICMSDif), "612"},
+        {"ICMS51.vICMS", v(i51.vICMS), "0"},
+        {"ICMS51.vBCFCP", v(i51.vBCFCP), "3600"},
+        {"ICMS51.pFCP", v(i51.pFCP), "2"},
+        {"ICMS51.vFCP", v(i51.vFCP), "72"},
+        {"ICMS51.pFCPDif", v(i51.pFCPDif), "100"},
+        {"ICMS51.vFCPDif", v(i51.vFCPDif), "72"},
+        {"ICMS51.vFCPEfet", v(i51.vFCPEfet), "0"},
+        {"det[0].IPI.CST (entry note default)", v(nfe.Det[0].Imposto.IPI.CST), "ipi03"},
+        {"det[0].IPI.cEnq", nfe.Det[0].Imposto.IPI.cEnq, "999"},
+        {"det[0].PIS.CST", v(nfe.Det[0].Imposto.PIS.CST), "pis09"},
+        {"ICMS20.CST", v(i20.CST), "cst20"},
+        {"ICMS20.orig", v(i20.orig), "oeNacionalConteudoImportacaoSuperior40"},
+        {"ICMS20.modBC", v(i20.modBC), "dbiMargemValorAgregado"},
+        {"ICMS20.pRedBC", v(i20.pRedBC), "20"},
+        {"ICMS20.vICMS", v(i20.vICMS), "95.2"},
+        {"ICMS20.vICMSDeson", v(i20.vICMSDeson), "23.8"},
+        {"ICMS20.motDesICMS", v(i20.motDesICMS), "mdiOutros"},
+        {"ICMS20.indDeduzDeson", v(i20.indDeduzDeson), "tieSim"},
+        {"det[1].obsFisco.xCampo", nfe.Det[1].obsFisco.xCampo, "Suspensao"},
+        {"det[1].obsFisco.xTexto", nfe.Det[1].obsFisco.xTexto, "Retorno em 180 dias"},
+        {"det[1].obsCont.xCampo (absent)", nfe.Det[1].obsCont.xCampo, ""},
+        {"transporta.CNPJCPF", nfe.Transp.Transporta.CNPJCPF, "98765432100"},
+        {"transporta.xNome", nfe.Transp.Transporta.xNome, "Carreteiro Autonomo"},
+        {"fat.nFat", nfe.Cobr.Fat.nFat, "F-777"},
+        {"fat.vDesc (absent)", v(nfe.Cobr.Fat.vDesc), "0"},
+        {"fat.vLiq", v(nfe.Cobr.Fat.vLiq), "4676.2"},
+        {"dup", v(nfe.Cobr.Dup.Count()), "0"},
+    });
+
+    const Tagropecuario &ag = nfe.agropecuario;
+    ASSERT_EQ(ag.defensivo.Count(), 2);
+    conferir({
+        {"defensivo[0].nReceituario", ag.defensivo[0].nReceituario, "REC-1"},
+        {"defensivo[0].CPFRespTec", ag.defensivo[0].CPFRespTec, "11122233396"},
+        {"defensivo[1].nReceituario", ag.defensivo[1].nReceituario, "REC-2"},
+        {"defensivo[1].CPFRespTec", ag.defensivo[1].CPFRespTec, "44455566677"},
+        {"guiaTransito.tpGuia (absent)", v(ag.guiaTransito.tpGuia), "tpgNenhum"},
+        {"signature.URI", nfe.signature.URI, "#NFe43240811222333000181550010000007771000007771"},
+        {"signature.DigestValue", nfe.signature.DigestValue, "ZGlnZXN0LXJz"},
+        {"signature.SignatureValue", nfe.signature.SignatureValue, "c2lnLXJz"},
+        {"signature.X509Certificate", nfe.signature.X509Certificate, "Y2VydC1ycw=="},
+        {"protNFe.nProt", nfe.procNFe.nProt, "143240000000777"},
+        {"protNFe.verAplic", nfe.procNFe.verAplic, "RS20240801"},
+        {"protNFe.cStat", v(nfe.procNFe.cStat), "100"},
+    });
+}
+
+TEST(NFe55SemNamespaceSimplesNacional, ReadsSimplesNacionalItemsAndTheirCredit) {
+    const TNFe nfe = lerNFe(fixture("nfe55_sem_ns_simples.xml"));
+    ASSERT_EQ(nfe.Det.Count(), 2);
+    const TICMS &sn101 = nfe.Det[0].Imposto.ICMS;
+    const TICMS &sn900 = nfe.Det[1].Imposto.ICMS;
+    conferir({
+        {"cNF (zeros)", v(nfe.Ide.cNF), "-2"},
+        {"dhSaiEnt", dataHora(nfe.Ide.dSaiEnt), "2024-09-02T11:30:00"},
+        {"emit.CRT", v(nfe.Emit.CRT), "crtSimplesNacional"},
+        {"dest.CNPJCPF", nfe.Dest.CNPJCPF, "12345678909"},
+        {"dest.email", nfe.Dest.Email, "cliente@exemplo.com"},
+        {"enderDest.cPais (absent)", v(nfe.Dest.EnderDest.cPais), "1058"},
+        {"SN101.CSOSN", v(sn101.CSOSN), "csosn101"},
+        {"SN101.CST", v(sn101.CST), "cstVazio"},
+        {"SN101.orig", v(sn101.orig), "oeNacional"},
+        {"SN101.pCredSN", v(sn101.pCredSN), "2.56"},
+        {"SN101.vCredICMSSN", v(sn101.vCredICMSSN), "2.55"},
+        {"det[0].PIS.CST", v(nfe.Det[0].Imposto.PIS.CST), "pis99"},
+        {"det[0].PIS.qBCProd", v(nfe.Det[0].Imposto.PIS.qBCProd), "2"},
+        {"det[0].PIS.vAliqProd", v(nfe.Det[0].Imposto.PIS.vAliqProd), "0.1"},
+        {"det[0].COFINS.vAliqProd", v(nfe.Det[0].Imposto.COFINS.vAliqProd), "0.3"},
+        {"det[0].COFINS.vCOFINS", v(nfe.Det[0].Imposto.COFINS.vCOFINS), "0.6"},
+        {"SN900.CSOSN", v(sn900.CSOSN), "csosn900"},
+        {"SN900.modBC", v(sn900.modBC), "dbiValorOperacao"},
+        {"SN900.vBC", v(sn900.vBC), "30"},
+        {"SN900.pICMS", v(sn900.pICMS), "18"},
+        {"SN900.vICMS", v(sn900.vICMS), "5.4"},
+        {"SN900.modBCST", v(sn900.modBCST), "dbisValordaOperacao"},
+        {"SN900.vBCST", v(sn900.vBCST), "30"},
+        {"SN900.pICMSST", v(sn900.pICMSST), "18"},
+        {"SN900.pCredSN", v(sn900.pCredSN), "1"},
+        {"SN900.vCredICMSSN", v(sn900.vCredICMSSN), "0.3"},
+        {"det[1].PIS.CST", v(nfe.Det[1].Imposto.PIS.CST), "pis06"},
+        {"detPag.tPag", v(nfe.pag[0].tPag), "fpPagamentoInstantaneo"},
+        {"infCpl", nfe.InfAdic.infCpl,
+         "Documento emitido por ME ou EPP optante pelo Simples Nacional"},
+        {"infAdic.obsCont (cleared)", v(nfe.InfAdic.obsCont.Count()), "0"},
+    });
+}
+
 } // namespace
 } // namespace orvo
