@@ -88,6 +88,7 @@ void TDFeSSL::Clear() {
     TimeOutPorThread = false;
     NameSpaceURI.clear();
     UseCertificateHTTP = true;
+    ArquivoCA.clear();
 }
 
 void TDFeSSL::SetSSLCryptLib(TSSLCryptLib value) {

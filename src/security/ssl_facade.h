@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace orvo {
@@ -41,6 +42,9 @@ public:
     // changes.
     void SetSSLCryptLib(TSSLCryptLib value);
     TSSLHttpLib SSLHttpLib() const { return FSSLHttpLib; }
+    // httpWinHttp and httpWinINet (both TDFeHttpWinHttp, on their own
+    // engine), httpOpenSSL, httpIndy, httpNone (no exchange).
+    void SetSSLHttpLib(TSSLHttpLib value);
     TSSLXmlSignLib SSLXmlSignLib() const { return FSSLXmlSignLib; }
 
     TDFeSSLCryptClass &SSLCryptClass() { return *FSSLCryptClass; }
@@ -61,6 +65,9 @@ public:
     bool TimeOutPorThread = false;
     std::string NameSpaceURI;
     bool UseCertificateHTTP = true;
+    // A file of CA certificates (PEM) trusted for the server beside the
+    // system store and the certs folder; the server is always verified.
+    std::string ArquivoCA;
 
     // ---- certificate sources: setting one (not empty) empties the others
     // (ArquivoPFX keeps URLPFX, its cache file) and unloads the certificate.
@@ -130,6 +137,12 @@ public:
     // RFC 2104 HMAC with the digest's own block length; binary result.
     std::string CalcHMAC(const std::string &BinaryString, const std::string &AKey, TSSLDgst Digest);
 
+    // ---- the SOAP exchange, under the send lock (in a send thread with
+    // TimeOutPorThread); an empty AMimeType is "application/soap+xml; charset=utf-8"
+    std::string Enviar(const std::string &ConteudoXML, const std::string &AURL,
+                       const std::string &ASoapAction, const std::string &AMimeType,
+                       const std::string &AAuthorizationHeader, bool AValidateReturnCode);
+
     // ---- plain HTTP through the HTTPS back-end (no send lock)
     void HTTPMethod(const std::string &AMethod, const std::string &AURL);
     std::string HTTPGet(const std::string &AURL);
@@ -147,6 +160,8 @@ protected:
     TSSLHttpLib FSSLHttpLib = TSSLHttpLib::httpNone;
     TSSLXmlSignLib FSSLXmlSignLib = TSSLXmlSignLib::xsNone;
     std::unique_ptr<TDFeSSLHttpClass> FSSLHttpClass;
+    // Serialises every exchange of Enviar; shared with the send threads.
+    std::shared_ptr<std::timed_mutex> FSendLock = std::make_shared<std::timed_mutex>();
 
 private:
     void limparSenha();
