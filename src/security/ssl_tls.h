@@ -2,16 +2,12 @@
 // The TLS protocol choice of the security settings and what the transports
 // make of it.
 
-#include "platform/enum_names.h"
 #include "platform/http/http_exchange.h"
+#include "security/security_types.h"
 
 #include <string>
 
 namespace orvo {
-
-// The same enumeration the socket library uses.
-ORVO_ENUM(TSSLType, LT_all, LT_SSLv2, LT_SSLv3, LT_TLSv1, LT_TLSv1_1, LT_TLSv1_2, LT_TLSv1_3,
-          LT_SSHv2)
 
 // The protocol range for a choice: LT_TLSv1_2 and LT_TLSv1_3 alone, every
 // other accepted value TLS 1.2 to 1.3. SSL 2, SSL 3, TLS 1.0 and TLS 1.1 are

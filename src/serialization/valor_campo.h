@@ -7,9 +7,11 @@
 #include "platform/types/currency.h"
 #include "platform/types/datetime.h"
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 namespace orvo {
@@ -27,8 +29,14 @@ public:
     TValorCampo(std::string_view valor) : dados_(std::string(valor)) {}
     TValorCampo(const char *valor) : dados_(std::string(valor)) {}
     TValorCampo(bool valor) : dados_(valor) {}
-    TValorCampo(int valor) : dados_(valor) {}
-    TValorCampo(std::int64_t valor) : dados_(valor) {}
+    // Any integer type: held as int when it always fits, else as int64.
+    template <std::integral I>
+    requires(!std::same_as<I, bool> && !std::same_as<I, char>) TValorCampo(I valor) {
+        if constexpr (std::is_signed_v<I> ? sizeof(I) <= sizeof(int) : sizeof(I) < sizeof(int))
+            dados_ = static_cast<int>(valor);
+        else
+            dados_ = static_cast<std::int64_t>(valor);
+    }
     TValorCampo(Currency valor) : dados_(valor) {}
     TValorCampo(double valor) : dados_(valor) {}
     TValorCampo(TDataHora valor) : dados_(valor) {}

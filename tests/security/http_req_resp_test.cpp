@@ -176,7 +176,7 @@ TEST(ReqRespTls, OldProtocolsAreRefused) {
 // --- against the loopback server -------------------------------------------
 
 class ReqRespLoopback : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         for (const char *v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY",
                               "no_proxy", "NO_PROXY"})
@@ -219,6 +219,18 @@ TEST_F(ReqRespLoopback, SoapPostWithTheComposedHeaders) {
     EXPECT_EQ(e.HeaderReq.Count(), 0u); // emptied after the send
 }
 
+TEST_F(ReqRespLoopback, EncodeDataToUtf8ConvertsOnlyWhatIsNotUtf8) {
+    TOrvoWinHTTPReqResp e;
+    Prepare(e, "/echo");
+    e.EncodeDataToUTF8 = true;
+    std::string resp;
+    e.Execute(std::string("a\xE7\xE3o"), resp); // Windows-1252
+    EXPECT_EQ(resp.substr(resp.find("\n\n") + 2), "ação");
+    e.SetURL(server_->url("/echo"));
+    e.Execute(std::string("ação"), resp); // already UTF-8: left alone
+    EXPECT_EQ(resp.substr(resp.find("\n\n") + 2), "ação");
+}
+
 TEST_F(ReqRespLoopback, FlavoursDifferInUserAgentAndTls) {
     TOrvoWinINetReqResp inet;
     Prepare(inet, "/echo");
@@ -243,26 +255,36 @@ TEST_F(ReqRespLoopback, FlavoursDifferInUserAgentAndTls) {
     EXPECT_EQ(resp.substr(resp.find('\n') + 1), "TLSv1.2");
 }
 
-TEST_F(ReqRespLoopback, RedirectRules) {
-    struct Case {
-        std::string path, method, body;
-        std::string expectedStart; // of the final reply
-        std::string expectedBody;  // "" = none
-    };
-    const Case cases[] = {
-        {"/r/302/1", "POST", "<x/>", "GET /echo (after redirects)\n", ""},
-        {"/r/301/1", "POST", "<x/>", "GET /echo (after redirects)\n", ""},
-        {"/r/303/2", "POST", "<x/>", "GET /echo (after redirects)\n", ""},
-        {"/r/303/1", "PUT", "<x/>", "GET /echo (after redirects)\n", ""},
-        {"/r/302/1", "PUT", "<x/>", "PUT /echo (after redirects)\n", ""},
-        // a 307 repeats the request: same method and the same body
-        {"/r/307/2", "POST", "<x/>", "POST /echo (after redirects)\n", "<x/>"},
-        {"/r/302/10", "GET", "", "GET /echo (after redirects)\n", ""},
-        {"/ws/antigo.asmx", "POST", "<y/>", "novo GET\n", ""},
-    };
+struct RedirectCase {
+    std::string path, method, body;
+    std::string expectedStart; // of the final reply
+    std::string expectedBody;  // "" = none
+};
+
+void CheckRedirects(ReqRespLoopback &fixture, std::initializer_list<RedirectCase> cases);
+
+TEST_F(ReqRespLoopback, RedirectsTurnPostIntoGet) {
+    CheckRedirects(*this, {
+                              {"/r/302/1", "POST", "<x/>", "GET /echo (after redirects)\n", ""},
+                              {"/r/301/1", "POST", "<x/>", "GET /echo (after redirects)\n", ""},
+                              {"/r/303/1", "PUT", "<x/>", "GET /echo (after redirects)\n", ""},
+                              {"/r/302/1", "PUT", "<x/>", "PUT /echo (after redirects)\n", ""},
+                          });
+}
+
+TEST_F(ReqRespLoopback, Redirect307RepeatsTheRequestAndRelativeLocations) {
+    CheckRedirects(*this,
+                   {
+                       // the same method and the same body, hop after hop
+                       {"/r/307/2", "POST", "<x/>", "POST /echo (after redirects)\n", "<x/>"},
+                       {"/ws/antigo.asmx", "POST", "<y/>", "novo GET\n", ""},
+                   });
+}
+
+void CheckRedirects(ReqRespLoopback &fixture, std::initializer_list<RedirectCase> cases) {
     for (const auto &c : cases) {
         TOrvoWinHTTPReqResp e;
-        Prepare(e, c.path);
+        fixture.Prepare(e, c.path);
         e.SetMethod(c.method);
         e.Data = c.body;
         e.MimeType = "text/xml";

@@ -3,6 +3,7 @@
 #include "platform/certstore/openssl_handles.h"
 #include "platform/certstore/openssl_init.h"
 #include "platform/certstore/pkcs12.h"
+#include "platform/certstore/private_file.h"
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
 #include "platform/util/files.h"
@@ -63,16 +64,12 @@ void makePrivateFolder(const fs::path &folder) {
         cannotWrite(folder);
 }
 
-// Writes a whole file that ends with mode 0600. The store folders are 0700,
-// so the temporary file is never reachable by others either.
-void writePrivateFile(const fs::path &path, std::string_view bytes) {
+void writeStoreFile(const fs::path &path, std::string_view bytes) {
     try {
-        writeFileAtomic(path, bytes);
+        writePrivateFile(path, bytes);
     } catch (const Exception &) {
         cannotWrite(path);
     }
-    if (::chmod(path.c_str(), 0600) != 0)
-        cannotWrite(path);
 }
 
 std::optional<std::string> readWhole(const fs::path &path) {
@@ -224,12 +221,12 @@ void CertStore::add(const Certificate &cert) {
         const std::string encrypted = encryptKey(cert.privateKey(), storeKeyForWriting());
         if (encrypted.empty())
             cannotWrite(keyFile);
-        writePrivateFile(keyFile, encrypted);
+        writeStoreFile(keyFile, encrypted);
     } else {
         std::error_code ec;
         fs::remove(keyFile, ec);
     }
-    writePrivateFile(folder_ / (thumb + ".cer"), cert.der());
+    writeStoreFile(folder_ / (thumb + ".cer"), cert.der());
 }
 
 Certificate CertStore::importPfx(std::string_view data, std::string_view password) {

@@ -250,6 +250,14 @@ std::string Certificate::icpBrasilCpf() const {
     return data.size() > 8 ? data.substr(8, 11) : std::string();
 }
 
+bool Certificate::issuedBy(const Certificate &issuer) const {
+    if (cert_ == nullptr || issuer.cert_ == nullptr)
+        return false;
+    const bool ok = X509_check_issued(issuer.cert_, cert_) == X509_V_OK;
+    clearOpenSslErrors();
+    return ok;
+}
+
 int Certificate::keySizeBytes() const {
     if (cert_ == nullptr)
         return 0;

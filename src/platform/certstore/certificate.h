@@ -67,6 +67,11 @@ public:
     std::string icpBrasilCnpj() const;
     std::string icpBrasilCpf() const;
 
+    // True when `issuer` issued this certificate (names, key identifiers and
+    // signature agree); a self-signed certificate issued itself.
+    bool issuedBy(const Certificate &issuer) const;
+    bool selfSigned() const { return issuedBy(*this); }
+
     // Length in bytes of the signatures made with the certificate's key (the
     // RSA modulus length), from the public key; 0 when it cannot be read.
     int keySizeBytes() const;

@@ -1,6 +1,6 @@
 #include "serialization/reader/auxiliar.h"
 
-#include "model/validation/validador.h"
+#include "model/validation/dfe_util.h"
 #include "platform/util/strings.h"
 #include "platform/util/xml_text.h"
 
@@ -41,16 +41,48 @@ std::size_t PosicaoAPartirDe(std::string_view SubStr, std::string_view S, std::s
     return p == std::string_view::npos ? 0 : p + 1;
 }
 
+bool CalcularDigitoChave(std::string_view Chave, int &Digito) {
+    return DigitoChaveAcesso(std::string(Chave), Digito);
+}
+
+bool ConferirChaveAcesso(std::string_view Chave) {
+    return ChaveAcessoValida(std::string(Chave));
+}
+
+bool ConferirAnoMes(std::string_view AnoMes) {
+    return AnoMesValido(std::string(AnoMes));
+}
+
+bool ConferirCodigoUF(int Codigo) {
+    return CodigoUFValido(Codigo);
+}
+
 bool ConferirCNPJ(std::string_view Documento) {
-    return MensagemValidacaoCNPJ(std::string(Documento)).empty();
+    return CNPJCorreto(std::string(Documento));
 }
 
 bool ConferirCPF(std::string_view Documento) {
-    return MensagemValidacaoCPF(std::string(Documento)).empty();
+    return CPFCorreto(std::string(Documento));
 }
 
 bool ConferirSoDigitos(std::string_view Texto) {
-    return isDigitsOnly(Texto);
+    return TextoSoDeDigitos(std::string(Texto));
+}
+
+std::string ModeloDaChaveAcesso(std::string_view Chave) {
+    return ModeloDaChave(std::string(Chave));
+}
+
+std::string DocumentoEmitenteDaChave(std::string_view Chave) {
+    return CNPJCPFDaChave(std::string(Chave));
+}
+
+int SerieDaChaveAcesso(std::string_view Chave) {
+    return SerieDaChave(std::string(Chave));
+}
+
+int TipoEmissaoDaChaveAcesso(std::string_view Chave) {
+    return TipoEmissaoDaChave(std::string(Chave));
 }
 
 } // namespace orvo

@@ -25,11 +25,28 @@ std::string InteiroParaTextoComZeros(int Valor, int Tamanho);
 // `Inicio` (1 = the whole text); 0 when there is none or `SubStr` is empty.
 std::size_t PosicaoAPartirDe(std::string_view SubStr, std::string_view S, std::size_t Inicio = 1);
 
-// Document checks of the document validator: true when the CNPJ or CPF (".",
-// "/" and "-" ignored) is correct.
+// The access key and document checks below give the results of the document
+// utilities of the invoice model (CNPJCorreto, ChaveAcessoValida, ...).
+
+// Check digit of the first 43 digits of the text; true only when the text
+// holds exactly 43 digits.
+bool CalcularDigitoChave(std::string_view Chave, int &Digito);
+// 44 digits with a right check digit, a known state code, a valid year and
+// month and a correct issuer CNPJ or CPF.
+bool ConferirChaveAcesso(std::string_view Chave);
+// "YYMM" with a month 01 to 12.
+bool ConferirAnoMes(std::string_view AnoMes);
+bool ConferirCodigoUF(int Codigo);
+// True when the CNPJ or CPF (".", "/" and "-" ignored) is correct.
 bool ConferirCNPJ(std::string_view Documento);
 bool ConferirCPF(std::string_view Documento);
 // At least one character and every character "0" to "9".
 bool ConferirSoDigitos(std::string_view Texto);
+// Parts of a key: model (positions 21-22), issuer CNPJ or CPF, series and
+// emission form, read by the rules of the key's model.
+std::string ModeloDaChaveAcesso(std::string_view Chave);
+std::string DocumentoEmitenteDaChave(std::string_view Chave);
+int SerieDaChaveAcesso(std::string_view Chave);
+int TipoEmissaoDaChaveAcesso(std::string_view Chave);
 
 } // namespace orvo

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <ctime>
 
 namespace orvo::certstore {
@@ -125,6 +128,51 @@ TEST(CertificateFacts, UtcTimeAndGeneralizedTimeAsEncoded) {
     tm.tm_year = 151;
     tm.tm_mday = 1;
     EXPECT_EQ(root.notAfter()->time_since_epoch().count(), timegm(&tm));
+}
+
+// A self-signed certificate whose validity texts are set as given (UTCTime
+// "YYMMDDhhmmZ", without seconds, as some issuers wrote them).
+Certificate withValidity(const char *notBefore, const char *notAfter) {
+    EVP_PKEY *key = EVP_RSA_gen(1024);
+    X509 *x = X509_new();
+    X509_set_version(x, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), 7);
+    EXPECT_EQ(ASN1_UTCTIME_set_string(X509_getm_notBefore(x), notBefore), 1);
+    EXPECT_EQ(ASN1_UTCTIME_set_string(X509_getm_notAfter(x), notAfter), 1);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(x), "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char *>("DATAS"), -1, -1, 0);
+    X509_set_issuer_name(x, X509_get_subject_name(x));
+    X509_set_pubkey(x, key);
+    X509_sign(x, key, EVP_sha256());
+    unsigned char *der = nullptr;
+    const int len = i2d_X509(x, &der);
+    std::string bytes(reinterpret_cast<const char *>(der), static_cast<std::size_t>(len));
+    OPENSSL_free(der);
+    X509_free(x);
+    EVP_PKEY_free(key);
+    auto cert = Certificate::fromDer(bytes);
+    EXPECT_TRUE(cert.has_value());
+    return cert ? *cert : Certificate();
+}
+
+std::time_t utcOf(int year, int month, int day, int hour, int minute) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    return timegm(&tm);
+}
+
+TEST(CertificateFacts, UtcTimeWithoutSecondsAndTheCenturyRule) {
+    const Certificate cert = withValidity("5001010000Z", "2812312359Z");
+    ASSERT_TRUE(cert.notBefore() && cert.notAfter());
+    EXPECT_EQ(cert.notBefore()->time_since_epoch().count(), utcOf(1950, 1, 1, 0, 0));
+    EXPECT_EQ(cert.notAfter()->time_since_epoch().count(), utcOf(2028, 12, 31, 23, 59));
+    const Certificate late = withValidity("4912312359Z", "9912312359Z");
+    EXPECT_EQ(late.notBefore()->time_since_epoch().count(), utcOf(2049, 12, 31, 23, 59));
+    EXPECT_EQ(late.notAfter()->time_since_epoch().count(), utcOf(1999, 12, 31, 23, 59));
 }
 
 TEST(CertificateFacts, GarbageIsNoCertificate) {

@@ -65,3 +65,52 @@ TEST(ConferirDocumentos, CnpjCpfAndDigits) {
 
 } // namespace
 } // namespace orvo
+
+namespace orvo {
+namespace {
+
+TEST(ConferirChaveAcesso, WholeKeyCheck) {
+    const struct {
+        const char *chave;
+        bool valida;
+    } casos[] = {
+        {"35240511222333000181550010000012341000012343", true},
+        {"3524 0511 2223 3300 0181 5500 1000 0012 3410 0001 2343", true},
+        {"91240511222333000181550010000012341000012342", true},   // state code 91
+        {"3524051122233300018155001000001234100001234", false},   // 43 digits
+        {"352405112223330001815500100000123410000123430", false}, // 45 digits
+        {"35240511222333000181550010000012341000012344", false},  // check digit
+        {"00240511222333000181550010000012341000012348", false},  // state code 00
+        {"35241311222333000181550010000012341000012349", false},  // month 13
+        {"35240511222333000182550010000012341000012345", false},  // issuer CNPJ
+        {"35240500011144477735559200000012341000012344", true},   // CPF issuer, series 920
+        {"", false},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(ConferirChaveAcesso(c.chave), c.valida) << c.chave;
+}
+
+TEST(ConferirChaveAcesso, SmallerChecksAndKeyParts) {
+    int digito = -1;
+    EXPECT_TRUE(CalcularDigitoChave("3524051122233300018155001000001234100001234", digito));
+    EXPECT_EQ(digito, 3);
+    EXPECT_FALSE(CalcularDigitoChave("352405112223330001815500100000123410000123", digito));
+    EXPECT_FALSE(CalcularDigitoChave("35240511222333000181550010000012341000012343", digito));
+
+    EXPECT_TRUE(ConferirAnoMes("2412"));
+    EXPECT_FALSE(ConferirAnoMes("2413"));
+    EXPECT_FALSE(ConferirAnoMes("2400"));
+    EXPECT_TRUE(ConferirCodigoUF(91));
+    EXPECT_FALSE(ConferirCodigoUF(10));
+
+    const char *chave = "35240511222333000181550010000012341000012343";
+    EXPECT_EQ(ModeloDaChaveAcesso(chave), "55");
+    EXPECT_EQ(DocumentoEmitenteDaChave(chave), "11222333000181");
+    EXPECT_EQ(SerieDaChaveAcesso(chave), 1);
+    EXPECT_EQ(TipoEmissaoDaChaveAcesso(chave), 1);
+    EXPECT_EQ(DocumentoEmitenteDaChave("35240500011144477735559200000012341000012344"),
+              "11144477735");
+}
+
+} // namespace
+} // namespace orvo

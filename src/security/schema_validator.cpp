@@ -1,0 +1,68 @@
+#include "security/schema_validator.h"
+
+#include "security/libxml_errors.h"
+#include "security/schema_cache.h"
+#include "serialization/dom/libxml_support.h"
+
+#include <libxml/xmlerror.h>
+#include <libxml/xmlschemas.h>
+
+#include <functional>
+#include <memory>
+
+namespace orvo {
+
+namespace {
+
+void Silent(void *, xmlErrorPtr) {}
+
+struct ValidCtxtFree {
+    void operator()(xmlSchemaValidCtxt *ctxt) const noexcept { xmlSchemaFreeValidCtxt(ctxt); }
+};
+
+bool Validate(const std::string &xml, std::string &msgErro,
+              const std::function<SchemaCompilation()> &compile) {
+    msgErro.clear();
+    libxml::EnsureInitialised();
+    xmlResetLastError();
+    std::string detail;
+    libxml::DocPtr doc = libxml::ParseMemory(xml, libxml::InputEncoding::Utf8, detail);
+    if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
+        msgErro = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"" + LibXmlErrorSuffix();
+        return false;
+    }
+    SchemaCompilation compiled = compile();
+    if (!compiled.schema) {
+        msgErro = compiled.error;
+        return false;
+    }
+    xmlResetLastError();
+    std::unique_ptr<xmlSchemaValidCtxt, ValidCtxtFree> validation(
+        xmlSchemaNewValidCtxt(compiled.schema->get()));
+    if (!validation) {
+        msgErro = "Erro: Não foi possivel criar um contexto para o Schema" + LibXmlErrorSuffix();
+        return false;
+    }
+    xmlSchemaSetValidStructuredErrors(validation.get(), Silent, nullptr);
+    if (xmlSchemaValidateDoc(validation.get(), doc.get()) == 0)
+        return true;
+    msgErro = LibXmlErrorSuffix();
+    if (msgErro.empty())
+        msgErro = "Erro indefinido, ao validar o Documento com o Schema";
+    return false;
+}
+
+} // namespace
+
+bool ValidarXmlComSchema(const std::string &xml, const std::string &arqSchema, std::string &msgErro,
+                         SchemaCache *cache) {
+    SchemaCache &schemas = cache != nullptr ? *cache : SchemaCache::Process();
+    return Validate(xml, msgErro, [&] { return schemas.Get(arqSchema); });
+}
+
+bool ValidarXmlComSchemaSemCache(const std::string &xml, const std::string &arqSchema,
+                                 std::string &msgErro) {
+    return Validate(xml, msgErro, [&] { return CompileSchema(arqSchema); });
+}
+
+} // namespace orvo

@@ -1,0 +1,51 @@
+#pragma once
+// Small helpers shared by the source files of the NF-e writer (TNFeW). Not
+// part of the public interface.
+
+#include "platform/types/currency.h"
+#include "platform/util/strings.h"
+#include "serialization/gerador.h"
+#include "serialization/valor_campo.h"
+
+#include <string>
+#include <string_view>
+
+namespace orvo::nfew {
+
+using enum TpcnTipoCampo;
+
+// Layout version comparisons ("from 3.10" is Versao >= 3.10). A small
+// tolerance keeps 3.10 computed in any way on the right side.
+inline bool aPartirDe(double versao, double alvo) {
+    return versao >= alvo - 1e-9;
+}
+inline bool abaixoDe(double versao, double alvo) {
+    return !aPartirDe(versao, alvo);
+}
+
+// A fixed-point amount strictly above zero.
+inline bool acimaDeZero(Currency valor) {
+    return valor.Raw() > 0;
+}
+inline bool algumAcimaDeZero(std::initializer_list<Currency> valores) {
+    for (Currency v : valores)
+        if (acimaDeZero(v))
+            return true;
+    return false;
+}
+
+// Empty after removing blanks and control characters at both ends.
+inline bool emBranco(std::string_view texto) {
+    return trim(texto).empty();
+}
+
+// "Número de ocorrências maior que o máximo permitido - Máximo " + limit.
+inline std::string MensagemMaximo(int limite) {
+    return std::string(ERR_MSG_MAIOR_MAXIMO) + std::to_string(limite);
+}
+
+inline TValorCampo Data(TDateTime valor) {
+    return TValorCampo::DataHora(valor);
+}
+
+} // namespace orvo::nfew

@@ -1,0 +1,81 @@
+#include "security/signer/signer_test_support.h"
+
+#include "platform/certstore/pkcs12.h"
+#include "support/run_command.h"
+#include "support/test_certificates.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace orvo::signer_test {
+
+std::string Fixture(const std::string &name) {
+    return orvo::testing::readTestFile(std::filesystem::path(ORVO_FIXTURES_DIR) / "signer" / name);
+}
+
+std::string NfeWithItems(int items) {
+    std::string nfe = Fixture("nfe-1-item.xml");
+    const std::string open = "<det nItem=\"1\">";
+    const auto start = nfe.find(open);
+    const auto end = nfe.find("</det>", start) + 6;
+    const std::string det = nfe.substr(start, end - start);
+    std::string all;
+    for (int i = 1; i <= items; ++i) {
+        std::string one = det;
+        one.replace(0, open.size(), "<det nItem=\"" + std::to_string(i) + "\">");
+        all += one;
+    }
+    nfe.replace(start, end - start, all);
+    return nfe;
+}
+
+certstore::Certificate TaxpayerCertificate() {
+    const auto &tc = orvo::testing::testTaxpayerCertificate();
+    const certstore::Pkcs12Contents contents = certstore::readPkcs12(tc.pfxBytes(), tc.password);
+    EXPECT_NE(contents.withPrivateKey(), nullptr);
+    return contents.withPrivateKey() ? *contents.withPrivateKey() : certstore::Certificate();
+}
+
+int XmlsecVerify(const std::string &xml, const std::string &idNode, std::string &output) {
+    static std::atomic<int> counter{0};
+    const auto file =
+        orvo::testing::testCertificatesDir() /
+        ("signed-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".xml");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << xml;
+    }
+    std::vector<std::string> argv{"xmlsec1", "--verify", "--trusted-pem",
+                                  orvo::testing::testRootCa().certPem.string()};
+    if (!idNode.empty()) {
+        argv.push_back("--id-attr:Id");
+        argv.push_back(idNode);
+    }
+    argv.push_back(file.string());
+    const auto result = orvo::testing::runCommand(argv);
+    output = result.out + result.err;
+    std::filesystem::remove(file);
+    return result.exitCode;
+}
+
+std::string ReplaceFirst(std::string text, const std::string &from, const std::string &to) {
+    const auto pos = text.find(from);
+    EXPECT_NE(pos, std::string::npos) << from;
+    if (pos != std::string::npos)
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+int Count(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+        ++n;
+    return n;
+}
+
+} // namespace orvo::signer_test

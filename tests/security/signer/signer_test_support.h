@@ -1,0 +1,35 @@
+#pragma once
+// Documents and checks shared by the signer and validator tests.
+
+#include "platform/certstore/certificate.h"
+
+#include <string>
+#include <vector>
+
+namespace orvo::signer_test {
+
+// A fixture of tests/fixtures/signer/.
+std::string Fixture(const std::string &name);
+
+// The 1-item NF-e fixture with `items` det groups (nItem 1..items).
+std::string NfeWithItems(int items);
+
+// The taxpayer test certificate with its private key.
+certstore::Certificate TaxpayerCertificate();
+
+// Runs `xmlsec1 --verify` on the text, trusting the test root CA; `idNode`
+// names the element whose Id attribute the reference points to (empty: no
+// Id). Returns the exit code (0 when the signature verifies) and puts the
+// tool's output into `output`.
+int XmlsecVerify(const std::string &xml, const std::string &idNode, std::string &output);
+
+// The text with the first occurrence of `from` replaced (the test fails when
+// there is none).
+std::string ReplaceFirst(std::string text, const std::string &from, const std::string &to);
+
+// Number of occurrences of `what` in `text`.
+int Count(const std::string &text, const std::string &what);
+
+inline const char *kNfeSchema = ORVO_SCHEMAS_DIR "/nfe_v4.00.xsd";
+
+} // namespace orvo::signer_test
