@@ -41,6 +41,8 @@ void run(const std::shared_ptr<TDFeSendThread::State> &st) {
             error = e.what();
             if (error.empty())
                 error = "erro sem descrição";
+        } catch (...) {
+            error = "erro sem descrição";
         }
         st->running.store(false);
         std::lock_guard results(st->mutex);
