@@ -272,7 +272,7 @@ TEST_F(HttpBackends, AbandonedThreadOutlivesItsFacadeSafely) {
 
 TEST_F(HttpBackends, SendThreadRefusesMissingParameters) {
     TDFeSSL ssl;
-    auto lock = std::make_shared<std::timed_mutex>();
+    auto lock = std::make_shared<std::mutex>();
     auto backend = [&] { return std::make_unique<TDFeSSLHttpClass>(ssl); };
     const std::string msg = "TDFeSendThread, parâmetros inválidos";
     EXPECT_EQ(dfeMessage([&] {
@@ -295,7 +295,7 @@ TEST_F(HttpBackends, SendThreadRefusesMissingParameters) {
 
 TEST_F(HttpBackends, AbandonedThreadWaitingForTheLockNeverSends) {
     TDFeSSL ssl;
-    auto lock = std::make_shared<std::timed_mutex>();
+    auto lock = std::make_shared<std::mutex>();
     lock->lock(); // someone else is sending
     auto backend = std::make_unique<TDFeHttpWinHttp>(ssl, TSSLHttpLib::httpWinHttp);
     TDFeHttpSettings s;
