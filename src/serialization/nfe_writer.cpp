@@ -8,6 +8,7 @@
 #include "platform/util/datetime_text.h"
 #include "platform/util/numbers.h"
 #include "platform/util/xml_text.h"
+#include "serialization/nfe_txt.h"
 #include "serialization/nfe_writer_internal.h"
 #include "serialization/signature_writer.h"
 
@@ -53,6 +54,10 @@ bool TNFeW::GerarXml() {
     NFe.Ide.cNF = CodigoNumericoDaChave(NFe.infNFe.ID);
 
     Gerador.LayoutArquivoTXT.clear();
+    if (Opcoes.GerarTXTSimultaneamente) {
+        Gerador.LayoutArquivoTXT = LinhasLayoutTXT(MontarLayoutTXT(FVersao));
+        Gerador.SaidaTXT = &SaidaTXTNFe();
+    }
     Gerador.ArquivoFormatoXML.clear();
     Gerador.ArquivoFormatoTXT.clear();
     Gerador.ReiniciarNiveis();
@@ -76,6 +81,7 @@ bool TNFeW::GerarXml() {
         GerarProtNFe();
         Gerador.wGrupo("/nfeProc");
     }
+    gtAjustarRegistros(Gerador, NFe.infNFe.ID);
 
     return Gerador.ListaDeAlertas.empty();
 }
