@@ -56,6 +56,8 @@ bool TNFeW::GerarXml() {
     Gerador.ArquivoFormatoXML.clear();
     Gerador.ArquivoFormatoTXT.clear();
     Gerador.ReiniciarNiveis();
+    // Room for the whole document up front: an item takes about 1.5 kB.
+    Gerador.ArquivoFormatoXML.reserve(8192 + 2048 * static_cast<std::size_t>(NFe.Det.Count()));
 
     const bool comProtocolo = !NFe.procNFe.nProt.empty();
     const std::string atributoNamespace = std::string("xmlns=\"") + NAMESPACE_NFE + "\"";
@@ -120,8 +122,8 @@ void TNFeW::GerarDet() {
         if (acimaDeZero(det.pDevol))
             GerarImpostoDevol(i);
         Gerador.IDNivel = "H01";
-        Gerador.wCampo(tcStr, "V01", "infAdProd", 1, 500, 0, det.infAdProd,
-                       "Informações adicionais do Produto");
+        Campo(Gerador, tcStr, "V01", "infAdProd", 1, 500, 0, det.infAdProd,
+              "Informações adicionais do Produto");
         GerarObsItem(i);
         Gerador.wGrupo("/det");
     }
