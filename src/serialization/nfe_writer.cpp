@@ -52,6 +52,9 @@ bool TNFeW::GerarXml() {
     NFe.Ide.cDV = DigitoDaChave(NFe.infNFe.ID);
     NFe.Ide.cNF = CodigoNumericoDaChave(NFe.infNFe.ID);
 
+    // With GerarTXTSimultaneamente the TXT layout rows of FVersao go into
+    // LayoutArquivoTXT here, and the TXT form is closed with infNFe.ID at the
+    // end; both belong to the TXT writer, which is not in place yet.
     Gerador.LayoutArquivoTXT.clear();
     Gerador.ArquivoFormatoXML.clear();
     Gerador.ArquivoFormatoTXT.clear();
