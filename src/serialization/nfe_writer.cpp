@@ -53,6 +53,9 @@ bool TNFeW::GerarXml() {
     NFe.Ide.cDV = DigitoDaChave(NFe.infNFe.ID);
     NFe.Ide.cNF = CodigoNumericoDaChave(NFe.infNFe.ID);
 
+    // With GerarTXTSimultaneamente the TXT layout rows of FVersao go into
+    // LayoutArquivoTXT here, and the TXT form is closed with infNFe.ID at the
+    // end; both belong to the TXT writer, which is not in place yet.
     Gerador.LayoutArquivoTXT.clear();
     if (Opcoes.GerarTXTSimultaneamente) {
         Gerador.LayoutArquivoTXT = LinhasLayoutTXT(MontarLayoutTXT(FVersao));
@@ -128,8 +131,8 @@ void TNFeW::GerarDet() {
         if (acimaDeZero(det.pDevol))
             GerarImpostoDevol(i);
         Gerador.IDNivel = "H01";
-        Gerador.wCampo(tcStr, "V01", "infAdProd", 1, 500, 0, det.infAdProd,
-                       "Informações adicionais do Produto");
+        Campo(Gerador, tcStr, "V01", "infAdProd", 1, 500, 0, det.infAdProd,
+              "Informações adicionais do Produto");
         GerarObsItem(i);
         Gerador.wGrupo("/det");
     }

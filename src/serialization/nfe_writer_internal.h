@@ -48,4 +48,14 @@ inline TValorCampo Data(TDateTime valor) {
     return TValorCampo::DataHora(valor);
 }
 
+// One field through the field writer. Numbers and dates are made of digits,
+// signs and separators only, so the text filter cannot change them and is
+// skipped; every text kind goes through it.
+inline void Campo(TGerador &g, TpcnTipoCampo tipo, const std::string &ID, const std::string &TAG,
+                  int min, int max, int ocorrencias, const TValorCampo &valor,
+                  const std::string &Descricao) {
+    const bool texto = tipo == tcStr || tipo == tcStrOrig || tipo == tcEsp || tipo == tcNumStr;
+    g.wCampo(tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, texto);
+}
+
 } // namespace orvo::nfew
