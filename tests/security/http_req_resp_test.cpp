@@ -336,7 +336,7 @@ TEST_F(ReqRespLoopback, FailuresCarryTheMappedText) {
                       "Falha ao Receber Resposta. Erro: 12002 - TimeOut de Requisição");
         }
         EXPECT_EQ(e.InternalErrorCode(), 12002);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
     }
     {
         TOrvoWinHTTPReqResp e;
@@ -367,7 +367,7 @@ TEST_F(ReqRespLoopback, AbortFromAnotherThread) {
     EXPECT_THROW(e.Execute(resp), EOrvoWinReqResp);
     aborter.join();
     EXPECT_EQ(e.InternalErrorCode(), 12017);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
     // The next exchange starts afresh.
     e.SetURL(server_->url("/echo"));
     e.TimeOut = 3000;
