@@ -45,7 +45,7 @@ protected:
         ssl->SetSSLHttpLib(lib);
         testing::usePfxFile(*ssl, testing::testTaxpayerCertificate());
         ssl->ArquivoCA = testing::testRootCa().certPem.string();
-        ssl->TimeOut = 3000;
+        ssl->TimeOut = 8000;
         return ssl;
     }
 

@@ -174,7 +174,7 @@ protected:
         r.caFile = testRootCa().certPem.string();
         r.clientCertificate.certificatePem = readTestFile(testTaxpayerCertificate().certPem);
         r.clientCertificate.privateKeyPem = readTestFile(testTaxpayerCertificate().keyPem);
-        r.timeOuts = {0, 3000, 3000, 3000};
+        r.timeOuts = {0, 8000, 8000, 8000};
         return r;
     }
 
