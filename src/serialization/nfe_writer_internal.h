@@ -7,8 +7,10 @@
 #include "serialization/gerador.h"
 #include "serialization/valor_campo.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvo::nfew {
 
@@ -34,6 +36,15 @@ inline bool algumAcimaDeZero(std::initializer_list<Currency> valores) {
     return false;
 }
 
+// The sum of two fixed-point amounts strictly above zero (no overflow: two
+// amounts that overflow together share the sign of either).
+inline bool somaAcimaDeZero(Currency a, Currency b) {
+    std::int64_t soma = 0;
+    if (__builtin_add_overflow(a.Raw(), b.Raw(), &soma))
+        return a.Raw() > 0;
+    return soma > 0;
+}
+
 // Empty after removing blanks and control characters at both ends.
 inline bool emBranco(std::string_view texto) {
     return trim(texto).empty();
@@ -47,5 +58,26 @@ inline std::string MensagemMaximo(int limite) {
 inline TValorCampo Data(TDateTime valor) {
     return TValorCampo::DataHora(valor);
 }
+
+// Hands the TXT form the attribute value of an observation group (xCampo) as
+// held, where the XML carries it escaped.
+class SaidaNomeObservacao final : public TGeradorTXTSaida {
+public:
+    SaidaNomeObservacao(TGeradorTXTSaida &destino, std::string nome)
+        : destino_(destino), nome_(std::move(nome)) {}
+    void Nivel(TGerador &gerador, const std::string &ID) override { destino_.Nivel(gerador, ID); }
+    void Campo(TGerador &gerador, const std::string &Tag, const std::string &) override {
+        destino_.Campo(gerador, Tag, nome_);
+    }
+
+private:
+    TGeradorTXTSaida &destino_;
+    std::string nome_;
+};
+
+// Opens an observation group `grupo xCampo="..."` with the name escaped in
+// the XML and unescaped in the TXT form.
+void AbrirGrupoObservacao(TGerador &g, const std::string &grupo, const std::string &xCampo,
+                          const std::string &idGrupo);
 
 } // namespace orvo::nfew
