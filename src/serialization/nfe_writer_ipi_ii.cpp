@@ -85,7 +85,8 @@ void TNFeW::GerarII(int i) {
 
     Gerador.wGrupo("II", "P01");
     Gerador.wCampo(tcDe2, "P02", "vBC", 1, 15, 1, ii.vBc, "Valor da BC do ICMS");
-    Gerador.wCampo(tcDe2, "P03", "vDespAdu", 1, 15, 1, ii.vDespAdu, "Valor das despesas aduaneiras");
+    Gerador.wCampo(tcDe2, "P03", "vDespAdu", 1, 15, 1, ii.vDespAdu,
+                   "Valor das despesas aduaneiras");
     Gerador.wCampo(tcDe2, "P04", "vII", 1, 15, 1, ii.vII, "Valor do Imposto de Importação");
     Gerador.wCampo(tcDe2, "P05", "vIOF", 1, 15, 1, ii.vIOF,
                    "Valor do Imposto sobre operações Financeiras");

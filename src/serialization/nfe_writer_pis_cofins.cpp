@@ -293,8 +293,8 @@ void TNFeW::GerarPIS(int i) {
     const TPIS &pis = NFe.Det[i].Imposto.PIS;
     if (NFe.Ide.modelo != 55) {
         using enum TpcnCstPis;
-        const bool mantido = (pis.CST >= pis04 && pis.CST <= pis09) || pis.CST == pis49 ||
-                             pis.CST == pis99;
+        const bool mantido =
+            (pis.CST >= pis04 && pis.CST <= pis09) || pis.CST == pis49 || pis.CST == pis99;
         if (!mantido && todosZero({pis.vBC, pis.pPIS, pis.vPIS, pis.qBCProd, pis.vAliqProd}))
             return;
     }
@@ -311,8 +311,8 @@ void TNFeW::GerarPIS(int i) {
 
 void TNFeW::GerarPISST(int i) {
     const TPISST &st = NFe.Det[i].Imposto.PISST;
-    const ValoresST v{st.vBc,  st.pPis, st.qBCProd, st.vAliqProd,
-                      st.vPIS, IndicadorSomaPISSTParaCodigo(st.indSomaPISST)};
+    const ValoresST v{st.vBc,       st.pPis, st.qBCProd,
+                      st.vAliqProd, st.vPIS, IndicadorSomaPISSTParaCodigo(st.indSomaPISST)};
     EscritorContribuicao(Gerador, FormatoValor4ou2, MaxPercentual())
         .SubstituicaoTributaria(kPISST, v, aPartirDe(Versao(), 4.00));
 }
@@ -321,8 +321,8 @@ void TNFeW::GerarCOFINS(int i) {
     const TCOFINS &cofins = NFe.Det[i].Imposto.COFINS;
     if (NFe.Ide.modelo != 55) {
         using enum TpcnCstCofins;
-        const bool mantido = (cofins.CST >= cof04 && cofins.CST <= cof09) ||
-                             cofins.CST == cof49 || cofins.CST == cof99;
+        const bool mantido = (cofins.CST >= cof04 && cofins.CST <= cof09) || cofins.CST == cof49 ||
+                             cofins.CST == cof99;
         if (!mantido && todosZero({cofins.vBC, cofins.pCOFINS, cofins.vCOFINS, cofins.qBCProd,
                                    cofins.vAliqProd}))
             return;
@@ -340,8 +340,9 @@ void TNFeW::GerarCOFINS(int i) {
 
 void TNFeW::GerarCOFINSST(int i) {
     const TCOFINSST &st = NFe.Det[i].Imposto.COFINSST;
-    const ValoresST v{st.vBC,     st.pCOFINS, st.qBCProd,
-                      st.vAliqProd, st.vCOFINS, IndicadorSomaCOFINSSTParaCodigo(st.indSomaCOFINSST)};
+    const ValoresST v{st.vBC,     st.pCOFINS,
+                      st.qBCProd, st.vAliqProd,
+                      st.vCOFINS, IndicadorSomaCOFINSSTParaCodigo(st.indSomaCOFINSST)};
     EscritorContribuicao(Gerador, FormatoValor4ou2, MaxPercentual())
         .SubstituicaoTributaria(kCOFINSST, v, aPartirDe(Versao(), 4.00));
 }
