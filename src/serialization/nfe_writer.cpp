@@ -56,6 +56,8 @@ bool TNFeW::GerarXml() {
     Gerador.ArquivoFormatoXML.clear();
     Gerador.ArquivoFormatoTXT.clear();
     Gerador.ReiniciarNiveis();
+    // Room for the whole document up front: an item takes about 1.5 kB.
+    Gerador.ArquivoFormatoXML.reserve(8192 + 2048 * static_cast<std::size_t>(NFe.Det.Count()));
 
     const bool comProtocolo = !NFe.procNFe.nProt.empty();
     const std::string atributoNamespace = std::string("xmlns=\"") + NAMESPACE_NFE + "\"";

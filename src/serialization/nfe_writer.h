@@ -7,6 +7,7 @@
 
 #include "model/codes/codes.h"
 #include "model/nfe.h"
+#include "platform/types/clock.h"
 #include "platform/types/random_source.h"
 #include "platform/util/timezone.h"
 #include "serialization/gerador.h"
@@ -54,6 +55,9 @@ public:
     // Where a numeric code of 0 is drawn from. Not owned; null means the
     // process-wide secure generator.
     RandomSource *Aleatorio = nullptr;
+    // The clock of the date checks (export registrations, drawback acts). Not
+    // owned; null means the system clock.
+    const Clock *Relogio = nullptr;
 
     // Writes the whole document into Gerador.ArquivoFormatoXML; true when no
     // alert was raised. Sets infNFe.ID, Ide.cDV and Ide.cNF in the model
@@ -78,6 +82,7 @@ private:
     int MaxPercentual() const { return FUsar_tcDe4 ? 7 : 5; }
     // yyyy-mm-ddThh:nn:ss with the UTC offset for the state code cUF.
     std::string DataHoraComFuso(TDateTime valor, int cUF) const;
+    const Clock &RelogioAtual() const { return Relogio ? *Relogio : DefaultClock(); }
 
     // Document, envelope and item loop (nfe_writer.cpp).
     void GerarInfNFe();

@@ -207,7 +207,7 @@ void TNFeW::GerarAdi(int i, int d) {
         Gerador.wCampo(tcDe2, "I29", "vDescDI", 0, 15, 0, adi.vDescDI,
                        "Valor do desconto do item da DI – adição");
         Gerador.wCampo(tcStr, "I29a", "nDraw", 1, 20, 0, adi.nDraw, "Número do Drawback");
-        if (!emBranco(adi.nDraw) && !AtoDrawbackValido(adi.nDraw))
+        if (!emBranco(adi.nDraw) && !AtoDrawbackValido(adi.nDraw, RelogioAtual()))
             Gerador.wAlerta("I29a", "nDraw", "Número do Drawback", kInvalido);
         Gerador.wGrupo("/adi");
     }
@@ -220,13 +220,13 @@ void TNFeW::GerarDetExport(int i) {
     for (const auto &exp : lista) {
         Gerador.wGrupo("detExport", "I50");
         Gerador.wCampo(tcStr, "I51", "nDraw", 1, 20, 0, exp.nDraw, "Número do Drawback");
-        if (!emBranco(exp.nDraw) && !AtoDrawbackValido(exp.nDraw))
+        if (!emBranco(exp.nDraw) && !AtoDrawbackValido(exp.nDraw, RelogioAtual()))
             Gerador.wAlerta("I51", "nDraw", "Número do Drawback", kInvalido);
         if (!exp.nRE.empty() || !exp.chNFe.empty()) {
             Gerador.wGrupo("exportInd", "I52");
             Gerador.wCampo(tcStr, "I53", "nRE", 0, 12, 1, exp.nRE,
                            "Número do Registro de Exportação");
-            if (!NumeroREValido(exp.nRE))
+            if (!NumeroREValido(exp.nRE, RelogioAtual()))
                 Gerador.wAlerta("I53", "nRE", "Número do Registro de Exportação", kInvalido);
             Gerador.wCampo(tcEsp, "I54", "chNFe", 44, 44, 1, onlyDigits(exp.chNFe),
                            "Chave de acesso das NF-e referenciadas");

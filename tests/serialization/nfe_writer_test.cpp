@@ -588,3 +588,56 @@ TEST(NFeWriter, RunsAgainWithTheSameResult) {
     EXPECT_THAT(alertas, ElementsAre("TAG:<emit> ID:C03/xNome(Razão social ou Nome) - Nenhum "
                                      "valor informado."));
 }
+
+TEST(NFeWriter, PickUpDeliveryAndAgriculturalGroups) {
+    TNFe nfe;
+    PreencherNFe(nfe);
+    TRetirada &r = nfe.Retirada;
+    r.CNPJCPF = "11222333000181";
+    r.xNome = "DEPOSITO";
+    r.xLgr = "RUA A";
+    r.nro = "1";
+    r.xBairro = "BB";
+    r.cMun = 3550308;
+    r.xMun = "SAO PAULO";
+    r.UF = "SP";
+    r.IE = "ISENTO";
+    TEntrega &g = nfe.Entrega;
+    g.CNPJCPF = "111.444.777-35";
+    g.xLgr = "RUA B";
+    g.nro = "2";
+    g.xBairro = "CC";
+    g.cMun = 3304557;
+    g.xMun = "RIO DE JANEIRO";
+    g.UF = "RJ";
+    g.cPais = 1058;
+    g.IE = "12.345.678";
+    TguiaTransito &guia = nfe.agropecuario.guiaTransito;
+    guia.tpGuia = TtpGuia::tpgGTA;
+    guia.UFGuia = "SP";
+    guia.nGuia = "123";
+    PreencherAssinaturaFicticia(nfe);
+    Escritor e(nfe);
+    e.w.Opcoes.GerarTagAssinatura = TpcnTagAssinatura::taSempre;
+    const std::string xml = e.Gerar();
+    EXPECT_THAT(xml, HasSubstr("</dest><retirada><CNPJ>11222333000181</CNPJ><xNome>DEPOSITO"
+                               "</xNome><xLgr>RUA A</xLgr><nro>1</nro><xBairro>BB</xBairro>"
+                               "<cMun>3550308</cMun><xMun>SAO PAULO</xMun><UF>SP</UF>"
+                               "<IE>ISENTO</IE></retirada><entrega><CPF>11144477735</CPF>"
+                               "<xLgr>RUA B</xLgr><nro>2</nro><xBairro>CC</xBairro>"
+                               "<cMun>3304557</cMun><xMun>RIO DE JANEIRO</xMun><UF>RJ</UF>"
+                               "<cPais>1058</cPais><IE>12345678</IE></entrega><det "));
+    EXPECT_THAT(xml, HasSubstr("</infRespTec><agropecuario><guiaTransito><tpGuia>1</tpGuia>"
+                               "<UFGuia>SP</UFGuia><nGuia>123</nGuia></guiaTransito>"
+                               "</agropecuario></infNFe>"));
+    EXPECT_THAT(e.Alertas(), IsEmpty());
+    EXPECT_THAT(ErrosDeEsquema(xml), IsEmpty());
+
+    // Prescriptions take the place of the transit guide.
+    auto &def = nfe.agropecuario.defensivo.Add();
+    def.nReceituario = "R-1";
+    def.CPFRespTec = "11144477735";
+    EXPECT_THAT(e.Gerar(), HasSubstr("<agropecuario><defensivo><nReceituario>R-1</nReceituario>"
+                                     "<CPFRespTec>11144477735</CPFRespTec></defensivo>"
+                                     "</agropecuario>"));
+}
