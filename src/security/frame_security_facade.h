@@ -11,9 +11,15 @@
 
 namespace orvo {
 
+class TDFeSSL;
+
 class FrameSecurityFacade {
 public:
     virtual ~FrameSecurityFacade() = default;
+
+    // The facade object behind, for what the frame does not forward (hashes,
+    // certificate selection, validation); null for a stand-in.
+    virtual TDFeSSL *Fachada() { return nullptr; }
 
     // Settings forwarded by the configuration tree. A setter may refuse a
     // value by raising (EOrvoDFeException); the tree then keeps its old value.

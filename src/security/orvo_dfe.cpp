@@ -5,6 +5,7 @@
 #include "platform/util/files.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
+#include "security/orvo_dfe_ssl.h"
 #include "security/webservice_table.h"
 
 #include <algorithm>
@@ -38,49 +39,10 @@ bool igualSemCaixa(const std::string &a, const std::string &b) {
     return foldIniName(a) == foldIniName(b);
 }
 
-// The facade a component gets when it is given none.
-class FachadaSemBackend final : public FrameSecurityFacade {
-public:
-    void SetURLPFX(const std::string &) override {}
-    void SetArquivoPFX(const std::string &) override {}
-    void SetDadosPFX(const std::string &) override {}
-    void SetNumeroSerie(const std::string &) override {}
-    void SetSenha(const std::string &) override {}
-    void SetProxyHost(const std::string &) override {}
-    void SetProxyPort(const std::string &) override {}
-    void SetProxyUser(const std::string &) override {}
-    void SetProxyPass(const std::string &) override {}
-    void SetTimeOut(int) override {}
-    void SetTimeOutPorThread(bool) override {}
-    void SetSSLType(TSSLType) override {}
-    void SetSSLCryptLib(TSSLCryptLib) override {}
-    void SetSSLHttpLib(TSSLHttpLib) override {}
-    void SetSSLXmlSignLib(TSSLXmlSignLib) override {}
-    void SetNameSpaceURI(const std::string &) override {}
-    std::string CertCNPJ() override { indisponivel(); }
-    TDateTime CertDataVenc() override { indisponivel(); }
-    std::string Assinar(const std::string &, const std::string &, const std::string &,
-                        const std::string &, const std::string &, const std::string &,
-                        const std::string &, const std::string &) override {
-        indisponivel();
-    }
-    std::string Enviar(const std::string &, const std::string &, const std::string &,
-                       const std::string &, const std::string &, bool) override {
-        indisponivel();
-    }
-    int HTTPResultCode() const override { return 0; }
-    int InternalErrorCode() const override { return 0; }
-
-private:
-    [[noreturn]] static void indisponivel() {
-        throw EOrvoDFeException("Biblioteca de segurança não configurada.");
-    }
-};
-
 } // namespace
 
 std::unique_ptr<FrameSecurityFacade> CriarFachadaSegurancaPadrao() {
-    return std::make_unique<FachadaSemBackend>();
+    return std::make_unique<TDFeSSLDoComponente>();
 }
 
 std::string PrepararXmlUtf8(std::string_view conteudo) {

@@ -151,9 +151,7 @@ private:
     const Clock *relogio_ = &DefaultClock();
 };
 
-// The facade used when the component is given none: it keeps the settings it
-// receives, but has no certificate or transport back-end behind it, so every
-// operation raises EOrvoDFeException.
+// The facade used when the component is given none: a TDFeSSL of its own.
 std::unique_ptr<FrameSecurityFacade> CriarFachadaSegurancaPadrao();
 
 } // namespace orvo

@@ -69,6 +69,7 @@ void TDFeSSL::Clear() {
     FSSLCryptLib = TSSLCryptLib::cryNone;
     FSSLHttpClass = std::make_unique<TDFeSSLHttpClass>(*this);
     FSSLHttpLib = TSSLHttpLib::httpNone;
+    FSSLXmlSignClass = std::make_unique<TDFeSSLXmlSignClass>(*this);
     FSSLXmlSignLib = TSSLXmlSignLib::xsNone;
 
     SSLType = TSSLType::LT_TLSv1_2;
@@ -88,6 +89,7 @@ void TDFeSSL::Clear() {
     TimeOutPorThread = false;
     NameSpaceURI.clear();
     UseCertificateHTTP = true;
+    ArquivoCA.clear();
 }
 
 void TDFeSSL::SetSSLCryptLib(TSSLCryptLib value) {

@@ -13,10 +13,13 @@
 #include "security/security_types.h"
 #include "security/ssl_crypt_class.h"
 #include "security/ssl_http_class.h"
+#include "security/xml_signer.h"
 
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace orvo {
@@ -41,12 +44,20 @@ public:
     // changes.
     void SetSSLCryptLib(TSSLCryptLib value);
     TSSLHttpLib SSLHttpLib() const { return FSSLHttpLib; }
+    // httpWinHttp and httpWinINet (both TDFeHttpWinHttp, on their own
+    // engine), httpOpenSSL, httpIndy, httpNone (no exchange).
+    void SetSSLHttpLib(TSSLHttpLib value);
     TSSLXmlSignLib SSLXmlSignLib() const { return FSSLXmlSignLib; }
 
     TDFeSSLCryptClass &SSLCryptClass() { return *FSSLCryptClass; }
     TDFeSSLHttpClass &SSLHttpClass() { return *FSSLHttpClass; }
     // Puts another HTTPS back-end in place (the old one is freed).
     void replaceHttpBackend(std::unique_ptr<TDFeSSLHttpClass> backend);
+
+    // xsNone and xsLibXml2; xsXmlSec, xsMsXml and xsMsXmlCapicom are refused
+    // and nothing changes.
+    void SetSSLXmlSignLib(TSSLXmlSignLib value);
+    TDFeSSLXmlSignClass &SSLXmlSignClass() { return *FSSLXmlSignClass; }
 
     // ---- settings without side effects
     TSSLType SSLType = TSSLType::LT_TLSv1_2;
@@ -61,6 +72,9 @@ public:
     bool TimeOutPorThread = false;
     std::string NameSpaceURI;
     bool UseCertificateHTTP = true;
+    // A file of CA certificates (PEM) trusted for the server beside the
+    // system store and the certs folder; the server is always verified.
+    std::string ArquivoCA;
 
     // ---- certificate sources: setting one (not empty) empties the others
     // (ArquivoPFX keeps URLPFX, its cache file) and unloads the certificate.
@@ -130,6 +144,36 @@ public:
     // RFC 2104 HMAC with the digest's own block length; binary result.
     std::string CalcHMAC(const std::string &BinaryString, const std::string &AKey, TSSLDgst Digest);
 
+    // ---- XML signatures and schemas (the XML-signature back-end)
+    // Called before signing with a copy of the text, which it may change:
+    // a changed text is the result and the signer does not run.
+    using TDFeSSLAntesDeAssinar =
+        std::function<void(std::string &ConteudoXML, const std::string &docElement,
+                           const std::string &infElement, const std::string &SignatureNode,
+                           const std::string &SelectionNamespaces, const std::string &IdSignature)>;
+    TDFeSSLAntesDeAssinar AntesDeAssinar;
+
+    // The signed text; a text declared UTF-8 comes back with its own
+    // declaration in front.
+    std::string Assinar(const std::string &ConteudoXML, const std::string &docElement,
+                        const std::string &infElement, const std::string &SignatureNode = "",
+                        const std::string &SelectionNamespaces = "",
+                        const std::string &IdSignature = "", const std::string &IdAttr = "",
+                        const std::string &IdSignatureValue = "");
+    // Raises for an empty schema name or a missing schema file.
+    bool Validar(const std::string &ConteudoXML, const std::string &ArqSchema,
+                 std::string &MsgErro);
+    bool VerificarAssinatura(const std::string &ConteudoXML, std::string &MsgErro,
+                             const std::string &infElement, const std::string &SignatureNode = "",
+                             const std::string &SelectionNamespaces = "",
+                             const std::string &IdSignature = "", const std::string &IdAttr = "");
+
+    // ---- the SOAP exchange, under the send lock (in a send thread with
+    // TimeOutPorThread); an empty AMimeType is "application/soap+xml; charset=utf-8"
+    std::string Enviar(const std::string &ConteudoXML, const std::string &AURL,
+                       const std::string &ASoapAction, const std::string &AMimeType,
+                       const std::string &AAuthorizationHeader, bool AValidateReturnCode);
+
     // ---- plain HTTP through the HTTPS back-end (no send lock)
     void HTTPMethod(const std::string &AMethod, const std::string &AURL);
     std::string HTTPGet(const std::string &AURL);
@@ -147,6 +191,9 @@ protected:
     TSSLHttpLib FSSLHttpLib = TSSLHttpLib::httpNone;
     TSSLXmlSignLib FSSLXmlSignLib = TSSLXmlSignLib::xsNone;
     std::unique_ptr<TDFeSSLHttpClass> FSSLHttpClass;
+    std::unique_ptr<TDFeSSLXmlSignClass> FSSLXmlSignClass;
+    // Serialises every exchange of Enviar; shared with the send threads.
+    std::shared_ptr<std::timed_mutex> FSendLock = std::make_shared<std::timed_mutex>();
 
 private:
     void limparSenha();

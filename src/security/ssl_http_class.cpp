@@ -9,6 +9,8 @@ void TDFeSSLHttpClass::Clear() {
     Method.clear();
     MimeType.clear();
     SoapAction.clear();
+    HeaderReq.Clear();
+    HeaderResp.Clear();
     FpHTTPResultCode = 0;
     FpInternalErrorCode = 0;
 }

@@ -27,8 +27,9 @@ bool TSignatureW::GerarXML(const TSignature &Signature) {
     Gerador.Opcoes.TagVaziaNoFormatoResumido = false;
     // Self-closing tags raise the level like start tags; these entries take it
     // back down so that the indentation stays balanced.
-    Gerador.FIgnorarTagIdentacao = "|Reference URI|SignatureMethod|Transform Algorithm=\"" +
-                                   std::string("http://www.w3.org/TR") + "|/Transforms|/Reference|";
+    Gerador.FIgnorarTagIdentacao = "|Reference URI|SignatureMethod|"
+                                   "Transform Algorithm=\"http://www.w3.org/TR|"
+                                   "/Transforms|/Reference|";
 
     Gerador.wGrupo("Signature xmlns=\"" + std::string(xmldsig::kNamespace) + "\"", "XS01");
     Gerador.wGrupo("SignedInfo", "XS02");

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+
+#include <filesystem>
 
 #include <memory>
 
@@ -19,6 +22,22 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 XmlDocPtr parse(const std::string &xml) {
     return XmlDocPtr(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "sig.xml", nullptr,
                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+// True when the text is valid by the national layout's XML Signature schema.
+bool validoPeloSchema(const std::string &xml) {
+    const std::string xsd =
+        (std::filesystem::path(ORVO_SCHEMAS_DIR) / "xmldsig-core-schema_v1.01.xsd").string();
+    std::unique_ptr<xmlSchemaParserCtxt, decltype(&xmlSchemaFreeParserCtxt)> pctx(
+        xmlSchemaNewParserCtxt(xsd.c_str()), xmlSchemaFreeParserCtxt);
+    std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(pctx.get()),
+                                                                xmlSchemaFree);
+    if (!schema)
+        return false;
+    std::unique_ptr<xmlSchemaValidCtxt, decltype(&xmlSchemaFreeValidCtxt)> vctx(
+        xmlSchemaNewValidCtxt(schema.get()), xmlSchemaFreeValidCtxt);
+    auto doc = parse(xml);
+    return doc && xmlSchemaValidateDoc(vctx.get(), doc.get()) == 0;
 }
 
 constexpr const char *kNs = "http://www.w3.org/2000/09/xmldsig#";
@@ -71,6 +90,10 @@ TEST(TSignatureW, RealCertificateWritesWithoutAlertsCallAfterCall) {
                   elementoEsperado(s.URI, s.DigestValue, s.SignatureValue, s.X509Certificate))
             << vez;
     }
+    EXPECT_TRUE(validoPeloSchema(w.Gerador.ArquivoFormatoXML));
+    // The layout's schema wants a Reference URI of at least two characters.
+    EXPECT_FALSE(
+        validoPeloSchema(elementoEsperado("", s.DigestValue, s.SignatureValue, s.X509Certificate)));
     // Leftovers of an earlier document on the same writer do not carry over.
     w.Gerador.ListaDeAlertas.push_back("antigo");
     w.Gerador.wGrupo("aberto");

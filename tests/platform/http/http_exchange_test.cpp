@@ -135,6 +135,13 @@ TEST(HttpExchangeTrust, ReadsTheCertificateFolderAndPemBundles) {
     EXPECT_EQ(trustCertificateCount("/nonexistent/orvo"), 0u);
 }
 
+TEST(HttpExchangeTrust, TheBundleBesideTheExecutableIsFoundByDefault) {
+    // The build copies certs/ beside the executables.
+    const auto beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "certs";
+    const auto folders = defaultTrustFolders();
+    EXPECT_NE(std::find(folders.begin(), folders.end(), beside.string()), folders.end());
+}
+
 class HttpExchangeLoopback : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -22,6 +22,7 @@ public:
     std::string cnpj;
     TDateTime dataVenc = 0;
     int certLido = 0;
+    std::string erroAssinar;
 
     void SetURLPFX(const std::string &v) override { grava("URLPFX", v); }
     void SetArquivoPFX(const std::string &v) override { grava("ArquivoPFX", v); }
@@ -54,7 +55,9 @@ public:
     std::string Assinar(const std::string &xml, const std::string &, const std::string &,
                         const std::string &, const std::string &, const std::string &,
                         const std::string &, const std::string &) override {
-        return xml;
+        if (!erroAssinar.empty())
+            throw EOrvoDFeException(erroAssinar);
+        return "<assinado>" + xml + "</assinado>";
     }
     std::string Enviar(const std::string &, const std::string &, const std::string &,
                        const std::string &, const std::string &, bool) override {

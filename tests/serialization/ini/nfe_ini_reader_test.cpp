@@ -70,6 +70,12 @@ TEST(NFeIniReaderLoad, EscapeInTextIsAWindows1252Code) {
     EXPECT_EQ(nfe.Ide.natOp, "Ação €");
 }
 
+TEST(NFeIniReaderLoad, Windows1252TextReadsAsUtf8) {
+    const TNFe nfe = readIni("[Identificacao]\nnatOp=Remessa para conserto \xE0 f\xE1"
+                             "brica\n");
+    EXPECT_EQ(nfe.Ide.natOp, "Remessa para conserto à fábrica");
+}
+
 TEST(NFeIniReaderLoad, Windows1252FileReadsAsUtf8) {
     TempIniFile file("[Emitente]\r\nxNome=Jo\xE3o Ara\xFAjo & Cia\r\nxMun=S\xE3o Paulo\r\n"
                      "[Identificacao]\r\nnatOp=Devolu\xE7\xE3o de mercadoria\r\n");
@@ -483,6 +489,13 @@ TEST(NFeIniReaderValues, DecimalNumbersAcceptPointOrComma) {
         const TNFe nfe = readIni("[Avulsa]\nCNPJ=1\nvDAR=" + c.text + "\n");
         EXPECT_EQ(show(nfe.Avulsa.vDAR), c.expected) << c.text;
     }
+}
+
+TEST(NFeIniReaderValues, AmountsBeyondTheMoneyRangeRaise) {
+    // Readable but too large for a four-decimal amount: never silently zero.
+    TNFe nfe;
+    TNFeIniReader reader(nfe);
+    EXPECT_THROW(reader.LerIni("[Avulsa]\nCNPJ=1\nvDAR=1e300\n"), EConvertError);
 }
 
 TEST(NFeIniReaderValues, TableCodesRaiseWhenTheyMatchNothing) {

@@ -1,0 +1,292 @@
+// The start of the NF-e XML reader (Id and version), the kinds of read and
+// the groups of the document head: identification with its referenced
+// documents, issuer, separate issue, recipient, pick-up and delivery places
+// and the parties authorised to download the XML.
+
+#include "serialization/reader/nfe_reader.h"
+
+#include "model/codes/codes.h"
+#include "platform/exceptions.h"
+#include "platform/util/numbers.h"
+#include "platform/util/strings.h"
+#include "serialization/reader/nfe_reader_campos.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace orvo {
+
+namespace nfereader {
+
+Currency moedaArredondada(double valor) {
+    if (!std::isfinite(valor))
+        throw EConvertError("Valor numérico inválido");
+    // The shortest decimal text of the double is what gets rounded, so that
+    // 0.00015 is the tie it reads as.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed);
+    std::string texto(buf, r.ptr);
+    const bool negativo = !texto.empty() && texto.front() == '-';
+    if (negativo)
+        texto.erase(0, 1);
+    const std::size_t ponto = texto.find('.');
+    const std::string inteira = texto.substr(0, ponto);
+    std::string fracao = ponto == std::string::npos ? std::string() : texto.substr(ponto + 1);
+    if (fracao.size() < 5)
+        fracao.resize(5, '0');
+    const std::string quatro = fracao.substr(0, 4);
+    const std::string resto = fracao.substr(4);
+
+    const Currency truncado = Currency::FromString((negativo ? "-" : "") + inteira + "." + quatro);
+    bool sobe = false;
+    if (resto[0] > '5') {
+        sobe = true;
+    } else if (resto[0] == '5') {
+        const bool exato = resto.find_first_not_of('0', 1) == std::string::npos;
+        sobe = !exato || (quatro.back() - '0') % 2 == 1;
+    }
+    if (!sobe)
+        return truncado;
+    return truncado + Currency::FromRaw(negativo ? -1 : 1);
+}
+
+bool Campos::grupo(int nivel, std::string_view tag, int item) {
+    return !l_.rExtrai(nivel, std::string(tag), "", item).empty();
+}
+
+std::string Campos::texto(std::string_view tag) {
+    return l_.rCampo(TpcnTipoCampo::tcStr, std::string(tag)).AsString();
+}
+
+std::string Campos::bruto(std::string_view tag) {
+    return l_.rCampo(TpcnTipoCampo::tcEsp, std::string(tag)).AsString();
+}
+
+int Campos::inteiro(std::string_view tag) {
+    return l_.rCampo(TpcnTipoCampo::tcInt, std::string(tag)).AsInteger();
+}
+
+std::string Campos::inteiroTexto(std::string_view tag) {
+    return std::to_string(inteiro(tag));
+}
+
+double Campos::decimal(std::string_view tag) {
+    return l_.rCampo(TpcnTipoCampo::tcDe4, std::string(tag)).AsDouble();
+}
+
+TDateTime Campos::data(std::string_view tag) {
+    return l_.rCampo(TpcnTipoCampo::tcDat, std::string(tag)).AsDateTime();
+}
+
+TDateTime Campos::dataHora(std::string_view tag) {
+    return l_.rCampo(TpcnTipoCampo::tcDatHor, std::string(tag)).AsDateTime();
+}
+
+TDateTime Campos::hora(std::string_view tag) {
+    return l_.rCampo(TpcnTipoCampo::tcHor, std::string(tag)).AsDateTime();
+}
+
+namespace {
+
+void lerIde(Campos &c, TIde &ide, double versao) {
+    if (!c.grupo(1, "ide"))
+        return;
+    ide.cUF = c.inteiro("cUF");
+    ide.cNF = c.inteiro("cNF");
+    // A numeric code of zero stays zeros in the key instead of a new draw.
+    if (ide.cNF == 0)
+        ide.cNF = -2;
+    ide.natOp = c.texto("natOp");
+    ide.indPag = c.codigo(CodigoParaIndicadorPagamento, "indPag");
+    ide.modelo = c.inteiro("mod");
+    ide.serie = c.inteiro("serie");
+    ide.nNF = c.inteiro("nNF");
+    if (versao < 3) {
+        ide.dEmi = c.data("dEmi");
+        ide.dSaiEnt = c.data("dSaiEnt");
+        ide.hSaiEnt = c.hora("hSaiEnt");
+    } else {
+        ide.dEmi = c.dataHora("dhEmi");
+        ide.dSaiEnt = c.dataHora("dhSaiEnt");
+    }
+    ide.tpNF = c.codigo(CodigoParaTipoNFe, "tpNF");
+    if (versao >= 3)
+        ide.idDest = c.codigo(CodigoParaDestinoOperacao, "idDest");
+    ide.cMunFG = c.inteiro("cMunFG");
+    ide.tpImp = c.codigo(CodigoParaTipoImpressao, "tpImp");
+    ide.tpEmis = c.codigo(CodigoParaTipoEmissao, "tpEmis");
+    ide.cDV = c.inteiro("cDV");
+    ide.tpAmb = c.codigo(CodigoParaTipoAmbiente, "tpAmb");
+    ide.finNFe = c.codigo(CodigoParaFinalidadeNFe, "finNFe");
+    if (versao >= 3) {
+        ide.indFinal = c.codigo(CodigoParaConsumidorFinal, "indFinal");
+        ide.indPres = c.codigo(CodigoParaPresencaComprador, "indPres");
+    }
+    if (versao >= 4)
+        ide.indIntermed = c.codigo(CodigoParaIndicadorIntermediador, "indIntermed");
+    ide.procEmi = c.codigo(CodigoParaProcessoEmissao, "procEmi");
+    ide.verProc = c.texto("verProc");
+    ide.dhCont = c.dataHora("dhCont");
+    ide.xJust = c.texto("xJust");
+
+    // Each NFref holds one kind of reference; the coupon fields are read for
+    // every item, so the "mod" of a paper or rural-producer reference also
+    // reaches RefECF.modelo.
+    ide.NFref.Clear();
+    c.grupo(1, "ide");
+    for (int i = 1; c.grupo(2, "NFref", i); ++i) {
+        TNFrefCollectionItem &ref = ide.NFref.New();
+        ref.refNFe = c.bruto("refNFe");
+        ref.refNFeSig = c.bruto("refNFeSig");
+        if (!trim(c.bruto("refNF")).empty()) {
+            ref.RefNF.cUF = c.inteiro("cUF");
+            ref.RefNF.AAMM = c.bruto("AAMM");
+            ref.RefNF.CNPJ = c.bruto("CNPJ");
+            ref.RefNF.modelo = c.inteiro("mod");
+            ref.RefNF.serie = c.inteiro("serie");
+            ref.RefNF.nNF = c.inteiro("nNF");
+        }
+        if (!trim(c.bruto("refNFP")).empty()) {
+            ref.RefNFP.cUF = c.inteiro("cUF");
+            ref.RefNFP.AAMM = c.bruto("AAMM");
+            ref.RefNFP.CNPJCPF = c.cnpjcpf();
+            ref.RefNFP.IE = c.bruto("IE");
+            ref.RefNFP.modelo = c.inteiroTexto("mod");
+            ref.RefNFP.serie = c.inteiro("serie");
+            ref.RefNFP.nNF = c.inteiro("nNF");
+        }
+        ref.refCTe = c.bruto("refCTe");
+        ref.RefECF.modelo = c.codigo(CodigoParaECFModRef, "mod");
+        ref.RefECF.nECF = c.texto("nECF");
+        ref.RefECF.nCOO = c.texto("nCOO");
+    }
+}
+
+// enderEmit and enderDest: an absent country is Brazil.
+template <typename Endereco> void lerEndereco(Campos &c, Endereco &e) {
+    e.xLgr = c.texto("xLgr");
+    e.nro = c.texto("nro");
+    e.xCpl = c.texto("xCpl");
+    e.xBairro = c.texto("xBairro");
+    e.cMun = c.inteiro("cMun");
+    e.xMun = c.texto("xMun");
+    e.UF = c.texto("UF");
+    e.CEP = c.inteiro("CEP");
+    e.cPais = c.inteiro("cPais");
+    if (e.cPais == 0)
+        e.cPais = 1058;
+    e.xPais = c.texto("xPais");
+    if (e.xPais.empty())
+        e.xPais = "BRASIL";
+    e.fone = c.texto("fone");
+}
+
+void lerEmit(Campos &c, TEmit &emit) {
+    if (c.grupo(1, "emit")) {
+        emit.CNPJCPF = c.cnpjcpf();
+        emit.xNome = c.texto("xNome");
+        emit.xFant = c.texto("xFant");
+        emit.IE = c.texto("IE");
+        emit.IEST = c.texto("IEST");
+        emit.IM = c.texto("IM");
+        emit.CNAE = c.texto("CNAE");
+        emit.CRT = c.codigo(CodigoParaCRT, "CRT");
+    }
+    if (c.grupo(1, "emit") && c.grupo(2, "enderEmit"))
+        lerEndereco(c, emit.EnderEmit);
+}
+
+void lerAvulsa(Campos &c, TAvulsa &a) {
+    if (!c.grupo(1, "avulsa"))
+        return;
+    a.CNPJ = c.texto("CNPJ");
+    a.xOrgao = c.texto("xOrgao");
+    a.matr = c.texto("matr");
+    a.xAgente = c.texto("xAgente");
+    a.fone = c.texto("fone");
+    a.UF = c.texto("UF");
+    a.nDAR = c.texto("nDAR");
+    a.dEmi = c.data("dEmi");
+    a.vDAR = c.moeda("vDAR");
+    a.repEmi = c.texto("repEmi");
+    a.dPag = c.data("dPag");
+}
+
+void lerDest(Campos &c, TDest &dest, double versao) {
+    if (!c.grupo(1, "dest")) {
+        dest.indIEDest = TpcnindIEDest::inNaoContribuinte;
+        return;
+    }
+    dest.CNPJCPF = c.cnpjcpf();
+    if (versao >= 3)
+        dest.idEstrangeiro = c.texto("idEstrangeiro");
+    dest.xNome = c.texto("xNome");
+    if (versao >= 3)
+        dest.indIEDest = c.codigo(CodigoParaIndicadorIEDest, "indIEDest");
+    dest.IE = c.texto("IE");
+    dest.ISUF = c.texto("ISUF");
+    if (versao >= 3)
+        dest.IM = c.texto("IM");
+    dest.Email = c.texto("email");
+    if (c.grupo(1, "dest") && c.grupo(2, "enderDest"))
+        lerEndereco(c, dest.EnderDest);
+}
+
+// retirada and entrega: no default country.
+template <typename Local> void lerLocal(Campos &c, std::string_view tag, Local &l) {
+    if (!c.grupo(1, tag))
+        return;
+    l.CNPJCPF = c.cnpjcpf();
+    l.xNome = c.texto("xNome");
+    l.xLgr = c.texto("xLgr");
+    l.nro = c.texto("nro");
+    l.xCpl = c.texto("xCpl");
+    l.xBairro = c.texto("xBairro");
+    l.cMun = c.inteiro("cMun");
+    l.xMun = c.texto("xMun");
+    l.UF = c.texto("UF");
+    l.CEP = c.inteiro("CEP");
+    l.cPais = c.inteiro("cPais");
+    l.xPais = c.texto("xPais");
+    l.fone = c.texto("fone");
+    l.Email = c.texto("email");
+    l.IE = c.texto("IE");
+}
+
+} // namespace
+
+void lerCabecalho(Campos &c, TNFe &nfe) {
+    const double versao = nfe.infNFe.Versao;
+    lerIde(c, nfe.Ide, versao);
+    lerEmit(c, nfe.Emit);
+    lerAvulsa(c, nfe.Avulsa);
+    lerDest(c, nfe.Dest, versao);
+    lerLocal(c, "retirada", nfe.Retirada);
+    lerLocal(c, "entrega", nfe.Entrega);
+    nfe.autXML.Clear();
+    for (int i = 1; c.grupo(1, "autXML", i); ++i)
+        nfe.autXML.New().CNPJCPF = c.cnpjcpf();
+}
+
+} // namespace nfereader
+
+bool TNFeR::LerXml() {
+    nfereader::Campos c(Leitor);
+    Leitor.Grupo = Leitor.Arquivo;
+
+    NFe->infNFe.ID = Leitor.rAtributo("Id=", "infNFe");
+    if (onlyDigits(NFe->infNFe.ID).empty())
+        throw EOrvoDFeException("Não encontrei o atributo: Id");
+    const auto versao = tryParseDecimal(Leitor.rAtributo("versao=", "infNFe"));
+    if (!versao)
+        throw EOrvoDFeException("Não encontrei o atributo: versao");
+    NFe->infNFe.Versao = *versao;
+
+    nfereader::lerCabecalho(c, *NFe);
+    nfereader::lerItens(c, *NFe);
+    nfereader::lerFechamento(c, *NFe);
+    return true;
+}
+
+} // namespace orvo
