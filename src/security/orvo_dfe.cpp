@@ -6,6 +6,7 @@
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 #include "security/orvo_dfe_ssl.h"
+#include "security/ssl_facade.h"
 #include "security/webservice_table.h"
 
 #include <algorithm>
@@ -91,6 +92,18 @@ TOrvoDFe::TOrvoDFe(const FabricaConfiguracoes &criarConfiguracoes, const std::st
 TOrvoDFe::~TOrvoDFe() = default;
 
 // --- Hooks ----------------------------------------------------------------------
+
+void TOrvoDFe::SetInterfaceUsuario(DFeUserInterface *ui) {
+    interfaceUsuario_ = ui;
+    if (TDFeSSL *fachada = FSSL->Fachada()) {
+        if (ui)
+            fachada->setCertificatePicker([ui](const certstore::CertificatePickerRequest &pedido) {
+                return ui->SelecionarCertificado(pedido);
+            });
+        else
+            fachada->setCertificatePicker(nullptr);
+    }
+}
 
 void TOrvoDFe::FazerLog(const std::string &Msg, bool &Tratado) {
     Tratado = false;

@@ -6,6 +6,7 @@
 // error hooks that every service uses.
 
 #include "model/codes/dfe_codes.h"
+#include "platform/certstore/certificate_picker.h"
 #include "platform/types/clock.h"
 #include "platform/types/ini_file.h"
 #include "security/configuracoes.h"
@@ -14,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,12 @@ public:
     virtual ~DFeUserInterface() = default;
     // A blocking message box with the text.
     virtual void ExibirMensagem(const std::string &texto) = 0;
+    // The certificate selection dialog: the position of the chosen
+    // certificate, or nothing when the user cancels.
+    virtual std::optional<std::size_t>
+    SelecionarCertificado(const certstore::CertificatePickerRequest &) {
+        return std::nullopt;
+    }
 };
 
 // The UTF-8 form of an XML text for saving or sending: a text whose first 50
@@ -69,8 +77,9 @@ public:
     std::function<void()> OnStatusChange;
 
     // Message boxes and pickers of the user interface; not owned, may be null.
+    // The facade's certificate selection goes through it too.
     DFeUserInterface *InterfaceUsuario() const { return interfaceUsuario_; }
-    void SetInterfaceUsuario(DFeUserInterface *ui) { interfaceUsuario_ = ui; }
+    void SetInterfaceUsuario(DFeUserInterface *ui);
 
     // The clock of file-name prefixes, expiry checks and date folders.
     const Clock &Relogio() const { return *relogio_; }

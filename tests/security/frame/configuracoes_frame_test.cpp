@@ -308,10 +308,12 @@ TEST_F(GetPathFrame, OrderOnceBuiltStaysAndExplicitOrderIsFollowed) {
 
     arq.OrdenacaoPath.Clear();
     arq.OrdenacaoPath.Add().Item = TTagOrdenacaoPath::opData;
+    arq.OrdenacaoPath.Add().Item = TTagOrdenacaoPath::opNenhum;
     arq.OrdenacaoPath.Add().Item = TTagOrdenacaoPath::opCNPJ;
     arq.SepararPorAno = true;
     EXPECT_EQ(arq.GetPath(base(), "", "11222333000181", "", data), base() + "/2025/11222333000181");
-    EXPECT_THROW(arq.OrdenacaoPath.GetItem(2), EArgumentOutOfRange);
+    EXPECT_EQ(arq.OrdenacaoPath.GetItem(1).GetDisplayName(), "(nenhum)");
+    EXPECT_THROW(arq.OrdenacaoPath.GetItem(3), EArgumentOutOfRange);
 }
 
 TEST_F(GetPathFrame, StartsAtPathSalvarAndNamesDocumentFolders) {

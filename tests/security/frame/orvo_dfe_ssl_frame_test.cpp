@@ -48,6 +48,28 @@ TEST(OrvoDFeSSLFrame, TreeSettingsReachTheComponentsFacade) {
     EXPECT_EQ(dfe.Fachada().SSLCryptLib(), TSSLCryptLib::cryOpenSSL);
 }
 
+TEST(OrvoDFeSSLFrame, CertificatePickerGoesThroughTheUserInterface) {
+    struct Interface : DFeUserInterface {
+        std::string titulo;
+        void ExibirMensagem(const std::string &) override {}
+        std::optional<std::size_t>
+        SelecionarCertificado(const certstore::CertificatePickerRequest &pedido) override {
+            titulo = pedido.title;
+            return 0;
+        }
+    } ui;
+    ComponenteReal dfe;
+    EXPECT_FALSE(dfe.Fachada().certificatePicker());
+    dfe.SetInterfaceUsuario(&ui);
+    ASSERT_TRUE(dfe.Fachada().certificatePicker());
+    certstore::CertificatePickerRequest pedido;
+    pedido.title = "Selecione o certificado";
+    EXPECT_EQ(dfe.Fachada().certificatePicker()(pedido), std::optional<std::size_t>(0));
+    EXPECT_EQ(ui.titulo, "Selecione o certificado");
+    dfe.SetInterfaceUsuario(nullptr);
+    EXPECT_FALSE(dfe.Fachada().certificatePicker());
+}
+
 TEST(OrvoDFeSSLFrame, PathLevelTakesTheLoadedCertificatesCNPJ) {
     const auto &cert = testing::testTaxpayerCertificate();
     ComponenteReal dfe;

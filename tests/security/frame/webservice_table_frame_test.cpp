@@ -303,11 +303,14 @@ TEST_F(LookupFrame, TableIsReadOnceFromParams) {
 TEST_F(LookupFrame, OverrideFileWinsOverTheEmbeddedTable) {
     PastaTemporaria pasta;
     const std::string arquivo = pasta.texto() + "OrvoNFeServicos.ini";
-    writeFile(arquivo, "[NFe_SP_H]\r\nNfeStatusServico_4.00=https://127.0.0.1:8443/status\r\n");
-    dfe.Configuracoes().Arquivos().SetIniServicos(arquivo);
+    // A file written on Windows arrives in its code page.
+    writeFile(arquivo, "; endere\xe7os de teste\r\n[NFe_SP_H]\r\n"
+                       "NfeStatusServico_4.00=https://127.0.0.1:8443/status\r\n");
+    dfe.Configuracoes().Arquivos().SetIniServicos(" " + arquivo + " ");
     EXPECT_EQ(
         dfe.LerURLDeParams("NFe", "SP", TpcnTipoAmbiente::taHomologacao, "NfeStatusServico", 4.0),
         "https://127.0.0.1:8443/status");
+    EXPECT_EQ(dfe.Configuracoes().WebServices().Params.Strings(0), "; endereços de teste");
     // Only the file's table is loaded: the embedded sections are not there.
     EXPECT_FALSE(dfe.IniParams().SectionExists("NFe_SVRS_H"));
 
