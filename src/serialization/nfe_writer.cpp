@@ -122,8 +122,8 @@ void TNFeW::GerarDet() {
         if (acimaDeZero(det.pDevol))
             GerarImpostoDevol(i);
         Gerador.IDNivel = "H01";
-        Gerador.wCampo(tcStr, "V01", "infAdProd", 1, 500, 0, det.infAdProd,
-                       "Informações adicionais do Produto");
+        Campo(Gerador, tcStr, "V01", "infAdProd", 1, 500, 0, det.infAdProd,
+              "Informações adicionais do Produto");
         GerarObsItem(i);
         Gerador.wGrupo("/det");
     }

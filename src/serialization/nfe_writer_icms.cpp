@@ -213,7 +213,8 @@ private:
         if (c.texto)
             g_.wCampo(tipo, id, std::string(c.tag), min, max, occ, c.texto(icms_), descricao);
         else
-            g_.wCampo(tipo, id, std::string(c.tag), min, max, occ, icms_.*(c.valor), descricao);
+            g_.wCampo(tipo, id, std::string(c.tag), min, max, occ, icms_.*(c.valor), descricao,
+                      false);
     }
 
     TGerador &g_;

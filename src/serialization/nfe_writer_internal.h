@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace orvo::nfew {
 
@@ -59,25 +58,14 @@ inline TValorCampo Data(TDateTime valor) {
     return TValorCampo::DataHora(valor);
 }
 
-// Hands the TXT form the attribute value of an observation group (xCampo) as
-// held, where the XML carries it escaped.
-class SaidaNomeObservacao final : public TGeradorTXTSaida {
-public:
-    SaidaNomeObservacao(TGeradorTXTSaida &destino, std::string nome)
-        : destino_(destino), nome_(std::move(nome)) {}
-    void Nivel(TGerador &gerador, const std::string &ID) override { destino_.Nivel(gerador, ID); }
-    void Campo(TGerador &gerador, const std::string &Tag, const std::string &) override {
-        destino_.Campo(gerador, Tag, nome_);
-    }
-
-private:
-    TGeradorTXTSaida &destino_;
-    std::string nome_;
-};
-
-// Opens an observation group `grupo xCampo="..."` with the name escaped in
-// the XML and unescaped in the TXT form.
-void AbrirGrupoObservacao(TGerador &g, const std::string &grupo, const std::string &xCampo,
-                          const std::string &idGrupo);
+// One field through the field writer. Numbers and dates are made of digits,
+// signs and separators only, so the text filter cannot change them and is
+// skipped; every text kind goes through it.
+inline void Campo(TGerador &g, TpcnTipoCampo tipo, const std::string &ID, const std::string &TAG,
+                  int min, int max, int ocorrencias, const TValorCampo &valor,
+                  const std::string &Descricao) {
+    const bool texto = tipo == tcStr || tipo == tcStrOrig || tipo == tcEsp || tipo == tcNumStr;
+    g.wCampo(tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, texto);
+}
 
 } // namespace orvo::nfew

@@ -34,17 +34,17 @@ void TNFeW::GerarIPI(int i) {
 
     Gerador.wGrupo("IPI", "O01");
     if (abaixoDe(Versao(), 4.00))
-        Gerador.wCampo(tcStr, "O02", "clEnq", 1, 5, 0, ipi.clEnq,
-                       "Classe de enquadramento do IPI para Cigarros e Bebidas");
-    Gerador.wCampo(tcStr, "O03", "CNPJProd", 14, 14, 0, ipi.CNPJProd,
-                   "CNPJ do produtor da mercadoria, quando diferente do emitente");
-    Gerador.wCampo(tcStr, "O04", "cSelo", 1, 60, 0, ipi.cSelo, "Código do selo");
-    Gerador.wCampo(tcInt, "O05", "qSelo", 1, 12, 0, ipi.qSelo, "Quantidade de selo de controle");
-    Gerador.wCampo(tcStr, "O06", "cEnq", 3, 3, 1, ipi.cEnq, "Código de Enquadramento Legal do IPI");
+        Campo(Gerador, tcStr, "O02", "clEnq", 1, 5, 0, ipi.clEnq,
+              "Classe de enquadramento do IPI para Cigarros e Bebidas");
+    Campo(Gerador, tcStr, "O03", "CNPJProd", 14, 14, 0, ipi.CNPJProd,
+          "CNPJ do produtor da mercadoria, quando diferente do emitente");
+    Campo(Gerador, tcStr, "O04", "cSelo", 1, 60, 0, ipi.cSelo, "Código do selo");
+    Campo(Gerador, tcInt, "O05", "qSelo", 1, 12, 0, ipi.qSelo, "Quantidade de selo de controle");
+    Campo(Gerador, tcStr, "O06", "cEnq", 3, 3, 1, ipi.cEnq, "Código de Enquadramento Legal do IPI");
 
     if (!IPITributado(ipi.CST)) {
         Gerador.wGrupo("IPINT", "O08");
-        Gerador.wCampo(tcStr, "O09", "CST", 2, 2, 1, CSTIPIParaCodigo(ipi.CST), kDescricaoCST);
+        Campo(Gerador, tcStr, "O09", "CST", 2, 2, 1, CSTIPIParaCodigo(ipi.CST), kDescricaoCST);
         Gerador.wGrupo("/IPINT");
         Gerador.wGrupo("/IPI");
         return;
@@ -58,19 +58,19 @@ void TNFeW::GerarIPI(int i) {
                         "<qUnid> e <vUnid>");
 
     Gerador.wGrupo("IPITrib", "O07");
-    Gerador.wCampo(tcStr, "O09", "CST", 2, 2, 1, CSTIPIParaCodigo(ipi.CST), kDescricaoCST);
+    Campo(Gerador, tcStr, "O09", "CST", 2, 2, 1, CSTIPIParaCodigo(ipi.CST), kDescricaoCST);
     if (!porQuantidade) {
-        Gerador.wCampo(tcDe2, "O10", "vBC", 1, 15, 1, ipi.vBC, "Valor da BC do ICMS");
-        Gerador.wCampo(FormatoValor4ou2, "O13", "pIPI", 1, MaxPercentual(), 1, ipi.pIPI,
-                       "Alíquota do IPI");
+        Campo(Gerador, tcDe2, "O10", "vBC", 1, 15, 1, ipi.vBC, "Valor da BC do ICMS");
+        Campo(Gerador, FormatoValor4ou2, "O13", "pIPI", 1, MaxPercentual(), 1, ipi.pIPI,
+              "Alíquota do IPI");
     } else {
-        Gerador.wCampo(tcDe4, "O11", "qUnid", 1, 16, 1, ipi.qUnid,
-                       "Quantidade total na unidade padrão para tributação (somente para os "
-                       "produtos tributados por unidade)");
-        Gerador.wCampo(tcDe4, "O12", "vUnid", 1, 15, 1, ipi.vUnid, "Valor por Unidade Tributável");
+        Campo(Gerador, tcDe4, "O11", "qUnid", 1, 16, 1, ipi.qUnid,
+              "Quantidade total na unidade padrão para tributação (somente para os "
+              "produtos tributados por unidade)");
+        Campo(Gerador, tcDe4, "O12", "vUnid", 1, 15, 1, ipi.vUnid, "Valor por Unidade Tributável");
     }
-    Gerador.wCampo(tcDe2, "O14", "vIPI", 1, 15, 1, ipi.vIPI,
-                   "Valor do Imposto sobre Produtos Industrializados");
+    Campo(Gerador, tcDe2, "O14", "vIPI", 1, 15, 1, ipi.vIPI,
+          "Valor do Imposto sobre Produtos Industrializados");
     Gerador.wGrupo("/IPITrib");
     Gerador.wGrupo("/IPI");
 }
@@ -84,12 +84,12 @@ void TNFeW::GerarII(int i) {
         return;
 
     Gerador.wGrupo("II", "P01");
-    Gerador.wCampo(tcDe2, "P02", "vBC", 1, 15, 1, ii.vBc, "Valor da BC do ICMS");
-    Gerador.wCampo(tcDe2, "P03", "vDespAdu", 1, 15, 1, ii.vDespAdu,
-                   "Valor das despesas aduaneiras");
-    Gerador.wCampo(tcDe2, "P04", "vII", 1, 15, 1, ii.vII, "Valor do Imposto de Importação");
-    Gerador.wCampo(tcDe2, "P05", "vIOF", 1, 15, 1, ii.vIOF,
-                   "Valor do Imposto sobre operações Financeiras");
+    Campo(Gerador, tcDe2, "P02", "vBC", 1, 15, 1, ii.vBc, "Valor da BC do ICMS");
+    Campo(Gerador, tcDe2, "P03", "vDespAdu", 1, 15, 1, ii.vDespAdu,
+          "Valor das despesas aduaneiras");
+    Campo(Gerador, tcDe2, "P04", "vII", 1, 15, 1, ii.vII, "Valor do Imposto de Importação");
+    Campo(Gerador, tcDe2, "P05", "vIOF", 1, 15, 1, ii.vIOF,
+          "Valor do Imposto sobre operações Financeiras");
     Gerador.wGrupo("/II");
 }
 

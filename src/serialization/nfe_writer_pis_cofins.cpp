@@ -238,40 +238,40 @@ public:
             g_.wAlerta(l.idGrupo, l.grupo, l.descricaoGrupo, l.mensagemMista);
         if (porAliquota) {
             g_.wGrupo(l.grupo, l.idGrupo);
-            g_.wCampo(tcDe2, l.idVBC, "vBC", 1, 15, 1, v.vBC, "Valor da BC do ICMS");
-            g_.wCampo(percentual_, l.idAliquota, l.tagAliquota, 1, maxPercentual_, 1, v.aliquota,
-                      l.descricaoAliquota);
+            Campo(g_, tcDe2, l.idVBC, "vBC", 1, 15, 1, v.vBC, "Valor da BC do ICMS");
+            Campo(g_, percentual_, l.idAliquota, l.tagAliquota, 1, maxPercentual_, 1, v.aliquota,
+                  l.descricaoAliquota);
             fimST(l, v, comIndicador);
         }
         if (porQuantidade) {
             g_.wGrupo(l.grupo, l.idGrupo);
-            g_.wCampo(tcDe4, l.idQBCProd, "qBCProd", 1, 16, 1, v.qBCProd, "BC da CIDE");
-            g_.wCampo(tcDe4, l.idVAliqProd, "vAliqProd", 1, 15, 1, v.vAliqProd,
-                      "Valor da alíquota (em reais)");
+            Campo(g_, tcDe4, l.idQBCProd, "qBCProd", 1, 16, 1, v.qBCProd, "BC da CIDE");
+            Campo(g_, tcDe4, l.idVAliqProd, "vAliqProd", 1, 15, 1, v.vAliqProd,
+                  "Valor da alíquota (em reais)");
             fimST(l, v, comIndicador);
         }
     }
 
 private:
     void cst(const LayoutContribuicao &l, const ValoresContribuicao &v) {
-        g_.wCampo(tcStr, l.idCST, "CST", 2, 2, 1, v.cst, "Código da situação tributária ");
+        Campo(g_, tcStr, l.idCST, "CST", 2, 2, 1, v.cst, "Código da situação tributária ");
     }
     void formaAliquota(const LayoutContribuicao &l, const ValoresContribuicao &v) {
-        g_.wCampo(tcDe2, l.idVBC, "vBC", 1, 15, 1, v.vBC, "Valor da BC do ICMS");
-        g_.wCampo(percentual_, l.idAliquota, l.tagAliquota, 1, maxPercentual_, 1, v.aliquota,
-                  l.descricaoAliquota);
-        g_.wCampo(tcDe2, l.idValor, l.tagValor, 1, 15, 1, v.valor, l.descricaoValor);
+        Campo(g_, tcDe2, l.idVBC, "vBC", 1, 15, 1, v.vBC, "Valor da BC do ICMS");
+        Campo(g_, percentual_, l.idAliquota, l.tagAliquota, 1, maxPercentual_, 1, v.aliquota,
+              l.descricaoAliquota);
+        Campo(g_, tcDe2, l.idValor, l.tagValor, 1, 15, 1, v.valor, l.descricaoValor);
     }
     void formaQuantidade(const LayoutContribuicao &l, const ValoresContribuicao &v) {
-        g_.wCampo(tcDe4, l.idQBCProd, "qBCProd", 1, 16, 1, v.qBCProd, "BC da CIDE");
-        g_.wCampo(tcDe4, l.idVAliqProd, "vAliqProd", 1, 15, 1, v.vAliqProd,
-                  "Valor da alíquota (em reais)");
-        g_.wCampo(tcDe2, l.idValor, l.tagValor, 1, 15, 1, v.valor, l.descricaoValor);
+        Campo(g_, tcDe4, l.idQBCProd, "qBCProd", 1, 16, 1, v.qBCProd, "BC da CIDE");
+        Campo(g_, tcDe4, l.idVAliqProd, "vAliqProd", 1, 15, 1, v.vAliqProd,
+              "Valor da alíquota (em reais)");
+        Campo(g_, tcDe2, l.idValor, l.tagValor, 1, 15, 1, v.valor, l.descricaoValor);
     }
     void fimST(const LayoutST &l, const ValoresST &v, bool comIndicador) {
-        g_.wCampo(tcDe2, l.idValor, l.tagValor, 1, 15, 1, v.valor, l.descricaoValor);
+        Campo(g_, tcDe2, l.idValor, l.tagValor, 1, 15, 1, v.valor, l.descricaoValor);
         if (comIndicador && !v.indSoma.empty())
-            g_.wCampo(tcStr, l.idIndSoma, l.tagIndSoma, 1, 1, 1, v.indSoma, l.descricaoIndSoma);
+            Campo(g_, tcStr, l.idIndSoma, l.tagIndSoma, 1, 1, 1, v.indSoma, l.descricaoIndSoma);
         g_.wGrupo(std::string("/") + l.grupo);
     }
 

@@ -34,7 +34,7 @@ void TNFeW::GerarICMSTot() {
     const bool de400 = aPartirDe(Versao(), 4.00);
     auto campo = [this](const char *id, const char *tag, int occ, Currency valor,
                         const char *descricao) {
-        Gerador.wCampo(tcDe2, id, tag, 1, 15, occ, valor, descricao);
+        Campo(Gerador, tcDe2, id, tag, 1, 15, occ, valor, descricao);
     };
 
     Gerador.wGrupo("ICMSTot", "W02");
@@ -84,25 +84,25 @@ void TNFeW::GerarISSQNtot() {
     if (!algumAcimaDeZero({t.vServ, t.vBC, t.vISS, t.vPIS, t.vCOFINS}))
         return;
     Gerador.wGrupo("ISSQNtot", "W17");
-    Gerador.wCampo(tcDe2, "W18", "vServ", 1, 15, 0, t.vServ, kDescricaoVServ);
-    Gerador.wCampo(tcDe2, "W19", "vBC", 1, 15, 0, t.vBC, "Valor da BC do ICMS");
-    Gerador.wCampo(tcDe2, "W20", "vISS", 1, 15, 0, t.vISS, "Valor do Imposto sobre Serviço");
-    Gerador.wCampo(tcDe2, "W21", "vPIS", 1, 15, 0, t.vPIS, "Valor do PIS");
-    Gerador.wCampo(tcDe2, "W22", "vCOFINS", 1, 15, 0, t.vCOFINS, "Valor do COFINS");
+    Campo(Gerador, tcDe2, "W18", "vServ", 1, 15, 0, t.vServ, kDescricaoVServ);
+    Campo(Gerador, tcDe2, "W19", "vBC", 1, 15, 0, t.vBC, "Valor da BC do ICMS");
+    Campo(Gerador, tcDe2, "W20", "vISS", 1, 15, 0, t.vISS, "Valor do Imposto sobre Serviço");
+    Campo(Gerador, tcDe2, "W21", "vPIS", 1, 15, 0, t.vPIS, "Valor do PIS");
+    Campo(Gerador, tcDe2, "W22", "vCOFINS", 1, 15, 0, t.vCOFINS, "Valor do COFINS");
     if (aPartirDe(Versao(), 3.10)) {
-        Gerador.wCampo(tcDat, "W22a", "dCompet", 10, 10, 1, Data(t.dCompet),
-                       "Data da Prestação do Serviço");
-        Gerador.wCampo(tcDe2, "W22b", "vDeducao", 1, 15, 0, t.vDeducao, "Valor da Dedução");
-        Gerador.wCampo(tcDe2, "W22c", "vOutro", 1, 15, 0, t.vOutro, "Valor Outras Deduções");
-        Gerador.wCampo(tcDe2, "W22d", "vDescIncond", 1, 15, 0, t.vDescIncond,
-                       "Valor Desconto Incondicionado");
-        Gerador.wCampo(tcDe2, "W22e", "vDescCond", 1, 15, 0, t.vDescCond,
-                       "Valor Desconto Condicionado");
-        Gerador.wCampo(tcDe2, "W22f", "vISSRet", 1, 15, 0, t.vISSRet, "Valor Retenção ISS");
+        Campo(Gerador, tcDat, "W22a", "dCompet", 10, 10, 1, Data(t.dCompet),
+              "Data da Prestação do Serviço");
+        Campo(Gerador, tcDe2, "W22b", "vDeducao", 1, 15, 0, t.vDeducao, "Valor da Dedução");
+        Campo(Gerador, tcDe2, "W22c", "vOutro", 1, 15, 0, t.vOutro, "Valor Outras Deduções");
+        Campo(Gerador, tcDe2, "W22d", "vDescIncond", 1, 15, 0, t.vDescIncond,
+              "Valor Desconto Incondicionado");
+        Campo(Gerador, tcDe2, "W22e", "vDescCond", 1, 15, 0, t.vDescCond,
+              "Valor Desconto Condicionado");
+        Campo(Gerador, tcDe2, "W22f", "vISSRet", 1, 15, 0, t.vISSRet, "Valor Retenção ISS");
         if (t.cRegTrib != TpcnRegTribISSQN::RTISSNenhum)
-            Gerador.wCampo(tcStr, "W22g", "cRegTrib", 1, 1, 0,
-                           RegimeTributarioISSQNParaCodigo(t.cRegTrib),
-                           "Código do Regime Especial de Tributação");
+            Campo(Gerador, tcStr, "W22g", "cRegTrib", 1, 1, 0,
+                  RegimeTributarioISSQNParaCodigo(t.cRegTrib),
+                  "Código do Regime Especial de Tributação");
     }
     Gerador.wGrupo("/ISSQNtot");
 }
@@ -113,7 +113,7 @@ void TNFeW::GerarRetTrib() {
             {t.vRetPIS, t.vRetCOFINS, t.vRetCSLL, t.vBCIRRF, t.vIRRF, t.vBCRetPrev, t.vRetPrev}))
         return;
     auto campo = [this](const char *id, const char *tag, Currency valor, const char *descricao) {
-        Gerador.wCampo(tcDe2, id, tag, 1, 15, 0, valor, descricao);
+        Campo(Gerador, tcDe2, id, tag, 1, 15, 0, valor, descricao);
     };
     Gerador.wGrupo("retTrib", "W23");
     campo("W24", "vRetPIS", t.vRetPIS, "Valor Retido do PIS");
@@ -130,14 +130,14 @@ void TNFeW::GerarRetTrib() {
 void TNFeW::GerarTransp() {
     const TTransp &t = NFe.Transp;
     Gerador.wGrupo("transp", "X01");
-    Gerador.wCampo(tcStr, "X02", "modFrete", 1, 1, 1, ModalidadeFreteParaCodigo(t.modFrete),
-                   "Modalidade do Frete");
+    Campo(Gerador, tcStr, "X02", "modFrete", 1, 1, 1, ModalidadeFreteParaCodigo(t.modFrete),
+          "Modalidade do Frete");
     GerarTransporta();
     GerarRetTransp();
     GerarVeicTransp();
     GerarReboque();
-    Gerador.wCampo(tcStr, "X25a", "vagao", 1, 20, 0, t.vagao, "Identificação do vagão");
-    Gerador.wCampo(tcStr, "X25b", "balsa", 1, 20, 0, t.balsa, "Identificação da balsa");
+    Campo(Gerador, tcStr, "X25a", "vagao", 1, 20, 0, t.vagao, "Identificação do vagão");
+    Campo(Gerador, tcStr, "X25b", "balsa", 1, 20, 0, t.balsa, "Identificação da balsa");
     GerarVol();
     Gerador.wGrupo("/transp");
 }
@@ -150,13 +150,13 @@ void TNFeW::GerarTransporta() {
     Gerador.wGrupo("transporta", "X03");
     if (!emBranco(t.CNPJCPF))
         Gerador.wCampoCNPJCPF("X04", "X05", t.CNPJCPF, true, true);
-    Gerador.wCampo(tcStr, "X06", "xNome", 1, 60, 0, t.xNome, "Razão social ou Nome");
-    Gerador.wCampo(tcStr, "X07", "IE", 2, 14, 0, trim(t.IE) == "ISENTO" ? t.IE : onlyDigits(t.IE),
-                   "Inscrição Estadual");
-    Gerador.wCampo(tcStr, "X08", "xEnder", 1, 60, 0, t.xEnder, "Endereço Completo");
-    Gerador.wCampo(tcStr, "X09", "xMun", 1, 60, 0, t.xMun, "Nome do município");
+    Campo(Gerador, tcStr, "X06", "xNome", 1, 60, 0, t.xNome, "Razão social ou Nome");
+    Campo(Gerador, tcStr, "X07", "IE", 2, 14, 0, trim(t.IE) == "ISENTO" ? t.IE : onlyDigits(t.IE),
+          "Inscrição Estadual");
+    Campo(Gerador, tcStr, "X08", "xEnder", 1, 60, 0, t.xEnder, "Endereço Completo");
+    Campo(Gerador, tcStr, "X09", "xMun", 1, 60, 0, t.xMun, "Nome do município");
     if (!emBranco(t.UF)) {
-        Gerador.wCampo(tcStr, "X10", "UF", 1, 2, 0, t.UF, "Sigla da UF");
+        Campo(Gerador, tcStr, "X10", "UF", 1, 2, 0, t.UF, "Sigla da UF");
         if (!SiglaUFValida(t.UF))
             Gerador.wAlerta("X10", "UF", "Sigla da UF", kInvalido);
     }
@@ -169,13 +169,13 @@ void TNFeW::GerarRetTransp() {
         r.cMunFG <= 0)
         return;
     Gerador.wGrupo("retTransp", "X11");
-    Gerador.wCampo(tcDe2, "X12", "vServ", 1, 15, 1, r.vServ, kDescricaoVServ);
-    Gerador.wCampo(tcDe2, "X13", "vBCRet", 1, 15, 1, r.vBCRet, "BC da Retenção do ICMS");
-    Gerador.wCampo(tcDe2, "X14", "pICMSRet", 1, 5, 1, r.pICMSRet, "Alíquota da Retenção");
-    Gerador.wCampo(tcDe2, "X15", "vICMSRet", 1, 15, 1, r.vICMSRet, "Valor do ICMS Retido");
-    Gerador.wCampo(tcEsp, "X16", "CFOP", 4, 4, 1, onlyDigits(r.CFOP), "CFOP");
-    Gerador.wCampo(tcStr, "X17", "cMunFG", 7, 7, 1, std::to_string(r.cMunFG),
-                   "Código do Município FG");
+    Campo(Gerador, tcDe2, "X12", "vServ", 1, 15, 1, r.vServ, kDescricaoVServ);
+    Campo(Gerador, tcDe2, "X13", "vBCRet", 1, 15, 1, r.vBCRet, "BC da Retenção do ICMS");
+    Campo(Gerador, tcDe2, "X14", "pICMSRet", 1, 5, 1, r.pICMSRet, "Alíquota da Retenção");
+    Campo(Gerador, tcDe2, "X15", "vICMSRet", 1, 15, 1, r.vICMSRet, "Valor do ICMS Retido");
+    Campo(Gerador, tcEsp, "X16", "CFOP", 4, 4, 1, onlyDigits(r.CFOP), "CFOP");
+    Campo(Gerador, tcStr, "X17", "cMunFG", 7, 7, 1, std::to_string(r.cMunFG),
+          "Código do Município FG");
     if (!CodigoMunicipioValido(r.cMunFG))
         Gerador.wAlerta("X17", "cMunFG", "Código do Município FG", kInvalido);
     Gerador.wGrupo("/retTransp");
@@ -186,12 +186,12 @@ void TNFeW::GerarVeicTransp() {
     if (emBranco(v.placa) && emBranco(v.UF) && emBranco(v.RNTC))
         return;
     Gerador.wGrupo("veicTransp", "X18");
-    Gerador.wCampo(tcStr, "X19", "placa", 6, 7, 1, v.placa, "Placa do Veículo");
-    Gerador.wCampo(tcStr, "X20", "UF", 2, 2, 0, v.UF, "Sigla da UF");
+    Campo(Gerador, tcStr, "X19", "placa", 6, 7, 1, v.placa, "Placa do Veículo");
+    Campo(Gerador, tcStr, "X20", "UF", 2, 2, 0, v.UF, "Sigla da UF");
     if (!v.UF.empty() && !SiglaUFValida(v.UF))
         Gerador.wAlerta("X20", "UF", "Sigla da UF", kInvalido);
-    Gerador.wCampo(tcStr, "X21", "RNTC", 1, 20, 0, v.RNTC,
-                   "Registro Nacional de Transportador de Carga (ANTT)");
+    Campo(Gerador, tcStr, "X21", "RNTC", 1, 20, 0, v.RNTC,
+          "Registro Nacional de Transportador de Carga (ANTT)");
     Gerador.wGrupo("/veicTransp");
 }
 
@@ -201,12 +201,12 @@ void TNFeW::GerarReboque() {
         Gerador.wAlerta("X22", "reboque", "Reboque", MensagemMaximo(5));
     for (const auto &r : lista) {
         Gerador.wGrupo("reboque", "X22");
-        Gerador.wCampo(tcStr, "X23", "placa", 6, 7, 1, r.placa, "Placa do Veículo");
-        Gerador.wCampo(tcStr, "X24", "UF", 2, 2, 0, r.UF, "Sigla da UF");
+        Campo(Gerador, tcStr, "X23", "placa", 6, 7, 1, r.placa, "Placa do Veículo");
+        Campo(Gerador, tcStr, "X24", "UF", 2, 2, 0, r.UF, "Sigla da UF");
         if (!r.UF.empty() && !SiglaUFValida(r.UF))
             Gerador.wAlerta("X24", "UF", "Sigla da UF", kInvalido);
-        Gerador.wCampo(tcStr, "X25", "RNTC", 1, 20, 0, r.RNTC,
-                       "Registro Nacional de Transportador de Carga (ANTT)");
+        Campo(Gerador, tcStr, "X25", "RNTC", 1, 20, 0, r.RNTC,
+              "Registro Nacional de Transportador de Carga (ANTT)");
         Gerador.wGrupo("/reboque");
     }
 }
@@ -216,15 +216,15 @@ void TNFeW::GerarVol() {
     for (int v = 0; v < lista.Count(); ++v) {
         const TVolCollectionItem &vol = lista[v];
         Gerador.wGrupo("vol", "X26");
-        Gerador.wCampo(tcInt, "X27", "qVol", 1, 15, 1, vol.qVol,
-                       "Quantidade de volumes transportados");
-        Gerador.wCampo(tcStr, "X28", "esp", 1, 60, 0, vol.esp, "Espécie dos volumes transportados");
-        Gerador.wCampo(tcStr, "X29", "marca", 1, 60, 0, vol.marca,
-                       "Marca dos volumes transportados");
-        Gerador.wCampo(tcStr, "X30", "nVol", 1, 60, 0, vol.nVol,
-                       "Numeração dos volumes transportados");
-        Gerador.wCampo(tcDe3, "X31", "pesoL", 1, 15, 0, vol.pesoL, "Peso Líquido (em kg)");
-        Gerador.wCampo(tcDe3, "X32", "pesoB", 1, 15, 0, vol.pesoB, "Peso Bruto (em kg)");
+        Campo(Gerador, tcInt, "X27", "qVol", 1, 15, 1, vol.qVol,
+              "Quantidade de volumes transportados");
+        Campo(Gerador, tcStr, "X28", "esp", 1, 60, 0, vol.esp, "Espécie dos volumes transportados");
+        Campo(Gerador, tcStr, "X29", "marca", 1, 60, 0, vol.marca,
+              "Marca dos volumes transportados");
+        Campo(Gerador, tcStr, "X30", "nVol", 1, 60, 0, vol.nVol,
+              "Numeração dos volumes transportados");
+        Campo(Gerador, tcDe3, "X31", "pesoL", 1, 15, 0, vol.pesoL, "Peso Líquido (em kg)");
+        Campo(Gerador, tcDe3, "X32", "pesoB", 1, 15, 0, vol.pesoB, "Peso Bruto (em kg)");
         GerarLacres(v);
         Gerador.wGrupo("/vol");
     }
@@ -233,7 +233,7 @@ void TNFeW::GerarVol() {
 void TNFeW::GerarLacres(int v) {
     for (const auto &lacre : NFe.Transp.Vol[v].Lacres) {
         Gerador.wGrupo("lacres", "X33");
-        Gerador.wCampo(tcStr, "X34", "nLacre", 1, 60, 1, lacre.nLacre, "Número dos Lacres");
+        Campo(Gerador, tcStr, "X34", "nLacre", 1, 60, 1, lacre.nLacre, "Número dos Lacres");
         Gerador.wGrupo("/lacres");
     }
 }
@@ -255,10 +255,10 @@ void TNFeW::GerarFat() {
         return;
     const int occ = Opcoes.CamposFatObrigatorios && aPartirDe(Versao(), 4.00) ? 1 : 0;
     Gerador.wGrupo("fat", "Y02");
-    Gerador.wCampo(tcStr, "Y03", "nFat", 1, 60, occ, f.nFat, "Número da fatura");
-    Gerador.wCampo(tcDe2, "Y04", "vOrig", 1, 15, occ, f.vOrig, "Valor Original da Fatura");
-    Gerador.wCampo(tcDe2, "Y05", "vDesc", 1, 15, occ, f.vDesc, "Valor do desconto");
-    Gerador.wCampo(tcDe2, "Y06", "vLiq", 1, 15, occ, f.vLiq, "Valor Líquido da Fatura");
+    Campo(Gerador, tcStr, "Y03", "nFat", 1, 60, occ, f.nFat, "Número da fatura");
+    Campo(Gerador, tcDe2, "Y04", "vOrig", 1, 15, occ, f.vOrig, "Valor Original da Fatura");
+    Campo(Gerador, tcDe2, "Y05", "vDesc", 1, 15, occ, f.vDesc, "Valor do desconto");
+    Campo(Gerador, tcDe2, "Y06", "vLiq", 1, 15, occ, f.vLiq, "Valor Líquido da Fatura");
     Gerador.wGrupo("/fat");
 }
 
@@ -267,9 +267,9 @@ void TNFeW::GerarDup() {
     const int occ = aPartirDe(Versao(), 4.00) ? 1 : 0;
     for (const auto &dup : lista) {
         Gerador.wGrupo("dup", "Y07");
-        Gerador.wCampo(tcStr, "Y08", "nDup", 1, 60, occ, dup.nDup, "Número da duplicata");
-        Gerador.wCampo(tcDat, "Y09", "dVenc", 10, 10, occ, Data(dup.dVenc), "Data de vencimento");
-        Gerador.wCampo(tcDe2, "Y10", "vDup", 1, 15, 1, dup.vDup, "Valor da duplicata");
+        Campo(Gerador, tcStr, "Y08", "nDup", 1, 60, occ, dup.nDup, "Número da duplicata");
+        Campo(Gerador, tcDat, "Y09", "dVenc", 10, 10, occ, Data(dup.dVenc), "Data de vencimento");
+        Campo(Gerador, tcDe2, "Y10", "vDup", 1, 15, 1, dup.vDup, "Valor da duplicata");
         Gerador.wGrupo("/dup");
     }
     if (lista.Count() > 120)
@@ -285,44 +285,43 @@ void TNFeW::GerarPag() {
     for (const auto &p : lista) {
         if (de400) {
             Gerador.wGrupo("detPag", "YA01a");
-            Gerador.wCampo(tcStr, "YA01b", "indPag", 1, 1, 0,
-                           IndicadorPagamentoParaCodigo(p.indPag),
-                           "Indicador da forma de pagamento");
+            Campo(Gerador, tcStr, "YA01b", "indPag", 1, 1, 0,
+                  IndicadorPagamentoParaCodigo(p.indPag), "Indicador da forma de pagamento");
         } else {
             Gerador.wGrupo("pag", "YA01");
         }
-        Gerador.wCampo(tcStr, "YA02", "tPag", 2, 2, 1, MeioPagamentoParaCodigo(p.tPag),
-                       "Forma de Pagamento");
-        Gerador.wCampo(tcStr, "YA02a", "xPag", 2, 60, 0, p.xPag, "Descrição da forma de Pagamento");
-        Gerador.wCampo(tcDe2, "YA03", "vPag", 1, 15, 1, p.vPag, "Valor do Pagamento");
-        Gerador.wCampo(tcDat, "YA03a", "dPag", 10, 10, 0, Data(p.dPag),
-                       "Data de pagamento do Documento de Arrecadação");
+        Campo(Gerador, tcStr, "YA02", "tPag", 2, 2, 1, MeioPagamentoParaCodigo(p.tPag),
+              "Forma de Pagamento");
+        Campo(Gerador, tcStr, "YA02a", "xPag", 2, 60, 0, p.xPag, "Descrição da forma de Pagamento");
+        Campo(Gerador, tcDe2, "YA03", "vPag", 1, 15, 1, p.vPag, "Valor do Pagamento");
+        Campo(Gerador, tcDat, "YA03a", "dPag", 10, 10, 0, Data(p.dPag),
+              "Data de pagamento do Documento de Arrecadação");
         if (!p.CNPJPag.empty() || !p.UFPag.empty()) {
-            Gerador.wCampo(tcStr, "YA03c", "CNPJPag", 14, 14, 1, p.CNPJPag,
-                           "CNPJ Transacional do Pagamento");
-            Gerador.wCampo(tcStr, "YA03d", "UFPag", 2, 2, 1, p.UFPag,
-                           "UF do CNPJ do estabelecimento onde o pagamento foi "
-                           "processado/transacionado/recebido");
+            Campo(Gerador, tcStr, "YA03c", "CNPJPag", 14, 14, 1, p.CNPJPag,
+                  "CNPJ Transacional do Pagamento");
+            Campo(Gerador, tcStr, "YA03d", "UFPag", 2, 2, 1, p.UFPag,
+                  "UF do CNPJ do estabelecimento onde o pagamento foi "
+                  "processado/transacionado/recebido");
         }
         if (p.tpIntegra != TtpIntegra::tiNaoInformado) {
             Gerador.wGrupo("card", "YA04");
-            Gerador.wCampo(tcStr, "YA04a", "tpIntegra", 1, 1, 1,
-                           TipoIntegracaoPagamentoParaCodigo(p.tpIntegra),
-                           "Tipo de Integração para pagamento");
-            Gerador.wCampo(tcStr, "YA05", "CNPJ", 14, 14, 0, p.CNPJ, "CNPJ(MF)");
-            Gerador.wCampo(tcStr, "YA06", "tBand", 2, 2, 0, BandeiraCartaoParaCodigo(p.tBand),
-                           "Bandeira da Operadora de Cartão");
-            Gerador.wCampo(tcStr, "YA07", "cAut", 1, 128, 0, p.cAut, "Número da Autorização");
-            Gerador.wCampo(tcStr, "YA07a", "CNPJReceb", 14, 14, 0, p.CNPJReceb,
-                           "CNPJ do beneficiário do pagamento");
-            Gerador.wCampo(tcStr, "YA07b", "idTermPag", 0, 40, 0, p.idTermPag,
-                           "Identificador do terminal de pagamento");
+            Campo(Gerador, tcStr, "YA04a", "tpIntegra", 1, 1, 1,
+                  TipoIntegracaoPagamentoParaCodigo(p.tpIntegra),
+                  "Tipo de Integração para pagamento");
+            Campo(Gerador, tcStr, "YA05", "CNPJ", 14, 14, 0, p.CNPJ, "CNPJ(MF)");
+            Campo(Gerador, tcStr, "YA06", "tBand", 2, 2, 0, BandeiraCartaoParaCodigo(p.tBand),
+                  "Bandeira da Operadora de Cartão");
+            Campo(Gerador, tcStr, "YA07", "cAut", 1, 128, 0, p.cAut, "Número da Autorização");
+            Campo(Gerador, tcStr, "YA07a", "CNPJReceb", 14, 14, 0, p.CNPJReceb,
+                  "CNPJ do beneficiário do pagamento");
+            Campo(Gerador, tcStr, "YA07b", "idTermPag", 0, 40, 0, p.idTermPag,
+                  "Identificador do terminal de pagamento");
             Gerador.wGrupo("/card");
         }
         Gerador.wGrupo(de400 ? "/detPag" : "/pag");
     }
     if (de400) {
-        Gerador.wCampo(tcDe2, "YA09", "vTroco", 1, 15, 0, lista.vTroco, "Valor do Pagamento");
+        Campo(Gerador, tcDe2, "YA09", "vTroco", 1, 15, 0, lista.vTroco, "Valor do Pagamento");
         Gerador.wGrupo("/pag");
     }
     if (lista.Count() > 100)
@@ -334,10 +333,10 @@ void TNFeW::GerarInfIntermed() {
     if ((trim(i.CNPJ) + trim(i.idCadIntTran)).empty())
         return;
     Gerador.wGrupo("infIntermed", "YB01");
-    Gerador.wCampo(tcStr, "YB02", "CNPJ", 14, 14, 1, i.CNPJ, "CNPJ do Intermediador da Transação");
-    Gerador.wCampo(tcStr, "YB03", "idCadIntTran", 2, 60, 1, i.idCadIntTran,
-                   "Nome do usuário ou identificação do perfil do vendedor no site do "
-                   "intermediador");
+    Campo(Gerador, tcStr, "YB02", "CNPJ", 14, 14, 1, i.CNPJ, "CNPJ do Intermediador da Transação");
+    Campo(Gerador, tcStr, "YB03", "idCadIntTran", 2, 60, 1, i.idCadIntTran,
+          "Nome do usuário ou identificação do perfil do vendedor no site do "
+          "intermediador");
     Gerador.wGrupo("/infIntermed");
 }
 
@@ -347,10 +346,10 @@ void TNFeW::GerarInfAdic() {
         a.procRef.Empty())
         return;
     Gerador.wGrupo("infAdic", "Z01");
-    Gerador.wCampo(tcStr, "Z02", "infAdFisco", 1, 2000, 0, a.infAdFisco,
-                   "Informações adicionais de interesse do Fisco");
-    Gerador.wCampo(tcStr, "Z03", "infCpl", 1, 5000, 0, a.infCpl,
-                   "Informações complementares de interesse do Contribuinte");
+    Campo(Gerador, tcStr, "Z02", "infAdFisco", 1, 2000, 0, a.infAdFisco,
+          "Informações adicionais de interesse do Fisco");
+    Campo(Gerador, tcStr, "Z03", "infCpl", 1, 5000, 0, a.infCpl,
+          "Informações complementares de interesse do Contribuinte");
     GerarObsCont();
     GerarObsFisco();
     GerarProcRef();
@@ -399,7 +398,7 @@ void GerarObservacoes(TGerador &g, const Lista &lista, const char *grupo, const 
             g.wAlerta(idCampo, "xCampo", "Identificação do Campo", std::string(ERR_MSG_VAZIO));
         else if (utf8Length(nome) > 20)
             g.wAlerta(idCampo, "xCampo", "Identificação do Campo", std::string(ERR_MSG_MAIOR));
-        g.wCampo(tcStr, idTexto, "xTexto", 1, 60, 1, obs.xTexto, "Conteúdo do Campo");
+        Campo(g, tcStr, idTexto, "xTexto", 1, 60, 1, obs.xTexto, "Conteúdo do Campo");
         g.wGrupo(std::string("/") + grupo);
     }
 }
@@ -420,13 +419,13 @@ void TNFeW::GerarProcRef() {
     const TprocRefCollection &lista = NFe.InfAdic.procRef;
     for (const auto &p : lista) {
         Gerador.wGrupo("procRef", "Z10");
-        Gerador.wCampo(tcStr, "Z11", "nProc", 1, 60, 1, p.nProc,
-                       "Identificador do processo ou ato concessório");
-        Gerador.wCampo(tcStr, "Z12", "indProc", 1, 1, 1, IndicadorProcessoParaCodigo(p.indProc),
-                       "Indicador da origem do processo");
+        Campo(Gerador, tcStr, "Z11", "nProc", 1, 60, 1, p.nProc,
+              "Identificador do processo ou ato concessório");
+        Campo(Gerador, tcStr, "Z12", "indProc", 1, 1, 1, IndicadorProcessoParaCodigo(p.indProc),
+              "Indicador da origem do processo");
         if (p.tpAto != TtpAto::taNenhum)
-            Gerador.wCampo(tcStr, "Z13", "tpAto", 2, 2, 0, TipoAtoParaCodigo(p.tpAto),
-                           "Tipo do Ato Concessório");
+            Campo(Gerador, tcStr, "Z13", "tpAto", 2, 2, 0, TipoAtoParaCodigo(p.tpAto),
+                  "Tipo do Ato Concessório");
         Gerador.wGrupo("/procRef");
     }
     if (lista.Count() > 100)
@@ -440,23 +439,23 @@ void TNFeW::GerarExporta() {
         if ((trim(e.UFSaidaPais) + trim(e.xLocExporta)).empty())
             return;
         Gerador.wGrupo("exporta", "ZA01");
-        Gerador.wCampo(tcStr, "ZA02", "UFSaidaPais", 2, 2, 1, e.UFSaidaPais, descricaoUF);
+        Campo(Gerador, tcStr, "ZA02", "UFSaidaPais", 2, 2, 1, e.UFSaidaPais, descricaoUF);
         if (!SiglaUFValida(e.UFSaidaPais))
             Gerador.wAlerta("ZA02", "UFSaidaPais", descricaoUF, kInvalido);
-        Gerador.wCampo(tcStr, "ZA03", "xLocExporta", 1, 60, 1, e.xLocExporta,
-                       "Local onde ocorrerá o embarque dos produtos");
-        Gerador.wCampo(tcStr, "ZA04", "xLocDespacho", 1, 60, 0, e.xLocDespacho,
-                       "Local de Despacho");
+        Campo(Gerador, tcStr, "ZA03", "xLocExporta", 1, 60, 1, e.xLocExporta,
+              "Local onde ocorrerá o embarque dos produtos");
+        Campo(Gerador, tcStr, "ZA04", "xLocDespacho", 1, 60, 0, e.xLocDespacho,
+              "Local de Despacho");
         Gerador.wGrupo("/exporta");
     } else {
         if ((trim(e.UFembarq) + trim(e.xLocEmbarq)).empty())
             return;
         Gerador.wGrupo("exporta", "ZA01");
-        Gerador.wCampo(tcStr, "ZA02", "UFEmbarq", 2, 2, 1, e.UFembarq, descricaoUF);
+        Campo(Gerador, tcStr, "ZA02", "UFEmbarq", 2, 2, 1, e.UFembarq, descricaoUF);
         if (!SiglaUFValida(e.UFembarq))
             Gerador.wAlerta("ZA02", "UFEmbarq", descricaoUF, kInvalido);
-        Gerador.wCampo(tcStr, "ZA03", "xLocEmbarq", 1, 60, 1, e.xLocEmbarq,
-                       "Local onde ocorrerá o embarque dos produtos");
+        Campo(Gerador, tcStr, "ZA03", "xLocEmbarq", 1, 60, 1, e.xLocEmbarq,
+              "Local onde ocorrerá o embarque dos produtos");
         Gerador.wGrupo("/exporta");
     }
 }
@@ -466,9 +465,9 @@ void TNFeW::GerarCompra() {
     if ((trim(c.xNEmp) + trim(c.xPed) + trim(c.xCont)).empty())
         return;
     Gerador.wGrupo("compra", "ZB01");
-    Gerador.wCampo(tcStr, "ZB02", "xNEmp", 1, 22, 0, c.xNEmp, "Nota de Empenho");
-    Gerador.wCampo(tcStr, "ZB03", "xPed", 1, 60, 0, c.xPed, "Pedido");
-    Gerador.wCampo(tcStr, "ZB04", "xCont", 1, 60, 0, c.xCont, "Contrato");
+    Campo(Gerador, tcStr, "ZB02", "xNEmp", 1, 22, 0, c.xNEmp, "Nota de Empenho");
+    Campo(Gerador, tcStr, "ZB03", "xPed", 1, 60, 0, c.xPed, "Pedido");
+    Campo(Gerador, tcStr, "ZB04", "xCont", 1, 60, 0, c.xCont, "Contrato");
     Gerador.wGrupo("/compra");
 }
 
@@ -477,17 +476,17 @@ void TNFeW::GerarCana() {
     if (emBranco(c.safra) && emBranco(c.ref) && c.fordia.Empty() && c.deduc.Empty())
         return;
     Gerador.wGrupo("cana", "ZC01");
-    Gerador.wCampo(tcStr, "ZC02", "safra", 4, 9, 0, c.safra, "Identificação da safra");
-    Gerador.wCampo(tcStr, "ZC03", "ref", 4, 9, 0, c.ref, "Mês e ano de referência");
+    Campo(Gerador, tcStr, "ZC02", "safra", 4, 9, 0, c.safra, "Identificação da safra");
+    Campo(Gerador, tcStr, "ZC03", "ref", 4, 9, 0, c.ref, "Mês e ano de referência");
     GerarForDia();
-    Gerador.wCampo(tcDe10, "ZC07", "qTotMes", 1, 21, 1, c.qTotMes, "Quantidade Total do Mês");
-    Gerador.wCampo(tcDe10, "ZC08", "qTotAnt", 1, 21, 1, c.qTotAnt, "Quantidade Total Anterior");
-    Gerador.wCampo(tcDe10, "ZC09", "qTotGer", 1, 21, 1, c.qTotGer, "Quantidade Total Geral");
+    Campo(Gerador, tcDe10, "ZC07", "qTotMes", 1, 21, 1, c.qTotMes, "Quantidade Total do Mês");
+    Campo(Gerador, tcDe10, "ZC08", "qTotAnt", 1, 21, 1, c.qTotAnt, "Quantidade Total Anterior");
+    Campo(Gerador, tcDe10, "ZC09", "qTotGer", 1, 21, 1, c.qTotGer, "Quantidade Total Geral");
     GerarDeduc();
-    Gerador.wCampo(tcDe2, "ZC13", "vFor", 1, 15, 1, c.vFor, "Valor dos Fornecimentos");
-    Gerador.wCampo(tcDe2, "ZC14", "vTotDed", 1, 15, 1, c.vTotDed, "Valor Total da Dedução");
-    Gerador.wCampo(tcDe2, "ZC15", "vLiqFor", 1, 15, 1, c.vLiqFor,
-                   "Valor Líquido dos Fornecimentos");
+    Campo(Gerador, tcDe2, "ZC13", "vFor", 1, 15, 1, c.vFor, "Valor dos Fornecimentos");
+    Campo(Gerador, tcDe2, "ZC14", "vTotDed", 1, 15, 1, c.vTotDed, "Valor Total da Dedução");
+    Campo(Gerador, tcDe2, "ZC15", "vLiqFor", 1, 15, 1, c.vLiqFor,
+          "Valor Líquido dos Fornecimentos");
     Gerador.wGrupo("/cana");
 }
 
@@ -498,7 +497,7 @@ void TNFeW::GerarForDia() {
                         MensagemMaximo(31));
     for (const auto &d : lista) {
         Gerador.wGrupo("forDia dia=\"" + std::to_string(d.dia) + "\"", "ZC04");
-        Gerador.wCampo(tcDe10, "ZC06", "qtde", 11, 21, 1, d.qtde, "Quantidade");
+        Campo(Gerador, tcDe10, "ZC06", "qtde", 11, 21, 1, d.qtde, "Quantidade");
         Gerador.wGrupo("/forDia");
     }
 }
@@ -510,8 +509,8 @@ void TNFeW::GerarDeduc() {
                         MensagemMaximo(10));
     for (const auto &d : lista) {
         Gerador.wGrupo("deduc", "ZC10");
-        Gerador.wCampo(tcStr, "ZC11", "xDed", 1, 60, 1, d.xDed, "Descrição da Dedução");
-        Gerador.wCampo(tcDe2, "ZC12", "vDed", 1, 15, 1, d.vDed, "Valor da Dedução");
+        Campo(Gerador, tcStr, "ZC11", "xDed", 1, 60, 1, d.xDed, "Descrição da Dedução");
+        Campo(Gerador, tcDe2, "ZC12", "vDed", 1, 15, 1, d.vDed, "Valor da Dedução");
         Gerador.wGrupo("/deduc");
     }
 }
@@ -522,15 +521,15 @@ void TNFeW::GerarInfRespTec() {
         return;
     Gerador.wGrupo("infRespTec", "#081");
     Gerador.wCampoCNPJ("#082", r.CNPJ, 1058, true);
-    Gerador.wCampo(tcStr, "#083", "xContato", 2, 60, 1, r.xContato,
-                   "Nome da pessoa a ser contatada");
-    Gerador.wCampo(tcStr, "#084", "email", 6, 60, 1, r.email, "Endereço de E-mail");
-    Gerador.wCampo(tcStr, "#085", "fone", 7, 12, 1, r.fone, "Telefone");
+    Campo(Gerador, tcStr, "#083", "xContato", 2, 60, 1, r.xContato,
+          "Nome da pessoa a ser contatada");
+    Campo(Gerador, tcStr, "#084", "email", 6, 60, 1, r.email, "Endereço de E-mail");
+    Campo(Gerador, tcStr, "#085", "fone", 7, 12, 1, r.fone, "Telefone");
     if (IdCSRT != 0 && !CSRT.empty()) {
-        Gerador.wCampo(tcInt, "#086", "idCSRT", 2, 2, 1, IdCSRT,
-                       "Identificador do código de segurança do responsável técnico");
-        Gerador.wCampo(tcStr, "#087", "hashCSRT", 28, 28, 1, HashCSRTEmBase64(CSRT, FChaveNFe),
-                       "Hash do token do código de segurança do responsável técnico");
+        Campo(Gerador, tcInt, "#086", "idCSRT", 2, 2, 1, IdCSRT,
+              "Identificador do código de segurança do responsável técnico");
+        Campo(Gerador, tcStr, "#087", "hashCSRT", 28, 28, 1, HashCSRTEmBase64(CSRT, FChaveNFe),
+              "Hash do token do código de segurança do responsável técnico");
     }
     Gerador.wGrupo("/infRespTec");
 }

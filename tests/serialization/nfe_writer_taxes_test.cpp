@@ -828,6 +828,40 @@ TEST(NFeWriterObsItem, NameIsCheckedTrimmedAndWrittenEscaped) {
                             "do Campo) - Nenhum valor informado."));
 }
 
+// Records what the writer hands the TXT form: group IDs and field values.
+class SaidaTXTGravada final : public TGeradorTXTSaida {
+public:
+    void Nivel(TGerador &, const std::string &ID) override {
+        if (!ID.empty())
+            niveis.push_back(ID);
+    }
+    void Campo(TGerador &, const std::string &Tag, const std::string &Conteudo) override {
+        campos.push_back(Tag + "=" + Conteudo);
+    }
+    std::vector<std::string> niveis;
+    std::vector<std::string> campos;
+};
+
+TEST(NFeWriterObsItem, TxtFormReceivesTheNameUnescapedAndTheGroupIds) {
+    TNFe nfe;
+    PreencherNFe(nfe);
+    nfe.Det.Delete(1);
+    TDetCollectionItem &det = nfe.Det[0];
+    det.obsFisco.xCampo = "A&B";
+    det.obsFisco.xTexto = "TEXTO";
+    det.Imposto.IPI.CST = TpcnCstIpi::ipi53;
+    det.pDevol = Currency(10);
+    SaidaTXTGravada saida;
+    TNFeW w(nfe);
+    w.Gerador.SaidaTXT = &saida;
+    w.GerarXml();
+    EXPECT_THAT(w.Gerador.ArquivoFormatoXML, HasSubstr("<obsFisco xCampo=\"A&amp;B\">"));
+    EXPECT_THAT(saida.campos, ::testing::Contains("xCampo=A&B"));
+    EXPECT_THAT(saida.campos, ::testing::Contains("cEnq=999"));
+    EXPECT_THAT(saida.niveis, ::testing::IsSupersetOf({"O01", "O08", "Q01", "Q02", "S01", "S02",
+                                                       "U50", "U60", "VA01", "VA05"}));
+}
+
 // ---------------------------------------------------------------- reform taxes
 
 TEST(NFeWriterImposto, ReformTaxGroupsAreNotWritten) {

@@ -641,3 +641,50 @@ TEST(NFeWriter, PickUpDeliveryAndAgriculturalGroups) {
                                      "<CPFRespTec>11144477735</CPFRespTec></defensivo>"
                                      "</agropecuario>"));
 }
+
+namespace {
+
+// Records what the writer hands to the TXT form.
+class SaidaTXTGravada final : public TGeradorTXTSaida {
+public:
+    void Nivel(TGerador &, const std::string &) override {}
+    void Campo(TGerador &, const std::string &Tag, const std::string &Conteudo) override {
+        campos.push_back(Tag + "=" + Conteudo);
+    }
+    std::vector<std::string> campos;
+};
+
+} // namespace
+
+TEST(NFeWriter, TxtFormReceivesTheObservationNameUnescaped) {
+    TNFe nfe;
+    PreencherNFe(nfe);
+    nfe.InfAdic.obsCont[0].xCampo = "A&B";
+    SaidaTXTGravada saida;
+    Escritor e(nfe);
+    e.w.Gerador.SaidaTXT = &saida;
+    const std::string xml = e.Gerar();
+    EXPECT_THAT(xml, HasSubstr("<obsCont xCampo=\"A&amp;B\">"));
+    EXPECT_THAT(saida.campos, Contains("xCampo=A&B"));
+    EXPECT_THAT(saida.campos, Contains("nItem=2"));
+    EXPECT_EQ(e.w.Gerador.SaidaTXT, &saida);
+}
+
+TEST(NFeWriter, IndentedDocumentStillValidates) {
+    TNFe nfe;
+    PreencherNFe(nfe);
+    nfe.procNFe = TProcNFe();
+    PreencherAssinaturaFicticia(nfe);
+    Escritor e(nfe);
+    e.w.Gerador.Opcoes.IdentarXML = true;
+    e.w.Opcoes.GerarTagAssinatura = TpcnTagAssinatura::taSempre;
+    const std::string xml = e.Gerar();
+    EXPECT_TRUE(
+        xml.starts_with("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">\r\n   <infNFe "));
+    EXPECT_THAT(xml, HasSubstr("\r\n      <ide>\r\n         <cUF>35</cUF>\r\n"));
+    // The Signature comes from its own field writer, from level 0.
+    EXPECT_THAT(xml, HasSubstr("</infNFe>\r\n<Signature "));
+    EXPECT_THAT(ErrosDeEsquema(xml), IsEmpty());
+    // A second run starts from the same indentation.
+    EXPECT_EQ(e.Gerar(), xml);
+}
