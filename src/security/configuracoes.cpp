@@ -227,35 +227,42 @@ int TWebServicesConf::AmbienteCodigo() const {
     return parseIntDef(TipoAmbienteParaCodigo(Ambiente), 0);
 }
 
-#define ORVO_ENCAMINHAR(campo, setter, value)                                                      \
-    do {                                                                                           \
-        if ((value) == campo)                                                                      \
-            return;                                                                                \
-        if (auto *f = fpConfiguracoes.Facade())                                                    \
-            f->setter(value);                                                                      \
-        campo = (value);                                                                           \
-    } while (false)
+namespace {
+
+// Stores a changed value after handing it to the facade, which may refuse it.
+template <typename T, typename P>
+void encaminhar(const TConfiguracoes &c, T &campo, const T &valor,
+                void (FrameSecurityFacade::*setter)(P)) {
+    if (valor == campo)
+        return;
+    if (auto *f = c.Facade())
+        (f->*setter)(valor);
+    campo = valor;
+}
+
+} // namespace
 
 void TWebServicesConf::SetProxyHost(const std::string &value) {
-    ORVO_ENCAMINHAR(proxyHost_, SetProxyHost, value);
+    encaminhar(fpConfiguracoes, proxyHost_, value, &FrameSecurityFacade::SetProxyHost);
 }
 void TWebServicesConf::SetProxyPort(const std::string &value) {
-    ORVO_ENCAMINHAR(proxyPort_, SetProxyPort, value);
+    encaminhar(fpConfiguracoes, proxyPort_, value, &FrameSecurityFacade::SetProxyPort);
 }
 void TWebServicesConf::SetProxyUser(const std::string &value) {
-    ORVO_ENCAMINHAR(proxyUser_, SetProxyUser, value);
+    encaminhar(fpConfiguracoes, proxyUser_, value, &FrameSecurityFacade::SetProxyUser);
 }
 void TWebServicesConf::SetProxyPass(const std::string &value) {
-    ORVO_ENCAMINHAR(proxyPass_, SetProxyPass, value);
+    encaminhar(fpConfiguracoes, proxyPass_, value, &FrameSecurityFacade::SetProxyPass);
 }
 void TWebServicesConf::SetTimeOut(int value) {
-    ORVO_ENCAMINHAR(timeOut_, SetTimeOut, value);
+    encaminhar(fpConfiguracoes, timeOut_, value, &FrameSecurityFacade::SetTimeOut);
 }
 void TWebServicesConf::SetTimeOutPorThread(bool value) {
-    ORVO_ENCAMINHAR(timeOutPorThread_, SetTimeOutPorThread, value);
+    encaminhar(fpConfiguracoes, timeOutPorThread_, value,
+               &FrameSecurityFacade::SetTimeOutPorThread);
 }
 void TWebServicesConf::SetSSLType(TSSLType value) {
-    ORVO_ENCAMINHAR(sslType_, SetSSLType, value);
+    encaminhar(fpConfiguracoes, sslType_, value, &FrameSecurityFacade::SetSSLType);
 }
 
 std::string TWebServicesConf::LerParamsDoArquivo() {
@@ -369,16 +376,14 @@ TCertificadosConf::TCertificadosConf(TConfiguracoes &configuracoes)
     : fpConfiguracoes(configuracoes) {}
 
 void TCertificadosConf::SetURLPFX(const std::string &value) {
-    ORVO_ENCAMINHAR(urlPFX_, SetURLPFX, value);
+    encaminhar(fpConfiguracoes, urlPFX_, value, &FrameSecurityFacade::SetURLPFX);
 }
 void TCertificadosConf::SetArquivoPFX(const std::string &value) {
-    ORVO_ENCAMINHAR(arquivoPFX_, SetArquivoPFX, value);
+    encaminhar(fpConfiguracoes, arquivoPFX_, value, &FrameSecurityFacade::SetArquivoPFX);
 }
 void TCertificadosConf::SetDadosPFX(const std::string &bytes) {
-    ORVO_ENCAMINHAR(dadosPFX_, SetDadosPFX, bytes);
+    encaminhar(fpConfiguracoes, dadosPFX_, bytes, &FrameSecurityFacade::SetDadosPFX);
 }
-
-#undef ORVO_ENCAMINHAR
 
 void TCertificadosConf::SetNumeroSerie(const std::string &value) {
     if (value == numeroSerie_)

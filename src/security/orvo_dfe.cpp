@@ -93,6 +93,22 @@ TOrvoDFe::~TOrvoDFe() = default;
 
 // --- Hooks ----------------------------------------------------------------------
 
+std::function<void(std::string &, const std::string &, const std::string &, const std::string &,
+                   const std::string &, const std::string &)>
+TOrvoDFe::OnAntesDeAssinar() const {
+    if (TDFeSSL *fachada = FSSL->Fachada())
+        return fachada->AntesDeAssinar;
+    return nullptr;
+}
+
+void TOrvoDFe::SetOnAntesDeAssinar(
+    std::function<void(std::string &, const std::string &, const std::string &, const std::string &,
+                       const std::string &, const std::string &)>
+        hook) {
+    if (TDFeSSL *fachada = FSSL->Fachada())
+        fachada->AntesDeAssinar = std::move(hook);
+}
+
 void TOrvoDFe::SetInterfaceUsuario(DFeUserInterface *ui) {
     interfaceUsuario_ = ui;
     if (TDFeSSL *fachada = FSSL->Fachada()) {

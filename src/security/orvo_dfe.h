@@ -71,6 +71,17 @@ public:
     // Null while the component is being built.
     FrameSecurityFacade *SSLSeCriado() { return FSSL.get(); }
 
+    // The hook called before signing; it lives in the facade (none with a
+    // stand-in facade).
+    std::function<void(std::string &ConteudoXML, const std::string &docElement,
+                       const std::string &infElement, const std::string &SignatureNode,
+                       const std::string &SelectionNamespaces, const std::string &IdSignature)>
+    OnAntesDeAssinar() const;
+    void SetOnAntesDeAssinar(
+        std::function<void(std::string &, const std::string &, const std::string &,
+                           const std::string &, const std::string &, const std::string &)>
+            hook);
+
     TOrvoDFeOnTransmit OnTransmit;
     TOrvoDFeOnTransmitError OnTransmitError;
     TOrvoGravarLog OnGerarLog;

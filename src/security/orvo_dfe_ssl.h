@@ -1,7 +1,7 @@
 #pragma once
 // The security facade as the component frame uses it, over a TDFeSSL that it
 // owns: the settings the configuration tree forwards, the certificate facts,
-// and (once the facade offers them) signing and the HTTPS exchange.
+// signing and the HTTPS exchange.
 
 #include "security/frame_security_facade.h"
 #include "security/ssl_facade.h"
@@ -29,33 +29,31 @@ public:
     void SetTimeOutPorThread(bool value) override { ssl_->TimeOutPorThread = value; }
     void SetSSLType(TSSLType value) override { ssl_->SSLType = value; }
     void SetSSLCryptLib(TSSLCryptLib value) override { ssl_->SetSSLCryptLib(value); }
-    // The facade does not choose its HTTPS and XML-signature back-ends by
-    // setting yet: the choice is kept here until it does.
-    void SetSSLHttpLib(TSSLHttpLib value) override { httpLib_ = value; }
-    void SetSSLXmlSignLib(TSSLXmlSignLib value) override { xmlSignLib_ = value; }
+    void SetSSLHttpLib(TSSLHttpLib value) override { ssl_->SetSSLHttpLib(value); }
+    void SetSSLXmlSignLib(TSSLXmlSignLib value) override { ssl_->SetSSLXmlSignLib(value); }
     void SetNameSpaceURI(const std::string &value) override { ssl_->NameSpaceURI = value; }
 
     std::string CertCNPJ() override { return ssl_->CertCNPJ(); }
     TDateTime CertDataVenc() override { return ssl_->CertDataVenc(); }
 
-    // Raise EOrvoDFeException until the facade signs and posts envelopes.
     std::string Assinar(const std::string &conteudoXML, const std::string &docElement,
                         const std::string &infElement, const std::string &signatureNode,
                         const std::string &selectionNamespaces, const std::string &idSignature,
-                        const std::string &idAttr, const std::string &idSignatureValue) override;
+                        const std::string &idAttr, const std::string &idSignatureValue) override {
+        return ssl_->Assinar(conteudoXML, docElement, infElement, signatureNode,
+                             selectionNamespaces, idSignature, idAttr, idSignatureValue);
+    }
     std::string Enviar(const std::string &conteudoXML, const std::string &url,
                        const std::string &soapAction, const std::string &mimeType,
-                       const std::string &authorizationHeader, bool validateReturnCode) override;
+                       const std::string &authorizationHeader, bool validateReturnCode) override {
+        return ssl_->Enviar(conteudoXML, url, soapAction, mimeType, authorizationHeader,
+                            validateReturnCode);
+    }
     int HTTPResultCode() const override { return ssl_->HTTPResultCode(); }
     int InternalErrorCode() const override { return ssl_->InternalErrorCode(); }
 
-    TSSLHttpLib SSLHttpLib() const { return httpLib_; }
-    TSSLXmlSignLib SSLXmlSignLib() const { return xmlSignLib_; }
-
 private:
     std::unique_ptr<TDFeSSL> ssl_;
-    TSSLHttpLib httpLib_ = TSSLHttpLib::httpNone;
-    TSSLXmlSignLib xmlSignLib_ = TSSLXmlSignLib::xsNone;
 };
 
 } // namespace orvo

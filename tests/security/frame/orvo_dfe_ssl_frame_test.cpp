@@ -5,7 +5,10 @@
 #include "security/dfe_webservice.h"
 #include "security/orvo_dfe.h"
 #include "security/ssl_facade.h"
+#include "support/loopback_https_server.h"
 #include "support/test_certificates.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,65 @@ TEST(OrvoDFeSSLFrame, ExpiredCertificateOfTheFacadeStopsTheCall) {
             << e.what();
     }
     EXPECT_EQ(enviados, 0);
+}
+
+// The call of the frame over the component's own facade: the message signed
+// by the XML-signature back-end and the envelope posted by the HTTPS one.
+TEST(OrvoDFeSSLFrame, SignedMessageIsPostedThroughTheFacade) {
+    for (const char *v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY",
+                          "no_proxy", "NO_PROXY"})
+        unsetenv(v);
+    auto &servidor = testing::sharedLoopbackServer();
+    const auto &cert = testing::testTaxpayerCertificate();
+    ComponenteReal dfe;
+    auto &c = dfe.ConfNFe();
+    c.Geral().SetSSLLib(TSSLLib::libWinCrypt);
+    EXPECT_EQ(dfe.Fachada().SSLHttpLib(), TSSLHttpLib::httpWinHttp);
+    EXPECT_EQ(dfe.Fachada().SSLXmlSignLib(), TSSLXmlSignLib::xsLibXml2);
+    EXPECT_THROW(c.Geral().SetSSLXmlSignLib(TSSLXmlSignLib::xsXmlSec), EOrvoDFeException);
+    EXPECT_EQ(c.Geral().SSLXmlSignLib(), TSSLXmlSignLib::xsLibXml2);
+    EXPECT_EQ(c.Geral().SSLLib(), TSSLLib::libWinCrypt);
+
+    c.Certificados().SetArquivoPFX(cert.pfx.string());
+    c.Certificados().SetSenha(cert.password);
+    c.WebServices().SetTimeOut(3000);
+    dfe.Fachada().ArquivoCA = testing::testRootCa().certPem.string();
+    std::vector<std::string> antes;
+    dfe.SetOnAntesDeAssinar([&](std::string &, const std::string &doc, const std::string &,
+                                const std::string &, const std::string &,
+                                const std::string &) { antes.push_back(doc); });
+
+    struct Servico : TDFeWebService {
+        Servico(TOrvoDFe &dono, std::string url) : TDFeWebService(dono), url_(std::move(url)) {}
+        void DefinirURL() override { FPURL = url_; }
+        void DefinirServicoEAction() override {
+            FPServico = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeRecepcaoEvento4";
+            FPSoapAction = FPServico + "/nfeRecepcaoEvento";
+        }
+        void DefinirDadosMsg() override {
+            AssinarDadosMsg("<envEvento><evento><infEvento Id=\"ID1\">x</infEvento></evento>"
+                            "</envEvento>",
+                            "evento", "infEvento", "Falha na assinatura do evento");
+        }
+        std::string GerarVersaoDadosSoap() override { return "<versaoDados>1.00</versaoDados>"; }
+        bool TratarResposta() override {
+            FPRetWS = FPRetornoWS;
+            return true;
+        }
+        std::string url_;
+    } ws(dfe, servidor.url("/echo/ws"));
+
+    EXPECT_TRUE(ws.Executar());
+    EXPECT_EQ(antes, (std::vector<std::string>{"evento"}));
+    EXPECT_NE(ws.DadosMsg().find("<SignatureValue>"), std::string::npos);
+    std::string erro;
+    EXPECT_TRUE(dfe.Fachada().VerificarAssinatura(ws.DadosMsg(), erro, "infEvento")) << erro;
+    // The echo holds the request as it arrived: the action and the envelope.
+    EXPECT_EQ(ws.RetornoWS().rfind("POST /echo/ws\n", 0), 0u) << ws.RetornoWS();
+    EXPECT_NE(ws.RetornoWS().find("nfeRecepcaoEvento"), std::string::npos);
+    EXPECT_EQ(ws.RetornoWS().substr(ws.RetornoWS().size() - ws.EnvelopeSoap().size()),
+              ws.EnvelopeSoap());
+    EXPECT_EQ(ws.EnvelopeSoap().rfind("<soap12:Envelope ", 0), 0u); // signed: no declaration
 }
 
 } // namespace

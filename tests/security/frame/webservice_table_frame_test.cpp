@@ -386,3 +386,44 @@ TEST_F(LookupFrame, VersionTexts) {
 
 } // namespace
 } // namespace orvo
+
+namespace orvo {
+namespace {
+
+// Over the official schema folder: the message version of a service comes
+// from its schema files, whatever key version answered in the table.
+TEST(WebServiceTableFrame, MessageVersionComesFromTheOfficialSchemas) {
+    if (!std::filesystem::exists(std::filesystem::path(ORVO_SCHEMAS_DIR) / "consCad_v2.00.xsd"))
+        GTEST_SKIP() << "schemas not installed";
+    struct Componente : testing_frame::ComponenteTeste {
+        std::string NomeSchemaDoServico(const std::string &servico) override {
+            if (servico == "NfeConsultaCadastro")
+                return "consCad";
+            if (servico == "NfeConsultaProtocolo")
+                return "consSitNFe";
+            return {};
+        }
+    } dfe;
+    dfe.Configuracoes().Arquivos().SetPathSchemas(ORVO_SCHEMAS_DIR);
+
+    double versao = 4.0;
+    std::string url;
+    dfe.LerServicoDeParams("NFe", "SP", TpcnTipoAmbiente::taProducao, "NfeConsultaCadastro", versao,
+                           url);
+    EXPECT_DOUBLE_EQ(versao, 2.0);
+    EXPECT_EQ(url.rfind("https://", 0), 0u);
+
+    versao = 4.0;
+    dfe.LerServicoDeParams("NFe", "SP", TpcnTipoAmbiente::taProducao, "NfeConsultaProtocolo",
+                           versao, url);
+    EXPECT_DOUBLE_EQ(versao, 4.0);
+
+    std::string arquivo;
+    versao = 3.1;
+    dfe.LocalizarArquivoSchema("consSitNFe", versao, arquivo);
+    EXPECT_DOUBLE_EQ(versao, 2.01);
+    EXPECT_EQ(arquivo, std::string(ORVO_SCHEMAS_DIR) + "/consSitNFe_v2.01.xsd");
+}
+
+} // namespace
+} // namespace orvo
