@@ -8,6 +8,7 @@
 #include "platform/util/datetime_text.h"
 #include "platform/util/numbers.h"
 #include "platform/util/xml_text.h"
+#include "serialization/nfe_txt.h"
 #include "serialization/nfe_writer_internal.h"
 #include "serialization/signature_writer.h"
 
@@ -52,7 +53,14 @@ bool TNFeW::GerarXml() {
     NFe.Ide.cDV = DigitoDaChave(NFe.infNFe.ID);
     NFe.Ide.cNF = CodigoNumericoDaChave(NFe.infNFe.ID);
 
+    // With GerarTXTSimultaneamente the TXT layout rows of FVersao go into
+    // LayoutArquivoTXT here, and the TXT form is closed with infNFe.ID at the
+    // end; both belong to the TXT writer, which is not in place yet.
     Gerador.LayoutArquivoTXT.clear();
+    if (Opcoes.GerarTXTSimultaneamente) {
+        Gerador.LayoutArquivoTXT = LinhasLayoutTXT(MontarLayoutTXT(FVersao));
+        Gerador.SaidaTXT = &SaidaTXTNFe();
+    }
     Gerador.ArquivoFormatoXML.clear();
     Gerador.ArquivoFormatoTXT.clear();
     Gerador.ReiniciarNiveis();
@@ -76,6 +84,7 @@ bool TNFeW::GerarXml() {
         GerarProtNFe();
         Gerador.wGrupo("/nfeProc");
     }
+    gtAjustarRegistros(Gerador, NFe.infNFe.ID);
 
     return Gerador.ListaDeAlertas.empty();
 }

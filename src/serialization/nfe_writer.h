@@ -82,6 +82,11 @@ private:
     int MaxPercentual() const { return FUsar_tcDe4 ? 7 : 5; }
     // yyyy-mm-ddThh:nn:ss with the UTC offset for the state code cUF.
     std::string DataHoraComFuso(TDateTime valor, int cUF) const;
+    // The same, or the empty text for a date-time not set (0), so that a
+    // required field is flagged instead of carrying 1899-12-30.
+    std::string DataHoraOuVazio(TDateTime valor, int cUF) const {
+        return valor >= 0 && valor < 1 ? std::string() : DataHoraComFuso(valor, cUF);
+    }
     const Clock &RelogioAtual() const { return Relogio ? *Relogio : DefaultClock(); }
 
     // Document, envelope and item loop (nfe_writer.cpp).

@@ -44,7 +44,7 @@ void TNFeW::GerarIde() {
             Campo(Gerador, tcHor, "B10a", "hSaiEnt", 8, 8, 0, Data(ide.hSaiEnt),
                   "Hora de saída ou entrada da mercadoria/produto");
     } else {
-        Campo(Gerador, tcStr, "B09", "dhEmi", 25, 25, 1, DataHoraComFuso(ide.dEmi, ide.cUF),
+        Campo(Gerador, tcStr, "B09", "dhEmi", 25, 25, 1, DataHoraOuVazio(ide.dEmi, ide.cUF),
               "Data de emissão");
         if (ide.modelo == 55 && ide.dSaiEnt != 0)
             Campo(Gerador, tcStr, "B10", "dhSaiEnt", 25, 25, 0,
@@ -90,10 +90,11 @@ void TNFeW::GerarIde() {
 
     if (ide.dhCont > 0 || !ide.xJust.empty()) {
         if (abaixoDe(versao, 3.00))
-            Campo(Gerador, tcStr, "B28", "dhCont", 19, 19, 1, dateTimeToIso(ide.dhCont),
+            Campo(Gerador, tcStr, "B28", "dhCont", 19, 19, 1,
+                  ide.dhCont >= 1 || ide.dhCont < 0 ? dateTimeToIso(ide.dhCont) : std::string(),
                   "Data e Hora da entrada em contingência");
         else
-            Campo(Gerador, tcStr, "B28", "dhCont", 25, 25, 1, DataHoraComFuso(ide.dhCont, ide.cUF),
+            Campo(Gerador, tcStr, "B28", "dhCont", 25, 25, 1, DataHoraOuVazio(ide.dhCont, ide.cUF),
                   "Data e Hora da entrada em contingência");
         Campo(Gerador, tcStr, "B29", "xJust", 1, 256, 1, ide.xJust,
               "Justificativa da entrada em contingência");

@@ -688,3 +688,71 @@ TEST(NFeWriter, IndentedDocumentStillValidates) {
     // A second run starts from the same indentation.
     EXPECT_EQ(e.Gerar(), xml);
 }
+
+TEST(NFeWriter, UnsetEmissionDateIsFlaggedNotWrittenAs1899) {
+    for (const double versao : {2.0, 4.0}) {
+        SCOPED_TRACE(versao);
+        TNFe nfe;
+        PreencherNFe(nfe);
+        nfe.infNFe.Versao = versao;
+        nfe.Ide.dEmi = 0;
+        nfe.Ide.xJust = "SEM COMUNICACAO COM A SEFAZ AUTORIZADORA";
+        Escritor e(nfe);
+        const std::string xml = e.Gerar();
+        EXPECT_THAT(xml, Not(HasSubstr("1899")));
+        const std::string tag = versao < 3 ? "dEmi" : "dhEmi";
+        EXPECT_THAT(xml, HasSubstr("<" + tag + "/>"));
+        EXPECT_THAT(xml, HasSubstr("<dhCont/><xJust>SEM COMUNICACAO COM A SEFAZ AUTORIZADORA"));
+        EXPECT_THAT(e.Alertas(), ElementsAre("TAG:<ide> ID:B09/" + tag +
+                                                 "(Data de emissão) - Nenhum valor informado.",
+                                             "TAG:<ide> ID:B28/dhCont(Data e Hora da entrada em "
+                                             "contingência) - Nenhum valor informado."));
+    }
+}
+
+TEST(NFeWriter, ExportInvoiceValidates) {
+    TNFe nfe;
+    PreencherNFe(nfe);
+    nfe.Ide.natOp = "EXPORTACAO";
+    nfe.Ide.idDest = TpcnDestinoOperacao::doExterior;
+    TDest &d = nfe.Dest;
+    d.CNPJCPF.clear();
+    d.idEstrangeiro = "X1234567";
+    d.xNome = "IMPORTER INC";
+    d.EnderDest.xLgr = "5TH AVENUE";
+    d.EnderDest.nro = "500";
+    d.EnderDest.xBairro = "MIDTOWN";
+    d.EnderDest.cMun = 0;
+    d.EnderDest.xMun = "NEW YORK";
+    d.EnderDest.UF = "NY";
+    d.EnderDest.CEP = 0;
+    d.EnderDest.cPais = 2496;
+    d.EnderDest.xPais = "ESTADOS UNIDOS";
+    d.indIEDest = TpcnindIEDest::inNaoContribuinte;
+    for (auto &det : nfe.Det) {
+        det.Prod.CFOP = "7102";
+        det.Imposto.ICMS = TICMS();
+        det.Imposto.ICMS.CST = TpcnCSTIcms::cst41;
+    }
+    nfe.Total.ICMSTot = TICMSTot();
+    nfe.Total.ICMSTot.vProd = Currency(190);
+    nfe.Total.ICMSTot.vNF = Currency(190);
+    nfe.exporta.UFSaidaPais = "SP";
+    nfe.exporta.xLocExporta = "PORTO DE SANTOS";
+    nfe.exporta.xLocDespacho = "SANTOS";
+    PreencherAssinaturaFicticia(nfe);
+    Escritor e(nfe);
+    e.w.Opcoes.GerarTagAssinatura = TpcnTagAssinatura::taSempre;
+    const std::string xml = e.Gerar();
+    EXPECT_THAT(e.Alertas(), IsEmpty());
+    EXPECT_EQ(Elemento(xml, "dest"),
+              "<dest><idEstrangeiro>X1234567</idEstrangeiro><xNome>IMPORTER INC</xNome>"
+              "<enderDest><xLgr>5TH AVENUE</xLgr><nro>500</nro><xBairro>MIDTOWN</xBairro>"
+              "<cMun>9999999</cMun><xMun>EXTERIOR</xMun><UF>EX</UF><cPais>2496</cPais>"
+              "<xPais>ESTADOS UNIDOS</xPais></enderDest><indIEDest>9</indIEDest>"
+              "<email>cliente@exemplo.com.br</email></dest>");
+    EXPECT_EQ(Elemento(xml, "exporta"),
+              "<exporta><UFSaidaPais>SP</UFSaidaPais><xLocExporta>PORTO DE SANTOS</xLocExporta>"
+              "<xLocDespacho>SANTOS</xLocDespacho></exporta>");
+    EXPECT_THAT(ErrosDeEsquema(xml), IsEmpty());
+}
