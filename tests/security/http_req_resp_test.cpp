@@ -373,6 +373,17 @@ TEST_F(ReqRespLoopback, AbortFromAnotherThread) {
     e.TimeOut = 3000;
     e.Execute(resp);
     EXPECT_EQ(e.HttpResultCode(), 200);
+    // An abort before an exchange cancels that exchange, and only that one.
+    e.Abortar();
+    try {
+        e.Execute(resp);
+        FAIL() << "the abort was lost";
+    } catch (const EOrvoWinReqResp &ex) {
+        EXPECT_EQ(std::string(ex.what()),
+                  "Falha abrindo Sessão HTTP. Erro: 12017 - A operação foi cancelada");
+    }
+    e.Execute(resp);
+    EXPECT_EQ(e.HttpResultCode(), 200);
 }
 
 TEST_F(ReqRespLoopback, ProxyWithCredentialsAndNothingSecretInTheLog) {
