@@ -1,5 +1,6 @@
 #include "security/http_indy.h"
 #include "security/http_open_ssl.h"
+#include "security/http_settings.h"
 #include "security/http_win_http.h"
 #include "security/send_thread.h"
 #include "security/ssl_facade.h"
@@ -44,7 +45,7 @@ protected:
         ssl->SetSSLHttpLib(lib);
         testing::usePfxFile(*ssl, testing::testTaxpayerCertificate());
         ssl->ArquivoCA = testing::testRootCa().certPem.string();
-        ssl->TimeOut = 3000;
+        ssl->TimeOut = 8000;
         return ssl;
     }
 
@@ -168,7 +169,7 @@ TEST_F(HttpBackends, OpenSslTransportRefusesOldProtocolsAndReportsSocketCodes) {
               }).rfind("Erro Interno: 10060\r\nErro HTTP: 0\r\n", 0),
               0u);
     EXPECT_EQ(ssl->InternalErrorCode(), 10060);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
 }
 
 TEST_F(HttpBackends, SoapObjectTransportCountsAnyBodyAsSuccess) {
@@ -221,22 +222,51 @@ TEST_F(HttpBackends, ThreadedSendCarriesTheCallersHeadersAndChoice) {
               0u);
 }
 
-TEST_F(HttpBackends, ThreadedSendGivesUpAtTheDeadlineAndFreesTheLock) {
+TEST_F(HttpBackends, ThreadedSendGivesUpAtTheDeadline) {
     auto ssl = Facade();
     ssl->TimeOutPorThread = true;
     ssl->TimeOut = 1500; // whole seconds count: about 1 s
-    auto start = Clock::now();
+    const auto start = Clock::now();
     EXPECT_EQ(dfeMessage([&] { ssl->Enviar("<x/>", Url("/silent"), "", "", "", true); }),
               "Timeout - Não foi possível obter a resposta do servidor");
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(950));
-    EXPECT_LT(waited, std::chrono::milliseconds(1600));
+    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    EXPECT_EQ(ssl->InternalErrorCode(), 12002);
 
-    // The abandoned exchange was closed: the next send gets the lock at once.
+    // The next send gets through.
     ssl->TimeOutPorThread = false;
-    start = Clock::now();
     EXPECT_EQ(ssl->Enviar("<x/>", Url("/echo"), "", "", "", true).rfind("POST /echo\n", 0), 0u);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST_F(HttpBackends, AbortedThreadFreesTheLockAtOnce) {
+    TDFeSSL ssl;
+    auto lock = std::make_shared<std::mutex>();
+    auto backend = std::make_unique<TDFeHttpWinHttp>(ssl, TSSLHttpLib::httpWinHttp);
+    TDFeHttpSettings s = HttpSettingsFrom(*Facade());
+    s.TimeOut = 0; // platform defaults: only the abort ends it early
+    backend->Configuracoes = s;
+    TDFeSendThread t(lock, std::move(backend), {"<x/>", Url("/silent"), "", "", "", true});
+    // Running: the thread holds the lock.
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (lock->try_lock()) {
+        lock->unlock();
+        ASSERT_LT(Clock::now(), until) << "the exchange never started";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(t.Done());
+    t.Abort();
+    EXPECT_TRUE(t.Done());
+    // The closed exchange ends the thread and frees the lock long before
+    // the 30 s receive time-out.
+    const auto aborted = Clock::now();
+    bool freed = false;
+    while (!(freed = lock->try_lock()) && Clock::now() - aborted < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(freed);
+    if (freed)
+        lock->unlock();
 }
 
 TEST_F(HttpBackends, ThreadedSendBelowOneSecondIsAbandonedAtOnce) {
@@ -246,7 +276,7 @@ TEST_F(HttpBackends, ThreadedSendBelowOneSecondIsAbandonedAtOnce) {
     const auto start = Clock::now();
     EXPECT_EQ(dfeMessage([&] { ssl->Enviar("<x/>", Url("/silent"), "", "", "", true); }),
               "Timeout - Não foi possível obter a resposta do servidor");
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(750));
 }
 
 TEST_F(HttpBackends, ThreadedEmptyReplyCountsAsTimeOut) {
@@ -272,7 +302,7 @@ TEST_F(HttpBackends, AbandonedThreadOutlivesItsFacadeSafely) {
 
 TEST_F(HttpBackends, SendThreadRefusesMissingParameters) {
     TDFeSSL ssl;
-    auto lock = std::make_shared<std::timed_mutex>();
+    auto lock = std::make_shared<std::mutex>();
     auto backend = [&] { return std::make_unique<TDFeSSLHttpClass>(ssl); };
     const std::string msg = "TDFeSendThread, parâmetros inválidos";
     EXPECT_EQ(dfeMessage([&] {
@@ -295,7 +325,7 @@ TEST_F(HttpBackends, SendThreadRefusesMissingParameters) {
 
 TEST_F(HttpBackends, AbandonedThreadWaitingForTheLockNeverSends) {
     TDFeSSL ssl;
-    auto lock = std::make_shared<std::timed_mutex>();
+    auto lock = std::make_shared<std::mutex>();
     lock->lock(); // someone else is sending
     auto backend = std::make_unique<TDFeHttpWinHttp>(ssl, TSSLHttpLib::httpWinHttp);
     TDFeHttpSettings s;

@@ -56,6 +56,8 @@ TEST_F(GravarFrame, ContentCases) {
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xe7</a>", false,
          kDeclaracao + "<a>\xc3\xa7</a>"},
         {"<a>\xc3\xa7</a>", false, kDeclaracao + "<a>\xc3\xa7</a>"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xc3\xa7</a>", true,
+         kDeclaracao + "<a>\xc3\xa7</a>"},
     };
     int i = 0;
     for (const Caso &c : casos) {
