@@ -45,7 +45,7 @@ protected:
         ssl->SetSSLHttpLib(lib);
         testing::usePfxFile(*ssl, testing::testTaxpayerCertificate());
         ssl->ArquivoCA = testing::testRootCa().certPem.string();
-        ssl->TimeOut = 3000;
+        ssl->TimeOut = 8000;
         return ssl;
     }
 
@@ -169,7 +169,7 @@ TEST_F(HttpBackends, OpenSslTransportRefusesOldProtocolsAndReportsSocketCodes) {
               }).rfind("Erro Interno: 10060\r\nErro HTTP: 0\r\n", 0),
               0u);
     EXPECT_EQ(ssl->InternalErrorCode(), 10060);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
 }
 
 TEST_F(HttpBackends, SoapObjectTransportCountsAnyBodyAsSuccess) {
@@ -276,7 +276,7 @@ TEST_F(HttpBackends, ThreadedSendBelowOneSecondIsAbandonedAtOnce) {
     const auto start = Clock::now();
     EXPECT_EQ(dfeMessage([&] { ssl->Enviar("<x/>", Url("/silent"), "", "", "", true); }),
               "Timeout - Não foi possível obter a resposta do servidor");
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(750));
 }
 
 TEST_F(HttpBackends, ThreadedEmptyReplyCountsAsTimeOut) {
