@@ -42,7 +42,11 @@ void TDFeHttpIndy::PrepararRequisicao() {
 }
 
 void TDFeHttpIndy::Execute() {
-    transport_.clearAbort();
+    // An abort that came before is consumed by the exchange it cancels.
+    struct ConsumeAbort {
+        http::HttpExchange &exchange;
+        ~ConsumeAbort() { exchange.clearAbort(); }
+    } consumeAbort{transport_};
     PrepararRequisicao();
     request_.method = "POST";
     request_.body = DataReq;

@@ -83,7 +83,11 @@ void TDFeHttpOpenSSL::PrepararRequisicao() {
 }
 
 void TDFeHttpOpenSSL::Execute() {
-    client_.clearAbort();
+    // An abort that came before is consumed by the exchange it cancels.
+    struct ConsumeAbort {
+        http::HttpExchange &exchange;
+        ~ConsumeAbort() { exchange.clearAbort(); }
+    } consumeAbort{client_};
     PrepararRequisicao();
     request_.method = Method.empty() ? "GET" : Method;
     request_.url = URL;

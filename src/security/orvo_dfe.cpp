@@ -171,6 +171,10 @@ bool TOrvoDFe::Gravar(const std::string &NomeArquivo, const std::string &Conteud
         std::string conteudo = replaceAll(ConteudoXML, "<-><->", "");
         if (!ConteudoEhUTF8 || declaraUtf8(conteudo))
             conteudo = PrepararXmlUtf8(conteudo);
+        else if (trimLeft(conteudo).rfind("<?xml", 0) == 0)
+            // A declaration of another encoding is replaced, never stacked
+            // under ours (two declarations make the file unreadable).
+            conteudo = kDeclaracaoUtf8 + semPrimeiraInstrucao(conteudo);
         else
             conteudo = kDeclaracaoUtf8 + conteudo;
 

@@ -467,9 +467,11 @@ void TOrvoWinReqResp::Execute(std::string &Resp) {
         }
     } catch (...) {
         FecharHandles();
+        ExecucaoTerminada();
         throw;
     }
     FecharHandles();
+    ExecucaoTerminada();
 }
 
 void TOrvoWinReqResp::Execute(const std::string &DataToPost, std::string &AResp) {
@@ -496,8 +498,13 @@ int TOrvoPlatformReqResp::LerCodigoResultadoHttp() {
 }
 
 void TOrvoPlatformReqResp::ReiniciarRequisicao() {
-    exchange_.clearAbort();
+    // An abort that came before the exchange started cancels it: it is
+    // consumed only when the exchange ends.
     TOrvoWinReqResp::ReiniciarRequisicao();
+}
+
+void TOrvoPlatformReqResp::ExecucaoTerminada() {
+    exchange_.clearAbort();
 }
 
 bool TOrvoPlatformReqResp::AbrirHandleSessao() {

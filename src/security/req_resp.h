@@ -81,7 +81,8 @@ public:
     // The reply body of the last reply goes into Resp.
     void Execute(std::string &Resp);
     void Execute(const std::string &DataToPost, std::string &AResp);
-    // May be called from another thread: ends a running exchange.
+    // May be called from another thread: ends a running exchange (or the
+    // next one, when none is running).
     virtual void Abortar();
     virtual std::string GetWinInetError(int ErrorCode) const;
 
@@ -106,6 +107,8 @@ protected:
     virtual bool SetConnectionSecurityFlags();
     virtual bool SetProxyUser();
     virtual void FecharHandles();
+    // Called when Execute ends, also by an exception.
+    virtual void ExecucaoTerminada() {}
 
     void Log(const std::string &text) const;
     void CheckSession() const;
@@ -160,6 +163,7 @@ protected:
     bool SetConnectionSecurityFlags() override;
     bool SetProxyUser() override;
     void FecharHandles() override;
+    void ExecucaoTerminada() override;
 
     // What sets the flavours apart.
     virtual std::string UserAgent() const = 0;

@@ -3,11 +3,12 @@
 #include "platform/exceptions.h"
 
 #include <chrono>
+#include <thread>
 
 namespace orvo {
 
 struct TDFeSendThread::State {
-    std::shared_ptr<std::timed_mutex> lock;
+    std::shared_ptr<std::mutex> lock;
     std::unique_ptr<TDFeSSLHttpClass> backend;
     Pedido pedido;
 
@@ -28,9 +29,9 @@ void run(const std::shared_ptr<TDFeSendThread::State> &st) {
     using namespace std::chrono_literals;
     std::string response, error;
     // Wait for the send lock, but give up when abandoned meanwhile.
-    std::unique_lock<std::timed_mutex> guard(*st->lock, std::defer_lock);
-    while (!st->aborted.load() && !guard.try_lock_for(50ms)) {
-    }
+    std::unique_lock<std::mutex> guard(*st->lock, std::defer_lock);
+    while (!st->aborted.load() && !guard.try_lock())
+        std::this_thread::sleep_for(10ms);
     if (guard.owns_lock() && !st->aborted.load()) {
         st->running.store(true);
         try {
@@ -41,6 +42,8 @@ void run(const std::shared_ptr<TDFeSendThread::State> &st) {
             error = e.what();
             if (error.empty())
                 error = "erro sem descrição";
+        } catch (...) {
+            error = "erro sem descrição";
         }
         st->running.store(false);
         std::lock_guard results(st->mutex);
@@ -56,7 +59,7 @@ void run(const std::shared_ptr<TDFeSendThread::State> &st) {
 
 } // namespace
 
-TDFeSendThread::TDFeSendThread(std::shared_ptr<std::timed_mutex> lock,
+TDFeSendThread::TDFeSendThread(std::shared_ptr<std::mutex> lock,
                                std::unique_ptr<TDFeSSLHttpClass> backend, Pedido pedido) {
     if (!lock || !backend || pedido.ConteudoXML.empty() || pedido.URL.empty())
         throw EOrvoDFeException("TDFeSendThread, parâmetros inválidos");

@@ -33,8 +33,8 @@ public:
 
     // Refuses a missing back-end or lock, an empty content or an empty URL
     // with "TDFeSendThread, parâmetros inválidos". Starts at once.
-    TDFeSendThread(std::shared_ptr<std::timed_mutex> lock,
-                   std::unique_ptr<TDFeSSLHttpClass> backend, Pedido pedido);
+    TDFeSendThread(std::shared_ptr<std::mutex> lock, std::unique_ptr<TDFeSSLHttpClass> backend,
+                   Pedido pedido);
     // Waits for a thread that was not abandoned.
     ~TDFeSendThread();
     TDFeSendThread(const TDFeSendThread &) = delete;

@@ -193,7 +193,7 @@ protected:
     std::unique_ptr<TDFeSSLHttpClass> FSSLHttpClass;
     std::unique_ptr<TDFeSSLXmlSignClass> FSSLXmlSignClass;
     // Serialises every exchange of Enviar; shared with the send threads.
-    std::shared_ptr<std::timed_mutex> FSendLock = std::make_shared<std::timed_mutex>();
+    std::shared_ptr<std::mutex> FSendLock = std::make_shared<std::mutex>();
 
 private:
     void limparSenha();

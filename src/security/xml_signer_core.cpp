@@ -4,16 +4,19 @@
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
 #include "security/libxml_errors.h"
-#include "security/signature_template.h"
 #include "serialization/dom/libxml_support.h"
+#include "serialization/signature_writer.h"
 #include "serialization/xmldsig.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/c14n.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <string_view>
 
 namespace orvo::xmlsign {
@@ -167,6 +170,39 @@ std::string Canonicalize(xmlDoc *doc, const xmlNode *node, const xmlNode *exclud
     return std::string(reinterpret_cast<const char *>(content), size);
 }
 
+// The same canonical form for a small element (SignedInfo) without walking
+// the whole document: the element is copied into a document of its own, with
+// every namespace in scope and the xml: attributes it inherits declared on
+// the copy, as Canonical XML writes them for a document subset.
+std::string CanonicalizeIsolated(xmlDoc *doc, xmlNode *node) {
+    DocPtr alone(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNode *copy = alone ? xmlDocCopyNode(node, alone.get(), 1) : nullptr;
+    if (copy == nullptr)
+        throw EOrvoDFeException(kMsgSelect);
+    xmlDocSetRootElement(alone.get(), copy);
+
+    std::unique_ptr<xmlNs *, void (*)(xmlNs **)> inScope(xmlGetNsList(doc, node),
+                                                         [](xmlNs **list) { xmlFree(list); });
+    for (xmlNs **ns = inScope.get(); ns != nullptr && *ns != nullptr; ++ns) {
+        if ((*ns)->prefix != nullptr && xmlStrEqual((*ns)->prefix, BAD_CAST "xml"))
+            continue;
+        if (xmlSearchNs(alone.get(), copy, (*ns)->prefix) == nullptr)
+            xmlNewNs(copy, (*ns)->href, (*ns)->prefix);
+    }
+    for (xmlNode *up = node->parent; up != nullptr && up->type == XML_ELEMENT_NODE;
+         up = up->parent) {
+        for (xmlAttr *attr = up->properties; attr != nullptr; attr = attr->next) {
+            if (attr->ns == nullptr || !xmlStrEqual(attr->ns->href, XML_XML_NAMESPACE) ||
+                xmlHasNsProp(copy, attr->name, XML_XML_NAMESPACE) != nullptr)
+                continue;
+            libxml::CharPtr value(xmlNodeListGetString(doc, attr->children, 1));
+            xmlNs *xmlNamespace = xmlSearchNsByHref(alone.get(), copy, XML_XML_NAMESPACE);
+            xmlSetNsProp(copy, xmlNamespace, attr->name, value.get());
+        }
+    }
+    return Canonicalize(alone.get(), nullptr);
+}
+
 // The element by name from the root (whole document for an empty name).
 xmlNode *ElementToCanonicalize(xmlDoc *doc, std::string_view element) {
     std::string_view name = LocalName(element);
@@ -183,7 +219,13 @@ xmlNode *ElementToCanonicalize(xmlDoc *doc, std::string_view element) {
 
 // ---- text helpers
 
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+
 std::string WithoutLineBreaks(std::string_view text) {
+    if (std::none_of(text.begin(), text.end(), IsLineBreak))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (char c : text)
@@ -216,11 +258,39 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
+// Parses UTF-8 text whatever its declaration says, with every option
+// stated here and forced over the process-wide defaults: no entity
+// substitution, no DTD loading or validation, no network, blanks kept.
+// Documents parsed here keep their names in a dictionary of their own.
+DocPtr ParseUtf8(const std::string &xml) {
+    if (xml.empty() || xml.size() > static_cast<std::size_t>(INT_MAX))
+        return nullptr;
+    libxml::ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size())));
+    if (!ctxt)
+        return nullptr;
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                      XML_PARSE_IGNORE_ENC);
+    ctxt->replaceEntities = 0;
+    ctxt->loadsubset = 0;
+    ctxt->validate = 0;
+    ctxt->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
+                       XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
+    ctxt->keepBlanks = 1;
+    if (ctxt->sax != nullptr)
+        ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
+    xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
+    xmlParseDocument(ctxt.get());
+    DocPtr doc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    if (!ctxt->wellFormed)
+        doc.reset();
+    return doc;
+}
+
 DocPtr Parse(const std::string &xml, std::string &error) {
     libxml::EnsureInitialised();
     xmlResetLastError();
-    std::string detail;
-    DocPtr doc = libxml::ParseMemory(xml, libxml::InputEncoding::Utf8, detail);
+    DocPtr doc = ParseUtf8(xml);
     if (doc && xmlDocGetRootElement(doc.get()) == nullptr)
         doc.reset();
     if (!doc)
@@ -244,15 +314,15 @@ std::string SaveNode(xmlDoc *doc, xmlNode *node, int options) {
 std::string SerializeOneLine(xmlDoc *doc) {
     std::string out = kUtf8Declaration;
     for (xmlNode *node = doc->children; node != nullptr; node = node->next) {
-        std::string part = SaveNode(doc, node, XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL);
-        for (char c : part) {
-            if (c == '\n')
-                out += "&#10;";
-            else if (c != '\r')
-                out += c;
-            else
-                out += "&#13;";
+        const std::string part = SaveNode(doc, node, XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL);
+        auto from = part.begin();
+        for (auto at = std::find_if(from, part.end(), IsLineBreak); at != part.end();
+             at = std::find_if(from, part.end(), IsLineBreak)) {
+            out.append(from, at);
+            out += *at == '\n' ? "&#10;" : "&#13;";
+            from = at + 1;
         }
+        out.append(from, part.end());
     }
     return out;
 }
@@ -379,8 +449,8 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
     if (!utf8)
         xml = kUtf8Declaration + WithoutFirstDeclaration(std::move(xml));
 
-    const std::string uri = ExtrairIdReferencia(xml, request.docElement,
-                                                request.idAttr.empty() ? "Id" : request.idAttr);
+    const std::string uri = orvo::ExtrairIdReferencia(
+        xml, request.docElement, request.idAttr.empty() ? "Id" : request.idAttr);
 
     std::string error;
     DocPtr doc = Parse(xml, error);
@@ -397,8 +467,8 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
 
     const std::string templateText =
         "<a>" +
-        ModeloElementoAssinatura(uri, true, request.idSignature, request.idSignatureValue,
-                                 request.digest) +
+        orvo::ModeloElementoAssinatura(uri, true, request.idSignature, request.idSignatureValue,
+                                       request.digest) +
         "</a>";
     DocPtr templateDoc = Parse(templateText, error);
     if (!templateDoc)
@@ -427,7 +497,7 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
     if (signedInfo == nullptr)
         throw EOrvoDFeException("Node SignedInfo não encontrado");
     const std::string signatureValue =
-        crypto.SignatureBase64(Canonicalize(doc.get(), signedInfo), request.digest);
+        crypto.SignatureBase64(CanonicalizeIsolated(doc.get(), signedInfo), request.digest);
     xmlNode *signatureValueNode = FindElement(signature, "SignatureValue");
     if (signatureValueNode == nullptr)
         throw EOrvoDFeException("Node SignatureValue não encontrado");
@@ -511,7 +581,7 @@ bool Verify(const std::string &xml, std::string &msgErro, const std::string &inf
         return false;
     }
     std::string signedInfoCanonical;
-    if (!document([&] { signedInfoCanonical = Canonicalize(doc.get(), signedInfo); }))
+    if (!document([&] { signedInfoCanonical = CanonicalizeIsolated(doc.get(), signedInfo); }))
         return false;
     std::string signatureValue;
     try {

@@ -7,6 +7,7 @@
 #include "serialization/gerador.h"
 #include "serialization/valor_campo.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,15 @@ inline bool algumAcimaDeZero(std::initializer_list<Currency> valores) {
         if (acimaDeZero(v))
             return true;
     return false;
+}
+
+// The sum of two fixed-point amounts strictly above zero (no overflow: two
+// amounts that overflow together share the sign of either).
+inline bool somaAcimaDeZero(Currency a, Currency b) {
+    std::int64_t soma = 0;
+    if (__builtin_add_overflow(a.Raw(), b.Raw(), &soma))
+        return a.Raw() > 0;
+    return soma > 0;
 }
 
 // Empty after removing blanks and control characters at both ends.

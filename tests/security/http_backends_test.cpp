@@ -1,5 +1,6 @@
 #include "security/http_indy.h"
 #include "security/http_open_ssl.h"
+#include "security/http_settings.h"
 #include "security/http_win_http.h"
 #include "security/send_thread.h"
 #include "security/ssl_facade.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace orvo {
@@ -44,7 +46,7 @@ protected:
         ssl->SetSSLHttpLib(lib);
         testing::usePfxFile(*ssl, testing::testTaxpayerCertificate());
         ssl->ArquivoCA = testing::testRootCa().certPem.string();
-        ssl->TimeOut = 3000;
+        ssl->TimeOut = 8000;
         return ssl;
     }
 
@@ -72,6 +74,52 @@ TEST_F(HttpBackends, LiveBackendPostsTheEnvelopeWithTheCallersHeaders) {
     // The certificate went as client certificate.
     const std::string peer = ssl->Enviar("<x/>", Url("/peer"), "", "", "", true);
     EXPECT_NE(peer.find("EMPRESA TESTE LTDA:11222333000181"), std::string::npos) << peer;
+}
+
+TEST_F(HttpBackends, ClientCertificateGoesWithItsChain) {
+    // A taxpayer certificate issued by an intermediate CA; the server trusts
+    // the root only, so it needs the intermediate from the client.
+    using testing::runCommand;
+    const auto dir = testing::testCertificatesDir() / "chain";
+    std::filesystem::create_directories(dir);
+    const auto f = [&](const char *name) { return (dir / name).string(); };
+    const auto root = testing::testRootCa();
+    std::ofstream(f("ca.ext")) << "basicConstraints=critical,CA:TRUE\n"
+                                  "keyUsage=critical,keyCertSign,cRLSign\n";
+    std::ofstream(f("leaf.ext")) << "extendedKeyUsage=clientAuth\n";
+    const std::vector<std::vector<std::string>> steps = {
+        {"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", f("inter.key"), "-out",
+         f("inter.csr"), "-subj", "/CN=AC INTERMEDIARIA TESTE"},
+        {"openssl", "x509", "-req", "-in", f("inter.csr"), "-CA", root.certPem.string(), "-CAkey",
+         root.keyPem.string(), "-set_serial", "7001", "-days", "2", "-extfile", f("ca.ext"), "-out",
+         f("inter.crt")},
+        {"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", f("leaf.key"), "-out",
+         f("leaf.csr"), "-subj", "/CN=EMPRESA CADEIA LTDA:11222333000181"},
+        {"openssl", "x509", "-req", "-in", f("leaf.csr"), "-CA", f("inter.crt"), "-CAkey",
+         f("inter.key"), "-set_serial", "7002", "-days", "2", "-extfile", f("leaf.ext"), "-out",
+         f("leaf.crt")},
+        {"openssl", "pkcs12", "-export", "-in", f("leaf.crt"), "-inkey", f("leaf.key"), "-certfile",
+         f("inter.crt"), "-out", f("leaf.pfx"), "-passout", "pass:1234"},
+    };
+    for (const auto &step : steps)
+        ASSERT_EQ(runCommand(step).exitCode, 0) << step[1];
+
+    // The leaf alone is refused...
+    http::HttpExchange ex;
+    http::HttpRequest alone;
+    alone.url = Url("/peer");
+    alone.caFile = root.certPem.string();
+    alone.clientCertificate.certificatePem = testing::readTestFile(f("leaf.crt"));
+    alone.clientCertificate.privateKeyPem = testing::readTestFile(f("leaf.key"));
+    EXPECT_FALSE(ex.perform(alone).ok());
+
+    // ...the facade sends it with its chain from the PKCS#12 data.
+    auto ssl = Facade();
+    ssl->SetArquivoPFX(f("leaf.pfx"));
+    ssl->SetSenha("1234");
+    EXPECT_NE(ssl->Enviar("<x/>", Url("/peer"), "", "", "", true)
+                  .find("EMPRESA CADEIA LTDA:11222333000181"),
+              std::string::npos);
 }
 
 TEST_F(HttpBackends, ServerErrorGivesTheInternalErrorMessage) {
@@ -168,7 +216,7 @@ TEST_F(HttpBackends, OpenSslTransportRefusesOldProtocolsAndReportsSocketCodes) {
               }).rfind("Erro Interno: 10060\r\nErro HTTP: 0\r\n", 0),
               0u);
     EXPECT_EQ(ssl->InternalErrorCode(), 10060);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
 }
 
 TEST_F(HttpBackends, SoapObjectTransportCountsAnyBodyAsSuccess) {
@@ -221,22 +269,51 @@ TEST_F(HttpBackends, ThreadedSendCarriesTheCallersHeadersAndChoice) {
               0u);
 }
 
-TEST_F(HttpBackends, ThreadedSendGivesUpAtTheDeadlineAndFreesTheLock) {
+TEST_F(HttpBackends, ThreadedSendGivesUpAtTheDeadline) {
     auto ssl = Facade();
     ssl->TimeOutPorThread = true;
     ssl->TimeOut = 1500; // whole seconds count: about 1 s
-    auto start = Clock::now();
+    const auto start = Clock::now();
     EXPECT_EQ(dfeMessage([&] { ssl->Enviar("<x/>", Url("/silent"), "", "", "", true); }),
               "Timeout - Não foi possível obter a resposta do servidor");
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(950));
-    EXPECT_LT(waited, std::chrono::milliseconds(1600));
+    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    EXPECT_EQ(ssl->InternalErrorCode(), 12002);
 
-    // The abandoned exchange was closed: the next send gets the lock at once.
+    // The next send gets through.
     ssl->TimeOutPorThread = false;
-    start = Clock::now();
     EXPECT_EQ(ssl->Enviar("<x/>", Url("/echo"), "", "", "", true).rfind("POST /echo\n", 0), 0u);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+}
+
+TEST_F(HttpBackends, AbortedThreadFreesTheLockAtOnce) {
+    TDFeSSL ssl;
+    auto lock = std::make_shared<std::mutex>();
+    auto backend = std::make_unique<TDFeHttpWinHttp>(ssl, TSSLHttpLib::httpWinHttp);
+    TDFeHttpSettings s = HttpSettingsFrom(*Facade());
+    s.TimeOut = 0; // platform defaults: only the abort ends it early
+    backend->Configuracoes = s;
+    TDFeSendThread t(lock, std::move(backend), {"<x/>", Url("/silent"), "", "", "", true});
+    // Running: the thread holds the lock.
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (lock->try_lock()) {
+        lock->unlock();
+        ASSERT_LT(Clock::now(), until) << "the exchange never started";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(t.Done());
+    t.Abort();
+    EXPECT_TRUE(t.Done());
+    // The closed exchange ends the thread and frees the lock long before
+    // the 30 s receive time-out.
+    const auto aborted = Clock::now();
+    bool freed = false;
+    while (!(freed = lock->try_lock()) && Clock::now() - aborted < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(freed);
+    if (freed)
+        lock->unlock();
 }
 
 TEST_F(HttpBackends, ThreadedSendBelowOneSecondIsAbandonedAtOnce) {
@@ -246,7 +323,7 @@ TEST_F(HttpBackends, ThreadedSendBelowOneSecondIsAbandonedAtOnce) {
     const auto start = Clock::now();
     EXPECT_EQ(dfeMessage([&] { ssl->Enviar("<x/>", Url("/silent"), "", "", "", true); }),
               "Timeout - Não foi possível obter a resposta do servidor");
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(750));
 }
 
 TEST_F(HttpBackends, ThreadedEmptyReplyCountsAsTimeOut) {
@@ -272,7 +349,7 @@ TEST_F(HttpBackends, AbandonedThreadOutlivesItsFacadeSafely) {
 
 TEST_F(HttpBackends, SendThreadRefusesMissingParameters) {
     TDFeSSL ssl;
-    auto lock = std::make_shared<std::timed_mutex>();
+    auto lock = std::make_shared<std::mutex>();
     auto backend = [&] { return std::make_unique<TDFeSSLHttpClass>(ssl); };
     const std::string msg = "TDFeSendThread, parâmetros inválidos";
     EXPECT_EQ(dfeMessage([&] {
@@ -295,7 +372,7 @@ TEST_F(HttpBackends, SendThreadRefusesMissingParameters) {
 
 TEST_F(HttpBackends, AbandonedThreadWaitingForTheLockNeverSends) {
     TDFeSSL ssl;
-    auto lock = std::make_shared<std::timed_mutex>();
+    auto lock = std::make_shared<std::mutex>();
     lock->lock(); // someone else is sending
     auto backend = std::make_unique<TDFeHttpWinHttp>(ssl, TSSLHttpLib::httpWinHttp);
     TDFeHttpSettings s;

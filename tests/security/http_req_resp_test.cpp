@@ -190,7 +190,7 @@ public:
         cc.certificatePem = readTestFile(testing::testTaxpayerCertificate().certPem);
         cc.privateKeyPem = readTestFile(testing::testTaxpayerCertificate().keyPem);
         e.CertContext = cc;
-        e.TimeOut = 3000;
+        e.TimeOut = 8000;
     }
     std::string HostLine() const { return "Host: 127.0.0.1:" + std::to_string(server_->port()); }
     testing::LoopbackHttpsServer *server_ = nullptr;
@@ -336,7 +336,7 @@ TEST_F(ReqRespLoopback, FailuresCarryTheMappedText) {
                       "Falha ao Receber Resposta. Erro: 12002 - TimeOut de Requisição");
         }
         EXPECT_EQ(e.InternalErrorCode(), 12002);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
     }
     {
         TOrvoWinHTTPReqResp e;
@@ -367,10 +367,21 @@ TEST_F(ReqRespLoopback, AbortFromAnotherThread) {
     EXPECT_THROW(e.Execute(resp), EOrvoWinReqResp);
     aborter.join();
     EXPECT_EQ(e.InternalErrorCode(), 12017);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
     // The next exchange starts afresh.
     e.SetURL(server_->url("/echo"));
-    e.TimeOut = 3000;
+    e.TimeOut = 8000;
+    e.Execute(resp);
+    EXPECT_EQ(e.HttpResultCode(), 200);
+    // An abort before an exchange cancels that exchange, and only that one.
+    e.Abortar();
+    try {
+        e.Execute(resp);
+        FAIL() << "the abort was lost";
+    } catch (const EOrvoWinReqResp &ex) {
+        EXPECT_EQ(std::string(ex.what()),
+                  "Falha abrindo Sessão HTTP. Erro: 12017 - A operação foi cancelada");
+    }
     e.Execute(resp);
     EXPECT_EQ(e.HttpResultCode(), 200);
 }

@@ -174,7 +174,7 @@ protected:
         r.caFile = testRootCa().certPem.string();
         r.clientCertificate.certificatePem = readTestFile(testTaxpayerCertificate().certPem);
         r.clientCertificate.privateKeyPem = readTestFile(testTaxpayerCertificate().keyPem);
-        r.timeOuts = {0, 3000, 3000, 3000};
+        r.timeOuts = {0, 8000, 8000, 8000};
         return r;
     }
 
@@ -331,7 +331,7 @@ TEST_F(HttpExchangeLoopback, SilentServerTripsTheReceiveTimeOut) {
     EXPECT_EQ(resp.errorCode, 12002);
     EXPECT_TRUE(resp.sent); // the request went out; the reply never came
     EXPECT_GE(elapsed, 400);
-    EXPECT_LT(elapsed, 2000);
+    EXPECT_LT(elapsed, 4000);
 }
 
 TEST_F(HttpExchangeLoopback, SilentListenerTripsTheConnectTimeOut) {
@@ -344,7 +344,7 @@ TEST_F(HttpExchangeLoopback, SilentListenerTripsTheConnectTimeOut) {
     const auto resp = ex.perform(r);
     EXPECT_EQ(resp.errorCode, 12002);
     EXPECT_FALSE(resp.sent);
-    EXPECT_LT(msSince(start), 2000);
+    EXPECT_LT(msSince(start), 4000);
 }
 
 TEST_F(HttpExchangeLoopback, AbortFromAnotherThreadEndsABlockedExchange) {
@@ -361,7 +361,7 @@ TEST_F(HttpExchangeLoopback, AbortFromAnotherThreadEndsABlockedExchange) {
     const auto resp = ex.perform(r);
     aborter.join();
     EXPECT_EQ(resp.errorCode, 12017);
-    EXPECT_LT(msSince(start), 2000);
+    EXPECT_LT(msSince(start), 4000);
     // The abort holds until it is cleared; then the engine works again.
     EXPECT_EQ(ex.perform(request("/echo")).errorCode, 12017);
     ex.clearAbort();

@@ -56,6 +56,8 @@ TEST_F(GravarFrame, ContentCases) {
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xe7</a>", false,
          kDeclaracao + "<a>\xc3\xa7</a>"},
         {"<a>\xc3\xa7</a>", false, kDeclaracao + "<a>\xc3\xa7</a>"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xc3\xa7</a>", true,
+         kDeclaracao + "<a>\xc3\xa7</a>"},
     };
     int i = 0;
     for (const Caso &c : casos) {
@@ -150,6 +152,26 @@ TEST(OrvoDFeFrame, GerarExceptionJoinsTextsAndRespectsTheLogHook) {
     } catch (const EOrvoDFeException &e) {
         EXPECT_STREQ(e.what(), "Componente OrvoMail não associado");
     }
+}
+
+} // namespace
+} // namespace orvo
+
+namespace orvo {
+namespace {
+
+TEST(OrvoDFeFrame, BaseTreeNamesNoEmbeddedTable) {
+    TOrvoDFe base;
+    EXPECT_EQ(base.Configuracoes().SessaoIni(), "");
+    EXPECT_EQ(base.Configuracoes().WebServices().ResourceName, "OrvoServicos");
+    base.Configuracoes().Arquivos().SetIniServicos("");
+    try {
+        base.LerURLDeParams("NFe", "SP", TpcnTipoAmbiente::taHomologacao, "NfeStatusServico", 4.0);
+        FAIL();
+    } catch (const EOrvoException &e) {
+        EXPECT_STREQ(e.what(), "Recurso não encontrado: OrvoServicos");
+    }
+    EXPECT_NE(base.SSL().Fachada(), nullptr);
 }
 
 } // namespace
