@@ -171,7 +171,7 @@ struct ValoresST {
     Currency qBCProd;
     Currency vAliqProd;
     Currency valor;
-    std::string indSoma; // code; empty for "none"
+    std::string indSoma; // code; empty when the indicator is not informed
 };
 
 // Situations 01 and 02 are taxed by rate, 03 by quantity, 04 to 09 are not
@@ -290,15 +290,14 @@ bool todosZero(std::initializer_list<Currency> valores) {
 } // namespace
 
 void TNFeW::GerarPIS(int i) {
+    using enum TpcnCstPis;
     const TPIS &pis = NFe.Det[i].Imposto.PIS;
     if (NFe.Ide.modelo != 55) {
-        using enum TpcnCstPis;
         const bool mantido =
             (pis.CST >= pis04 && pis.CST <= pis09) || pis.CST == pis49 || pis.CST == pis99;
         if (!mantido && todosZero({pis.vBC, pis.pPIS, pis.vPIS, pis.qBCProd, pis.vAliqProd}))
             return;
     }
-    using enum TpcnCstPis;
     const ValoresContribuicao v{SubgrupoDe(pis.CST, pis02, pis03, pis09),
                                 CSTPISParaCodigo(pis.CST),
                                 pis.vBC,
@@ -311,23 +310,28 @@ void TNFeW::GerarPIS(int i) {
 
 void TNFeW::GerarPISST(int i) {
     const TPISST &st = NFe.Det[i].Imposto.PISST;
-    const ValoresST v{st.vBc,       st.pPis, st.qBCProd,
-                      st.vAliqProd, st.vPIS, IndicadorSomaPISSTParaCodigo(st.indSomaPISST)};
+    const ValoresST v{st.vBc,
+                      st.pPis,
+                      st.qBCProd,
+                      st.vAliqProd,
+                      st.vPIS,
+                      st.indSomaPISST == TIndSomaPISST::ispNenhum
+                          ? std::string()
+                          : IndicadorSomaPISSTParaCodigo(st.indSomaPISST)};
     EscritorContribuicao(Gerador, FormatoValor4ou2, MaxPercentual())
         .SubstituicaoTributaria(kPISST, v, aPartirDe(Versao(), 4.00));
 }
 
 void TNFeW::GerarCOFINS(int i) {
+    using enum TpcnCstCofins;
     const TCOFINS &cofins = NFe.Det[i].Imposto.COFINS;
     if (NFe.Ide.modelo != 55) {
-        using enum TpcnCstCofins;
         const bool mantido = (cofins.CST >= cof04 && cofins.CST <= cof09) || cofins.CST == cof49 ||
                              cofins.CST == cof99;
         if (!mantido && todosZero({cofins.vBC, cofins.pCOFINS, cofins.vCOFINS, cofins.qBCProd,
                                    cofins.vAliqProd}))
             return;
     }
-    using enum TpcnCstCofins;
     const ValoresContribuicao v{SubgrupoDe(cofins.CST, cof02, cof03, cof09),
                                 CSTCOFINSParaCodigo(cofins.CST),
                                 cofins.vBC,
@@ -340,9 +344,14 @@ void TNFeW::GerarCOFINS(int i) {
 
 void TNFeW::GerarCOFINSST(int i) {
     const TCOFINSST &st = NFe.Det[i].Imposto.COFINSST;
-    const ValoresST v{st.vBC,     st.pCOFINS,
-                      st.qBCProd, st.vAliqProd,
-                      st.vCOFINS, IndicadorSomaCOFINSSTParaCodigo(st.indSomaCOFINSST)};
+    const ValoresST v{st.vBC,
+                      st.pCOFINS,
+                      st.qBCProd,
+                      st.vAliqProd,
+                      st.vCOFINS,
+                      st.indSomaCOFINSST == TIndSomaCOFINSST::iscNenhum
+                          ? std::string()
+                          : IndicadorSomaCOFINSSTParaCodigo(st.indSomaCOFINSST)};
     EscritorContribuicao(Gerador, FormatoValor4ou2, MaxPercentual())
         .SubstituicaoTributaria(kCOFINSST, v, aPartirDe(Versao(), 4.00));
 }

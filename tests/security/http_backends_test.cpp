@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace orvo {
@@ -73,6 +74,52 @@ TEST_F(HttpBackends, LiveBackendPostsTheEnvelopeWithTheCallersHeaders) {
     // The certificate went as client certificate.
     const std::string peer = ssl->Enviar("<x/>", Url("/peer"), "", "", "", true);
     EXPECT_NE(peer.find("EMPRESA TESTE LTDA:11222333000181"), std::string::npos) << peer;
+}
+
+TEST_F(HttpBackends, ClientCertificateGoesWithItsChain) {
+    // A taxpayer certificate issued by an intermediate CA; the server trusts
+    // the root only, so it needs the intermediate from the client.
+    using testing::runCommand;
+    const auto dir = testing::testCertificatesDir() / "chain";
+    std::filesystem::create_directories(dir);
+    const auto f = [&](const char *name) { return (dir / name).string(); };
+    const auto root = testing::testRootCa();
+    std::ofstream(f("ca.ext")) << "basicConstraints=critical,CA:TRUE\n"
+                                  "keyUsage=critical,keyCertSign,cRLSign\n";
+    std::ofstream(f("leaf.ext")) << "extendedKeyUsage=clientAuth\n";
+    const std::vector<std::vector<std::string>> steps = {
+        {"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", f("inter.key"), "-out",
+         f("inter.csr"), "-subj", "/CN=AC INTERMEDIARIA TESTE"},
+        {"openssl", "x509", "-req", "-in", f("inter.csr"), "-CA", root.certPem.string(), "-CAkey",
+         root.keyPem.string(), "-set_serial", "7001", "-days", "2", "-extfile", f("ca.ext"), "-out",
+         f("inter.crt")},
+        {"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", f("leaf.key"), "-out",
+         f("leaf.csr"), "-subj", "/CN=EMPRESA CADEIA LTDA:11222333000181"},
+        {"openssl", "x509", "-req", "-in", f("leaf.csr"), "-CA", f("inter.crt"), "-CAkey",
+         f("inter.key"), "-set_serial", "7002", "-days", "2", "-extfile", f("leaf.ext"), "-out",
+         f("leaf.crt")},
+        {"openssl", "pkcs12", "-export", "-in", f("leaf.crt"), "-inkey", f("leaf.key"), "-certfile",
+         f("inter.crt"), "-out", f("leaf.pfx"), "-passout", "pass:1234"},
+    };
+    for (const auto &step : steps)
+        ASSERT_EQ(runCommand(step).exitCode, 0) << step[1];
+
+    // The leaf alone is refused...
+    http::HttpExchange ex;
+    http::HttpRequest alone;
+    alone.url = Url("/peer");
+    alone.caFile = root.certPem.string();
+    alone.clientCertificate.certificatePem = testing::readTestFile(f("leaf.crt"));
+    alone.clientCertificate.privateKeyPem = testing::readTestFile(f("leaf.key"));
+    EXPECT_FALSE(ex.perform(alone).ok());
+
+    // ...the facade sends it with its chain from the PKCS#12 data.
+    auto ssl = Facade();
+    ssl->SetArquivoPFX(f("leaf.pfx"));
+    ssl->SetSenha("1234");
+    EXPECT_NE(ssl->Enviar("<x/>", Url("/peer"), "", "", "", true)
+                  .find("EMPRESA CADEIA LTDA:11222333000181"),
+              std::string::npos);
 }
 
 TEST_F(HttpBackends, ServerErrorGivesTheInternalErrorMessage) {

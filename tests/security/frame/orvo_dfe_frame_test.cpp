@@ -156,3 +156,23 @@ TEST(OrvoDFeFrame, GerarExceptionJoinsTextsAndRespectsTheLogHook) {
 
 } // namespace
 } // namespace orvo
+
+namespace orvo {
+namespace {
+
+TEST(OrvoDFeFrame, BaseTreeNamesNoEmbeddedTable) {
+    TOrvoDFe base;
+    EXPECT_EQ(base.Configuracoes().SessaoIni(), "");
+    EXPECT_EQ(base.Configuracoes().WebServices().ResourceName, "OrvoServicos");
+    base.Configuracoes().Arquivos().SetIniServicos("");
+    try {
+        base.LerURLDeParams("NFe", "SP", TpcnTipoAmbiente::taHomologacao, "NfeStatusServico", 4.0);
+        FAIL();
+    } catch (const EOrvoException &e) {
+        EXPECT_STREQ(e.what(), "Recurso não encontrado: OrvoServicos");
+    }
+    EXPECT_NE(base.SSL().Fachada(), nullptr);
+}
+
+} // namespace
+} // namespace orvo

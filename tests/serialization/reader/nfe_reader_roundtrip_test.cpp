@@ -219,6 +219,17 @@ void conferirTextoEstavel(TNFe nfe, const std::string &caso) {
     EXPECT_EQ(lido1.Det.Count(), nfe.Det.Count()) << caso;
 }
 
+// Documents of other issuers hold values the writer changes on the way out
+// (accents removed, the homologation name of the recipient, zero-filled
+// coupon numbers, fields of older layouts), so they are checked from the
+// first writing on.
+TEST(TNFeRIdaEVolta, HandWrittenDocumentsReadThenWritten) {
+    for (const char *nome :
+         {"nfe55_proc_ns.xml", "nfce65_ns_nfe_linha.xml", "nfe55_proc_sem_ns_crlf.xml",
+          "nfe55_ns_nfeproc_tabs.xml", "nfe55_sem_ns_simples.xml"})
+        conferirTextoEstavel(lerNFe(fixture(nome)), nome);
+}
+
 using Preencher = std::function<void(TNFe &, TDetCollectionItem &)>;
 
 struct Variante {
@@ -463,6 +474,270 @@ const Variante kICMS[] = {
 TEST(TNFeRIdaEVolta, OneItemPerICMSVariant) {
     for (const Variante &v : kICMS)
         conferirIdaEVolta(nfeComUmItem(v.preencher), v.nome);
+}
+
+const Variante kOutrosImpostos[] = {
+    {"IPITrib aliquota",
+     [](TNFe &, TDetCollectionItem &d) {
+         d.Imposto.IPI.cEnq = "999";
+         d.Imposto.IPI.CNPJProd = "11222333000181";
+         d.Imposto.IPI.cSelo = "SELO1";
+         d.Imposto.IPI.qSelo = 3;
+         d.Imposto.IPI.CST = TpcnCstIpi::ipi50;
+         d.Imposto.IPI.vBC = Currency(100);
+         d.Imposto.IPI.pIPI = Currency(5);
+         d.Imposto.IPI.vIPI = Currency(5);
+     }},
+    {"IPITrib unidade",
+     [](TNFe &, TDetCollectionItem &d) {
+         d.Imposto.IPI.cEnq = "999";
+         d.Imposto.IPI.CST = TpcnCstIpi::ipi99;
+         d.Imposto.IPI.qUnid = Currency(10);
+         d.Imposto.IPI.vUnid = Currency(1.2345);
+         d.Imposto.IPI.vIPI = Currency(12.35);
+     }},
+    {"IPINT",
+     [](TNFe &, TDetCollectionItem &d) {
+         d.Imposto.IPI.cEnq = "301";
+         d.Imposto.IPI.CST = TpcnCstIpi::ipi53;
+     }},
+    {"II",
+     [](TNFe &, TDetCollectionItem &d) {
+         d.Imposto.II.vBc = Currency(100);
+         d.Imposto.II.vDespAdu = Currency(1);
+         d.Imposto.II.vII = Currency(2);
+         d.Imposto.II.vIOF = Currency(3);
+     }},
+    {"PIS e COFINS aliquota, ST",
+     [](TNFe &, TDetCollectionItem &d) {
+         d.Imposto.PIS.CST = TpcnCstPis::pis01;
+         d.Imposto.PIS.vBC = Currency(100);
+         d.Imposto.PIS.pPIS = Currency(1.65);
+         d.Imposto.PIS.vPIS = Currency(1.65);
+         d.Imposto.COFINS.CST = TpcnCstCofins::cof01;
+         d.Imposto.COFINS.vBC = Currency(100);
+         d.Imposto.COFINS.pCOFINS = Currency(7.6);
+         d.Imposto.COFINS.vCOFINS = Currency(7.6);
+         d.Imposto.PISST.vBc = Currency(100);
+         d.Imposto.PISST.pPis = Currency(0.65);
+         d.Imposto.PISST.vPIS = Currency(0.65);
+         d.Imposto.PISST.indSomaPISST = TIndSomaPISST::ispPISSTCompoe;
+         d.Imposto.COFINSST.qBCProd = Currency(10);
+         d.Imposto.COFINSST.vAliqProd = Currency(0.3);
+         d.Imposto.COFINSST.vCOFINS = Currency(3);
+         d.Imposto.COFINSST.indSomaCOFINSST = TIndSomaCOFINSST::iscCOFINSSTNaoCompoe;
+     }},
+    {"PIS e COFINS quantidade",
+     [](TNFe &, TDetCollectionItem &d) {
+         d.Imposto.PIS.CST = TpcnCstPis::pis03;
+         d.Imposto.PIS.qBCProd = Currency(2);
+         d.Imposto.PIS.vAliqProd = Currency(0.1234);
+         d.Imposto.PIS.vPIS = Currency(0.25);
+         d.Imposto.COFINS.CST = TpcnCstCofins::cof03;
+         d.Imposto.COFINS.qBCProd = Currency(2);
+         d.Imposto.COFINS.vAliqProd = Currency(0.5);
+         d.Imposto.COFINS.vCOFINS = Currency(1);
+     }},
+    {"PIS e COFINS nao tributados",
+     [](TNFe &, TDetCollectionItem &d) {
+         d.Imposto.PIS.CST = TpcnCstPis::pis07;
+         d.Imposto.COFINS.CST = TpcnCstCofins::cof07;
+     }},
+    {"PIS e COFINS outras",
+     [](TNFe &, TDetCollectionItem &d) {
+         d.Imposto.PIS.CST = TpcnCstPis::pis99;
+         d.Imposto.PIS.vBC = Currency(10);
+         d.Imposto.PIS.pPIS = Currency(1);
+         d.Imposto.PIS.vPIS = Currency(0.1);
+         d.Imposto.COFINS.CST = TpcnCstCofins::cof49;
+         d.Imposto.COFINS.vBC = Currency(10);
+         d.Imposto.COFINS.pCOFINS = Currency(3);
+         d.Imposto.COFINS.vCOFINS = Currency(0.3);
+     }},
+    {"ISSQN",
+     [](TNFe &, TDetCollectionItem &d) {
+         d.Imposto.ICMS = TICMS{};
+         TISSQN &s = d.Imposto.ISSQN;
+         s.vBC = Currency(100);
+         s.vAliq = Currency(5);
+         s.vISSQN = Currency(5);
+         s.cMunFG = 3550308;
+         s.cListServ = "01.07";
+         s.vDeducao = Currency(1);
+         s.vOutro = Currency(2);
+         s.vDescIncond = Currency(3);
+         s.vDescCond = Currency(4);
+         s.vISSRet = Currency(5);
+         s.indISS = TpcnindISS::iiExigivel;
+         s.cServico = "0107";
+         s.cMun = 3550308;
+         s.cPais = 1058;
+         s.nProcesso = "P1";
+         s.indIncentivo = TpcnindIncentivo::iiNao;
+     }},
+    {"ICMSUFDest, devolucao e observacoes",
+     [](TNFe &, TDetCollectionItem &d) {
+         d.Imposto.ICMS.CST = cst00;
+         proprio(d.Imposto.ICMS);
+         TICMSUFDest &u = d.Imposto.ICMSUFDest;
+         u.vBCUFDest = Currency(100);
+         u.vBCFCPUFDest = Currency(100);
+         u.pFCPUFDest = Currency(2);
+         u.pICMSUFDest = Currency(18);
+         u.pICMSInter = Currency(12);
+         u.pICMSInterPart = Currency(100);
+         u.vFCPUFDest = Currency(2);
+         u.vICMSUFDest = Currency(6);
+         u.vICMSUFRemet = Currency(0);
+         d.pDevol = Currency(50);
+         d.vIPIDevol = Currency(2.5);
+         d.obsCont.xCampo = "Lote";
+         d.obsCont.xTexto = "L1";
+         d.obsFisco.xCampo = "Regime";
+         d.obsFisco.xTexto = "Art 1";
+         d.Imposto.vTotTrib = Currency(12.34);
+     }},
+};
+
+TEST(TNFeRIdaEVolta, OneItemPerOtherTaxVariant) {
+    for (const Variante &v : kOutrosImpostos) {
+        conferirIdaEVolta(nfeComUmItem([&](TNFe &nfe, TDetCollectionItem &d) {
+                              d.Imposto.ICMS.CST = cst41;
+                              v.preencher(nfe, d);
+                          }),
+                          v.nome);
+    }
+}
+
+const Variante kProdutos[] = {
+    {"importacao, exportacao, rastro, NVE e credito presumido",
+     [](TNFe &, TDetCollectionItem &d) {
+         TProd &p = d.Prod;
+         p.cBarra = "ABC123";
+         p.cBarraTrib = "ABC124";
+         p.CEST = "2106400";
+         p.CNPJFab = "11222333000181";
+         p.cBenef = "SP123456";
+         p.indEscala = TpcnIndEscala::ieNaoRelevante;
+         p.EXTIPI = "01";
+         p.vFrete = Currency(1.1);
+         p.vSeg = Currency(2.2);
+         p.vDesc = Currency(3.3);
+         p.vOutro = Currency(4.4);
+         p.xPed = "PED1";
+         p.nItemPed = "10";
+         p.nFCI = "B01F70AF-10BF-4B1F-848C-65FF57F616FE";
+         p.NVE.Add().NVE = "AA0001";
+         p.NVE.Add().NVE = "BB0002";
+         auto &c1 = p.CredPresumido.Add();
+         c1.cCredPresumido = "PR000001";
+         c1.pCredPresumido = 1.5;
+         c1.vCredPresumido = 1.5;
+         auto &di = p.DI.Add();
+         di.nDi = "2412345678";
+         di.dDi = DataHora(2024, 4, 2);
+         di.xLocDesemb = "SANTOS";
+         di.UFDesemb = "SP";
+         di.dDesemb = DataHora(2024, 4, 5);
+         di.tpViaTransp = TpcnTipoViaTransp::tvMaritima;
+         di.vAFRMM = Currency(45.67);
+         di.tpIntermedio = TpcnTipoIntermedio::tiContaOrdem;
+         di.CNPJ = "33444555000166";
+         di.UFTerceiro = "RJ";
+         di.cExportador = "EXP77";
+         auto &adi = di.adi.Add();
+         adi.nAdicao = 1;
+         adi.nSeqAdi = 1;
+         adi.cFabricante = "FAB";
+         adi.vDescDI = Currency(1.11);
+         auto &exp = p.detExport.Add();
+         exp.nDraw = "20241111111";
+         auto &exp2 = p.detExport.Add();
+         exp2.nDraw = "20242222222";
+         exp2.nRE = "240000000001";
+         exp2.chNFe = "35240512345678000195550010000099991000000012";
+         exp2.qExport = Currency(4.5);
+     }},
+    {"veiculo",
+     [](TNFe &, TDetCollectionItem &d) {
+         TveicProd &v = d.Prod.veicProd;
+         v.tpOP = TpcnTipoOperacao::toFaturamentoDireto;
+         v.chassi = "9BWZZZ377VT004251";
+         v.cCor = "0001";
+         v.xCor = "PRATA";
+         v.pot = "150";
+         v.Cilin = "1998";
+         v.pesoL = "1200";
+         v.pesoB = "1350";
+         v.nSerie = "SER12345";
+         v.tpComb = "16";
+         v.nMotor = "MOT998877";
+         v.CMT = "1.5000";
+         v.dist = "2600";
+         v.anoMod = 2025;
+         v.anoFab = 2024;
+         v.tpPint = "M";
+         v.tpVeic = 6;
+         v.espVeic = 1;
+         v.VIN = "N";
+         v.condVeic = TpcnCondicaoVeiculo::cvInacabado;
+         v.cMod = "123456";
+         v.cCorDENATRAN = "10";
+         v.lota = 5;
+         v.tpRest = 0;
+     }},
+    {"medicamento e armas",
+     [](TNFe &, TDetCollectionItem &d) {
+         auto &m = d.Prod.med.Add();
+         m.cProdANVISA = "1234567890123";
+         m.xMotivoIsencao = "USO HOSPITALAR";
+         m.vPMC = Currency(15.9);
+         auto &a1 = d.Prod.arma.Add();
+         a1.tpArma = TpcnTipoArma::taUsoRestrito;
+         a1.nSerie = "AR1";
+         a1.nCano = "CN1";
+         a1.descr = "PISTOLA";
+         auto &a2 = d.Prod.arma.Add();
+         a2.nSerie = "AR2";
+         a2.nCano = "CN2";
+         a2.descr = "FUZIL";
+     }},
+    {"combustivel",
+     [](TNFe &, TDetCollectionItem &d) {
+         TComb &c = d.Prod.comb;
+         c.cProdANP = 210203001;
+         c.descANP = "GLP";
+         c.pGLP = Currency(60.1234);
+         c.pGNn = Currency(30.5);
+         c.pGNi = Currency(9.3766);
+         c.vPart = Currency(120.5);
+         c.CODIF = "123456789";
+         c.qTemp = Currency(99.5);
+         c.UFcons = "SP";
+         c.CIDE.qBCProd = Currency(100);
+         c.CIDE.vAliqProd = Currency(0.05);
+         c.CIDE.vCIDE = Currency(5);
+         c.encerrante.nBico = 3;
+         c.encerrante.nBomba = 2;
+         c.encerrante.nTanque = 1;
+         c.encerrante.vEncIni = Currency(1000);
+         c.encerrante.vEncFin = Currency(1100);
+         c.pBio = Currency(12);
+         auto &o = c.origComb.Add();
+         o.indImport = TindImport::iiImportado;
+         o.cUFOrig = 33;
+         o.pOrig = Currency(100);
+     }},
+};
+
+TEST(TNFeRIdaEVolta, OneItemPerSpecificProductGroup) {
+    for (const Variante &v : kProdutos) {
+        conferirIdaEVolta(nfeComUmItem([&](TNFe &nfe, TDetCollectionItem &d) {
+                              d.Imposto.ICMS.CST = cst41;
+                              v.preencher(nfe, d);
+                          }),
+                          v.nome);
+    }
 }
 
 // Every closing and head group that the writer tests leave out.
