@@ -111,7 +111,10 @@ class CompilingOnThisThread {
 public:
     explicit CompilingOnThisThread(const fs::path &folder) {
         t_schemaFolder = &folder;
-        previousOpen_ = xmlParserInputBufferCreateFilenameDefault(ConfinedOpen);
+        // The raw value (null when the default opener is in use), so that it
+        // comes back exactly as it was.
+        previousOpen_ = xmlParserInputBufferCreateFilenameValue;
+        xmlParserInputBufferCreateFilenameDefault(ConfinedOpen);
     }
     ~CompilingOnThisThread() {
         xmlParserInputBufferCreateFilenameDefault(previousOpen_);
