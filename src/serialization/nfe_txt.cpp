@@ -370,10 +370,10 @@ void TNFeTXTSaida::Campo(TGerador &Gerador, const std::string &Tag,
     const std::string chave = "<" + Gerador.IDNivel + ">";
     // The rows the latest opening of the group copied: the last as many
     // lines with its key as the layout has rows under it.
-    std::size_t restantes = 0;
-    for (const std::string &linha : Gerador.LayoutArquivoTXT)
-        if (upperAscii(linha).find(chave) != std::string::npos)
-            ++restantes;
+    const std::size_t copiadas = static_cast<std::size_t>(std::count_if(
+        Gerador.LayoutArquivoTXT.begin(), Gerador.LayoutArquivoTXT.end(),
+        [&](const std::string &linha) { return linha.find(chave) != std::string::npos; }));
+    std::size_t restantes = copiadas;
     if (restantes == 0)
         return;
 
