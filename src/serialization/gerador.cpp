@@ -5,8 +5,10 @@
 #include "platform/util/files.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
+#include "platform/util/xml_text.h"
 #include "serialization/reader/auxiliar.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -54,12 +56,23 @@ bool ehData(TpcnTipoCampo tipo) {
     }
 }
 
+// The text without blanks and control characters at both ends, as a view.
+std::string_view aparar(std::string_view texto) {
+    std::size_t b = 0, e = texto.size();
+    while (b < e && static_cast<unsigned char>(texto[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(texto[e - 1]) <= 0x20)
+        --e;
+    return texto.substr(b, e - b);
+}
+
 // Zeros on the left up to `minimo` characters; a longer text stays whole.
-std::string zerosAEsquerda(std::string texto, int minimo) {
+void zerosAEsquerda(std::string &texto, int minimo) {
+    if (minimo <= 0)
+        return;
     const std::size_t tamanho = utf8Length(texto);
-    if (minimo > 0 && tamanho < static_cast<std::size_t>(minimo))
+    if (tamanho < static_cast<std::size_t>(minimo))
         texto.insert(0, static_cast<std::size_t>(minimo) - tamanho, '0');
-    return texto;
 }
 
 // The double with exactly `casas` decimals, rounded half away from zero from
@@ -109,50 +122,131 @@ std::string formatarDouble(double valor, int casas, char separador) {
     return negativo && !zero ? "-" + saida : saida;
 }
 
-// Content of an element written without the text filter: a value that is a
-// whole CDATA section stays one (a "]]>" inside it split over two sections);
-// anything else is escaped.
-std::string textoSemFiltro(const std::string &texto) {
+// Appends the content of an element written without the text filter: a
+// value that is a whole CDATA section stays one (a "]]>" inside it split over
+// two sections); anything else is escaped.
+void acrescentarSemFiltro(std::string &saida, std::string_view texto) {
     static constexpr std::string_view abre = "<![CDATA[";
     static constexpr std::string_view fecha = "]]>";
     if (texto.size() >= abre.size() + fecha.size() && texto.starts_with(abre) &&
         texto.ends_with(fecha)) {
-        const std::string interno =
+        const std::string_view interno =
             texto.substr(abre.size(), texto.size() - abre.size() - fecha.size());
-        return std::string(abre) + replaceAll(interno, "]]>", "]]]]><![CDATA[>") +
-               std::string(fecha);
+        saida += abre;
+        saida += replaceAll(interno, "]]>", "]]]]><![CDATA[>");
+        saida += fecha;
+        return;
     }
-    std::string saida;
-    saida.reserve(texto.size());
-    for (char c : texto) {
-        switch (c) {
-        case '&':
-            saida += "&amp;";
-            break;
-        case '<':
-            saida += "&lt;";
-            break;
-        case '>':
-            saida += "&gt;";
-            break;
-        default:
-            saida += c;
-        }
+    std::size_t inicio = 0;
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (c != '&' && c != '<' && c != '>')
+            continue;
+        saida.append(texto, inicio, i - inicio);
+        saida += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+        inicio = i + 1;
     }
-    return saida;
+    saida.append(texto, inicio, std::string_view::npos);
 }
 
-// True when "|" + an entry of `lista` occurs in "|" + `tag`.
-bool comecaComEntrada(const std::string &tag, const std::string &lista) {
-    const std::string alvo = "|" + tag;
+// What the text filter (FiltrarTextoXml) does with each byte, for the check
+// below: leaves it alone (kSimples), leaves it alone unless accents are
+// removed (kAlto: bytes of non-ASCII characters), collapses or trims it
+// (kBranco), or may change it (kMuda: control characters, DEL and what XML
+// escaping replaces).
+enum ClasseByte : unsigned char { kMuda, kSimples, kBranco, kAlto };
+
+constexpr std::array<ClasseByte, 256> kClasseByte = [] {
+    std::array<ClasseByte, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        if (b < 0x20 || b == 0x7F)
+            t[b] = kMuda;
+        else if (b == ' ')
+            t[b] = kBranco;
+        else if (b >= 0x80)
+            t[b] = kAlto;
+        else
+            t[b] = kSimples;
+    }
+    for (char c : {'&', '<', '>', '"', '\''})
+        t[static_cast<unsigned char>(c)] = kMuda;
+    return t;
+}();
+
+// True when the text filter gives the text back unchanged: nothing to escape
+// or replace, no blank at either end, no run of blanks when runs are
+// collapsed, and no non-ASCII byte when accents are removed.
+bool filtroNaoMuda(std::string_view texto, bool retirarEspacos, bool retirarAcentos) {
+    if (texto.empty())
+        return true;
+    if (texto.front() == ' ' || texto.back() == ' ')
+        return false;
+    bool brancoAntes = false;
+    for (char c : texto) {
+        switch (kClasseByte[static_cast<unsigned char>(c)]) {
+        case kMuda:
+            return false;
+        case kAlto:
+            if (retirarAcentos)
+                return false;
+            brancoAntes = false;
+            break;
+        case kBranco:
+            if (retirarEspacos && brancoAntes)
+                return false;
+            brancoAntes = true;
+            break;
+        case kSimples:
+            brancoAntes = false;
+            break;
+        }
+    }
+    return true;
+}
+
+bool temByteAlto(std::string_view texto) {
+    for (char c : texto)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+// Appends FiltrarTextoXml of the text with the writer's options. Most values
+// come out of the filter unchanged (plain text, or plain once the accents are
+// gone): those are copied straight, the rest go through the filter.
+void acrescentarFiltrado(std::string &saida, std::string_view texto, const TGeradorOpcoes &op) {
+    if (filtroNaoMuda(texto, op.RetirarEspacos, op.RetirarAcentos)) {
+        saida += texto;
+        return;
+    }
+    if (op.RetirarAcentos && temByteAlto(texto)) {
+        // Accent removal leaves only ASCII; when the rest of the filter has
+        // nothing to do with that, it is the result.
+        const std::string semAcentos = removeAccents(texto);
+        if (filtroNaoMuda(semAcentos, op.RetirarEspacos, true)) {
+            saida += semAcentos;
+            return;
+        }
+    }
+    saida += FiltrarTextoXml(op.RetirarEspacos, texto, op.RetirarAcentos, true, op.QuebraLinha);
+}
+
+// True when "|" + an entry of `lista` occurs in "|" + `tag`: the entry
+// starts the tag or follows a "|" inside it. Nothing is allocated; this runs
+// twice for every group written.
+bool comecaComEntrada(std::string_view tag, std::string_view lista) {
     std::size_t inicio = 0;
     while (inicio <= lista.size()) {
         std::size_t fim = lista.find('|', inicio);
-        if (fim == std::string::npos)
+        if (fim == std::string_view::npos)
             fim = lista.size();
-        if (fim > inicio &&
-            alvo.find("|" + lista.substr(inicio, fim - inicio)) != std::string::npos)
-            return true;
+        if (fim > inicio) {
+            const std::string_view entrada = lista.substr(inicio, fim - inicio);
+            for (std::size_t p = tag.find(entrada); p != std::string_view::npos;
+                 p = tag.find(entrada, p + 1))
+                if (p == 0 || tag[p - 1] == '|')
+                    return true;
+        }
         inicio = fim + 1;
     }
     return false;
@@ -179,16 +273,19 @@ void TGerador::ReiniciarNiveis() {
     IDNivel.clear();
 }
 
-std::string TGerador::identacao() const {
+void TGerador::acrescentarIdentacao() {
     if (!Opcoes.IdentarXML || Opcoes.FNivelIdentacao <= 0 || Opcoes.TamanhoIdentacao <= 0)
-        return {};
-    return std::string(static_cast<std::size_t>(Opcoes.TamanhoIdentacao) *
-                           static_cast<std::size_t>(Opcoes.FNivelIdentacao),
-                       ' ');
+        return;
+    ArquivoFormatoXML.append(static_cast<std::size_t>(Opcoes.TamanhoIdentacao) *
+                                 static_cast<std::size_t>(Opcoes.FNivelIdentacao),
+                             ' ');
 }
 
 void TGerador::gtNivel(const std::string &ID) {
-    IDNivel = upperAscii(ID);
+    IDNivel.assign(ID);
+    for (char &c : IDNivel)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     if (SaidaTXT)
         SaidaTXT->Nivel(*this, ID);
 }
@@ -200,7 +297,20 @@ void TGerador::gtCampo(const std::string &Tag, const std::string &ConteudoProces
 
 void TGerador::wGrupo(const std::string &TAG, const std::string &ID, bool Identar) {
     const bool fechamento = TAG.starts_with('/');
-    const std::string tag = fechamento ? "/" + Prefixo + TAG.substr(1) : Prefixo + TAG;
+    // Without a prefix the tag is written as given.
+    std::string comPrefixo;
+    if (!Prefixo.empty()) {
+        comPrefixo.reserve(Prefixo.size() + TAG.size());
+        if (fechamento) {
+            comPrefixo += '/';
+            comPrefixo += Prefixo;
+            comPrefixo.append(TAG, 1);
+        } else {
+            comPrefixo += Prefixo;
+            comPrefixo += TAG;
+        }
+    }
+    const std::string &tag = Prefixo.empty() ? TAG : comPrefixo;
 
     gtNivel(ID);
     if (tag.find("=\"") != std::string::npos || tag.find("= \"") != std::string::npos) {
@@ -219,15 +329,21 @@ void TGerador::wGrupo(const std::string &TAG, const std::string &ID, bool Identa
 
     if (!comecaComEntrada(tag, FIgnorarTagNivel)) {
         if (!fechamento) {
-            FTagNivel += "<" + tag + ">";
+            FTagNivel += '<';
+            FTagNivel += tag;
+            FTagNivel += '>';
         } else {
-            const std::string nome = tag.substr(1);
+            const std::string_view nome = std::string_view(tag).substr(1);
             if (nome.starts_with("det")) {
                 const std::size_t p = FTagNivel.find("<det");
                 if (p != std::string::npos)
                     FTagNivel.resize(p);
             } else {
-                const std::string alvo = "<" + nome + ">";
+                std::string alvo;
+                alvo.reserve(nome.size() + 2);
+                alvo += '<';
+                alvo += nome;
+                alvo += '>';
                 const std::size_t p = FTagNivel.find(alvo);
                 if (p != std::string::npos)
                     FTagNivel.erase(p, alvo.size());
@@ -240,10 +356,10 @@ void TGerador::wGrupo(const std::string &TAG, const std::string &ID, bool Identa
     if (comecaComEntrada(tag, FIgnorarTagIdentacao))
         --Opcoes.FNivelIdentacao;
 
-    if (Opcoes.IdentarXML)
-        ArquivoFormatoXML += identacao() + "<" + tag + ">\r\n";
-    else
-        ArquivoFormatoXML += "<" + tag + ">";
+    acrescentarIdentacao();
+    ArquivoFormatoXML += '<';
+    ArquivoFormatoXML += tag;
+    ArquivoFormatoXML += Opcoes.IdentarXML ? ">\r\n" : ">";
 
     if (Identar && !fechamento)
         ++Opcoes.FNivelIdentacao;
@@ -255,10 +371,16 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string &ID, const std::stri
                       const std::string &Atributo) {
     if (ocorrencias < 0)
         return;
-    const std::string id = trim(ID);
-    const std::string atributo = trim(Atributo);
-    const std::string tag = Prefixo + trim(TAG);
-    const std::string atributoTag = atributo.empty() ? std::string() : " " + atributo;
+    const std::string_view atributo = aparar(Atributo);
+    const std::string_view tagAparada = aparar(TAG);
+    std::string tag;
+    tag.reserve(Prefixo.size() + tagAparada.size());
+    tag += Prefixo;
+    tag += tagAparada;
+    // The ID of an alert line; built only when there is one to write.
+    const auto alertar = [&](const std::string &mensagem) {
+        wAlerta(std::string(aparar(ID)), tag, Descricao, mensagem);
+    };
 
     const int casas = casasDecimais(Tipo);
     if (casas >= 0 && !Opcoes.SuprimirDecimais) {
@@ -266,34 +388,42 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string &ID, const std::stri
         ++max;
     }
 
+    // The value's text form, trimmed or not; a text value is read in place.
+    const auto textoDoCampo = [&valor](bool aparado) {
+        if (const auto *s = std::get_if<std::string>(&valor.Valor()))
+            return aparado ? std::string(aparar(*s)) : *s;
+        const std::string texto = valor.AsString();
+        return aparado ? std::string(aparar(texto)) : texto;
+    };
+
     Formatado f;
     switch (Tipo) {
     case tcStr:
-        f.texto = trim(valor.AsString());
+        f.texto = textoDoCampo(true);
         f.vazio = f.texto.empty();
         break;
     case tcStrOrig:
-        f.texto = valor.AsString();
+        f.texto = textoDoCampo(false);
         f.vazio = f.texto.empty();
         break;
     case tcNumStr:
-        f.texto = trim(valor.AsString());
+        f.texto = textoDoCampo(true);
         f.vazio = f.texto.empty();
-        f.texto = zerosAEsquerda(f.texto, min);
+        zerosAEsquerda(f.texto, min);
         break;
     case tcEsp:
-        f.texto = trim(valor.AsString());
+        f.texto = textoDoCampo(true);
         f.vazio = f.texto.empty();
         if (!ConferirSoDigitos(f.texto))
-            wAlerta(id, tag, Descricao, std::string(ERR_MSG_INVALIDO));
+            alertar(std::string(ERR_MSG_INVALIDO));
         break;
     case tcInt:
     case tcInt64: {
-        const std::string texto = trim(valor.AsString());
+        const std::string texto = textoDoCampo(true);
         f.texto = Tipo == tcInt ? std::to_string(tryParseInt(texto).value_or(0))
                                 : std::to_string(tryParseInt64(texto).value_or(0));
         f.vazio = f.texto == "0" && ocorrencias == 0;
-        f.texto = zerosAEsquerda(f.texto, min);
+        zerosAEsquerda(f.texto, min);
         break;
     }
     case tcDat:
@@ -344,7 +474,7 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string &ID, const std::stri
         } else {
             std::optional<double> numero;
             if (const auto *s = std::get_if<std::string>(&valor.Valor()))
-                numero = tryParseDecimal(trim(*s));
+                numero = tryParseDecimal(aparar(*s));
             else
                 numero = valor.AsDouble();
             if (!numero) {
@@ -360,7 +490,7 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string &ID, const std::stri
         // Formatting leaves exactly `casas` decimals, so no decimal beyond them
         // remains to be reported.
         f.vazio = zero && ocorrencias == 0;
-        f.texto = zerosAEsquerda(f.texto, min);
+        zerosAEsquerda(f.texto, min);
         break;
     }
     case tcDe7:
@@ -372,37 +502,63 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string &ID, const std::stri
 
     if (f.verificar) {
         const std::size_t tamanho = utf8Length(f.texto);
-        std::string mensagem;
+        std::string_view mensagem;
         if (ocorrencias == 1 && f.vazio && min > 0)
             mensagem = ERR_MSG_VAZIO;
         else if (min > 0 && tamanho < static_cast<std::size_t>(min) && !f.texto.empty())
             mensagem = ERR_MSG_MENOR;
         if (tamanho > static_cast<std::size_t>(std::max(max, 0)))
             mensagem = ERR_MSG_MAIOR;
-        if (!mensagem.empty() && mensagem != ERR_MSG_VAZIO && !f.vazio)
-            mensagem += " [" + textoDoValor(Tipo, valor) + "]";
-        wAlerta(id, tag, Descricao, mensagem);
+        if (!mensagem.empty()) {
+            std::string linha(mensagem);
+            if (mensagem != ERR_MSG_VAZIO && !f.vazio)
+                linha += " [" + textoDoValor(Tipo, valor) + "]";
+            alertar(linha);
+        }
     }
 
     if (Opcoes.SomenteValidar)
         return;
 
-    gtCampo(tag, f.vazio ? std::string() : f.texto);
+    static const std::string semConteudo;
+    gtCampo(tag, f.vazio ? semConteudo : f.texto);
 
-    const std::string antes = Opcoes.IdentarXML ? identacao() : std::string();
-    const std::string depois = Opcoes.IdentarXML ? "\r\n" : "";
+    std::string &xml = ArquivoFormatoXML;
     if (ocorrencias == 1 && f.vazio) {
-        if (Opcoes.TagVaziaNoFormatoResumido)
-            ArquivoFormatoXML += antes + "<" + tag + atributoTag + "/>" + depois;
-        else
-            ArquivoFormatoXML += antes + "<" + tag + atributoTag + "></" + tag + ">" + depois;
+        acrescentarIdentacao();
+        xml += '<';
+        xml += tag;
+        if (!atributo.empty()) {
+            xml += ' ';
+            xml += atributo;
+        }
+        if (Opcoes.TagVaziaNoFormatoResumido) {
+            xml += "/>";
+        } else {
+            xml += "></";
+            xml += tag;
+            xml += '>';
+        }
+        if (Opcoes.IdentarXML)
+            xml += "\r\n";
     } else if (ocorrencias == 1 || !f.vazio) {
-        const std::string conteudo =
-            ParseTextoXML ? FiltrarTextoXml(Opcoes.RetirarEspacos, f.texto, Opcoes.RetirarAcentos,
-                                            true, Opcoes.QuebraLinha)
-                          : textoSemFiltro(f.texto);
-        ArquivoFormatoXML +=
-            antes + "<" + tag + atributoTag + ">" + conteudo + "</" + tag + ">" + depois;
+        acrescentarIdentacao();
+        xml += '<';
+        xml += tag;
+        if (!atributo.empty()) {
+            xml += ' ';
+            xml += atributo;
+        }
+        xml += '>';
+        if (ParseTextoXML)
+            acrescentarFiltrado(xml, f.texto, Opcoes);
+        else
+            acrescentarSemFiltro(xml, f.texto);
+        xml += "</";
+        xml += tag;
+        xml += '>';
+        if (Opcoes.IdentarXML)
+            xml += "\r\n";
     }
 }
 
@@ -459,7 +615,7 @@ void TGerador::wCampoCPF(const std::string &ID, const std::string &CPF, int cPai
 
 void TGerador::wAlerta(const std::string &ID, const std::string &TAG, const std::string &Descricao,
                        const std::string &Alerta) {
-    if (trim(Alerta).empty())
+    if (aparar(Alerta).empty())
         return;
     std::string linha = Opcoes.FormatoAlerta;
     linha = replaceAll(linha, "%TAGNIVEL%", FTagNivel);

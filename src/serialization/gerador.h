@@ -111,7 +111,8 @@ public:
     void gtCampo(const std::string &Tag, const std::string &ConteudoProcessado);
 
 private:
-    std::string identacao() const;
+    // Appends the blanks of the current indentation level (IdentarXML only).
+    void acrescentarIdentacao();
     std::string FTagNivel;
 };
 

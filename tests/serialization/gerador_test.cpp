@@ -2,6 +2,7 @@
 
 #include "platform/types/datetime.h"
 #include "platform/util/files.h"
+#include "serialization/reader/auxiliar.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,53 @@ TEST(TGeradorCampo, TextFilterAndWellFormedOutputWithoutIt) {
         EXPECT_EQ(campo(tcStr, 0, 99, 1, c.valor, false).xml,
                   std::string("<c>") + c.esperado + "</c>")
             << c.valor;
+}
+
+TEST(TGeradorCampo, FilteredContentIsExactlyTheTextFilter) {
+    // The writer copies text the filter would leave alone without running it;
+    // whatever the input and options, the content must be FiltrarTextoXml's.
+    const std::vector<std::string> textos = {
+        "PRODUTO 1",
+        "a",
+        "SÃO PAULO",
+        "ÀÉÎÕÜ çñ ÿ",
+        "  espaços  nas pontas  ",
+        "dois  brancos",
+        "um branco",
+        " ",
+        "a & b <c> \"d\" 'e'",
+        "linha\r\nnova\rlinha\nfim",
+        "\n",
+        "fim\n",
+        "tab\tx",
+        "\x01\x1F controle \x7F",
+        "\b\r\n",
+        "inválido \xFF\xFE bytes \xC3",
+        "€ fora do Latin-1 ™",
+        "Ação  \r\n  cia",
+        "Ç",
+        "ç  ç",
+    };
+    const std::vector<std::string> quebras = {"", ";", "\n"};
+    for (const bool acentos : {true, false})
+        for (const bool espacos : {true, false})
+            for (const auto &quebra : quebras)
+                for (const auto &texto : textos) {
+                    TGeradorOpcoes o;
+                    o.RetirarAcentos = acentos;
+                    o.RetirarEspacos = espacos;
+                    o.QuebraLinha = quebra;
+                    const std::string esperado =
+                        FiltrarTextoXml(espacos, texto, acentos, true, quebra);
+                    EXPECT_EQ(campo(tcStrOrig, 0, 99, 0, texto, true, o).xml,
+                              "<c>" + esperado + "</c>")
+                        << "[" << texto << "] acentos=" << acentos << " espacos=" << espacos
+                        << " quebra=[" << quebra << "]";
+                }
+    TGeradorOpcoes o;
+    EXPECT_EQ(campo(tcStr, 0, 99, 1, " SÃO  PAULO & CIA ", true, o).xml,
+              "<c>SAO PAULO &amp; CIA</c>");
+    EXPECT_EQ(campo(tcStr, 0, 99, 1, "EMPRESA LTDA", true, o).xml, "<c>EMPRESA LTDA</c>");
 }
 
 TEST(TGeradorCampo, AttributeAndPrefix) {

@@ -12,6 +12,7 @@ Routes (any method):
   /ws/antigo.asmx        302 to the relative location "novo.asmx"
   /abs                   301 to the absolute https URL of /echo
   /silent                reads the request, then never answers
+  /noread                never reads the request body
   /peer                  200; body: the client certificate subject, a line
                          break and the TLS version
   /files/<name>          200 with the bytes of <name> from --files
@@ -70,6 +71,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
 
     def _handle(self):
+        if self.path.startswith("/noread"):
+            time.sleep(60)  # never reads the request body
+            return
         body = self._body()
         path = self.path
         parts = path.split("?")[0].strip("/").split("/")

@@ -6,6 +6,7 @@
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -173,6 +174,18 @@ void TOrvoValidador::SetComplemento(const std::string &value) {
 std::string TOrvoValidador::normalizar() const {
     if (TipoDocto == TOrvoValTipoDocto::docEmail)
         return trim(documento_);
+    const bool ascii = std::all_of(documento_.begin(), documento_.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        // One byte per character, and an ASCII byte can only match a
+        // one-byte character of IgnorarChar: no splitting needed.
+        std::string resultado;
+        resultado.reserve(documento_.size());
+        for (char c : documento_)
+            if (IgnorarChar.find(c) == std::string::npos)
+                resultado += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        return trim(resultado);
+    }
     std::string resultado;
     for (const auto &caractere : codePointsUtf8(documento_))
         if (!contemCodePoint(IgnorarChar, caractere))

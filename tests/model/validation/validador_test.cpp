@@ -410,6 +410,41 @@ TEST(TOrvoValidador, IgnoredCharactersCanBeChanged) {
     EXPECT_EQ(validador.DoctoValidado(), "11144477735");
 }
 
+TEST(TOrvoValidador, NormalisationRemovesIgnoredCharactersByCharacter) {
+    // Plain ASCII documents take a byte-wise path; anything else is split
+    // into characters. Both must agree with the ignored set, also when it
+    // holds multi-byte characters.
+    struct Caso {
+        std::string ignorar, documento, validado;
+    };
+    const std::vector<Caso> casos = {
+        {"./-", " 789.1000-315/507 ", "7891000315507"},
+        {"./-", "ab.c-d/e", "ABCDE"},
+        {"./-", " .1. ", "1"},
+        {"./-", "\t12\n", "12"},
+        {"º-", "12º3-4", "1234"},
+        {"º-", "12o3-4", "12O34"},
+        {"çx", "axbç", "AB"},
+        {"çx", "axb", "AB"},
+        {"", "ção", "çãO"},
+        {"\xC3",
+         "a\xC3"
+         "b",
+         "AB"},
+        {"\xC3",
+         "a\xC3\xA7"
+         "b",
+         "A\xC3\xA7"
+         "B"},
+    };
+    for (const auto &c : casos) {
+        TOrvoValidador validador;
+        validador.IgnorarChar = c.ignorar;
+        validador.SetDocumento(c.documento);
+        EXPECT_EQ(validador.DoctoValidado(), c.validado) << c.documento;
+    }
+}
+
 TEST(TOrvoValidador, FormatarMasksByKind) {
     struct Caso {
         TOrvoValTipoDocto tipo;

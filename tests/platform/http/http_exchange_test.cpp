@@ -334,6 +334,19 @@ TEST_F(HttpExchangeLoopback, SilentServerTripsTheReceiveTimeOut) {
     EXPECT_LT(elapsed, 4000);
 }
 
+TEST_F(HttpExchangeLoopback, StalledUploadTripsTheSendTimeOut) {
+    HttpExchange ex;
+    auto r = request("/noread");
+    r.method = "POST";
+    r.body.assign(32 * 1024 * 1024, 'x'); // far more than the socket buffers hold
+    r.timeOuts = {0, 8000, 400, 8000};
+    const auto start = Clock::now();
+    const auto resp = ex.perform(r);
+    EXPECT_EQ(resp.errorCode, 12002) << resp.errorDetail;
+    EXPECT_FALSE(resp.sent);
+    EXPECT_LT(msSince(start), 5000);
+}
+
 TEST_F(HttpExchangeLoopback, SilentListenerTripsTheConnectTimeOut) {
     testing::SilentListener listener;
     HttpExchange ex;
