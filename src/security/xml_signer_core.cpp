@@ -434,6 +434,7 @@ TSSLDgst AlgoritmoDigestDoXml(const std::string &xml) {
 }
 
 std::string CanonicalElement(const std::string &xml, const std::string &element) {
+    QuietLibXmlErrors quiet;
     std::string error;
     DocPtr doc = Parse(xml, error);
     if (!doc)
@@ -442,6 +443,7 @@ std::string CanonicalElement(const std::string &xml, const std::string &element)
 }
 
 std::string Sign(const std::string &input, const SignRequest &request, SignCryptoPort &crypto) {
+    QuietLibXmlErrors quiet;
     // Line breaks go before anything is digested: what is signed is exactly
     // what is written.
     std::string xml = WithoutLineBreaks(input);
@@ -517,6 +519,7 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
 bool Verify(const std::string &xml, std::string &msgErro, const std::string &infElement,
             SignCryptoPort &crypto) {
     msgErro.clear();
+    QuietLibXmlErrors quiet;
     struct Unload {
         SignCryptoPort &crypto;
         ~Unload() { crypto.UnloadCertificate(); }
