@@ -264,6 +264,9 @@ void TWebServicesConf::SetTimeOutPorThread(bool value) {
 void TWebServicesConf::SetSSLType(TSSLType value) {
     encaminhar(fpConfiguracoes, sslType_, value, &FrameSecurityFacade::SetSSLType);
 }
+void TWebServicesConf::SetArquivoCA(const std::string &value) {
+    encaminhar(fpConfiguracoes, arquivoCA_, value, &FrameSecurityFacade::SetArquivoCA);
+}
 
 std::string TWebServicesConf::LerParamsDoArquivo() {
     const std::string nome = trim(fpConfiguracoes.Arquivos().IniServicos());
@@ -303,6 +306,7 @@ void TWebServicesConf::Assign(const TWebServicesConf &origem) {
     QuebradeLinha = origem.QuebradeLinha;
     timeZoneConf_ = origem.TimeZoneConf();
     SetSSLType(origem.SSLType());
+    SetArquivoCA(origem.ArquivoCA());
     ResourceName = origem.ResourceName;
 }
 
@@ -334,6 +338,7 @@ void TWebServicesConf::GravarIni(IniFile &ini) const {
     ini.WriteInt64(s, "IntervaloTentativas", intervaloTentativas_);
     ini.WriteInteger(s, "Tentativas", tentativas_);
     ini.WriteInteger(s, "SSLType", ordinal(sslType_));
+    ini.WriteString(s, "ArquivoCA", arquivoCA_);
     ini.WriteString(s, "QuebradeLinha", QuebradeLinha);
 }
 
@@ -367,6 +372,7 @@ void TWebServicesConf::LerIni(const IniFile &ini) {
         static_cast<unsigned>(ini.ReadInt64(s, "IntervaloTentativas", intervaloTentativas_)));
     SetTentativas(ini.ReadInteger(s, "Tentativas", tentativas_));
     SetSSLType(lerEnum(ini, s, "SSLType", sslType_));
+    SetArquivoCA(ini.ReadString(s, "ArquivoCA", arquivoCA_));
     QuebradeLinha = ini.ReadString(s, "QuebradeLinha", QuebradeLinha);
 }
 

@@ -133,6 +133,9 @@ public:
     void SetTimeOutPorThread(bool value);
     TSSLType SSLType() const { return sslType_; }
     void SetSSLType(TSSLType value);
+    // Extra CA file (PEM) trusted for the authority's server, beside the system store.
+    const std::string &ArquivoCA() const { return arquivoCA_; }
+    void SetArquivoCA(const std::string &value);
 
     TTimeZoneConf &TimeZoneConf() { return timeZoneConf_; }
     const TTimeZoneConf &TimeZoneConf() const override { return timeZoneConf_; }
@@ -158,6 +161,7 @@ private:
     int timeOut_ = 5000;
     bool timeOutPorThread_ = false;
     TSSLType sslType_ = TSSLType::LT_TLSv1_2;
+    std::string arquivoCA_;
     TTimeZoneConf timeZoneConf_;
 };
 

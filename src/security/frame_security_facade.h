@@ -35,6 +35,8 @@ public:
     virtual void SetTimeOut(int milliseconds) = 0;
     virtual void SetTimeOutPorThread(bool value) = 0;
     virtual void SetSSLType(TSSLType value) = 0;
+    // Extra CA file trusted for the authority's server, beside the system store.
+    virtual void SetArquivoCA(const std::string &value) = 0;
     virtual void SetSSLCryptLib(TSSLCryptLib value) = 0;
     virtual void SetSSLHttpLib(TSSLHttpLib value) = 0;
     virtual void SetSSLXmlSignLib(TSSLXmlSignLib value) = 0;

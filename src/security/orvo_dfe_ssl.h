@@ -28,6 +28,7 @@ public:
     void SetTimeOut(int milliseconds) override { ssl_->TimeOut = milliseconds; }
     void SetTimeOutPorThread(bool value) override { ssl_->TimeOutPorThread = value; }
     void SetSSLType(TSSLType value) override { ssl_->SSLType = value; }
+    void SetArquivoCA(const std::string &value) override { ssl_->ArquivoCA = value; }
     void SetSSLCryptLib(TSSLCryptLib value) override { ssl_->SetSSLCryptLib(value); }
     void SetSSLHttpLib(TSSLHttpLib value) override { ssl_->SetSSLHttpLib(value); }
     void SetSSLXmlSignLib(TSSLXmlSignLib value) override { ssl_->SetSSLXmlSignLib(value); }

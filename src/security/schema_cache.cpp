@@ -105,19 +105,18 @@ xmlParserInputBufferPtr ConfinedOpen(const char *uri, xmlCharEncoding encoding) 
 
 void Silent(void *, xmlErrorPtr) {}
 
-// While a schema compiles: ConfinedOpen opens its files and its errors are
-// kept as the last error instead of printed. Both hooks are per thread in
-// libxml2; they are put back as they were afterwards.
+// While a schema compiles, ConfinedOpen opens its files. libxml2 keeps the
+// file opener per thread; it is put back as it was afterwards.
 class CompilingOnThisThread {
 public:
-    explicit CompilingOnThisThread(const fs::path &folder)
-        : previousError_(xmlStructuredError), previousErrorContext_(xmlStructuredErrorContext) {
+    explicit CompilingOnThisThread(const fs::path &folder) {
         t_schemaFolder = &folder;
-        previousOpen_ = xmlParserInputBufferCreateFilenameDefault(ConfinedOpen);
-        xmlSetStructuredErrorFunc(nullptr, Silent);
+        // The raw value (null when the default opener is in use), so that it
+        // comes back exactly as it was.
+        previousOpen_ = xmlParserInputBufferCreateFilenameValue;
+        xmlParserInputBufferCreateFilenameDefault(ConfinedOpen);
     }
     ~CompilingOnThisThread() {
-        xmlSetStructuredErrorFunc(previousErrorContext_, previousError_);
         xmlParserInputBufferCreateFilenameDefault(previousOpen_);
         t_schemaFolder = nullptr;
     }
@@ -126,8 +125,7 @@ public:
 
 private:
     xmlParserInputBufferCreateFilenameFunc previousOpen_ = nullptr;
-    xmlStructuredErrorFunc previousError_;
-    void *previousErrorContext_;
+    QuietLibXmlErrors quiet_;
 };
 
 struct SchemaParserCtxtFree {

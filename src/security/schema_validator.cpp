@@ -24,6 +24,7 @@ bool Validate(const std::string &xml, std::string &msgErro,
               const std::function<SchemaCompilation()> &compile) {
     msgErro.clear();
     libxml::EnsureInitialised();
+    QuietLibXmlErrors quiet;
     xmlResetLastError();
     std::string detail;
     libxml::DocPtr doc = libxml::ParseMemory(xml, libxml::InputEncoding::Utf8, detail);

@@ -361,6 +361,7 @@ TEST(ConfiguracoesFrame, IniRoundTripKeepsPasswordsOnlyEncrypted) {
     c.WebServices().SetProxyPass("SenhaDoProxy1");
     c.WebServices().SetTentativas(9);
     c.WebServices().SetSSLType(TSSLType::LT_TLSv1_3);
+    c.WebServices().SetArquivoCA("/srv/ca/autoridade.pem");
     c.WebServices().TimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
     c.WebServices().TimeZoneConf().SetTimeZoneStr("-04:00");
     c.Certificados().SetSenha("SenhaDoCertificado1");
@@ -404,6 +405,7 @@ TEST(ConfiguracoesFrame, IniRoundTripKeepsPasswordsOnlyEncrypted) {
     EXPECT_EQ(d.WebServices().ProxyPass(), "SenhaDoProxy1");
     EXPECT_EQ(d.WebServices().Tentativas(), 9);
     EXPECT_EQ(d.WebServices().SSLType(), TSSLType::LT_TLSv1_3);
+    EXPECT_EQ(d.WebServices().ArquivoCA(), "/srv/ca/autoridade.pem");
     EXPECT_EQ(d.WebServices().TimeZoneConf().ModoDeteccao(), TTimeZoneModoDeteccao::tzManual);
     EXPECT_EQ(d.WebServices().TimeZoneConf().TimeZoneStr(), "-04:00");
     EXPECT_EQ(d.Certificados().Senha(), "SenhaDoCertificado1");

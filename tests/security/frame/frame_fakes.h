@@ -36,6 +36,7 @@ public:
     void SetTimeOut(int v) override { grava("TimeOut", std::to_string(v)); }
     void SetTimeOutPorThread(bool v) override { grava("TimeOutPorThread", v ? "1" : "0"); }
     void SetSSLType(TSSLType v) override { grava("SSLType", std::string(enumName(v))); }
+    void SetArquivoCA(const std::string &v) override { grava("ArquivoCA", v); }
     void SetSSLCryptLib(TSSLCryptLib v) override { grava("SSLCryptLib", std::string(enumName(v))); }
     void SetSSLHttpLib(TSSLHttpLib v) override { grava("SSLHttpLib", std::string(enumName(v))); }
     void SetSSLXmlSignLib(TSSLXmlSignLib v) override {

@@ -41,6 +41,8 @@ TEST(OrvoDFeSSLFrame, TreeSettingsReachTheComponentsFacade) {
     EXPECT_EQ(dfe.Fachada().ProxyHost, "proxy.local");
     EXPECT_EQ(dfe.Fachada().TimeOut, 12000);
     EXPECT_EQ(dfe.Fachada().SSLType, TSSLType::LT_TLSv1_3);
+    c.WebServices().SetArquivoCA("/etc/orvo-nfe/ca-extra.pem");
+    EXPECT_EQ(dfe.Fachada().ArquivoCA, "/etc/orvo-nfe/ca-extra.pem");
 
     c.Geral().SetSSLLib(TSSLLib::libOpenSSL);
     EXPECT_EQ(dfe.Fachada().SSLCryptLib(), TSSLCryptLib::cryOpenSSL);

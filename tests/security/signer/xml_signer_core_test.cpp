@@ -3,6 +3,9 @@
 #include "security/signer/signer_test_support.h"
 #include "security/xml_signer_core.h"
 
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
+
 #include <gtest/gtest.h>
 
 namespace orvo::xmlsign {
@@ -332,6 +335,48 @@ TEST(AlgoritmoDigestDoXml, ReadsTheSignatureMethod) {
             EXPECT_STREQ(e.what(), b.message);
         }
     }
+}
+
+} // namespace
+} // namespace orvo::xmlsign
+
+namespace orvo::xmlsign {
+namespace {
+
+TEST_F(XmlSignerCore, EntitiesAreNeverExpandedNorFetched) {
+    const std::string xml = "<!DOCTYPE a [<!ENTITY ext SYSTEM \"file:///etc/hostname\">"
+                            "<!ENTITY int \"interna\">]><a><b Id=\"X1\">&ext;&int;</b></a>";
+    SignRequest request;
+    request.docElement = "a";
+    request.infElement = "b";
+    try {
+        Sign(xml, request, crypto);
+        ADD_FAILURE() << "no exception";
+    } catch (const EOrvoDFeException &e) {
+        EXPECT_STREQ(e.what(), "Erro ao aplicar transformação C14N");
+    }
+    std::string msg;
+    EXPECT_FALSE(ValidarXmlComSchema(xml, ORVO_SCHEMAS_DIR "/nfe_v4.00.xsd", msg));
+}
+
+TEST_F(XmlSignerCore, LibxmlProcessDefaultsStayAsTheyWere) {
+    auto defaults = [] {
+        return std::vector<long>{
+            xmlSubstituteEntitiesDefaultValue,
+            xmlLoadExtDtdDefaultValue,
+            xmlIndentTreeOutput,
+            xmlSaveNoEmptyTags,
+            xmlKeepBlanksDefaultValue,
+            reinterpret_cast<long>(xmlParserInputBufferCreateFilenameValue),
+            reinterpret_cast<long>(xmlStructuredError),
+        };
+    };
+    const auto before = defaults();
+    const std::string signedXml = Sign(Fixture("nfe-1-item.xml"), NfeRequest(), crypto);
+    std::string msg;
+    EXPECT_TRUE(Verify(signedXml, msg, "infNFe", crypto)) << msg;
+    EXPECT_TRUE(ValidarXmlComSchemaSemCache(signedXml, kNfeSchema, msg)) << msg;
+    EXPECT_EQ(defaults(), before);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,61 @@ TEST(NFeIniWriterRoundTrip, EmptyMarkerKeysEndTheirFamiliesWhenReadBack) {
     esperado.InfAdic.obsCont.Clear();
     esperado.agropecuario.defensivo.Delete(1);
     ExpectMesmoModelo(lerDeVolta(texto), esperado);
+}
+
+// The other differences between the written form and its reader that stay:
+// each model below comes back with the change listed beside it.
+TEST(NFeIniWriterRoundTrip, RemainingDocumentedDifferences) {
+    struct Caso {
+        const char *descricao;
+        std::function<void(TNFe &)> alterar;  // on the original
+        std::function<void(TNFe &)> esperado; // what reading back gives instead
+    };
+    const Caso casos[] = {
+        {"cUF of the identification comes from the issuer's state", [](TNFe &n) { n.Ide.cUF = 33; },
+         [](TNFe &n) { n.Ide.cUF = 35; }},
+        {"fuel subgroups of an item without a fuel section are not read",
+         [](TNFe &n) {
+             n.Det[1].Prod.comb.CIDE.vCIDE = Currency(7);
+             n.Det[1].Prod.comb.encerrante.nBico = 4;
+             n.Det[1].Prod.comb.ICMS.vICMS = Currency(8);
+         },
+         [](TNFe &n) { n.Det[1].Prod.comb = TComb{}; }},
+        {"values of an exempt PIS or COFINS are not written",
+         [](TNFe &n) {
+             n.Det[2].Imposto.PIS.vBC = Currency(5);
+             n.Det[2].Imposto.COFINS.CST = TpcnCstCofins::cof06;
+             n.Det[2].Imposto.COFINS.vCOFINS = Currency(1);
+         },
+         [](TNFe &n) {
+             n.Det[2].Imposto.PIS.vBC = Currency();
+             n.Det[2].Imposto.COFINS = TCOFINS{};
+             n.Det[2].Imposto.COFINS.CST = TpcnCstCofins::cof06;
+         }},
+        {"IPI without a framework code is not written",
+         [](TNFe &n) { n.Det[0].Imposto.IPI.cEnq.clear(); },
+         [](TNFe &n) { n.Det[0].Imposto.IPI = TIPI{}; }},
+        {"substitution PIS and COFINS without a base are not written",
+         [](TNFe &n) {
+             n.Det[0].Imposto.PISST.vBc = Currency();
+             n.Det[0].Imposto.COFINSST.vBC = Currency();
+         },
+         [](TNFe &n) {
+             n.Det[0].Imposto.PISST = TPISST{};
+             n.Det[0].Imposto.COFINSST = TCOFINSST{};
+         }},
+        {"a medicine without its ANVISA code ends the medicines",
+         [](TNFe &n) { n.Det[0].Prod.med[0].cProdANVISA.clear(); },
+         [](TNFe &n) { n.Det[0].Prod.med.Clear(); }},
+    };
+    for (const Caso &c : casos) {
+        TNFe original = NFeCompleta();
+        c.alterar(original);
+        TNFe esperado = semOQueOFormularioNaoDevolve(original);
+        c.esperado(esperado);
+        SCOPED_TRACE(c.descricao);
+        ExpectMesmoModelo(lerDeVolta(gravar(original)), esperado);
+    }
 }
 
 TEST(NFeIniWriterRoundTrip, PickUpAndDeliveryPlacesComeBackWhole) {

@@ -9,17 +9,15 @@ namespace {
 
 using namespace testing_nfer;
 
+// The document is read once for all the tests of the group.
 class NFe55ComProtocolo : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { nfe_ = new TNFe(lerNFe(fixture("nfe55_proc_ns.xml"))); }
-    static void TearDownTestSuite() {
-        delete nfe_;
-        nfe_ = nullptr;
+    static const TNFe &lido() {
+        static const TNFe nfe = lerNFe(fixture("nfe55_proc_ns.xml"));
+        return nfe;
     }
-    static TNFe *nfe_;
-    const TNFe &nfe = *nfe_;
+    const TNFe &nfe = lido();
 };
-TNFe *NFe55ComProtocolo::nfe_ = nullptr;
 
 TEST_F(NFe55ComProtocolo, IdentificationAndReferencedDocuments) {
     const TIde &ide = nfe.Ide;
