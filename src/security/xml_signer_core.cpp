@@ -1,6 +1,5 @@
 #include "security/xml_signer_core.h"
 
-#include "platform/certstore/crypto_core.h"
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
 #include "security/libxml_errors.h"
@@ -327,71 +326,7 @@ std::string SerializeOneLine(xmlDoc *doc) {
     return out;
 }
 
-std::string DigestName(TSSLDgst digest) {
-    switch (digest) {
-    case TSSLDgst::dgstSHA256:
-        return "sha256";
-    case TSSLDgst::dgstSHA512:
-        return "sha512";
-    default:
-        return "sha1";
-    }
-}
-
 } // namespace
-
-// ---- CertificateCryptoPort
-
-std::string CertificateCryptoPort::DigestBase64(const std::string &bytes, TSSLDgst digest) {
-    auto value = certstore::digestOf(DigestName(digest), bytes);
-    if (!value)
-        throw EOrvoDFeException("Algoritmo de digest não suportado");
-    return base64Encode(*value);
-}
-
-std::string CertificateCryptoPort::SignatureBase64(const std::string &bytes, TSSLDgst digest) {
-    auto value = certstore::digestOf(DigestName(digest), bytes);
-    if (!value)
-        throw EOrvoDFeException("Algoritmo de digest não suportado");
-    auto signature = certstore::signDigest(signer_, DigestName(digest), *value);
-    if (!signature)
-        throw EOrvoDFeExceptionNoPrivateKey("Certificado sem chave privada");
-    return base64Encode(*signature);
-}
-
-std::string CertificateCryptoPort::CertificateBase64() {
-    return base64Encode(signer_.der());
-}
-
-bool CertificateCryptoPort::CheckDigest(const std::string &bytes, TSSLDgst digest,
-                                        const std::string &digestValue) {
-    auto value = certstore::digestOf(DigestName(digest), bytes);
-    return value && *value == digestValue;
-}
-
-bool CertificateCryptoPort::LoadPublicCertificate(const std::string &base64) {
-    loaded_ = certstore::Certificate();
-    try {
-        auto cert = certstore::Certificate::fromDer(base64Decode(base64));
-        if (!cert)
-            return false;
-        loaded_ = std::move(*cert);
-        return true;
-    } catch (const EConvertError &) {
-        return false;
-    }
-}
-
-bool CertificateCryptoPort::CheckSignature(const std::string &bytes, TSSLDgst digest,
-                                           const std::string &signature) {
-    auto value = certstore::digestOf(DigestName(digest), bytes);
-    return value && !loaded_.empty() &&
-           certstore::verifyDigestSignature(loaded_, DigestName(digest), *value, signature);
-}
-
-void CertificateCryptoPort::UnloadCertificate() {
-    loaded_ = certstore::Certificate();
-}
 
 // ---- public operations
 

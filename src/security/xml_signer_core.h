@@ -7,7 +7,6 @@
 // Every parse and save states its own options; nothing here changes
 // libxml2's process-wide settings.
 
-#include "platform/certstore/certificate.h"
 #include "platform/ssl_digest.h"
 
 #include <string>
@@ -38,27 +37,6 @@ public:
                                 const std::string &signature) = 0;
     // Releases the loaded certificate (called at the end of every check).
     virtual void UnloadCertificate() = 0;
-};
-
-// A port over one certificate held in memory (the signing key, when the
-// certificate has one).
-class CertificateCryptoPort : public SignCryptoPort {
-public:
-    explicit CertificateCryptoPort(certstore::Certificate signer) : signer_(std::move(signer)) {}
-
-    std::string DigestBase64(const std::string &bytes, TSSLDgst digest) override;
-    std::string SignatureBase64(const std::string &bytes, TSSLDgst digest) override;
-    std::string CertificateBase64() override;
-    bool CheckDigest(const std::string &bytes, TSSLDgst digest,
-                     const std::string &digestValue) override;
-    bool LoadPublicCertificate(const std::string &base64) override;
-    bool CheckSignature(const std::string &bytes, TSSLDgst digest,
-                        const std::string &signature) override;
-    void UnloadCertificate() override;
-
-private:
-    certstore::Certificate signer_;
-    certstore::Certificate loaded_;
 };
 
 struct SignRequest {

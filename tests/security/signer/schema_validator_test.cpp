@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using namespace orvo::signer_test;
 
 std::string SignedNfe(const std::string &xml) {
-    xmlsign::CertificateCryptoPort crypto(TaxpayerCertificate());
+    CertificateCryptoPort crypto(TaxpayerCertificate());
     xmlsign::SignRequest request;
     request.docElement = "NFe";
     request.infElement = "infNFe";

@@ -1,6 +1,9 @@
 #include "security/signer/signer_test_support.h"
 
+#include "platform/certstore/crypto_core.h"
 #include "platform/certstore/pkcs12.h"
+#include "platform/exceptions.h"
+#include "platform/util/crypto.h"
 #include "support/run_command.h"
 #include "support/test_certificates.h"
 
@@ -10,9 +13,76 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace orvo::signer_test {
+
+namespace {
+
+std::string DigestName(TSSLDgst digest) {
+    switch (digest) {
+    case TSSLDgst::dgstSHA256:
+        return "sha256";
+    case TSSLDgst::dgstSHA512:
+        return "sha512";
+    default:
+        return "sha1";
+    }
+}
+
+} // namespace
+
+std::string CertificateCryptoPort::DigestBase64(const std::string &bytes, TSSLDgst digest) {
+    auto value = certstore::digestOf(DigestName(digest), bytes);
+    if (!value)
+        throw std::invalid_argument("digest");
+    return base64Encode(*value);
+}
+
+std::string CertificateCryptoPort::SignatureBase64(const std::string &bytes, TSSLDgst digest) {
+    auto value = certstore::digestOf(DigestName(digest), bytes);
+    if (!value)
+        throw std::invalid_argument("digest");
+    auto signature = certstore::signDigest(signer_, DigestName(digest), *value);
+    if (!signature)
+        throw std::invalid_argument("no private key");
+    return base64Encode(*signature);
+}
+
+std::string CertificateCryptoPort::CertificateBase64() {
+    return base64Encode(signer_.der());
+}
+
+bool CertificateCryptoPort::CheckDigest(const std::string &bytes, TSSLDgst digest,
+                                        const std::string &digestValue) {
+    auto value = certstore::digestOf(DigestName(digest), bytes);
+    return value && *value == digestValue;
+}
+
+bool CertificateCryptoPort::LoadPublicCertificate(const std::string &base64) {
+    loaded_ = certstore::Certificate();
+    try {
+        auto cert = certstore::Certificate::fromDer(base64Decode(base64));
+        if (!cert)
+            return false;
+        loaded_ = std::move(*cert);
+        return true;
+    } catch (const EConvertError &) {
+        return false;
+    }
+}
+
+bool CertificateCryptoPort::CheckSignature(const std::string &bytes, TSSLDgst digest,
+                                           const std::string &signature) {
+    auto value = certstore::digestOf(DigestName(digest), bytes);
+    return value && !loaded_.empty() &&
+           certstore::verifyDigestSignature(loaded_, DigestName(digest), *value, signature);
+}
+
+void CertificateCryptoPort::UnloadCertificate() {
+    loaded_ = certstore::Certificate();
+}
 
 std::string Fixture(const std::string &name) {
     return orvo::testing::readTestFile(std::filesystem::path(ORVO_FIXTURES_DIR) / "signer" / name);

@@ -2,6 +2,7 @@
 // Documents and checks shared by the signer and validator tests.
 
 #include "platform/certstore/certificate.h"
+#include "security/xml_signer_core.h"
 
 #include <string>
 #include <vector>
@@ -13,6 +14,27 @@ std::string Fixture(const std::string &name);
 
 // The 1-item NF-e fixture with `items` det groups (nItem 1..items).
 std::string NfeWithItems(int items);
+
+// The signer's port over one certificate held in memory: signs with its key,
+// checks with the certificate a signature carries.
+class CertificateCryptoPort : public xmlsign::SignCryptoPort {
+public:
+    explicit CertificateCryptoPort(certstore::Certificate signer) : signer_(std::move(signer)) {}
+
+    std::string DigestBase64(const std::string &bytes, TSSLDgst digest) override;
+    std::string SignatureBase64(const std::string &bytes, TSSLDgst digest) override;
+    std::string CertificateBase64() override;
+    bool CheckDigest(const std::string &bytes, TSSLDgst digest,
+                     const std::string &digestValue) override;
+    bool LoadPublicCertificate(const std::string &base64) override;
+    bool CheckSignature(const std::string &bytes, TSSLDgst digest,
+                        const std::string &signature) override;
+    void UnloadCertificate() override;
+
+private:
+    certstore::Certificate signer_;
+    certstore::Certificate loaded_;
+};
 
 // The taxpayer test certificate with its private key.
 certstore::Certificate TaxpayerCertificate();
