@@ -3,8 +3,6 @@
 // technical responsible.
 
 #include "model/validation/dfe_util.h"
-#include "platform/util/encoding.h"
-#include "platform/util/xml_text.h"
 #include "serialization/nfe_writer.h"
 #include "serialization/nfe_writer_internal.h"
 
@@ -358,21 +356,6 @@ void TNFeW::GerarInfAdic() {
 
 namespace {
 
-// Hands the TXT form the observation name as held, not its escaped form.
-class SaidaNomeObservacao final : public TGeradorTXTSaida {
-public:
-    SaidaNomeObservacao(TGeradorTXTSaida &destino, std::string nome)
-        : destino_(destino), nome_(std::move(nome)) {}
-    void Nivel(TGerador &gerador, const std::string &ID) override { destino_.Nivel(gerador, ID); }
-    void Campo(TGerador &gerador, const std::string &Tag, const std::string &) override {
-        destino_.Campo(gerador, Tag, nome_);
-    }
-
-private:
-    TGeradorTXTSaida &destino_;
-    std::string nome_;
-};
-
 // One observation group (obsCont or obsFisco). The name attribute comes from
 // the request: it is escaped in the XML; the TXT form gets it unescaped.
 template <typename Lista>
@@ -383,21 +366,8 @@ void GerarObservacoes(TGerador &g, const Lista &lista, const char *grupo, const 
         g.wAlerta(idGrupo, grupo, descricaoGrupo, MensagemMaximo(10));
     for (const auto &obs : lista) {
         const std::string xCampo = aparar ? trim(obs.xCampo) : obs.xCampo;
-        const std::string abertura = std::string(grupo) + " xCampo=\"" + xmlEscape(xCampo) + "\"";
-        if (g.SaidaTXT) {
-            TGeradorTXTSaida *original = g.SaidaTXT;
-            SaidaNomeObservacao saida(*original, xCampo);
-            g.SaidaTXT = &saida;
-            g.wGrupo(abertura, idGrupo);
-            g.SaidaTXT = original;
-        } else {
-            g.wGrupo(abertura, idGrupo);
-        }
-        const std::string nome = trim(obs.xCampo);
-        if (nome.empty())
-            g.wAlerta(idCampo, "xCampo", "Identificação do Campo", std::string(ERR_MSG_VAZIO));
-        else if (utf8Length(nome) > 20)
-            g.wAlerta(idCampo, "xCampo", "Identificação do Campo", std::string(ERR_MSG_MAIOR));
+        AbrirGrupoObservacao(g, grupo, xCampo, idGrupo);
+        AlertarNomeObservacao(g, idCampo, obs.xCampo);
         Campo(g, tcStr, idTexto, "xTexto", 1, 60, 1, obs.xTexto, "Conteúdo do Campo");
         g.wGrupo(std::string("/") + grupo);
     }
