@@ -1,6 +1,7 @@
 // TNFeW: the ICMS group of a goods item. Exactly one variant element is
 // written, chosen from the item's CST or CSOSN and the issuer's tax regime.
 
+#include "platform/util/strings.h"
 #include "serialization/nfe_writer.h"
 #include "serialization/nfe_writer_internal.h"
 
@@ -335,8 +336,8 @@ void TNFeW::GerarICMS(int i) {
 
     if (icms.CST == cst02 || icms.CST == cst15 || icms.CST == cst53 || icms.CST == cst61) {
         // Single-phase fuel variants, whatever the tax regime.
-        const std::string grupo = "ICMS" + CSTICMSParaCodigo(icms.CST);
-        Gerador.wGrupo(grupo, "N" + CSTICMSParaSufixoId(icms.CST));
+        const std::string grupo = concat({"ICMS", CSTICMSParaCodigo(icms.CST)});
+        Gerador.wGrupo(grupo, concat({"N", CSTICMSParaSufixoId(icms.CST)}));
         campo("N11", "orig", 1);
         campo("N12", "CST", 1);
         switch (icms.CST) {
@@ -376,8 +377,8 @@ void TNFeW::GerarICMS(int i) {
                NFe.Emit.CRT == TpcnCRT::crtRegimeNormal) {
         const std::string sufixo = SufixoGrupoICMS(icms.CST, versao);
         const std::string grupo = "ICMS" + sufixo;
-        Gerador.wGrupo(grupo,
-                       "N" + (sufixo.empty() ? std::string() : CSTICMSParaSufixoId(icms.CST)));
+        Gerador.wGrupo(
+            grupo, concat({"N", sufixo.empty() ? std::string() : CSTICMSParaSufixoId(icms.CST)}));
         campo("N11", "orig", 1);
         campo("N12", "CST", 1);
 
@@ -601,7 +602,7 @@ void TNFeW::GerarICMS(int i) {
         const bool origOpcional = icms.CSOSN == csosn102 || icms.CSOSN == csosn103 ||
                                   icms.CSOSN == csosn300 || icms.CSOSN == csosn400 ||
                                   icms.CSOSN == csosn900;
-        Gerador.wGrupo(grupo, "N" + CSOSNParaSufixoId(icms.CSOSN));
+        Gerador.wGrupo(grupo, concat({"N", CSOSNParaSufixoId(icms.CSOSN)}));
         campo("N11", "orig", origOpcional ? 0 : 1);
         campo("N12a", "CSOSN", 1);
 

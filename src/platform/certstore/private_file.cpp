@@ -1,6 +1,7 @@
 #include "platform/certstore/private_file.h"
 
 #include "platform/exceptions.h"
+#include "platform/util/strings.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,7 +16,7 @@ namespace orvo::certstore {
 
 void writePrivateFile(const fs::path &path, std::string_view bytes) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    const std::string tmpl = (folder / concat({".", path.filename().string(), ".XXXXXX"})).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data()); // mode 0600

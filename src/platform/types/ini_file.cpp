@@ -378,7 +378,7 @@ void IniFile::WriteDateTime(std::string_view section, std::string_view key, TDat
     const DateTimeParts p = DecodeDateTime(value);
     std::string text = formatIniDate(p);
     if (p.hour != 0 || p.minute != 0 || p.second != 0)
-        text += " " + formatIniTime(p);
+        text.append(" ").append(formatIniTime(p));
     WriteString(section, key, text);
 }
 

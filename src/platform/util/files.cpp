@@ -1,6 +1,7 @@
 #include "platform/util/files.h"
 
 #include "platform/exceptions.h"
+#include "platform/util/strings.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -116,7 +117,7 @@ std::string readFile(const fs::path &path) {
 
 void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)> &produce) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string tmpl = (folder / concat({".", path.filename().string(), ".XXXXXX"})).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     Fd fd(::mkstemp(name.data()));

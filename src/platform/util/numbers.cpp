@@ -69,7 +69,7 @@ std::string formatDecimal(double value, int decimals, char separator) {
     for (int i = 0; i < point; ++i)
         intPart += i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0';
     if (intPart.empty())
-        intPart = "0";
+        intPart.push_back('0');
     for (int i = point; i < point + decimals; ++i)
         fracPart += (i >= 0 && i < static_cast<int>(digits.size()))
                         ? digits[static_cast<std::size_t>(i)]

@@ -3,6 +3,7 @@
 // UTF-8; widths count code points.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ std::string zeroFill(long long value, std::size_t width);
 
 // Replaces every occurrence of `from` (not empty) by `to`.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// The parts joined in order into one text, sized once. Used in place of
+// `"x" + std::string(...)` chains where GCC 12 raises a false -Wrestrict
+// alarm on the temporary.
+std::string concat(std::initializer_list<std::string_view> parts);
 
 // ASCII case folding; other bytes are left as they are.
 std::string upperAscii(std::string_view text);

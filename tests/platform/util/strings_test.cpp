@@ -78,6 +78,14 @@ TEST(Strings, ReplaceAndCase) {
     EXPECT_FALSE(equalsIgnoreCaseAscii("Emitente", "Emitentes"));
 }
 
+TEST(Strings, ConcatJoinsPartsInOrder) {
+    const std::string meio = "São";
+    EXPECT_EQ(concat({"<", meio, ">"}), "<São>");
+    EXPECT_EQ(concat({std::string_view("a\0b", 3), "c"}), std::string("a\0bc", 4));
+    EXPECT_EQ(concat({}), "");
+    EXPECT_EQ(concat({"", "x", ""}), "x");
+}
+
 TEST(Encoding, Utf8ValidityAndLength) {
     struct Case {
         std::string in;
