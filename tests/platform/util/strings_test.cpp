@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace orvo {
 namespace {
@@ -108,6 +109,20 @@ TEST(Encoding, Utf8ValidityAndLength) {
         EXPECT_EQ(isValidUtf8(c.in), c.valid) << c.in;
         EXPECT_EQ(utf8Length(c.in), c.length) << c.in;
     }
+}
+
+TEST(Encoding, CodePointsOneByOne) {
+    EXPECT_EQ(utf8CodePoints("aé€😀"), (std::vector<std::string>{"a", "é", "€", "😀"}));
+    EXPECT_TRUE(utf8CodePoints("").empty());
+    // A stray continuation byte and a cut sequence stand alone, byte by byte.
+    EXPECT_EQ(utf8CodePoints("\x80a\xC3"), (std::vector<std::string>{"\x80", "a", "\xC3"}));
+    EXPECT_EQ(utf8CodePoints("\xE2\x82"), (std::vector<std::string>{"\xE2", "\x82"}));
+
+    EXPECT_TRUE(containsCodePoint("aé€", "é"));
+    EXPECT_TRUE(containsCodePoint("aé€", "€"));
+    // Only whole characters match: the first byte of "é" is not in the set.
+    EXPECT_FALSE(containsCodePoint("aé€", "\xC3"));
+    EXPECT_FALSE(containsCodePoint("", "a"));
 }
 
 TEST(Encoding, Utf8LeftNeverCutsASequence) {
