@@ -134,7 +134,7 @@ void readEmit(const IniFile &ini, TNFe &nfe) {
     ender.cPais = s.integer({"cPais", "PaisCod"}, 1058);
     ender.xPais = s.text({"xPais", "Pais"}, "BRASIL");
     ender.fone = s.text({"Fone"});
-    nfe.Ide.cUF = s.integer({"cUF"}, codigoUFPorSigla(ender.UF));
+    nfe.Ide.cUF = s.integer({"cUF"}, SiglaUFParaCodigoIBGE(ender.UF));
     if (nfe.Ide.cMunFG == 0)
         nfe.Ide.cMunFG = s.integer({"cMunFG", "CidadeCod"}, ender.cMun);
 }
