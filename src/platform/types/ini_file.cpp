@@ -1,7 +1,6 @@
 #include "platform/types/ini_file.h"
 
 #include "platform/exceptions.h"
-#include "platform/types/string_list.h"
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
 #include "platform/util/numbers.h"

@@ -99,6 +99,12 @@ bool containsCodePoint(std::string_view set, std::string_view character) {
     return false;
 }
 
+std::string_view stripUtf8Bom(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    return text;
+}
+
 std::string utf8Left(std::string_view text, std::size_t count) {
     std::size_t i = 0;
     for (std::size_t n = 0; n < count && i < text.size(); ++n) {

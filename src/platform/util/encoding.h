@@ -38,6 +38,9 @@ std::string win1252ToUtf8(std::string_view text);
 // bytes) become `replacement`.
 std::string utf8ToWin1252(std::string_view text, char replacement = '?');
 
+// The text without a leading UTF-8 byte-order mark.
+std::string_view stripUtf8Bom(std::string_view text);
+
 // The text as UTF-8: unchanged when already valid UTF-8, otherwise read as
 // Windows-1252.
 std::string toUtf8FromUtf8OrWin1252(std::string_view text);

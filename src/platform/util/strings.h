@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvo {
 
@@ -47,6 +48,10 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 // `"x" + std::string(...)` chains where GCC 12 raises a false -Wrestrict
 // alarm on the temporary.
 std::string concat(std::initializer_list<std::string_view> parts);
+
+// The lines of a text: CR LF, LF and lone CR all end a line; a final line
+// break opens no empty line.
+std::vector<std::string> splitTextLines(std::string_view text);
 
 // ASCII case folding; other bytes are left as they are.
 std::string upperAscii(std::string_view text);

@@ -87,6 +87,17 @@ TEST(Strings, ConcatJoinsPartsInOrder) {
     EXPECT_EQ(concat({"", "x", ""}), "x");
 }
 
+TEST(Strings, SplitTextLinesAtEveryKindOfBreak) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(splitTextLines("a\r\nb\nc\rd"), (Lines{"a", "b", "c", "d"}));
+    // A final break opens no empty line; empty lines inside are kept.
+    EXPECT_EQ(splitTextLines("a\n\n\r\nb\r\n"), (Lines{"a", "", "", "b"}));
+    // LF CR is two breaks.
+    EXPECT_EQ(splitTextLines("a\n\rb"), (Lines{"a", "", "b"}));
+    EXPECT_TRUE(splitTextLines("").empty());
+    EXPECT_EQ(splitTextLines("\n"), (Lines{""}));
+}
+
 TEST(Encoding, Utf8ValidityAndLength) {
     struct Case {
         std::string in;
@@ -130,6 +141,13 @@ TEST(Encoding, Utf8LeftNeverCutsASequence) {
     EXPECT_EQ(utf8Left("ação", 10), "ação");
     EXPECT_EQ(utf8Left("€uro", 1), "€");
     EXPECT_EQ(utf8Left("abc", 0), "");
+}
+
+TEST(Encoding, StripUtf8BomOnlyAtTheStart) {
+    EXPECT_EQ(stripUtf8Bom("\xEF\xBB\xBF[ide]"), "[ide]");
+    EXPECT_EQ(stripUtf8Bom("[ide]\xEF\xBB\xBF"), "[ide]\xEF\xBB\xBF");
+    EXPECT_EQ(stripUtf8Bom("\xEF\xBB"), "\xEF\xBB");
+    EXPECT_EQ(stripUtf8Bom(""), "");
 }
 
 TEST(Encoding, Windows1252RoundTrip) {
