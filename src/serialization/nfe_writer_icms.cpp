@@ -331,6 +331,26 @@ void TNFeW::GerarICMS(int i) {
     auto temEfetivo = [&] {
         return algumAcimaDeZero({icms.pRedBCEfet, icms.vBCEfet, icms.pICMSEfet, icms.vICMSEfet});
     };
+    // ICMS withheld earlier by substitution (CST 60, CSOSN 500): the two
+    // groups give pST and vBCFCPSTRet field IDs of their own.
+    auto blocoRetido = [&](const char *idPST, const char *idBCFCPSTRet) {
+        if (algumAcimaDeZero({icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) ||
+            f938) {
+            campo("N26", "vBCSTRet", 1);
+            if (de400) {
+                campo(idPST, "pST", 1);
+                campo("N26b", "vICMSSubstituto", f938 ? 1 : 0);
+            }
+            campo("N27", "vICMSSTRet", 1);
+        }
+        if (de400 && algumAcimaDeZero({icms.vBCFCPSTRet, icms.pFCPSTRet, icms.vFCPSTRet})) {
+            campo(idBCFCPSTRet, "vBCFCPSTRet", 1);
+            campo("N27b", "pFCPSTRet", 1);
+            campo("N27d", "vFCPSTRet", 1);
+        }
+        if (de400 && (temEfetivo() || f906))
+            blocoEfetivo();
+    };
 
     Gerador.wGrupo("ICMS", "N01");
 
@@ -487,23 +507,7 @@ void TNFeW::GerarICMS(int i) {
                 campo("N23", "vICMSST", 1);
                 break;
             }
-            if (algumAcimaDeZero(
-                    {icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) ||
-                f938) {
-                campo("N26", "vBCSTRet", 1);
-                if (de400) {
-                    campo("N26a", "pST", 1);
-                    campo("N26b", "vICMSSubstituto", f938 ? 1 : 0);
-                }
-                campo("N27", "vICMSSTRet", 1);
-            }
-            if (de400 && algumAcimaDeZero({icms.vBCFCPSTRet, icms.pFCPSTRet, icms.vFCPSTRet})) {
-                campo("N23a", "vBCFCPSTRet", 1);
-                campo("N27b", "pFCPSTRet", 1);
-                campo("N27d", "vFCPSTRet", 1);
-            }
-            if (de400 && (temEfetivo() || f906))
-                blocoEfetivo();
+            blocoRetido("N26a", "N23a");
             break;
 
         case cst70:
@@ -627,23 +631,7 @@ void TNFeW::GerarICMS(int i) {
             }
             break;
         case csosn500:
-            if (algumAcimaDeZero(
-                    {icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) ||
-                f938) {
-                campo("N26", "vBCSTRet", 1);
-                if (de400) {
-                    campo("N26.1", "pST", 1);
-                    campo("N26b", "vICMSSubstituto", f938 ? 1 : 0);
-                }
-                campo("N27", "vICMSSTRet", 1);
-            }
-            if (de400 && algumAcimaDeZero({icms.vBCFCPSTRet, icms.pFCPSTRet, icms.vFCPSTRet})) {
-                campo("N27a", "vBCFCPSTRet", 1);
-                campo("N27b", "pFCPSTRet", 1);
-                campo("N27d", "vFCPSTRet", 1);
-            }
-            if (de400 && (temEfetivo() || f906))
-                blocoEfetivo();
+            blocoRetido("N26.1", "N27a");
             break;
         case csosn900:
             if (algumAcimaDeZero({icms.vBC, icms.vICMS})) {
