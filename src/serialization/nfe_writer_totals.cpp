@@ -179,17 +179,29 @@ void TNFeW::GerarRetTransp() {
     Gerador.wGrupo("/retTransp");
 }
 
+namespace {
+
+// Plate, state and carrier registration of the vehicle (veicTransp) or of a
+// trailer (reboque); the two groups number them apart.
+template <typename Veiculo>
+void CamposVeiculo(TGerador &g, const Veiculo &v, const std::string &idPlaca,
+                   const std::string &idUF, const std::string &idRNTC) {
+    Campo(g, tcStr, idPlaca, "placa", 6, 7, 1, v.placa, "Placa do Veículo");
+    Campo(g, tcStr, idUF, "UF", 2, 2, 0, v.UF, "Sigla da UF");
+    if (!v.UF.empty() && !SiglaUFValida(v.UF))
+        g.wAlerta(idUF, "UF", "Sigla da UF", kInvalido);
+    Campo(g, tcStr, idRNTC, "RNTC", 1, 20, 0, v.RNTC,
+          "Registro Nacional de Transportador de Carga (ANTT)");
+}
+
+} // namespace
+
 void TNFeW::GerarVeicTransp() {
     const TveicTransp &v = NFe.Transp.veicTransp;
     if (emBranco(v.placa) && emBranco(v.UF) && emBranco(v.RNTC))
         return;
     Gerador.wGrupo("veicTransp", "X18");
-    Campo(Gerador, tcStr, "X19", "placa", 6, 7, 1, v.placa, "Placa do Veículo");
-    Campo(Gerador, tcStr, "X20", "UF", 2, 2, 0, v.UF, "Sigla da UF");
-    if (!v.UF.empty() && !SiglaUFValida(v.UF))
-        Gerador.wAlerta("X20", "UF", "Sigla da UF", kInvalido);
-    Campo(Gerador, tcStr, "X21", "RNTC", 1, 20, 0, v.RNTC,
-          "Registro Nacional de Transportador de Carga (ANTT)");
+    CamposVeiculo(Gerador, v, "X19", "X20", "X21");
     Gerador.wGrupo("/veicTransp");
 }
 
@@ -199,12 +211,7 @@ void TNFeW::GerarReboque() {
         Gerador.wAlerta("X22", "reboque", "Reboque", MensagemMaximo(5));
     for (const auto &r : lista) {
         Gerador.wGrupo("reboque", "X22");
-        Campo(Gerador, tcStr, "X23", "placa", 6, 7, 1, r.placa, "Placa do Veículo");
-        Campo(Gerador, tcStr, "X24", "UF", 2, 2, 0, r.UF, "Sigla da UF");
-        if (!r.UF.empty() && !SiglaUFValida(r.UF))
-            Gerador.wAlerta("X24", "UF", "Sigla da UF", kInvalido);
-        Campo(Gerador, tcStr, "X25", "RNTC", 1, 20, 0, r.RNTC,
-              "Registro Nacional de Transportador de Carga (ANTT)");
+        CamposVeiculo(Gerador, r, "X23", "X24", "X25");
         Gerador.wGrupo("/reboque");
     }
 }
