@@ -33,6 +33,16 @@ std::string trimRight(std::string_view text) {
     return std::string(text.substr(0, e));
 }
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::vector<std::string> splitTextLines(std::string_view text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -49,6 +49,10 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 // alarm on the temporary.
 std::string concat(std::initializer_list<std::string_view> parts);
 
+// The value of a hexadecimal digit (either case), or -1 for any other
+// character.
+int hexDigitValue(char c);
+
 // The lines of a text: CR LF, LF and lone CR all end a line; a final line
 // break opens no empty line.
 std::vector<std::string> splitTextLines(std::string_view text);

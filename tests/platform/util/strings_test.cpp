@@ -87,6 +87,15 @@ TEST(Strings, ConcatJoinsPartsInOrder) {
     EXPECT_EQ(concat({"", "x", ""}), "x");
 }
 
+TEST(Strings, HexDigitValueEitherCase) {
+    EXPECT_EQ(hexDigitValue('0'), 0);
+    EXPECT_EQ(hexDigitValue('9'), 9);
+    EXPECT_EQ(hexDigitValue('a'), 10);
+    EXPECT_EQ(hexDigitValue('F'), 15);
+    for (char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0'})
+        EXPECT_EQ(hexDigitValue(c), -1) << static_cast<int>(c);
+}
+
 TEST(Strings, SplitTextLinesAtEveryKindOfBreak) {
     using Lines = std::vector<std::string>;
     EXPECT_EQ(splitTextLines("a\r\nb\nc\rd"), (Lines{"a", "b", "c", "d"}));
