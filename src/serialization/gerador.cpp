@@ -231,25 +231,39 @@ void acrescentarFiltrado(std::string &saida, std::string_view texto, const TGera
     saida += FiltrarTextoXml(op.RetirarEspacos, texto, op.RetirarAcentos, true, op.QuebraLinha);
 }
 
-// True when "|" + an entry of `lista` occurs in "|" + `tag`: the entry
-// starts the tag or follows a "|" inside it. Nothing is allocated; this runs
-// twice for every group written.
-bool comecaComEntrada(std::string_view tag, std::string_view lista) {
-    std::size_t inicio = 0;
-    while (inicio <= lista.size()) {
-        std::size_t fim = lista.find('|', inicio);
-        if (fim == std::string_view::npos)
-            fim = lista.size();
-        if (fim > inicio) {
-            const std::string_view entrada = lista.substr(inicio, fim - inicio);
-            for (std::size_t p = tag.find(entrada); p != std::string_view::npos;
-                 p = tag.find(entrada, p + 1))
-                if (p == 0 || tag[p - 1] == '|')
-                    return true;
+// True when "|" + an entry of `lista` occurs in "|" + `tag`: an entry starts
+// the tag or follows a "|" inside it. `cache` keeps the entries of the last
+// list seen; the list is split again only when its text changed.
+template <class Cache>
+bool comecaComEntrada(std::string_view tag, const std::string &lista, Cache &cache) {
+    if (!cache.montada || cache.texto != lista) {
+        cache.texto = lista;
+        cache.entradas.clear();
+        std::size_t inicio = 0;
+        while (inicio < lista.size()) {
+            std::size_t fim = lista.find('|', inicio);
+            if (fim == std::string::npos)
+                fim = lista.size();
+            if (fim > inicio)
+                cache.entradas.emplace_back(inicio, fim - inicio);
+            inicio = fim + 1;
         }
-        inicio = fim + 1;
+        cache.montada = true;
     }
-    return false;
+    const std::string_view texto = cache.texto;
+    std::size_t p = 0;
+    for (;;) {
+        const std::string_view resto = tag.substr(p);
+        if (!resto.empty())
+            for (const auto &[inicio, tamanho] : cache.entradas)
+                if (texto[inicio] == resto.front() &&
+                    resto.starts_with(texto.substr(inicio, tamanho)))
+                    return true;
+        const std::size_t barra = tag.find('|', p);
+        if (barra == std::string_view::npos)
+            return false;
+        p = barra + 1;
+    }
 }
 
 // The value as the caller gave it, as text for the " [valor]" of an alert.
@@ -327,7 +341,7 @@ void TGerador::wGrupo(const std::string &TAG, const std::string &ID, bool Identa
         gtCampo(nome, valor);
     }
 
-    if (!comecaComEntrada(tag, FIgnorarTagNivel)) {
+    if (!comecaComEntrada(tag, FIgnorarTagNivel, FListaNivel)) {
         if (!fechamento) {
             FTagNivel += '<';
             FTagNivel += tag;
@@ -353,7 +367,7 @@ void TGerador::wGrupo(const std::string &TAG, const std::string &ID, bool Identa
 
     if (Identar && fechamento)
         --Opcoes.FNivelIdentacao;
-    if (comecaComEntrada(tag, FIgnorarTagIdentacao))
+    if (comecaComEntrada(tag, FIgnorarTagIdentacao, FListaIdentacao))
         --Opcoes.FNivelIdentacao;
 
     acrescentarIdentacao();
@@ -365,10 +379,9 @@ void TGerador::wGrupo(const std::string &TAG, const std::string &ID, bool Identa
         ++Opcoes.FNivelIdentacao;
 }
 
-void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string &ID, const std::string &TAG, int min,
+void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min,
                       int max, int ocorrencias, const TValorCampo &valor,
-                      const std::string &Descricao, bool ParseTextoXML,
-                      const std::string &Atributo) {
+                      std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
     if (ocorrencias < 0)
         return;
     const std::string_view atributo = aparar(Atributo);
@@ -379,7 +392,7 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, const std::string &ID, const std::stri
     tag += tagAparada;
     // The ID of an alert line; built only when there is one to write.
     const auto alertar = [&](const std::string &mensagem) {
-        wAlerta(std::string(aparar(ID)), tag, Descricao, mensagem);
+        wAlerta(std::string(aparar(ID)), tag, std::string(Descricao), mensagem);
     };
 
     const int casas = casasDecimais(Tipo);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvo {
@@ -81,9 +82,9 @@ public:
 
     // One element. ocorrencias: -1 never written, 0 optional, 1 required;
     // min and max are sizes in characters of the formatted text.
-    void wCampo(TpcnTipoCampo Tipo, const std::string &ID, const std::string &TAG, int min, int max,
-                int ocorrencias, const TValorCampo &valor, const std::string &Descricao = "",
-                bool ParseTextoXML = true, const std::string &Atributo = "");
+    void wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min, int max,
+                int ocorrencias, const TValorCampo &valor, std::string_view Descricao = "",
+                bool ParseTextoXML = true, std::string_view Atributo = "");
 
     // A CNPJ element or a CPF element, chosen by the number of digits.
     void wCampoCNPJCPF(const std::string &ID1, const std::string &ID2, const std::string &CNPJCPF,
@@ -111,9 +112,19 @@ public:
     void gtCampo(const std::string &Tag, const std::string &ConteudoProcessado);
 
 private:
+    // A "|entry|entry|" list split into its entries, kept with the text it
+    // was split from so that a change to the list is noticed.
+    struct ListaDeEntradas {
+        std::string texto;
+        std::vector<std::pair<std::size_t, std::size_t>> entradas; // offset, size
+        bool montada = false;
+    };
+
     // Appends the blanks of the current indentation level (IdentarXML only).
     void acrescentarIdentacao();
     std::string FTagNivel;
+    ListaDeEntradas FListaNivel;
+    ListaDeEntradas FListaIdentacao;
 };
 
 // Alert texts of the field writers.

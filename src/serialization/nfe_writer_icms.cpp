@@ -211,10 +211,9 @@ private:
     void escrever(const char *id, const CampoICMS &c, int occ, TpcnTipoCampo tipo, int min, int max,
                   const char *descricao) {
         if (c.texto)
-            g_.wCampo(tipo, id, std::string(c.tag), min, max, occ, c.texto(icms_), descricao);
+            g_.wCampo(tipo, id, c.tag, min, max, occ, c.texto(icms_), descricao);
         else
-            g_.wCampo(tipo, id, std::string(c.tag), min, max, occ, icms_.*(c.valor), descricao,
-                      false);
+            g_.wCampo(tipo, id, c.tag, min, max, occ, icms_.*(c.valor), descricao, false);
     }
 
     TGerador &g_;

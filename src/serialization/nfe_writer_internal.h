@@ -61,9 +61,9 @@ inline TValorCampo Data(TDateTime valor) {
 // One field through the field writer. Numbers and dates are made of digits,
 // signs and separators only, so the text filter cannot change them and is
 // skipped; every text kind goes through it.
-inline void Campo(TGerador &g, TpcnTipoCampo tipo, const std::string &ID, const std::string &TAG,
+inline void Campo(TGerador &g, TpcnTipoCampo tipo, std::string_view ID, std::string_view TAG,
                   int min, int max, int ocorrencias, const TValorCampo &valor,
-                  const std::string &Descricao) {
+                  std::string_view Descricao) {
     const bool texto = tipo == tcStr || tipo == tcStrOrig || tipo == tcEsp || tipo == tcNumStr;
     g.wCampo(tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, texto);
 }

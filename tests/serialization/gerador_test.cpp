@@ -427,6 +427,33 @@ TEST(TGeradorGrupo, AlertPathFollowsTheOpenGroups) {
     EXPECT_EQ(g.TagNivel(), antes);
 }
 
+TEST(TGeradorGrupo, IgnoredListEntriesMatchAtTheStartOrAfterABar) {
+    struct Caso {
+        const char *lista, *tag;
+        bool ignorado;
+    } casos[] = {
+        {"|obsCont|obsFisco|", "obsCont xCampo=\"a\"", true},
+        {"|obsCont|obsFisco|", "obsFisco", true},
+        {"|obsCont|obsFisco|", "xobsCont", false},
+        {"|b|", "a|b", true},
+        {"|b|", "a|cb", false},
+        {"obs", "obsFisco", true},
+        {"||", "x", false},
+        {"|ab|", "a", false},
+        {"", "a", false},
+        {"|obsCont|obsFisco|", "obsCont", true},
+    };
+    // One writer for all cases: each new list must be honoured at once.
+    TGerador g;
+    for (const auto &c : casos) {
+        g.ReiniciarNiveis();
+        g.FIgnorarTagNivel = c.lista;
+        g.wGrupo(c.tag);
+        EXPECT_EQ(g.TagNivel(), c.ignorado ? "" : std::string("<") + c.tag + ">")
+            << c.lista << " " << c.tag;
+    }
+}
+
 TEST(TGeradorGrupo, IndentationBySizeAndLevel) {
     TGerador g;
     g.Opcoes.IdentarXML = true;
