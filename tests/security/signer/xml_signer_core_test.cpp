@@ -337,12 +337,6 @@ TEST(AlgoritmoDigestDoXml, ReadsTheSignatureMethod) {
     }
 }
 
-} // namespace
-} // namespace orvo::xmlsign
-
-namespace orvo::xmlsign {
-namespace {
-
 TEST_F(XmlSignerCore, EntitiesAreNeverExpandedNorFetched) {
     const std::string xml = "<!DOCTYPE a [<!ENTITY ext SYSTEM \"file:///etc/hostname\">"
                             "<!ENTITY int \"interna\">]><a><b Id=\"X1\">&ext;&int;</b></a>";
@@ -377,6 +371,20 @@ TEST_F(XmlSignerCore, LibxmlProcessDefaultsStayAsTheyWere) {
     EXPECT_TRUE(Verify(signedXml, msg, "infNFe", crypto)) << msg;
     EXPECT_TRUE(ValidarXmlComSchemaSemCache(signedXml, kNfeSchema, msg)) << msg;
     EXPECT_EQ(defaults(), before);
+}
+
+TEST_F(XmlSignerCore, AttributeTextsGoIntoTheSignatureTags) {
+    SignRequest request = NfeRequest();
+    request.idSignature = " Id=\"Assinatura1\"";
+    request.idSignatureValue = " Id=\"Valor1\"";
+    const std::string signedXml = Sign(Fixture("nfe-1-item.xml"), request, crypto);
+    EXPECT_NE(signedXml.find(std::string("<Signature xmlns=\"") + kDsigNs +
+                             "\" Id=\"Assinatura1\"><SignedInfo>"),
+              std::string::npos);
+    EXPECT_NE(signedXml.find("<SignatureValue Id=\"Valor1\">"), std::string::npos);
+    std::string msg, out;
+    EXPECT_TRUE(Verify(signedXml, msg, "infNFe", crypto)) << msg;
+    EXPECT_EQ(XmlsecVerify(signedXml, "infNFe", out), 0) << out;
 }
 
 } // namespace
