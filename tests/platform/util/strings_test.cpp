@@ -135,7 +135,9 @@ TEST(Encoding, CodePointsOneByOne) {
     EXPECT_EQ(utf8CodePoints("aé€😀"), (std::vector<std::string>{"a", "é", "€", "😀"}));
     EXPECT_TRUE(utf8CodePoints("").empty());
     // A stray continuation byte and a cut sequence stand alone, byte by byte.
-    EXPECT_EQ(utf8CodePoints("\x80a\xC3"), (std::vector<std::string>{"\x80", "a", "\xC3"}));
+    EXPECT_EQ(utf8CodePoints("\x80"
+                             "a\xC3"),
+              (std::vector<std::string>{"\x80", "a", "\xC3"}));
     EXPECT_EQ(utf8CodePoints("\xE2\x82"), (std::vector<std::string>{"\xE2", "\x82"}));
 
     EXPECT_TRUE(containsCodePoint("aé€", "é"));
