@@ -1,9 +1,12 @@
 #include "security/send_thread.h"
 
+#include "platform/certstore/openssl_init.h"
 #include "platform/exceptions.h"
 
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace orvo {
 
@@ -57,6 +60,48 @@ void run(const std::shared_ptr<TDFeSendThread::State> &st) {
     st->terminated.store(true);
 }
 
+// Threads whose caller gave up on them. They go on with their own state, but
+// never past the end of the process: at exit each one is aborted and joined
+// before the crypto library releases what an exchange may still be using.
+class AbandonedThreads {
+public:
+    static AbandonedThreads &instance() {
+        // The crypto library's process state is set up first, so it is
+        // released after this list is done with its threads.
+        certstore::initOpenSsl();
+        static AbandonedThreads list;
+        return list;
+    }
+
+    void add(std::shared_ptr<TDFeSendThread::State> state, std::thread thread) {
+        std::lock_guard guard(mutex_);
+        // Join the ones that have already ended, so the list stays short.
+        for (auto it = threads_.begin(); it != threads_.end();) {
+            if (it->first->terminated.load()) {
+                it->second.join();
+                it = threads_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        threads_.emplace_back(std::move(state), std::move(thread));
+    }
+
+    ~AbandonedThreads() {
+        std::lock_guard guard(mutex_);
+        for (auto &[state, thread] : threads_) {
+            state->aborted.store(true);
+            // An abort before the exchange starts cancels it as it starts.
+            state->backend->Abortar();
+            thread.join();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<std::shared_ptr<TDFeSendThread::State>, std::thread>> threads_;
+};
+
 } // namespace
 
 TDFeSendThread::TDFeSendThread(std::shared_ptr<std::mutex> lock,
@@ -85,7 +130,7 @@ void TDFeSendThread::Abort() {
     if (state_->running.load())
         state_->backend->Abortar();
     if (thread_.joinable())
-        thread_.detach();
+        AbandonedThreads::instance().add(state_, std::move(thread_));
 }
 
 bool TDFeSendThread::Done() const {
