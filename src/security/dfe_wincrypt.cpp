@@ -185,6 +185,17 @@ std::string TDFeWinCrypt::nomeAlgoritmo(TSSLDgst Digest) const {
                             ClassName());
 }
 
+std::string TDFeWinCrypt::ResumoDoStream(std::istream &AStream, TSSLDgst Digest,
+                                         const std::string &algoritmo) {
+    auto md = certstore::MessageDigest::create(algoritmo);
+    if (!md)
+        falhaCripto("O Provedor de Criptografia não suporta o algoritmo: " +
+                        std::string(enumName(Digest)),
+                    kBadAlgorithm);
+    HashearStream(AStream, *md);
+    return md->finish();
+}
+
 std::string TDFeWinCrypt::CalcHash(std::istream &AStream, TSSLDgst Digest, bool Assina) {
     const std::string algoritmo = nomeAlgoritmo(Digest);
     if (Assina) {
@@ -194,13 +205,7 @@ std::string TDFeWinCrypt::CalcHash(std::istream &AStream, TSSLDgst Digest, bool 
         if (!FpCertificado.hasPrivateKey())
             falhaCripto(mensagemProvedor(kNoKeyProperty), kNoKeyProperty);
     }
-    auto md = certstore::MessageDigest::create(algoritmo);
-    if (!md)
-        falhaCripto("O Provedor de Criptografia não suporta o algoritmo: " +
-                        std::string(enumName(Digest)),
-                    kBadAlgorithm);
-    HashearStream(AStream, *md);
-    const std::string digest = md->finish();
+    const std::string digest = ResumoDoStream(AStream, Digest, algoritmo);
     if (!Assina)
         return digest;
     // The signature keeps the modulus length: a leading zero byte stays.
@@ -215,13 +220,7 @@ bool TDFeWinCrypt::ValidarHash(std::istream &AStream, TSSLDgst Digest, const std
     const std::string algoritmo = nomeAlgoritmo(Digest);
     if (Assinado && FpCertificado.empty())
         FpDFeSSL.CarregarCertificado();
-    auto md = certstore::MessageDigest::create(algoritmo);
-    if (!md)
-        falhaCripto("O Provedor de Criptografia não suporta o algoritmo: " +
-                        std::string(enumName(Digest)),
-                    kBadAlgorithm);
-    HashearStream(AStream, *md);
-    const std::string digest = md->finish();
+    const std::string digest = ResumoDoStream(AStream, Digest, algoritmo);
     if (!Assinado)
         return Hash == digest;
     if (FpCertificado.empty())

@@ -41,6 +41,10 @@ private:
     void FecharCertStore() { FpStore.reset(); }
     void liberar();
     std::string nomeAlgoritmo(TSSLDgst Digest) const;
+    // The digest of the whole stream; raises when the provider lacks the
+    // algorithm.
+    static std::string ResumoDoStream(std::istream &AStream, TSSLDgst Digest,
+                                      const std::string &algoritmo);
 
     certstore::Certificate FpCertificado;
     std::optional<certstore::CertStore> FpStore;
