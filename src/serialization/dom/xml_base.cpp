@@ -23,27 +23,6 @@ TDateTime ReadTime(std::string_view text, std::size_t minuteAt, std::size_t seco
     return EncodeTime(hour, minute, second);
 }
 
-int ImpliedDecimals(TTipoCampoXml kind) {
-    switch (kind) {
-    case TTipoCampoXml::tcxDec2:
-        return 2;
-    case TTipoCampoXml::tcxDec3:
-        return 3;
-    case TTipoCampoXml::tcxDec4:
-        return 4;
-    case TTipoCampoXml::tcxDec5:
-        return 5;
-    case TTipoCampoXml::tcxDec6:
-        return 6;
-    case TTipoCampoXml::tcxDec7:
-        return 7;
-    case TTipoCampoXml::tcxDec8:
-        return 8;
-    default:
-        return 10;
-    }
-}
-
 // "12345" with 2 places is 123.45.
 double ReadImpliedDecimal(const std::string &text, int places) {
     const std::int64_t whole = parseInt64(text);
@@ -75,6 +54,30 @@ constexpr std::array<CodePair<TOrvoTipoAmbiente>, 2> kTipoAmbiente{{
 
 } // namespace
 
+int CasasDecimais(TTipoCampoXml kind) {
+    using K = TTipoCampoXml;
+    switch (kind) {
+    case K::tcxDec2:
+        return 2;
+    case K::tcxDec3:
+        return 3;
+    case K::tcxDec4:
+        return 4;
+    case K::tcxDec5:
+        return 5;
+    case K::tcxDec6:
+        return 6;
+    case K::tcxDec7:
+        return 7;
+    case K::tcxDec8:
+        return 8;
+    case K::tcxDec10:
+        return 10;
+    default:
+        return -1;
+    }
+}
+
 TValorXml LerCampoTipado(const TOrvoXmlNode *node, TTipoCampoXml kind) {
     const std::string text = node != nullptr ? trim(node->Content()) : std::string();
     using K = TTipoCampoXml;
@@ -99,7 +102,7 @@ TValorXml LerCampoTipado(const TOrvoXmlNode *node, TTipoCampoXml kind) {
         if (text.empty())
             return 0.0;
         if (node != nullptr && node->FloatIsIntString())
-            return ReadImpliedDecimal(text, ImpliedDecimals(kind));
+            return ReadImpliedDecimal(text, CasasDecimais(kind));
         return parseDecimalLenient(text, 0.0);
     case K::tcxHora:
         return TDataHoraXml{text.empty() ? 0 : ReadTime(text, 3, 6)};

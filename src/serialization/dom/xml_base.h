@@ -45,6 +45,10 @@ enum class TTipoCampoXml : std::uint8_t {
     tcxDataUSA,
 };
 
+// Decimal places of a decimal kind (tcxDec2 ... tcxDec10); -1 for any other
+// kind.
+int CasasDecimais(TTipoCampoXml kind);
+
 // A date-time value, kept apart from a plain double.
 struct TDataHoraXml {
     TDateTime Valor = 0;

@@ -87,29 +87,6 @@ std::string ZerosAEsquerda(const std::string &texto, int minimo) {
     return zeroFill(texto, static_cast<std::size_t>(minimo));
 }
 
-int CasasDecimais(K tipo) {
-    switch (tipo) {
-    case K::tcxDec2:
-        return 2;
-    case K::tcxDec3:
-        return 3;
-    case K::tcxDec4:
-        return 4;
-    case K::tcxDec5:
-        return 5;
-    case K::tcxDec6:
-        return 6;
-    case K::tcxDec7:
-        return 7;
-    case K::tcxDec8:
-        return 8;
-    case K::tcxDec10:
-        return 10;
-    default:
-        return -1;
-    }
-}
-
 bool HoraZero(TDateTime valor) {
     const DateTimeParts parts = DecodeDateTime(valor);
     return parts.hour == 0 && parts.minute == 0 && parts.second == 0;

@@ -35,6 +35,20 @@ TDataHoraXml Hora(int h, int n, int s) {
     return {EncodeTime(h, n, s)};
 }
 
+TEST(CasasDecimais, DecimalKindsOnly) {
+    using K = TTipoCampoXml;
+    EXPECT_EQ(CasasDecimais(K::tcxDec2), 2);
+    EXPECT_EQ(CasasDecimais(K::tcxDec3), 3);
+    EXPECT_EQ(CasasDecimais(K::tcxDec4), 4);
+    EXPECT_EQ(CasasDecimais(K::tcxDec5), 5);
+    EXPECT_EQ(CasasDecimais(K::tcxDec6), 6);
+    EXPECT_EQ(CasasDecimais(K::tcxDec7), 7);
+    EXPECT_EQ(CasasDecimais(K::tcxDec8), 8);
+    EXPECT_EQ(CasasDecimais(K::tcxDec10), 10);
+    for (K outro : {K::tcxTexto, K::tcxInteiro, K::tcxInteiro64, K::tcxHora, K::tcxLogico})
+        EXPECT_EQ(CasasDecimais(outro), -1);
+}
+
 TEST(LerCampoTipado, EachKindReadsItsValue) {
     struct Case {
         const char *content;
