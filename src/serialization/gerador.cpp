@@ -490,7 +490,8 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
     gtCampo(tag, f.vazio ? semConteudo : f.texto);
 
     std::string &xml = ArquivoFormatoXML;
-    if (ocorrencias == 1 && f.vazio) {
+    // Indentation, "<tag" and the attribute; each branch closes the tag.
+    const auto abrirTag = [&] {
         acrescentarIdentacao();
         xml += '<';
         xml += tag;
@@ -498,6 +499,9 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
             xml += ' ';
             xml += atributo;
         }
+    };
+    if (ocorrencias == 1 && f.vazio) {
+        abrirTag();
         if (Opcoes.TagVaziaNoFormatoResumido) {
             xml += "/>";
         } else {
@@ -508,13 +512,7 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
         if (Opcoes.IdentarXML)
             xml += "\r\n";
     } else if (ocorrencias == 1 || !f.vazio) {
-        acrescentarIdentacao();
-        xml += '<';
-        xml += tag;
-        if (!atributo.empty()) {
-            xml += ' ';
-            xml += atributo;
-        }
+        abrirTag();
         xml += '>';
         if (ParseTextoXML)
             acrescentarFiltrado(xml, f.texto, Opcoes);
