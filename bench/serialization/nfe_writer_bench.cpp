@@ -1,6 +1,7 @@
 // Writing an NF-e against parsing the written text with libxml2: the
 // counter "razao" is generation time / parse time.
 
+#include "platform/util/strings.h"
 #include "serialization/nfe_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -50,7 +51,7 @@ void PreencherNFe(TNFe &nfe, int itens) {
         auto &det = nfe.Det.Add();
         TProd &p = det.Prod;
         p.nItem = i + 1;
-        p.cProd = "P" + std::to_string(i + 1);
+        p.cProd = concat({"P", std::to_string(i + 1)});
         p.cEAN = "7891000315507";
         p.xProd = "PRODUTO DE TESTE NUMERO " + std::to_string(i + 1);
         p.NCM = "84713012";

@@ -215,12 +215,10 @@ TWebServicesConf::TWebServicesConf(TConfiguracoes &configuracoes)
     : fpConfiguracoes(configuracoes) {}
 
 void TWebServicesConf::SetUF(const std::string &value) {
-    for (std::size_t i = 0; i < SiglasUF.size(); ++i)
-        if (SiglasUF[i] == value) {
-            uf_ = value;
-            ufCodigo_ = CodigosUF[i];
-            return;
-        }
+    if (const int codigo = SiglaUFParaCodigoIBGE(value); codigo != 0) {
+        uf_ = value;
+        ufCodigo_ = codigo;
+    }
 }
 
 int TWebServicesConf::AmbienteCodigo() const {

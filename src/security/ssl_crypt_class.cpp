@@ -1,6 +1,5 @@
 #include "security/ssl_crypt_class.h"
 
-#include "platform/certstore/private_file.h"
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
 #include "platform/util/files.h"
@@ -145,7 +144,7 @@ void TDFeSSLCryptClass::BaixarOuUsarCache(const std::string &url, const std::str
         const fs::path destino(cache);
         if (destino.has_parent_path())
             forceDirectories(destino.parent_path());
-        certstore::writePrivateFile(destino, resposta);
+        writeFileAtomic(destino, resposta, 0600);
     }
 }
 

@@ -75,53 +75,6 @@ void zerosAEsquerda(std::string &texto, int minimo) {
         texto.insert(0, static_cast<std::size_t>(minimo) - tamanho, '0');
 }
 
-// The double with exactly `casas` decimals, rounded half away from zero from
-// its shortest round-trip decimal text (so 1.005 gives 1.01), `separador` as
-// decimal mark, no grouping.
-std::string formatarDouble(double valor, int casas, char separador) {
-    if (!std::isfinite(valor))
-        valor = 0;
-    char buf[512];
-    const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed);
-    std::string texto(buf, r.ptr);
-    const bool negativo = !texto.empty() && texto.front() == '-';
-    if (negativo)
-        texto.erase(0, 1);
-    const std::size_t ponto = texto.find('.');
-    std::string inteira = texto.substr(0, ponto);
-    std::string fracao = ponto == std::string::npos ? std::string() : texto.substr(ponto + 1);
-    const auto n = static_cast<std::size_t>(casas);
-    bool sobe = false;
-    if (fracao.size() > n) {
-        sobe = fracao[n] >= '5';
-        fracao.resize(n);
-    } else {
-        fracao.append(n - fracao.size(), '0');
-    }
-    std::string digitos = inteira + fracao;
-    if (sobe) {
-        std::size_t i = digitos.size();
-        while (i > 0) {
-            --i;
-            if (digitos[i] == '9') {
-                digitos[i] = '0';
-            } else {
-                ++digitos[i];
-                break;
-            }
-            if (i == 0)
-                digitos.insert(digitos.begin(), '1');
-        }
-    }
-    inteira = digitos.substr(0, digitos.size() - n);
-    fracao = digitos.substr(digitos.size() - n);
-    std::string saida = inteira;
-    if (n > 0)
-        saida += separador + fracao;
-    const bool zero = digitos.find_first_not_of('0') == std::string::npos;
-    return negativo && !zero ? "-" + saida : saida;
-}
-
 // Appends the content of an element written without the text filter: a
 // value that is a whole CDATA section stays one (a "]]>" inside it split over
 // two sections); anything else is escaped.
@@ -496,8 +449,8 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
             } else {
                 zero = *numero == 0;
                 const bool inteiro = std::isfinite(*numero) && std::trunc(*numero) == *numero;
-                f.texto =
-                    formatarDouble(*numero, Opcoes.SuprimirDecimais && inteiro ? 0 : casas, sep);
+                f.texto = formatDecimalShortest(
+                    *numero, Opcoes.SuprimirDecimais && inteiro ? 0 : casas, sep);
             }
         }
         // Formatting leaves exactly `casas` decimals, so no decimal beyond them

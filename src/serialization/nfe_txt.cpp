@@ -357,7 +357,7 @@ std::vector<std::string> LinhasLayoutTXT(std::string_view layout) {
 void TNFeTXTSaida::Nivel(TGerador &Gerador, const std::string &ID) {
     if (Gerador.LayoutArquivoTXT.empty() || ID.empty())
         return;
-    const std::string chave = "<" + upperAscii(ID) + ">";
+    const std::string chave = concat({"<", upperAscii(ID), ">"});
     for (const std::string &linha : Gerador.LayoutArquivoTXT)
         if (upperAscii(linha).find(chave) != std::string::npos)
             Gerador.ArquivoFormatoTXT += linha + "\r";
@@ -377,8 +377,8 @@ void TNFeTXTSaida::Campo(TGerador &Gerador, const std::string &Tag,
     if (restantes == 0)
         return;
 
-    const std::string lugar = "|" + upperAscii(trim(Tag)) + std::string(MarcaCampoTXT);
-    const std::string valor = "|" + valorDeRegistro(ConteudoProcessado);
+    const std::string lugar = concat({"|", upperAscii(trim(Tag)), MarcaCampoTXT});
+    const std::string valor = concat({"|", valorDeRegistro(ConteudoProcessado)});
     std::string &texto = Gerador.ArquivoFormatoTXT;
     std::size_t fim = texto.size();
     while (restantes > 0 && fim > 0) {

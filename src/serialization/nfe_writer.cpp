@@ -17,8 +17,9 @@ namespace orvo {
 using namespace nfew;
 
 TNFeW::TNFeW(TNFe &nfe) : NFe(nfe) {
-    Gerador.FIgnorarTagNivel = "|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|";
-    Gerador.Opcoes.QuebraLinha = "|";
+    Gerador.FIgnorarTagNivel =
+        std::string("|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|");
+    Gerador.Opcoes.QuebraLinha = std::string(1, '|');
 }
 
 std::string TNFeW::DataHoraComFuso(TDateTime valor, int cUF) const {

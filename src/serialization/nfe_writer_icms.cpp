@@ -1,6 +1,7 @@
 // TNFeW: the ICMS group of a goods item. Exactly one variant element is
 // written, chosen from the item's CST or CSOSN and the issuer's tax regime.
 
+#include "platform/util/strings.h"
 #include "serialization/nfe_writer.h"
 #include "serialization/nfe_writer_internal.h"
 
@@ -330,13 +331,33 @@ void TNFeW::GerarICMS(int i) {
     auto temEfetivo = [&] {
         return algumAcimaDeZero({icms.pRedBCEfet, icms.vBCEfet, icms.pICMSEfet, icms.vICMSEfet});
     };
+    // ICMS withheld earlier by substitution (CST 60, CSOSN 500): the two
+    // groups give pST and vBCFCPSTRet field IDs of their own.
+    auto blocoRetido = [&](const char *idPST, const char *idBCFCPSTRet) {
+        if (algumAcimaDeZero({icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) ||
+            f938) {
+            campo("N26", "vBCSTRet", 1);
+            if (de400) {
+                campo(idPST, "pST", 1);
+                campo("N26b", "vICMSSubstituto", f938 ? 1 : 0);
+            }
+            campo("N27", "vICMSSTRet", 1);
+        }
+        if (de400 && algumAcimaDeZero({icms.vBCFCPSTRet, icms.pFCPSTRet, icms.vFCPSTRet})) {
+            campo(idBCFCPSTRet, "vBCFCPSTRet", 1);
+            campo("N27b", "pFCPSTRet", 1);
+            campo("N27d", "vFCPSTRet", 1);
+        }
+        if (de400 && (temEfetivo() || f906))
+            blocoEfetivo();
+    };
 
     Gerador.wGrupo("ICMS", "N01");
 
     if (icms.CST == cst02 || icms.CST == cst15 || icms.CST == cst53 || icms.CST == cst61) {
         // Single-phase fuel variants, whatever the tax regime.
-        const std::string grupo = "ICMS" + CSTICMSParaCodigo(icms.CST);
-        Gerador.wGrupo(grupo, "N" + CSTICMSParaSufixoId(icms.CST));
+        const std::string grupo = concat({"ICMS", CSTICMSParaCodigo(icms.CST)});
+        Gerador.wGrupo(grupo, concat({"N", CSTICMSParaSufixoId(icms.CST)}));
         campo("N11", "orig", 1);
         campo("N12", "CST", 1);
         switch (icms.CST) {
@@ -376,8 +397,8 @@ void TNFeW::GerarICMS(int i) {
                NFe.Emit.CRT == TpcnCRT::crtRegimeNormal) {
         const std::string sufixo = SufixoGrupoICMS(icms.CST, versao);
         const std::string grupo = "ICMS" + sufixo;
-        Gerador.wGrupo(grupo,
-                       "N" + (sufixo.empty() ? std::string() : CSTICMSParaSufixoId(icms.CST)));
+        Gerador.wGrupo(
+            grupo, concat({"N", sufixo.empty() ? std::string() : CSTICMSParaSufixoId(icms.CST)}));
         campo("N11", "orig", 1);
         campo("N12", "CST", 1);
 
@@ -486,23 +507,7 @@ void TNFeW::GerarICMS(int i) {
                 campo("N23", "vICMSST", 1);
                 break;
             }
-            if (algumAcimaDeZero(
-                    {icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) ||
-                f938) {
-                campo("N26", "vBCSTRet", 1);
-                if (de400) {
-                    campo("N26a", "pST", 1);
-                    campo("N26b", "vICMSSubstituto", f938 ? 1 : 0);
-                }
-                campo("N27", "vICMSSTRet", 1);
-            }
-            if (de400 && algumAcimaDeZero({icms.vBCFCPSTRet, icms.pFCPSTRet, icms.vFCPSTRet})) {
-                campo("N23a", "vBCFCPSTRet", 1);
-                campo("N27b", "pFCPSTRet", 1);
-                campo("N27d", "vFCPSTRet", 1);
-            }
-            if (de400 && (temEfetivo() || f906))
-                blocoEfetivo();
+            blocoRetido("N26a", "N23a");
             break;
 
         case cst70:
@@ -601,7 +606,7 @@ void TNFeW::GerarICMS(int i) {
         const bool origOpcional = icms.CSOSN == csosn102 || icms.CSOSN == csosn103 ||
                                   icms.CSOSN == csosn300 || icms.CSOSN == csosn400 ||
                                   icms.CSOSN == csosn900;
-        Gerador.wGrupo(grupo, "N" + CSOSNParaSufixoId(icms.CSOSN));
+        Gerador.wGrupo(grupo, concat({"N", CSOSNParaSufixoId(icms.CSOSN)}));
         campo("N11", "orig", origOpcional ? 0 : 1);
         campo("N12a", "CSOSN", 1);
 
@@ -626,23 +631,7 @@ void TNFeW::GerarICMS(int i) {
             }
             break;
         case csosn500:
-            if (algumAcimaDeZero(
-                    {icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) ||
-                f938) {
-                campo("N26", "vBCSTRet", 1);
-                if (de400) {
-                    campo("N26.1", "pST", 1);
-                    campo("N26b", "vICMSSubstituto", f938 ? 1 : 0);
-                }
-                campo("N27", "vICMSSTRet", 1);
-            }
-            if (de400 && algumAcimaDeZero({icms.vBCFCPSTRet, icms.pFCPSTRet, icms.vFCPSTRet})) {
-                campo("N27a", "vBCFCPSTRet", 1);
-                campo("N27b", "pFCPSTRet", 1);
-                campo("N27d", "vFCPSTRet", 1);
-            }
-            if (de400 && (temEfetivo() || f906))
-                blocoEfetivo();
+            blocoRetido("N26.1", "N27a");
             break;
         case csosn900:
             if (algumAcimaDeZero({icms.vBC, icms.vICMS})) {

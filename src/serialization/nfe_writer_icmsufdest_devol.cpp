@@ -2,12 +2,8 @@
 // the two item groups that follow it: the returned tax (impostoDevol) and
 // the item observations (obsItem).
 
-#include "platform/util/encoding.h"
-#include "platform/util/xml_text.h"
 #include "serialization/nfe_writer.h"
 #include "serialization/nfe_writer_internal.h"
-
-#include <utility>
 
 namespace orvo {
 
@@ -52,38 +48,6 @@ void TNFeW::GerarImpostoDevol(int i) {
 
 namespace {
 
-// Hands the TXT form the observation name as held, where the XML carries it
-// escaped.
-class SaidaNomeObservacao final : public TGeradorTXTSaida {
-public:
-    SaidaNomeObservacao(TGeradorTXTSaida &destino, std::string nome)
-        : destino_(destino), nome_(std::move(nome)) {}
-    void Nivel(TGerador &gerador, const std::string &ID) override { destino_.Nivel(gerador, ID); }
-    void Campo(TGerador &gerador, const std::string &Tag, const std::string &) override {
-        destino_.Campo(gerador, Tag, nome_);
-    }
-
-private:
-    TGeradorTXTSaida &destino_;
-    std::string nome_;
-};
-
-// Opens `grupo xCampo="..."`: the name comes from the request and is
-// escaped in the XML; the TXT form gets it unescaped.
-void AbrirGrupoObservacao(TGerador &g, const std::string &grupo, const std::string &xCampo,
-                          const std::string &idGrupo) {
-    const std::string abertura = grupo + " xCampo=\"" + xmlEscape(xCampo) + "\"";
-    if (g.SaidaTXT) {
-        TGeradorTXTSaida *original = g.SaidaTXT;
-        SaidaNomeObservacao saida(*original, xCampo);
-        g.SaidaTXT = &saida;
-        g.wGrupo(abertura, idGrupo);
-        g.SaidaTXT = original;
-    } else {
-        g.wGrupo(abertura, idGrupo);
-    }
-}
-
 // One observation of the item. The name comes from the request: it is
 // escaped in the XML; its size is checked on the trimmed text.
 void GerarObservacaoItem(TGerador &g, const TobsItem &obs, const char *grupo, const char *idGrupo,
@@ -91,11 +55,7 @@ void GerarObservacaoItem(TGerador &g, const TobsItem &obs, const char *grupo, co
     if (obs.xTexto.empty())
         return;
     AbrirGrupoObservacao(g, grupo, obs.xCampo, idGrupo);
-    const std::string nome = trim(obs.xCampo);
-    if (utf8Length(nome) > 20)
-        g.wAlerta(idCampo, "xCampo", "Identificação do Campo", std::string(ERR_MSG_MAIOR));
-    else if (nome.empty())
-        g.wAlerta(idCampo, "xCampo", "Identificação do Campo", std::string(ERR_MSG_VAZIO));
+    AlertarNomeObservacao(g, idCampo, obs.xCampo);
     Campo(g, tcStr, idTexto, "xTexto", 1, 60, 1, obs.xTexto, "Conteúdo do Campo");
     g.wGrupo(std::string("/") + grupo);
 }

@@ -68,4 +68,13 @@ inline void Campo(TGerador &g, TpcnTipoCampo tipo, std::string_view ID, std::str
     g.wCampo(tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, texto);
 }
 
+// Opens `grupo xCampo="..."` (obsCont, obsFisco): the name comes from the
+// request and is escaped in the XML; the TXT form gets it as held.
+void AbrirGrupoObservacao(TGerador &g, std::string_view grupo, const std::string &xCampo,
+                          const std::string &idGrupo);
+
+// Alerts on an observation name that is empty or longer than 20 characters
+// once trimmed.
+void AlertarNomeObservacao(TGerador &g, const std::string &idCampo, std::string_view xCampo);
+
 } // namespace orvo::nfew

@@ -3,8 +3,6 @@
 // technical responsible.
 
 #include "model/validation/dfe_util.h"
-#include "platform/util/encoding.h"
-#include "platform/util/xml_text.h"
 #include "serialization/nfe_writer.h"
 #include "serialization/nfe_writer_internal.h"
 
@@ -181,17 +179,29 @@ void TNFeW::GerarRetTransp() {
     Gerador.wGrupo("/retTransp");
 }
 
+namespace {
+
+// Plate, state and carrier registration of the vehicle (veicTransp) or of a
+// trailer (reboque); the two groups number them apart.
+template <typename Veiculo>
+void CamposVeiculo(TGerador &g, const Veiculo &v, const std::string &idPlaca,
+                   const std::string &idUF, const std::string &idRNTC) {
+    Campo(g, tcStr, idPlaca, "placa", 6, 7, 1, v.placa, "Placa do Veículo");
+    Campo(g, tcStr, idUF, "UF", 2, 2, 0, v.UF, "Sigla da UF");
+    if (!v.UF.empty() && !SiglaUFValida(v.UF))
+        g.wAlerta(idUF, "UF", "Sigla da UF", kInvalido);
+    Campo(g, tcStr, idRNTC, "RNTC", 1, 20, 0, v.RNTC,
+          "Registro Nacional de Transportador de Carga (ANTT)");
+}
+
+} // namespace
+
 void TNFeW::GerarVeicTransp() {
     const TveicTransp &v = NFe.Transp.veicTransp;
     if (emBranco(v.placa) && emBranco(v.UF) && emBranco(v.RNTC))
         return;
     Gerador.wGrupo("veicTransp", "X18");
-    Campo(Gerador, tcStr, "X19", "placa", 6, 7, 1, v.placa, "Placa do Veículo");
-    Campo(Gerador, tcStr, "X20", "UF", 2, 2, 0, v.UF, "Sigla da UF");
-    if (!v.UF.empty() && !SiglaUFValida(v.UF))
-        Gerador.wAlerta("X20", "UF", "Sigla da UF", kInvalido);
-    Campo(Gerador, tcStr, "X21", "RNTC", 1, 20, 0, v.RNTC,
-          "Registro Nacional de Transportador de Carga (ANTT)");
+    CamposVeiculo(Gerador, v, "X19", "X20", "X21");
     Gerador.wGrupo("/veicTransp");
 }
 
@@ -201,12 +211,7 @@ void TNFeW::GerarReboque() {
         Gerador.wAlerta("X22", "reboque", "Reboque", MensagemMaximo(5));
     for (const auto &r : lista) {
         Gerador.wGrupo("reboque", "X22");
-        Campo(Gerador, tcStr, "X23", "placa", 6, 7, 1, r.placa, "Placa do Veículo");
-        Campo(Gerador, tcStr, "X24", "UF", 2, 2, 0, r.UF, "Sigla da UF");
-        if (!r.UF.empty() && !SiglaUFValida(r.UF))
-            Gerador.wAlerta("X24", "UF", "Sigla da UF", kInvalido);
-        Campo(Gerador, tcStr, "X25", "RNTC", 1, 20, 0, r.RNTC,
-              "Registro Nacional de Transportador de Carga (ANTT)");
+        CamposVeiculo(Gerador, r, "X23", "X24", "X25");
         Gerador.wGrupo("/reboque");
     }
 }
@@ -358,21 +363,6 @@ void TNFeW::GerarInfAdic() {
 
 namespace {
 
-// Hands the TXT form the observation name as held, not its escaped form.
-class SaidaNomeObservacao final : public TGeradorTXTSaida {
-public:
-    SaidaNomeObservacao(TGeradorTXTSaida &destino, std::string nome)
-        : destino_(destino), nome_(std::move(nome)) {}
-    void Nivel(TGerador &gerador, const std::string &ID) override { destino_.Nivel(gerador, ID); }
-    void Campo(TGerador &gerador, const std::string &Tag, const std::string &) override {
-        destino_.Campo(gerador, Tag, nome_);
-    }
-
-private:
-    TGeradorTXTSaida &destino_;
-    std::string nome_;
-};
-
 // One observation group (obsCont or obsFisco). The name attribute comes from
 // the request: it is escaped in the XML; the TXT form gets it unescaped.
 template <typename Lista>
@@ -383,21 +373,8 @@ void GerarObservacoes(TGerador &g, const Lista &lista, const char *grupo, const 
         g.wAlerta(idGrupo, grupo, descricaoGrupo, MensagemMaximo(10));
     for (const auto &obs : lista) {
         const std::string xCampo = aparar ? trim(obs.xCampo) : obs.xCampo;
-        const std::string abertura = std::string(grupo) + " xCampo=\"" + xmlEscape(xCampo) + "\"";
-        if (g.SaidaTXT) {
-            TGeradorTXTSaida *original = g.SaidaTXT;
-            SaidaNomeObservacao saida(*original, xCampo);
-            g.SaidaTXT = &saida;
-            g.wGrupo(abertura, idGrupo);
-            g.SaidaTXT = original;
-        } else {
-            g.wGrupo(abertura, idGrupo);
-        }
-        const std::string nome = trim(obs.xCampo);
-        if (nome.empty())
-            g.wAlerta(idCampo, "xCampo", "Identificação do Campo", std::string(ERR_MSG_VAZIO));
-        else if (utf8Length(nome) > 20)
-            g.wAlerta(idCampo, "xCampo", "Identificação do Campo", std::string(ERR_MSG_MAIOR));
+        AbrirGrupoObservacao(g, grupo, xCampo, idGrupo);
+        AlertarNomeObservacao(g, idCampo, obs.xCampo);
         Campo(g, tcStr, idTexto, "xTexto", 1, 60, 1, obs.xTexto, "Conteúdo do Campo");
         g.wGrupo(std::string("/") + grupo);
     }

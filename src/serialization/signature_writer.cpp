@@ -1,6 +1,7 @@
 #include "serialization/signature_writer.h"
 
 #include "platform/exceptions.h"
+#include "platform/util/strings.h"
 #include "platform/util/xml_text.h"
 #include "serialization/xmldsig.h"
 
@@ -70,7 +71,7 @@ std::string ModeloElementoAssinatura(const std::string &IdReferencia, bool ComCe
         digest = xmldsig::kSha512;
     }
     const auto vazio = [](std::string_view elemento, std::string_view uri) {
-        return "<" + algoritmo(elemento, uri) + ">";
+        return concat({"<", algoritmo(elemento, uri), ">"});
     };
 
     std::string s =

@@ -381,6 +381,13 @@ std::string CodigoIBGEParaSiglaUF(int codigo) {
     return {};
 }
 
+int SiglaUFParaCodigoIBGE(std::string_view sigla) {
+    for (std::size_t i = 0; i < SiglasUF.size(); ++i)
+        if (SiglasUF[i] == sigla)
+            return CodigosUF[i];
+    return 0;
+}
+
 TSchemaDFe CodigoParaSchemaDFe(std::string_view s) {
     std::string nome(s.substr(0, s.find('_')));
     if (nome.substr(0, 3) != "sch")

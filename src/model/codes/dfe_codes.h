@@ -211,6 +211,10 @@ inline constexpr std::array<int, 27> CodigosUF = {12, 27, 16, 13, 29, 23, 53, 32
 // State abbreviation of an IBGE state code; empty when the code is unknown.
 std::string CodigoIBGEParaSiglaUF(int codigo);
 
+// IBGE state code of a state abbreviation in upper case ("SP" -> 35); 0 for
+// any other text.
+int SiglaUFParaCodigoIBGE(std::string_view sigla);
+
 // --- Distributed documents --------------------------------------------------
 
 // Schema of a distributed document from its schema attribute

@@ -370,8 +370,9 @@ bool CodigoMunicipioValido(int codigo) {
     if (codigo == 9999999)
         return true;
     const std::string texto = std::to_string(codigo);
-    if (kMunicipiosAceitos.find("|" + texto.substr(0, 6)) != std::string_view::npos)
-        return kMunicipiosAceitos.find("|" + texto + "|") != std::string_view::npos;
+    if (kMunicipiosAceitos.find(concat({"|", std::string_view(texto).substr(0, 6)})) !=
+        std::string_view::npos)
+        return kMunicipiosAceitos.find(concat({"|", texto, "|"})) != std::string_view::npos;
     if (texto.size() != 7 || !CodigoUFValido(parseInt(texto.substr(0, 2))) ||
         texto.substr(2, 4) == "0000")
         return false;

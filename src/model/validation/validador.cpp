@@ -1,6 +1,5 @@
 #include "model/validation/validador.h"
 
-#include "model/validation/texto_utf8.h"
 #include "platform/exceptions.h"
 #include "platform/util/encoding.h"
 #include "platform/util/numbers.h"
@@ -187,8 +186,8 @@ std::string TOrvoValidador::normalizar() const {
         return trim(resultado);
     }
     std::string resultado;
-    for (const auto &caractere : codePointsUtf8(documento_))
-        if (!contemCodePoint(IgnorarChar, caractere))
+    for (const auto &caractere : utf8CodePoints(documento_))
+        if (!containsCodePoint(IgnorarChar, caractere))
             resultado += caractere;
     return trim(upperAscii(resultado));
 }
@@ -498,7 +497,7 @@ void TOrvoValidador::ValidarEmail() {
                  e.find('.', arroba + 1) != std::string::npos;
     }
     if (valido)
-        for (const auto &proibido : codePointsUtf8(kCaracteresProibidosEmail))
+        for (const auto &proibido : utf8CodePoints(kCaracteresProibidosEmail))
             if (e.find(proibido) != std::string::npos) {
                 valido = false;
                 break;
@@ -706,8 +705,8 @@ std::string DigitoModulo11(const std::string &documento, int multiplicadorInicia
 // Masks
 
 std::string AplicarMascara(const std::string &valor, const std::string &mascara) {
-    const auto caracteres = codePointsUtf8(trim(valor));
-    const auto partesMascara = codePointsUtf8(mascara);
+    const auto caracteres = utf8CodePoints(trim(valor));
+    const auto partesMascara = utf8CodePoints(mascara);
     std::vector<std::string> resultado;
     resultado.reserve(partesMascara.size());
     auto proximo = caracteres.rbegin();

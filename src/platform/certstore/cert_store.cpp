@@ -3,7 +3,6 @@
 #include "platform/certstore/openssl_handles.h"
 #include "platform/certstore/openssl_init.h"
 #include "platform/certstore/pkcs12.h"
-#include "platform/certstore/private_file.h"
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
 #include "platform/util/files.h"
@@ -66,7 +65,7 @@ void makePrivateFolder(const fs::path &folder) {
 
 void writeStoreFile(const fs::path &path, std::string_view bytes) {
     try {
-        writePrivateFile(path, bytes);
+        writeFileAtomic(path, bytes, 0600);
     } catch (const Exception &) {
         cannotWrite(path);
     }

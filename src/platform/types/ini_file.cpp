@@ -1,7 +1,6 @@
 #include "platform/types/ini_file.h"
 
 #include "platform/exceptions.h"
-#include "platform/types/string_list.h"
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
 #include "platform/util/numbers.h"
@@ -12,16 +11,6 @@
 namespace orvo {
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Decimal, or "$"/"0x" hexadecimal taking the full unsigned width of
 // `bits`; an optional sign first. False for anything else.
@@ -56,7 +45,7 @@ bool parseIniInteger(std::string_view text, int bits, std::int64_t &out) {
         return false;
     std::uint64_t u = 0;
     for (char c : digits) {
-        const int d = hexDigit(c);
+        const int d = hexDigitValue(c);
         if (d < 0)
             return false;
         u = (u << 4) | std::uint64_t(d);
@@ -378,7 +367,7 @@ void IniFile::WriteDateTime(std::string_view section, std::string_view key, TDat
     const DateTimeParts p = DecodeDateTime(value);
     std::string text = formatIniDate(p);
     if (p.hour != 0 || p.minute != 0 || p.second != 0)
-        text += " " + formatIniTime(p);
+        text.append(" ").append(formatIniTime(p));
     WriteString(section, key, text);
 }
 
@@ -416,9 +405,9 @@ void LoadIniTextOrFile(IniFile &ini, std::string_view textOrPath) {
         out.reserve(text.size());
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
-                hexDigit(text[i + 2]) >= 0 && hexDigit(text[i + 3]) >= 0) {
+                hexDigitValue(text[i + 2]) >= 0 && hexDigitValue(text[i + 3]) >= 0) {
                 const char byte =
-                    static_cast<char>(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3]));
+                    static_cast<char>(hexDigitValue(text[i + 2]) * 16 + hexDigitValue(text[i + 3]));
                 out += win1252ToUtf8(std::string_view(&byte, 1));
                 i += 3;
             } else {

@@ -64,11 +64,4 @@ private:
     std::vector<std::string> items_;
 };
 
-// The lines of a text: CR LF, LF and lone CR all end a line; a final line
-// break opens no empty line.
-std::vector<std::string> splitTextLines(std::string_view text);
-
-// The text without a leading UTF-8 byte-order mark.
-std::string_view stripUtf8Bom(std::string_view text);
-
 } // namespace orvo

@@ -1,6 +1,7 @@
 #include "platform/util/crypto.h"
 
 #include "platform/exceptions.h"
+#include "platform/util/strings.h"
 
 #include <openssl/evp.h>
 
@@ -126,21 +127,12 @@ std::string toHex(std::string_view bytes, bool upperCase) {
 }
 
 std::string fromHex(std::string_view text) {
-    auto value = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (text.size() % 2 != 0)
         throw EConvertError("Texto hexadecimal inválido");
     std::string out;
     out.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = value(text[i]), lo = value(text[i + 1]);
+        const int hi = hexDigitValue(text[i]), lo = hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             throw EConvertError("Texto hexadecimal inválido");
         out += static_cast<char>(hi * 16 + lo);

@@ -1,5 +1,6 @@
 #include "platform/util/encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -76,6 +77,32 @@ std::size_t utf8Length(std::string_view text) {
         i += len == 0 ? 1 : len;
     }
     return n;
+}
+
+std::vector<std::string> utf8CodePoints(std::string_view text) {
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto len = std::max<std::size_t>(sequenceLength(text, i), 1);
+        result.emplace_back(text.substr(i, len));
+        i += len;
+    }
+    return result;
+}
+
+bool containsCodePoint(std::string_view set, std::string_view character) {
+    for (std::size_t i = 0; i < set.size();) {
+        const auto len = std::max<std::size_t>(sequenceLength(set, i), 1);
+        if (set.substr(i, len) == character)
+            return true;
+        i += len;
+    }
+    return false;
+}
+
+std::string_view stripUtf8Bom(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    return text;
 }
 
 std::string utf8Left(std::string_view text, std::size_t count) {

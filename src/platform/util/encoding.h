@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvo {
 
@@ -19,6 +20,15 @@ std::size_t utf8Length(std::string_view text);
 // The first `count` code points of a UTF-8 text; never cuts a sequence.
 std::string utf8Left(std::string_view text, std::size_t count);
 
+// The text cut into its code points, each as its own UTF-8 bytes. A byte
+// that does not start a well-formed sequence stands alone (as utf8Length
+// counts it).
+std::vector<std::string> utf8CodePoints(std::string_view text);
+
+// True when `character` (one code point's bytes) is one of the code points
+// of `set`.
+bool containsCodePoint(std::string_view set, std::string_view character);
+
 // Windows-1252 bytes to UTF-8. The five bytes that the code page leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the
 // same value.
@@ -27,6 +37,9 @@ std::string win1252ToUtf8(std::string_view text);
 // UTF-8 to Windows-1252. Characters outside the code page (and malformed
 // bytes) become `replacement`.
 std::string utf8ToWin1252(std::string_view text, char replacement = '?');
+
+// The text without a leading UTF-8 byte-order mark.
+std::string_view stripUtf8Bom(std::string_view text);
 
 // The text as UTF-8: unchanged when already valid UTF-8, otherwise read as
 // Windows-1252.

@@ -1,6 +1,7 @@
 #include "platform/util/files.h"
 
 #include "platform/exceptions.h"
+#include "platform/util/strings.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -114,9 +115,10 @@ std::string readFile(const fs::path &path) {
     return std::move(ss).str();
 }
 
-void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)> &produce) {
+void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)> &produce,
+                     std::optional<unsigned> mode) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string tmpl = (folder / concat({".", path.filename().string(), ".XXXXXX"})).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     Fd fd(::mkstemp(name.data()));
@@ -124,10 +126,16 @@ void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)>
         writeFailed(path);
     TempGuard guard(name.data());
 
-    // Keep the permissions of the file being replaced; a new file gets 0644.
-    struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd.get(), mode);
+    if (mode) {
+        // mkstemp made it 0600: it never has more than asked for.
+        if (::fchmod(fd.get(), static_cast<mode_t>(*mode)) != 0)
+            writeFailed(path);
+    } else {
+        // Keep the permissions of the file being replaced; a new file gets 0644.
+        struct stat st {};
+        const mode_t kept = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        ::fchmod(fd.get(), kept);
+    }
 
     FdSink sink(fd.get());
     produce(sink); // its exception leaves through the guards
@@ -143,8 +151,9 @@ void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)>
         ::fsync(dir.get());
 }
 
-void writeFileAtomic(const fs::path &path, std::string_view bytes) {
-    writeFileAtomic(path, [bytes](FileSink &sink) { sink.write(bytes); });
+void writeFileAtomic(const fs::path &path, std::string_view bytes, std::optional<unsigned> mode) {
+    writeFileAtomic(
+        path, [bytes](FileSink &sink) { sink.write(bytes); }, mode);
 }
 
 void writeFile(const fs::path &path, std::string_view bytes) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,9 +34,14 @@ public:
 // removed, the previous file stays as it was and Exception is raised
 // ("Não foi possível gravar o arquivo: " + path); the producer's own
 // exception passes through unchanged.
+// The new file keeps the permissions of the file it replaces (0644 when there
+// is none); with `mode` it has exactly those permissions from its first byte
+// on, also over a file with wider ones (0600 for files that hold keys).
 void writeFileAtomic(const std::filesystem::path &path,
-                     const std::function<void(FileSink &)> &produce);
-void writeFileAtomic(const std::filesystem::path &path, std::string_view bytes);
+                     const std::function<void(FileSink &)> &produce,
+                     std::optional<unsigned> mode = std::nullopt);
+void writeFileAtomic(const std::filesystem::path &path, std::string_view bytes,
+                     std::optional<unsigned> mode = std::nullopt);
 
 // Plain write (truncate and write), for scratch files where atomicity does
 // not matter. Raises Exception on failure.

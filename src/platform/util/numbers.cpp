@@ -3,6 +3,7 @@
 #include "platform/exceptions.h"
 #include "platform/util/strings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -69,7 +70,7 @@ std::string formatDecimal(double value, int decimals, char separator) {
     for (int i = 0; i < point; ++i)
         intPart += i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0';
     if (intPart.empty())
-        intPart = "0";
+        intPart.push_back('0');
     for (int i = point; i < point + decimals; ++i)
         fracPart += (i >= 0 && i < static_cast<int>(digits.size()))
                         ? digits[static_cast<std::size_t>(i)]
@@ -83,6 +84,52 @@ std::string formatDecimal(double value, int decimals, char separator) {
         out += separator;
         out += fracPart;
     }
+    return out;
+}
+
+std::string formatDecimalShortest(double value, int decimals, char separator) {
+    if (!std::isfinite(value))
+        value = 0;
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    std::string text(buf, r.ptr);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative)
+        text.erase(0, 1);
+    const std::size_t point = text.find('.');
+    std::string intPart = text.substr(0, point);
+    std::string fracPart = point == std::string::npos ? std::string() : text.substr(point + 1);
+    const auto n = static_cast<std::size_t>(std::max(decimals, 0));
+    bool roundUp = false;
+    if (fracPart.size() > n) {
+        roundUp = fracPart[n] >= '5';
+        fracPart.resize(n);
+    } else {
+        fracPart.append(n - fracPart.size(), '0');
+    }
+    std::string digits = intPart + fracPart;
+    if (roundUp) {
+        std::size_t i = digits.size();
+        while (i > 0) {
+            --i;
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
+            }
+            if (i == 0)
+                digits.insert(digits.begin(), '1');
+        }
+    }
+    std::string out = digits.substr(0, digits.size() - n);
+    if (n > 0) {
+        out += separator;
+        out += std::string_view(digits).substr(digits.size() - n);
+    }
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    if (negative && !zero)
+        out.insert(out.begin(), '-');
     return out;
 }
 

@@ -16,6 +16,14 @@ namespace orvo {
 // NaN and infinities are written as zero.
 std::string formatDecimal(double value, int decimals, char separator = '.');
 
+// The value with exactly `decimals` places (negative counts as 0), rounded
+// with halves away from zero from its shortest round-trip text rather than
+// from 15 significant digits: every digit that tells the double apart
+// counts (1.005 -> "1.01", 0.30000000000000004 with 17 places ->
+// "0.30000000000000004"). A result of zero carries no sign; NaN and
+// infinities are written as zero.
+std::string formatDecimalShortest(double value, int decimals, char separator = '.');
+
 // The shortest text of the value with at most 15 significant digits, no
 // grouping: 12.5 -> "12.5", 3 -> "3", 0 -> "0".
 std::string formatGeneral(double value, char separator = '.');

@@ -3,8 +3,10 @@
 // UTF-8; widths count code points.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvo {
 
@@ -41,6 +43,19 @@ std::string zeroFill(long long value, std::size_t width);
 
 // Replaces every occurrence of `from` (not empty) by `to`.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// The parts joined in order into one text, sized once. Used in place of
+// `"x" + std::string(...)` chains where GCC 12 raises a false -Wrestrict
+// alarm on the temporary.
+std::string concat(std::initializer_list<std::string_view> parts);
+
+// The value of a hexadecimal digit (either case), or -1 for any other
+// character.
+int hexDigitValue(char c);
+
+// The lines of a text: CR LF, LF and lone CR all end a line; a final line
+// break opens no empty line.
+std::vector<std::string> splitTextLines(std::string_view text);
 
 // ASCII case folding; other bytes are left as they are.
 std::string upperAscii(std::string_view text);

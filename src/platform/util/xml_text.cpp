@@ -1,6 +1,7 @@
 #include "platform/util/xml_text.h"
 
 #include "platform/util/encoding.h"
+#include "platform/util/strings.h"
 
 #include <array>
 #include <cstdint>
@@ -43,16 +44,6 @@ std::optional<char32_t> lookupName(std::string_view name, CharRefNames names) {
     return std::nullopt;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "#NNN" or "#xHH" (without "&" and ";") to a code point XML allows.
 std::optional<char32_t> numericRef(std::string_view body) {
     if (body.size() < 2 || body[0] != '#')
@@ -63,7 +54,7 @@ std::optional<char32_t> numericRef(std::string_view body) {
         return std::nullopt;
     std::uint32_t code = 0;
     for (char c : digits) {
-        const int v = hex ? hexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+        const int v = hex ? hexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
         if (v < 0)
             return std::nullopt;
         code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);

@@ -82,8 +82,8 @@ std::string ZerosAEsquerda(const std::string &texto, int minimo) {
     if (minimo <= 0 || utf8Length(texto) >= static_cast<std::size_t>(minimo))
         return texto;
     if (!texto.empty() && texto.front() == '-')
-        return "-" +
-               zeroFill(std::string_view(texto).substr(1), static_cast<std::size_t>(minimo - 1));
+        return concat({"-", zeroFill(std::string_view(texto).substr(1),
+                                     static_cast<std::size_t>(minimo - 1))});
     return zeroFill(texto, static_cast<std::size_t>(minimo));
 }
 

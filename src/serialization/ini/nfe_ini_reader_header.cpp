@@ -111,6 +111,21 @@ void assignWhenGiven(std::string &field, const std::string &value) {
         field = value;
 }
 
+// The address of the issuer and of the recipient: the same keys in both.
+template <typename Address> void readAddress(const IniSection &s, Address &a) {
+    a.xLgr = s.text({"xLgr", "Logradouro"});
+    assignWhenGiven(a.nro, s.text({"nro", "Numero"}));
+    assignWhenGiven(a.xCpl, s.text({"xCpl", "Complemento"}));
+    a.xBairro = s.text({"xBairro", "Bairro"});
+    a.cMun = s.integer({"cMun", "CidadeCod"});
+    a.xMun = s.text({"xMun", "Cidade"});
+    a.UF = s.text({"UF"});
+    a.CEP = s.integer({"CEP"});
+    a.cPais = s.integer({"cPais", "PaisCod"}, 1058);
+    a.xPais = s.text({"xPais", "Pais"}, "BRASIL");
+    a.fone = s.text({"Fone"});
+}
+
 void readEmit(const IniFile &ini, TNFe &nfe) {
     const IniSection s = pickSection(ini, Emitente, Emit);
     TEmit &emit = nfe.Emit;
@@ -123,18 +138,8 @@ void readEmit(const IniFile &ini, TNFe &nfe) {
     emit.IM = s.text({"IM"});
     emit.CNAE = s.text({"CNAE"});
     emit.CRT = s.code(CodigoParaCRT, {"CRT"}, "3");
-    ender.xLgr = s.text({"xLgr", "Logradouro"});
-    assignWhenGiven(ender.nro, s.text({"nro", "Numero"}));
-    assignWhenGiven(ender.xCpl, s.text({"xCpl", "Complemento"}));
-    ender.xBairro = s.text({"xBairro", "Bairro"});
-    ender.cMun = s.integer({"cMun", "CidadeCod"});
-    ender.xMun = s.text({"xMun", "Cidade"});
-    ender.UF = s.text({"UF"});
-    ender.CEP = s.integer({"CEP"});
-    ender.cPais = s.integer({"cPais", "PaisCod"}, 1058);
-    ender.xPais = s.text({"xPais", "Pais"}, "BRASIL");
-    ender.fone = s.text({"Fone"});
-    nfe.Ide.cUF = s.integer({"cUF"}, codigoUFPorSigla(ender.UF));
+    readAddress(s, ender);
+    nfe.Ide.cUF = s.integer({"cUF"}, SiglaUFParaCodigoIBGE(ender.UF));
     if (nfe.Ide.cMunFG == 0)
         nfe.Ide.cMunFG = s.integer({"cMunFG", "CidadeCod"}, ender.cMun);
 }
@@ -167,17 +172,7 @@ void readDest(const IniFile &ini, TDest &dest) {
     dest.IM = s.text({"IM"});
     dest.ISUF = s.text({"ISUF"});
     dest.Email = s.text({"Email"});
-    ender.xLgr = s.text({"xLgr", "Logradouro"});
-    assignWhenGiven(ender.nro, s.text({"nro", "Numero"}));
-    assignWhenGiven(ender.xCpl, s.text({"xCpl", "Complemento"}));
-    ender.xBairro = s.text({"xBairro", "Bairro"});
-    ender.cMun = s.integer({"cMun", "CidadeCod"});
-    ender.xMun = s.text({"xMun", "Cidade"});
-    ender.UF = s.text({"UF"});
-    ender.CEP = s.integer({"CEP"});
-    ender.cPais = s.integer({"cPais", "PaisCod"}, 1058);
-    ender.xPais = s.text({"xPais", "Pais"}, "BRASIL");
-    ender.fone = s.text({"Fone"});
+    readAddress(s, ender);
 }
 
 // Pick-up (TRetirada) and delivery (TEntrega) places share their keys.

@@ -2,6 +2,7 @@
 
 #include "model/codes/codes.h"
 #include "platform/util/numbers.h"
+#include "serialization/ini/nfe_ini_keys.h"
 #include "serialization/ini/nfe_ini_reader_groups.h"
 
 #include <string>
@@ -555,35 +556,6 @@ void readGIBSCBS(const IniFile &ini, int item, TgIBSCBS &g) {
     if (const IniSection cred = section(GCBSCredPres); cred.exists())
         readCredPres(cred, g.gCBSCredPres);
 }
-
-struct MonoKey {
-    std::string_view key;
-    double TgIBSCBSMono::*field;
-};
-
-constexpr MonoKey kMonoKeys[] = {
-    {"qBCMono", &TgIBSCBSMono::qBCMono},
-    {"adRemIBS", &TgIBSCBSMono::adRemIBS},
-    {"adRemCBS", &TgIBSCBSMono::adRemCBS},
-    {"vIBSMono", &TgIBSCBSMono::vIBSMono},
-    {"vCBSMono", &TgIBSCBSMono::vCBSMono},
-    {"qBCMonoReten", &TgIBSCBSMono::qBCMonoReten},
-    {"adRemIBSReten", &TgIBSCBSMono::adRemIBSReten},
-    {"vIBSMonoReten", &TgIBSCBSMono::vIBSMonoReten},
-    {"adRemCBSReten", &TgIBSCBSMono::adRemCBSReten},
-    {"vCBSMonoReten", &TgIBSCBSMono::vCBSMonoReten},
-    {"qBCMonoRet", &TgIBSCBSMono::qBCMonoRet},
-    {"adRemIBSRet", &TgIBSCBSMono::adRemIBSRet},
-    {"vIBSMonoRet", &TgIBSCBSMono::vIBSMonoRet},
-    {"adRemCBSRet", &TgIBSCBSMono::adRemCBSRet},
-    {"vCBSMonoRet", &TgIBSCBSMono::vCBSMonoRet},
-    {"pDifIBS", &TgIBSCBSMono::pDifIBS},
-    {"vIBSMonoDif", &TgIBSCBSMono::vIBSMonoDif},
-    {"pDifCBS", &TgIBSCBSMono::pDifCBS},
-    {"vCBSMonoDif", &TgIBSCBSMono::vCBSMonoDif},
-    {"vTotIBSMonoItem", &TgIBSCBSMono::vTotIBSMonoItem},
-    {"vTotCBSMonoItem", &TgIBSCBSMono::vTotCBSMonoItem},
-};
 
 void readIBSCBS(const IniFile &ini, int item, TIBSCBS &ibscbs) {
     const IniSection s(ini, numberedSection(IBSCBS, {{item, 3}}));

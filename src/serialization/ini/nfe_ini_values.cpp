@@ -1,6 +1,5 @@
 #include "serialization/ini/nfe_ini_values.h"
 
-#include "model/codes/dfe_codes.h"
 #include "platform/exceptions.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/numbers.h"
@@ -93,13 +92,6 @@ TDateTime iniDateTime(std::string_view text) {
     } catch (const EConvertError &) {
         invalidDate(text);
     }
-}
-
-int codigoUFPorSigla(std::string_view sigla) {
-    for (std::size_t i = 0; i < SiglasUF.size(); ++i)
-        if (SiglasUF[i] == sigla)
-            return CodigosUF[i];
-    return 0;
 }
 
 std::string IniSection::text(Keys keys, std::string_view fallback) const {

@@ -32,10 +32,6 @@ double iniNumber(std::string_view text, double fallback = 0.0);
 // EConvertError for anything else.
 TDateTime iniDateTime(std::string_view text);
 
-// The IBGE code of a state abbreviation in upper case ("SP" -> 35); 0 for
-// any other text.
-int codigoUFPorSigla(std::string_view sigla);
-
 class IniSection {
 public:
     IniSection(const IniFile &ini, std::string name) : ini_(ini), name_(std::move(name)) {}

@@ -102,9 +102,24 @@ void writeReferences(IniFile &ini, const TNFrefCollection &refs) {
     }
 }
 
+// The address keys shared by the issuer, the recipient and the pick-up and
+// delivery places, in the order of the form.
+template <typename Address> void writeAddress(const IniOut &s, const Address &a) {
+    s.text("xLgr", a.xLgr);
+    s.text("nro", a.nro);
+    s.text("xCpl", a.xCpl);
+    s.text("xBairro", a.xBairro);
+    s.integer("cMun", a.cMun);
+    s.text("xMun", a.xMun);
+    s.text("UF", a.UF);
+    s.integer("CEP", a.CEP);
+    s.integer("cPais", a.cPais);
+    s.text("xPais", a.xPais);
+    s.text("Fone", a.fone);
+}
+
 void writeEmit(IniFile &ini, const TEmit &emit) {
     const IniOut s = section(ini, Emitente);
-    const TenderEmit &ender = emit.EnderEmit;
     s.text("CNPJCPF", emit.CNPJCPF);
     s.text("xNome", emit.xNome);
     s.text("xFant", emit.xFant);
@@ -113,17 +128,7 @@ void writeEmit(IniFile &ini, const TEmit &emit) {
     s.text("IM", emit.IM);
     s.text("CNAE", emit.CNAE);
     s.code("CRT", CRTParaCodigo, emit.CRT);
-    s.text("xLgr", ender.xLgr);
-    s.text("nro", ender.nro);
-    s.text("xCpl", ender.xCpl);
-    s.text("xBairro", ender.xBairro);
-    s.integer("cMun", ender.cMun);
-    s.text("xMun", ender.xMun);
-    s.text("UF", ender.UF);
-    s.integer("CEP", ender.CEP);
-    s.integer("cPais", ender.cPais);
-    s.text("xPais", ender.xPais);
-    s.text("Fone", ender.fone);
+    writeAddress(s, emit.EnderEmit);
 }
 
 void writeAvulsa(IniFile &ini, const TAvulsa &avulsa) {
@@ -145,7 +150,6 @@ void writeAvulsa(IniFile &ini, const TAvulsa &avulsa) {
 
 void writeDest(IniFile &ini, const TDest &dest) {
     const IniOut s = section(ini, Destinatario);
-    const TEnderDest &ender = dest.EnderDest;
     if (!dest.idEstrangeiro.empty())
         s.text("idEstrangeiro", dest.idEstrangeiro);
     s.text("CNPJCPF", dest.CNPJCPF);
@@ -155,17 +159,7 @@ void writeDest(IniFile &ini, const TDest &dest) {
     s.text("ISUF", dest.ISUF);
     s.text("IM", dest.IM);
     s.text("Email", dest.Email);
-    s.text("xLgr", ender.xLgr);
-    s.text("nro", ender.nro);
-    s.text("xCpl", ender.xCpl);
-    s.text("xBairro", ender.xBairro);
-    s.integer("cMun", ender.cMun);
-    s.text("xMun", ender.xMun);
-    s.text("UF", ender.UF);
-    s.integer("CEP", ender.CEP);
-    s.integer("cPais", ender.cPais);
-    s.text("xPais", ender.xPais);
-    s.text("Fone", ender.fone);
+    writeAddress(s, dest.EnderDest);
 }
 
 // Pick-up (TRetirada) and delivery (TEntrega) places: every key the reader
@@ -176,17 +170,7 @@ template <typename Place> void writePlace(IniFile &ini, std::string_view name, c
     const IniOut s = section(ini, name);
     s.text("CNPJCPF", place.CNPJCPF);
     s.text("xNome", place.xNome);
-    s.text("xLgr", place.xLgr);
-    s.text("nro", place.nro);
-    s.text("xCpl", place.xCpl);
-    s.text("xBairro", place.xBairro);
-    s.integer("cMun", place.cMun);
-    s.text("xMun", place.xMun);
-    s.text("UF", place.UF);
-    s.integer("CEP", place.CEP);
-    s.integer("cPais", place.cPais);
-    s.text("xPais", place.xPais);
-    s.text("Fone", place.fone);
+    writeAddress(s, place);
     s.text("Email", place.Email);
     s.text("IE", place.IE);
 }

@@ -1,6 +1,7 @@
 // Item sections: product, its subgroups and the item taxes.
 
 #include "model/codes/codes.h"
+#include "serialization/ini/nfe_ini_keys.h"
 #include "serialization/ini/nfe_ini_writer_groups.h"
 
 #include <array>
@@ -418,35 +419,6 @@ void writeCredPres(const IniOut &s, const TgIBSCBSCredPres &cred) {
     else
         s.number("vCredPresCondSus", cred.vCredPresCondSus);
 }
-
-struct MonoKey {
-    std::string_view key;
-    double TgIBSCBSMono::*field;
-};
-
-constexpr MonoKey kMonoKeys[] = {
-    {"qBCMono", &TgIBSCBSMono::qBCMono},
-    {"adRemIBS", &TgIBSCBSMono::adRemIBS},
-    {"adRemCBS", &TgIBSCBSMono::adRemCBS},
-    {"vIBSMono", &TgIBSCBSMono::vIBSMono},
-    {"vCBSMono", &TgIBSCBSMono::vCBSMono},
-    {"qBCMonoReten", &TgIBSCBSMono::qBCMonoReten},
-    {"adRemIBSReten", &TgIBSCBSMono::adRemIBSReten},
-    {"vIBSMonoReten", &TgIBSCBSMono::vIBSMonoReten},
-    {"adRemCBSReten", &TgIBSCBSMono::adRemCBSReten},
-    {"vCBSMonoReten", &TgIBSCBSMono::vCBSMonoReten},
-    {"qBCMonoRet", &TgIBSCBSMono::qBCMonoRet},
-    {"adRemIBSRet", &TgIBSCBSMono::adRemIBSRet},
-    {"vIBSMonoRet", &TgIBSCBSMono::vIBSMonoRet},
-    {"adRemCBSRet", &TgIBSCBSMono::adRemCBSRet},
-    {"vCBSMonoRet", &TgIBSCBSMono::vCBSMonoRet},
-    {"pDifIBS", &TgIBSCBSMono::pDifIBS},
-    {"vIBSMonoDif", &TgIBSCBSMono::vIBSMonoDif},
-    {"pDifCBS", &TgIBSCBSMono::pDifCBS},
-    {"vCBSMonoDif", &TgIBSCBSMono::vCBSMonoDif},
-    {"vTotIBSMonoItem", &TgIBSCBSMono::vTotIBSMonoItem},
-    {"vTotCBSMonoItem", &TgIBSCBSMono::vTotCBSMonoItem},
-};
 
 void writeIBSCBS(IniFile &ini, int item, const TIBSCBS &t) {
     const TgIBSCBS &g = t.gIBSCBS;

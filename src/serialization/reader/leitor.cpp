@@ -61,17 +61,9 @@ std::string decodificarTexto(std::string_view bytes) {
 // Every line (split at CR LF, CR or LF) followed by CR LF.
 std::string linhasComCRLF(std::string_view texto) {
     std::string out;
-    std::size_t inicio = 0;
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        if (texto[i] == '\r' || texto[i] == '\n') {
-            out.append(texto.substr(inicio, i - inicio)).append("\r\n");
-            if (texto[i] == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n')
-                ++i;
-            inicio = i + 1;
-        }
-    }
-    if (inicio < texto.size())
-        out.append(texto.substr(inicio)).append("\r\n");
+    out.reserve(texto.size() + 2);
+    for (const std::string &linha : splitTextLines(texto))
+        out.append(linha).append("\r\n");
     return out;
 }
 

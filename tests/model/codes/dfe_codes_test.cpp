@@ -417,10 +417,13 @@ TEST(Estados, ListsAndIBGECodes) {
         EXPECT_EQ(CodigosUF[i], estados[i].first);
         EXPECT_EQ(SiglasUF[i], estados[i].second);
         EXPECT_EQ(CodigoIBGEParaSiglaUF(estados[i].first), estados[i].second);
+        EXPECT_EQ(SiglaUFParaCodigoIBGE(estados[i].second), estados[i].first);
     }
     EXPECT_EQ(CodigoIBGEParaSiglaUF(99), "");
     EXPECT_EQ(CodigoIBGEParaSiglaUF(0), "");
     EXPECT_EQ(CodigoIBGEParaSiglaUF(-43), "");
+    for (const char *outro : {"", "sp", "EX", " SP", "SPX"})
+        EXPECT_EQ(SiglaUFParaCodigoIBGE(outro), 0) << outro;
 }
 
 TEST(SchemaDFe, SchemaAttributeGivesTheMember) {

@@ -101,6 +101,21 @@ TEST_F(Files, AtomicWriteFailureLeavesOldContentAndNoTemporaryFile) {
     }
 }
 
+TEST_F(Files, AtomicWriteWithModeIsOwnerOnlyAlsoWhenReplacingAWiderFile) {
+    const fs::path file = dir_ / "chave.pfx";
+    writeFileAtomic(file, "antigo");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    writeFileAtomic(file, std::string("novo\0binario", 12), 0600);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readFile(file), std::string("novo\0binario", 12));
+    // Nothing left behind but the file itself.
+    EXPECT_EQ(entries(), std::vector<std::string>{"chave.pfx"});
+
+    EXPECT_THROW(writeFileAtomic(dir_ / "nao-existe" / "x.pfx", "x", 0600), Exception);
+}
+
 TEST_F(Files, NamesFromOutsideStayInsideTheirFolder) {
     EXPECT_TRUE(isSafeFileName("35180812345678000195550010000000011000000010-nfe.xml"));
     for (const char *bad : {"", ".", "..", "../x", "a/b", "a\nb"})

@@ -45,6 +45,32 @@ TEST(Numbers, FormatDecimalRoundsHalvesAwayFromZero) {
         EXPECT_EQ(formatDecimal(c.value, c.decimals, c.sep), c.expected) << c.value;
 }
 
+TEST(Numbers, FormatDecimalShortestRoundsFromTheShortestText) {
+    struct Case {
+        double value;
+        int decimals;
+        char sep;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {0.125, 2, '.', "0.13"},
+        {-0.125, 2, '.', "-0.13"},
+        {1.005, 2, '.', "1.01"},
+        {2.675, 2, ',', "2,68"},
+        {12.5, 0, '.', "13"},
+        {-0.001, 2, '.', "0.00"},
+        {9.995, 2, '.', "10.00"},
+        {3, 3, '.', "3.000"},
+        {std::numeric_limits<double>::infinity(), 2, '.', "0.00"},
+        // Digits past the fifteenth count here, where formatDecimal drops them.
+        {0.1 + 0.2, 17, '.', "0.30000000000000004"},
+        {1234567890.123456, 6, '.', "1234567890.123456"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatDecimalShortest(c.value, c.decimals, c.sep), c.expected) << c.value;
+    EXPECT_EQ(formatDecimal(1234567890.123456, 6), "1234567890.123460");
+}
+
 TEST(Numbers, FormatGeneral) {
     EXPECT_EQ(formatGeneral(12.5), "12.5");
     EXPECT_EQ(formatGeneral(12.5, ','), "12,5");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace orvo {
 namespace {
@@ -78,6 +79,34 @@ TEST(Strings, ReplaceAndCase) {
     EXPECT_FALSE(equalsIgnoreCaseAscii("Emitente", "Emitentes"));
 }
 
+TEST(Strings, ConcatJoinsPartsInOrder) {
+    const std::string meio = "São";
+    EXPECT_EQ(concat({"<", meio, ">"}), "<São>");
+    EXPECT_EQ(concat({std::string_view("a\0b", 3), "c"}), std::string("a\0bc", 4));
+    EXPECT_EQ(concat({}), "");
+    EXPECT_EQ(concat({"", "x", ""}), "x");
+}
+
+TEST(Strings, HexDigitValueEitherCase) {
+    EXPECT_EQ(hexDigitValue('0'), 0);
+    EXPECT_EQ(hexDigitValue('9'), 9);
+    EXPECT_EQ(hexDigitValue('a'), 10);
+    EXPECT_EQ(hexDigitValue('F'), 15);
+    for (char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0'})
+        EXPECT_EQ(hexDigitValue(c), -1) << static_cast<int>(c);
+}
+
+TEST(Strings, SplitTextLinesAtEveryKindOfBreak) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(splitTextLines("a\r\nb\nc\rd"), (Lines{"a", "b", "c", "d"}));
+    // A final break opens no empty line; empty lines inside are kept.
+    EXPECT_EQ(splitTextLines("a\n\n\r\nb\r\n"), (Lines{"a", "", "", "b"}));
+    // LF CR is two breaks.
+    EXPECT_EQ(splitTextLines("a\n\rb"), (Lines{"a", "", "b"}));
+    EXPECT_TRUE(splitTextLines("").empty());
+    EXPECT_EQ(splitTextLines("\n"), (Lines{""}));
+}
+
 TEST(Encoding, Utf8ValidityAndLength) {
     struct Case {
         std::string in;
@@ -102,11 +131,34 @@ TEST(Encoding, Utf8ValidityAndLength) {
     }
 }
 
+TEST(Encoding, CodePointsOneByOne) {
+    EXPECT_EQ(utf8CodePoints("aé€😀"), (std::vector<std::string>{"a", "é", "€", "😀"}));
+    EXPECT_TRUE(utf8CodePoints("").empty());
+    // A stray continuation byte and a cut sequence stand alone, byte by byte.
+    EXPECT_EQ(utf8CodePoints("\x80"
+                             "a\xC3"),
+              (std::vector<std::string>{"\x80", "a", "\xC3"}));
+    EXPECT_EQ(utf8CodePoints("\xE2\x82"), (std::vector<std::string>{"\xE2", "\x82"}));
+
+    EXPECT_TRUE(containsCodePoint("aé€", "é"));
+    EXPECT_TRUE(containsCodePoint("aé€", "€"));
+    // Only whole characters match: the first byte of "é" is not in the set.
+    EXPECT_FALSE(containsCodePoint("aé€", "\xC3"));
+    EXPECT_FALSE(containsCodePoint("", "a"));
+}
+
 TEST(Encoding, Utf8LeftNeverCutsASequence) {
     EXPECT_EQ(utf8Left("ação", 2), "aç");
     EXPECT_EQ(utf8Left("ação", 10), "ação");
     EXPECT_EQ(utf8Left("€uro", 1), "€");
     EXPECT_EQ(utf8Left("abc", 0), "");
+}
+
+TEST(Encoding, StripUtf8BomOnlyAtTheStart) {
+    EXPECT_EQ(stripUtf8Bom("\xEF\xBB\xBF[ide]"), "[ide]");
+    EXPECT_EQ(stripUtf8Bom("[ide]\xEF\xBB\xBF"), "[ide]\xEF\xBB\xBF");
+    EXPECT_EQ(stripUtf8Bom("\xEF\xBB"), "\xEF\xBB");
+    EXPECT_EQ(stripUtf8Bom(""), "");
 }
 
 TEST(Encoding, Windows1252RoundTrip) {
