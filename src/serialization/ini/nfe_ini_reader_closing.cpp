@@ -4,6 +4,7 @@
 
 #include "model/codes/codes.h"
 #include "platform/util/numbers.h"
+#include "serialization/ini/nfe_ini_keys.h"
 #include "serialization/ini/nfe_ini_reader_groups.h"
 
 #include <string>
@@ -11,44 +12,6 @@
 namespace orvo::nfeini {
 
 namespace {
-
-struct TotalKey {
-    std::string_view key;
-    std::string_view legacy;
-    Currency TICMSTot::*field;
-};
-
-constexpr TotalKey kTotalKeys[] = {
-    {"vBC", "BaseICMS", &TICMSTot::vBC},
-    {"vICMS", "ValorICMS", &TICMSTot::vICMS},
-    {"vICMSDeson", {}, &TICMSTot::vICMSDeson},
-    {"vFCP", "ValorFCP", &TICMSTot::vFCP},
-    {"vBCST", "BaseICMSSubstituicao", &TICMSTot::vBCST},
-    {"vST", "ValorICMSSubstituicao", &TICMSTot::vST},
-    {"vFCPST", "ValorFCPST", &TICMSTot::vFCPST},
-    {"vFCPSTRet", "ValorFCPSTRet", &TICMSTot::vFCPSTRet},
-    {"qBCMono", {}, &TICMSTot::qBCMono},
-    {"vICMSMono", {}, &TICMSTot::vICMSMono},
-    {"qBCMonoReten", {}, &TICMSTot::qBCMonoReten},
-    {"vICMSMonoReten", {}, &TICMSTot::vICMSMonoReten},
-    {"qBCMonoRet", {}, &TICMSTot::qBCMonoRet},
-    {"vICMSMonoRet", {}, &TICMSTot::vICMSMonoRet},
-    {"vProd", "ValorProduto", &TICMSTot::vProd},
-    {"vFrete", "ValorFrete", &TICMSTot::vFrete},
-    {"vSeg", "ValorSeguro", &TICMSTot::vSeg},
-    {"vDesc", "ValorDesconto", &TICMSTot::vDesc},
-    {"vII", "ValorII", &TICMSTot::vII},
-    {"vIPI", "ValorIPI", &TICMSTot::vIPI},
-    {"vIPIDevol", "ValorIPIDevol", &TICMSTot::vIPIDevol},
-    {"vPIS", "ValorPIS", &TICMSTot::vPIS},
-    {"vCOFINS", "ValorCOFINS", &TICMSTot::vCOFINS},
-    {"vOutro", "ValorOutrasDespesas", &TICMSTot::vOutro},
-    {"vNF", "ValorNota", &TICMSTot::vNF},
-    {"vTotTrib", {}, &TICMSTot::vTotTrib},
-    {"vFCPUFDest", {}, &TICMSTot::vFCPUFDest},
-    {"vICMSUFDest", {}, &TICMSTot::vICMSUFDest},
-    {"vICMSUFRemet", {}, &TICMSTot::vICMSUFRemet},
-};
 
 void readIBSCBSTot(const IniFile &ini, TIBSCBSTot &tot) {
     const auto section = [&](std::string_view name) { return IniSection(ini, std::string(name)); };

@@ -269,67 +269,6 @@ void readComb(const IniFile &ini, int item, TComb &comb) {
     }
 }
 
-// ICMS: every money key lands in the field of its name.
-struct IcmsMoneyKey {
-    std::string_view key;
-    std::string_view legacy;
-    Currency TICMS::*field;
-};
-
-constexpr IcmsMoneyKey kIcmsMoney[] = {
-    {"pRedBC", "PercentualReducao", &TICMS::pRedBC},
-    {"vBC", "ValorBase", &TICMS::vBC},
-    {"pICMS", "Aliquota", &TICMS::pICMS},
-    {"vICMS", "Valor", &TICMS::vICMS},
-    {"vBCFCP", "ValorBaseFCP", &TICMS::vBCFCP},
-    {"pFCP", "PercentualFCP", &TICMS::pFCP},
-    {"vFCP", "ValorFCP", &TICMS::vFCP},
-    {"pMVAST", "PercentualMargemST", &TICMS::pMVAST},
-    {"pRedBCST", "PercentualReducaoST", &TICMS::pRedBCST},
-    {"vBCST", "ValorBaseST", &TICMS::vBCST},
-    {"pICMSST", "AliquotaST", &TICMS::pICMSST},
-    {"vICMSST", "ValorST", &TICMS::vICMSST},
-    {"vBCFCPST", "ValorBaseFCPST", &TICMS::vBCFCPST},
-    {"pFCPST", "PercentualFCPST", &TICMS::pFCPST},
-    {"vFCPST", "ValorFCPST", &TICMS::vFCPST},
-    {"pBCOp", {}, &TICMS::pBCOp},
-    {"vBCSTRet", {}, &TICMS::vBCSTRet},
-    {"pST", {}, &TICMS::pST},
-    {"vICMSSTRet", {}, &TICMS::vICMSSTRet},
-    {"vBCFCPSTRet", "ValorBaseFCPSTRes", &TICMS::vBCFCPSTRet},
-    {"pFCPSTRet", "PercentualFCPSTRet", &TICMS::pFCPSTRet},
-    {"vFCPSTRet", "ValorFCPSTRet", &TICMS::vFCPSTRet},
-    {"pCredSN", {}, &TICMS::pCredSN},
-    {"vCredICMSSN", {}, &TICMS::vCredICMSSN},
-    {"vBCSTDest", {}, &TICMS::vBCSTDest},
-    {"vICMSSTDest", {}, &TICMS::vICMSSTDest},
-    {"vICMSDeson", {}, &TICMS::vICMSDeson},
-    {"vICMSOp", {}, &TICMS::vICMSOp},
-    {"pDif", {}, &TICMS::pDif},
-    {"vICMSDif", {}, &TICMS::vICMSDif},
-    {"pRedBCEfet", {}, &TICMS::pRedBCEfet},
-    {"vBCEfet", {}, &TICMS::vBCEfet},
-    {"pICMSEfet", {}, &TICMS::pICMSEfet},
-    {"vICMSEfet", {}, &TICMS::vICMSEfet},
-    {"vICMSSubstituto", {}, &TICMS::vICMSSubstituto},
-    {"vICMSSTDeson", {}, &TICMS::vICMSSTDeson},
-    {"pFCPDif", {}, &TICMS::pFCPDif},
-    {"vFCPDif", {}, &TICMS::vFCPDif},
-    {"vFCPEfet", {}, &TICMS::vFCPEfet},
-    {"adRemICMS", {}, &TICMS::adRemICMS},
-    {"vICMSMono", {}, &TICMS::vICMSMono},
-    {"adRemICMSReten", {}, &TICMS::adRemICMSReten},
-    {"vICMSMonoReten", {}, &TICMS::vICMSMonoReten},
-    {"vICMSMonoDif", {}, &TICMS::vICMSMonoDif},
-    {"adRemICMSRet", {}, &TICMS::adRemICMSRet},
-    {"vICMSMonoRet", {}, &TICMS::vICMSMonoRet},
-    {"qBCMono", {}, &TICMS::qBCMono},
-    {"qBCMonoReten", {}, &TICMS::qBCMonoReten},
-    {"pRedAdRem", {}, &TICMS::pRedAdRem},
-    {"qBCMonoRet", {}, &TICMS::qBCMonoRet},
-    {"vICMSMonoOp", {}, &TICMS::vICMSMonoOp},
-};
-
 Currency moneyWithLegacy(const IniSection &s, std::string_view key, std::string_view legacy) {
     return legacy.empty() ? s.money({key}) : s.money({key, legacy});
 }

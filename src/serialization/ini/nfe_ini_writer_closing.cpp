@@ -3,6 +3,7 @@
 // technical responsible, the agricultural groups and the protocol.
 
 #include "model/codes/codes.h"
+#include "serialization/ini/nfe_ini_keys.h"
 #include "serialization/ini/nfe_ini_writer_groups.h"
 
 namespace orvo::nfeini {
@@ -13,43 +14,6 @@ namespace {
 constexpr std::string_view ObsFiscoW = "ObsFisco";
 constexpr std::string_view ExportaW = "Exporta";
 constexpr std::string_view CompraW = "Compra";
-
-struct TotalKey {
-    std::string_view key;
-    Currency TICMSTot::*field;
-};
-
-constexpr TotalKey kTotalKeys[] = {
-    {"vBC", &TICMSTot::vBC},
-    {"vICMS", &TICMSTot::vICMS},
-    {"vICMSDeson", &TICMSTot::vICMSDeson},
-    {"vFCP", &TICMSTot::vFCP},
-    {"vICMSUFDest", &TICMSTot::vICMSUFDest},
-    {"vICMSUFRemet", &TICMSTot::vICMSUFRemet},
-    {"vFCPUFDest", &TICMSTot::vFCPUFDest},
-    {"vBCST", &TICMSTot::vBCST},
-    {"vST", &TICMSTot::vST},
-    {"vFCPST", &TICMSTot::vFCPST},
-    {"vFCPSTRet", &TICMSTot::vFCPSTRet},
-    {"qBCMono", &TICMSTot::qBCMono},
-    {"vICMSMono", &TICMSTot::vICMSMono},
-    {"qBCMonoReten", &TICMSTot::qBCMonoReten},
-    {"vICMSMonoReten", &TICMSTot::vICMSMonoReten},
-    {"qBCMonoRet", &TICMSTot::qBCMonoRet},
-    {"vICMSMonoRet", &TICMSTot::vICMSMonoRet},
-    {"vProd", &TICMSTot::vProd},
-    {"vFrete", &TICMSTot::vFrete},
-    {"vSeg", &TICMSTot::vSeg},
-    {"vDesc", &TICMSTot::vDesc},
-    {"vII", &TICMSTot::vII},
-    {"vIPI", &TICMSTot::vIPI},
-    {"vIPIDevol", &TICMSTot::vIPIDevol},
-    {"vPIS", &TICMSTot::vPIS},
-    {"vCOFINS", &TICMSTot::vCOFINS},
-    {"vOutro", &TICMSTot::vOutro},
-    {"vNF", &TICMSTot::vNF},
-    {"vTotTrib", &TICMSTot::vTotTrib},
-};
 
 void writeIBSCBSTot(IniFile &ini, const TIBSCBSTot &tot) {
     if (!(tot.vBCIBSCBS > 0))

@@ -188,66 +188,6 @@ std::string cstIcmsText(TpcnCSTIcms cst) {
     return plain;
 }
 
-struct IcmsMoney {
-    std::string_view key;
-    Currency TICMS::*field;
-};
-
-// The money keys of [ICMSnnn] after the codes, in the form's order.
-constexpr IcmsMoney kIcmsMoney[] = {
-    {"pRedBC", &TICMS::pRedBC},
-    {"vBC", &TICMS::vBC},
-    {"pICMS", &TICMS::pICMS},
-    {"vICMS", &TICMS::vICMS},
-    {"vBCFCP", &TICMS::vBCFCP},
-    {"pFCP", &TICMS::pFCP},
-    {"vFCP", &TICMS::vFCP},
-    {"pMVAST", &TICMS::pMVAST},
-    {"pRedBCST", &TICMS::pRedBCST},
-    {"vBCST", &TICMS::vBCST},
-    {"pICMSST", &TICMS::pICMSST},
-    {"vICMSST", &TICMS::vICMSST},
-    {"vBCFCPST", &TICMS::vBCFCPST},
-    {"pFCPST", &TICMS::pFCPST},
-    {"vFCPST", &TICMS::vFCPST},
-    {"pBCOp", &TICMS::pBCOp},
-    {"vBCSTRet", &TICMS::vBCSTRet},
-    {"pST", &TICMS::pST},
-    {"vICMSSTRet", &TICMS::vICMSSTRet},
-    {"vBCFCPSTRet", &TICMS::vBCFCPSTRet},
-    {"pFCPSTRet", &TICMS::pFCPSTRet},
-    {"vFCPSTRet", &TICMS::vFCPSTRet},
-    {"pCredSN", &TICMS::pCredSN},
-    {"vCredICMSSN", &TICMS::vCredICMSSN},
-    {"vBCSTDest", &TICMS::vBCSTDest},
-    {"vICMSSTDest", &TICMS::vICMSSTDest},
-    {"vICMSDeson", &TICMS::vICMSDeson},
-    {"vICMSOp", &TICMS::vICMSOp},
-    {"pDif", &TICMS::pDif},
-    {"vICMSDif", &TICMS::vICMSDif},
-    {"pRedBCEfet", &TICMS::pRedBCEfet},
-    {"vBCEfet", &TICMS::vBCEfet},
-    {"pICMSEfet", &TICMS::pICMSEfet},
-    {"vICMSEfet", &TICMS::vICMSEfet},
-    {"vICMSSubstituto", &TICMS::vICMSSubstituto},
-    {"vICMSSTDeson", &TICMS::vICMSSTDeson},
-    {"pFCPDif", &TICMS::pFCPDif},
-    {"vFCPDif", &TICMS::vFCPDif},
-    {"vFCPEfet", &TICMS::vFCPEfet},
-    {"adRemICMS", &TICMS::adRemICMS},
-    {"vICMSMono", &TICMS::vICMSMono},
-    {"adRemICMSReten", &TICMS::adRemICMSReten},
-    {"vICMSMonoReten", &TICMS::vICMSMonoReten},
-    {"vICMSMonoDif", &TICMS::vICMSMonoDif},
-    {"adRemICMSRet", &TICMS::adRemICMSRet},
-    {"vICMSMonoRet", &TICMS::vICMSMonoRet},
-    {"qBCMono", &TICMS::qBCMono},
-    {"qBCMonoReten", &TICMS::qBCMonoReten},
-    {"pRedAdRem", &TICMS::pRedAdRem},
-    {"qBCMonoRet", &TICMS::qBCMonoRet},
-    {"vICMSMonoOp", &TICMS::vICMSMonoOp},
-};
-
 void writeICMS(IniFile &ini, int item, const TICMS &icms) {
     const IniOut s = section(ini, ICMS, {{item, 3}});
     s.code("orig", OrigemMercadoriaParaCodigo, icms.orig);
@@ -261,7 +201,7 @@ void writeICMS(IniFile &ini, int item, const TICMS &icms) {
     s.code("indDeduzDeson", IndicadorExParaCodigo, icms.indDeduzDeson);
     s.text("cBenefRBC", icms.cBenefRBC);
     s.text("UFST", icms.UFST);
-    for (const IcmsMoney &k : kIcmsMoney)
+    for (const IcmsMoneyKey &k : kIcmsMoney)
         s.money(k.key, icms.*k.field);
 }
 
