@@ -19,33 +19,12 @@ using ::testing::Not;
 
 namespace {
 
-struct Resultado {
-    std::string xml;
-    std::vector<std::string> alertas;
-    std::vector<std::string> errosEsquema;
-};
+using Resultado = ResultadoItem;
 
 // An NF-e with the first item of PreencherNFe only, its product changed by
 // `preencher`, written with a placeholder Signature.
 Resultado Escrever(const std::function<void(TProd &)> &preencher, double versao = 4.0) {
-    TNFe nfe;
-    PreencherNFe(nfe);
-    nfe.Det.Delete(1);
-    nfe.infNFe.Versao = versao;
-    PreencherAssinaturaFicticia(nfe);
-    preencher(nfe.Det[0].Prod);
-    TNFeW w(nfe);
-    TTimeZoneConf conf;
-    conf.SetModoDeteccao(TTimeZoneModoDeteccao::tzPCN);
-    w.TimeZoneConf = conf;
-    w.Opcoes.GerarTagAssinatura = TpcnTagAssinatura::taSempre;
-    w.GerarXml();
-    Resultado r;
-    r.xml = w.Gerador.ArquivoFormatoXML;
-    r.alertas = w.Gerador.ListaDeAlertas;
-    if (versao >= 4.0)
-        r.errosEsquema = ErrosDeEsquema(r.xml);
-    return r;
+    return EscreverUmItem([&](TNFe &, TDetCollectionItem &det) { preencher(det.Prod); }, versao);
 }
 
 // Every group of the given tag, one after the other.

@@ -1,5 +1,7 @@
 #include "serialization/nfe_writer_support.h"
 
+#include "serialization/nfe_writer.h"
+
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
@@ -188,6 +190,28 @@ void PreencherNFe(TNFe &nfe) {
     nfe.infRespTec.xContato = "FULANO DE TAL";
     nfe.infRespTec.email = "fulano@exemplo.com.br";
     nfe.infRespTec.fone = "11999998888";
+}
+
+ResultadoItem EscreverUmItem(const std::function<void(TNFe &, TDetCollectionItem &)> &preencher,
+                             double versao) {
+    TNFe nfe;
+    PreencherNFe(nfe);
+    nfe.Det.Delete(1);
+    nfe.infNFe.Versao = versao;
+    PreencherAssinaturaFicticia(nfe);
+    preencher(nfe, nfe.Det[0]);
+    TNFeW w(nfe);
+    TTimeZoneConf conf;
+    conf.SetModoDeteccao(TTimeZoneModoDeteccao::tzPCN);
+    w.TimeZoneConf = conf;
+    w.Opcoes.GerarTagAssinatura = TpcnTagAssinatura::taSempre;
+    w.GerarXml();
+    ResultadoItem r;
+    r.xml = w.Gerador.ArquivoFormatoXML;
+    r.alertas = w.Gerador.ListaDeAlertas;
+    if (versao >= 4.0)
+        r.errosEsquema = ErrosDeEsquema(r.xml);
+    return r;
 }
 
 void PreencherNFCe(TNFe &nfe) {

@@ -3,6 +3,7 @@
 
 #include "model/nfe.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,19 @@ void PreencherNFCe(TNFe &nfe);
 
 // The placeholder signature values (valid Base64) used to validate.
 void PreencherAssinaturaFicticia(TNFe &nfe);
+
+// What writing a one-item NF-e produced.
+struct ResultadoItem {
+    std::string xml;
+    std::vector<std::string> alertas;
+    std::vector<std::string> errosEsquema; // filled at layout 4.00 only
+};
+
+// An NF-e with the first item of PreencherNFe only, changed by `preencher`,
+// written at `versao` with a placeholder Signature (so that the schema can
+// judge it) and the date-times in the state's official zone.
+ResultadoItem EscreverUmItem(const std::function<void(TNFe &, TDetCollectionItem &)> &preencher,
+                             double versao = 4.0);
 
 // Schema errors of the text against nfe_v4.00.xsd (empty: valid). A parse
 // failure is reported as one error.
