@@ -15,24 +15,10 @@ namespace orvo {
 namespace {
 
 using testing::dfeMessage;
+using testing::openssl;
+using testing::opensslField;
 using testing::runCommand;
 using testing::TestCertificate;
-
-std::string openssl(const std::vector<std::string> &args, std::string_view input = {}) {
-    std::vector<std::string> argv{"openssl"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = runCommand(argv, input);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
-}
-
-std::string field(const std::string &out, const std::string &key) {
-    const auto pos = out.find(key + "=");
-    if (pos == std::string::npos)
-        return {};
-    const auto start = pos + key.size() + 1;
-    return out.substr(start, out.find('\n', start) - start);
-}
 
 TDateTime localFromIso(const std::string &iso) {
     std::tm tm{};
@@ -105,30 +91,32 @@ TEST_F(TDFeWinCryptTest, FactsMatchTheOpensslCommandLine) {
         const TDadosCertificado &d = s.DadosCertificado();
         const std::string pem = tc->certPem.string();
 
-        std::string serial = field(openssl({"x509", "-in", pem, "-noout", "-serial"}), "serial");
+        std::string serial =
+            opensslField(openssl({"x509", "-in", pem, "-noout", "-serial"}), "serial");
         if (serial.size() % 2 == 1)
             serial.insert(0, "0");
         if (serial[0] >= '8')
             serial.insert(0, "00");
         EXPECT_EQ(d.NumeroSerie, serial);
 
-        std::string fp =
-            field(openssl({"x509", "-in", pem, "-noout", "-fingerprint", "-sha1"}), "Fingerprint");
+        std::string fp = opensslField(
+            openssl({"x509", "-in", pem, "-noout", "-fingerprint", "-sha1"}), "Fingerprint");
         std::erase(fp, ':');
         EXPECT_EQ(d.ThumbPrint, fp);
 
         const std::string nameopt = "sep_comma_plus_space,dn_rev,sname,esc_2253,utf8,esc_ctrl";
-        EXPECT_EQ(d.SubjectName(),
-                  field(openssl({"x509", "-in", pem, "-noout", "-subject", "-nameopt", nameopt}),
-                        "subject"));
-        EXPECT_EQ(d.IssuerName(),
-                  field(openssl({"x509", "-in", pem, "-noout", "-issuer", "-nameopt", nameopt}),
-                        "issuer"));
+        EXPECT_EQ(d.SubjectName(), opensslField(openssl({"x509", "-in", pem, "-noout", "-subject",
+                                                         "-nameopt", nameopt}),
+                                                "subject"));
+        EXPECT_EQ(d.IssuerName(), opensslField(openssl({"x509", "-in", pem, "-noout", "-issuer",
+                                                        "-nameopt", nameopt}),
+                                               "issuer"));
 
         const std::string dates = openssl(
             {"x509", "-in", pem, "-noout", "-startdate", "-enddate", "-dateopt", "iso_8601"});
-        EXPECT_TRUE(SameDateTime(d.DataInicioValidade, localFromIso(field(dates, "notBefore"))));
-        EXPECT_TRUE(SameDateTime(d.DataVenc, localFromIso(field(dates, "notAfter"))));
+        EXPECT_TRUE(
+            SameDateTime(d.DataInicioValidade, localFromIso(opensslField(dates, "notBefore"))));
+        EXPECT_TRUE(SameDateTime(d.DataVenc, localFromIso(opensslField(dates, "notAfter"))));
 
         EXPECT_EQ(d.DERBase64, base64Encode(openssl({"x509", "-in", pem, "-outform", "DER"})));
         EXPECT_EQ(d.Tipo, TSSLTipoCertificado::tpcA1);

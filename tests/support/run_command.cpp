@@ -1,5 +1,7 @@
 #include "support/run_command.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -115,6 +117,22 @@ CommandResult runCommand(const std::vector<std::string> &argv, std::string_view 
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+std::string openssl(const std::vector<std::string> &args, std::string_view input) {
+    std::vector<std::string> argv{"openssl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto r = runCommand(argv, input);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+}
+
+std::string opensslField(const std::string &out, const std::string &key) {
+    const auto pos = out.find(key + "=");
+    if (pos == std::string::npos)
+        return {};
+    const auto start = pos + key.size() + 1;
+    return out.substr(start, out.find('\n', start) - start);
 }
 
 } // namespace orvo::testing

@@ -18,4 +18,12 @@ struct CommandResult {
 // input, which is then closed.
 CommandResult runCommand(const std::vector<std::string> &argv, std::string_view input = {});
 
+// The openssl command line with these arguments; its standard output. An exit
+// code other than 0 fails the running test, with the program's standard error.
+std::string openssl(const std::vector<std::string> &args, std::string_view input = {});
+
+// The value after "key=" in openssl output, up to the line break; empty when
+// the key is not there.
+std::string opensslField(const std::string &out, const std::string &key);
+
 } // namespace orvo::testing

@@ -13,25 +13,10 @@
 namespace orvo::certstore {
 namespace {
 
+using orvo::testing::openssl;
+using orvo::testing::opensslField;
 using orvo::testing::runCommand;
 using orvo::testing::TestCertificate;
-
-std::string openssl(const std::vector<std::string> &args) {
-    std::vector<std::string> argv{"openssl"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto r = runCommand(argv);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return r.out;
-}
-
-// The value after "key=" in the openssl output, without the line break.
-std::string field(const std::string &out, const std::string &key) {
-    const auto pos = out.find(key + "=");
-    if (pos == std::string::npos)
-        return {};
-    const auto start = pos + key.size() + 1;
-    return out.substr(start, out.find('\n', start) - start);
-}
 
 // "2051-01-01 00:00:00Z" as seconds since 1970.
 std::time_t isoUtc(const std::string &text) {
@@ -56,31 +41,34 @@ TEST(CertificateFacts, MatchTheOpensslCommandLine) {
 
         // Serial: openssl prints the magnitude; the stored form keeps the
         // 00 byte of a number whose top bit is set.
-        std::string serial = field(openssl({"x509", "-in", pem, "-noout", "-serial"}), "serial");
+        std::string serial =
+            opensslField(openssl({"x509", "-in", pem, "-noout", "-serial"}), "serial");
         if (serial.size() % 2 == 1)
             serial.insert(0, "0");
         if (serial[0] >= '8')
             serial.insert(0, "00");
         EXPECT_EQ(cert.serialNumber(), serial);
 
-        std::string fp =
-            field(openssl({"x509", "-in", pem, "-noout", "-fingerprint", "-sha1"}), "Fingerprint");
+        std::string fp = opensslField(
+            openssl({"x509", "-in", pem, "-noout", "-fingerprint", "-sha1"}), "Fingerprint");
         std::erase(fp, ':');
         EXPECT_EQ(cert.thumbprint(), fp);
 
         const std::string nameopt = "sep_comma_plus_space,dn_rev,sname,esc_2253,utf8,esc_ctrl";
-        EXPECT_EQ(cert.subjectName(),
-                  field(openssl({"x509", "-in", pem, "-noout", "-subject", "-nameopt", nameopt}),
-                        "subject"));
-        EXPECT_EQ(cert.issuerName(),
-                  field(openssl({"x509", "-in", pem, "-noout", "-issuer", "-nameopt", nameopt}),
-                        "issuer"));
+        EXPECT_EQ(cert.subjectName(), opensslField(openssl({"x509", "-in", pem, "-noout",
+                                                            "-subject", "-nameopt", nameopt}),
+                                                   "subject"));
+        EXPECT_EQ(cert.issuerName(), opensslField(openssl({"x509", "-in", pem, "-noout", "-issuer",
+                                                           "-nameopt", nameopt}),
+                                                  "issuer"));
 
         const std::string dates = openssl(
             {"x509", "-in", pem, "-noout", "-startdate", "-enddate", "-dateopt", "iso_8601"});
         ASSERT_TRUE(cert.notBefore() && cert.notAfter());
-        EXPECT_EQ(cert.notBefore()->time_since_epoch().count(), isoUtc(field(dates, "notBefore")));
-        EXPECT_EQ(cert.notAfter()->time_since_epoch().count(), isoUtc(field(dates, "notAfter")));
+        EXPECT_EQ(cert.notBefore()->time_since_epoch().count(),
+                  isoUtc(opensslField(dates, "notBefore")));
+        EXPECT_EQ(cert.notAfter()->time_since_epoch().count(),
+                  isoUtc(opensslField(dates, "notAfter")));
 
         EXPECT_EQ(cert.der(), openssl({"x509", "-in", pem, "-outform", "DER"}));
         EXPECT_FALSE(cert.hasPrivateKey());
