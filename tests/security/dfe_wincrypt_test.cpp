@@ -91,18 +91,8 @@ TEST_F(TDFeWinCryptTest, FactsMatchTheOpensslCommandLine) {
         const TDadosCertificado &d = s.DadosCertificado();
         const std::string pem = tc->certPem.string();
 
-        std::string serial =
-            opensslField(openssl({"x509", "-in", pem, "-noout", "-serial"}), "serial");
-        if (serial.size() % 2 == 1)
-            serial.insert(0, "0");
-        if (serial[0] >= '8')
-            serial.insert(0, "00");
-        EXPECT_EQ(d.NumeroSerie, serial);
-
-        std::string fp = opensslField(
-            openssl({"x509", "-in", pem, "-noout", "-fingerprint", "-sha1"}), "Fingerprint");
-        std::erase(fp, ':');
-        EXPECT_EQ(d.ThumbPrint, fp);
+        EXPECT_EQ(d.NumeroSerie, testing::opensslSerial(pem));
+        EXPECT_EQ(d.ThumbPrint, testing::opensslSha1Fingerprint(pem));
 
         const std::string nameopt = "sep_comma_plus_space,dn_rev,sname,esc_2253,utf8,esc_ctrl";
         EXPECT_EQ(d.SubjectName(), opensslField(openssl({"x509", "-in", pem, "-noout", "-subject",

@@ -135,4 +135,20 @@ std::string opensslField(const std::string &out, const std::string &key) {
     return out.substr(start, out.find('\n', start) - start);
 }
 
+std::string opensslSerial(const std::string &pem) {
+    std::string serial = opensslField(openssl({"x509", "-in", pem, "-noout", "-serial"}), "serial");
+    if (serial.size() % 2 == 1)
+        serial.insert(0, "0");
+    if (!serial.empty() && serial[0] >= '8')
+        serial.insert(0, "00");
+    return serial;
+}
+
+std::string opensslSha1Fingerprint(const std::string &pem) {
+    std::string fp = opensslField(openssl({"x509", "-in", pem, "-noout", "-fingerprint", "-sha1"}),
+                                  "Fingerprint");
+    std::erase(fp, ':');
+    return fp;
+}
+
 } // namespace orvo::testing

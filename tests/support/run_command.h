@@ -26,4 +26,11 @@ std::string openssl(const std::vector<std::string> &args, std::string_view input
 // the key is not there.
 std::string opensslField(const std::string &out, const std::string &key);
 
+// Read from a PEM certificate file by the openssl command line: the serial
+// number in hexadecimal as the certificate store keeps it (an even number of
+// digits, with a 00 byte in front of a number whose top bit is set), and the
+// SHA-1 fingerprint in hexadecimal without colons.
+std::string opensslSerial(const std::string &pem);
+std::string opensslSha1Fingerprint(const std::string &pem);
+
 } // namespace orvo::testing

@@ -41,18 +41,8 @@ TEST(CertificateFacts, MatchTheOpensslCommandLine) {
 
         // Serial: openssl prints the magnitude; the stored form keeps the
         // 00 byte of a number whose top bit is set.
-        std::string serial =
-            opensslField(openssl({"x509", "-in", pem, "-noout", "-serial"}), "serial");
-        if (serial.size() % 2 == 1)
-            serial.insert(0, "0");
-        if (serial[0] >= '8')
-            serial.insert(0, "00");
-        EXPECT_EQ(cert.serialNumber(), serial);
-
-        std::string fp = opensslField(
-            openssl({"x509", "-in", pem, "-noout", "-fingerprint", "-sha1"}), "Fingerprint");
-        std::erase(fp, ':');
-        EXPECT_EQ(cert.thumbprint(), fp);
+        EXPECT_EQ(cert.serialNumber(), orvo::testing::opensslSerial(pem));
+        EXPECT_EQ(cert.thumbprint(), orvo::testing::opensslSha1Fingerprint(pem));
 
         const std::string nameopt = "sep_comma_plus_space,dn_rev,sname,esc_2253,utf8,esc_ctrl";
         EXPECT_EQ(cert.subjectName(), opensslField(openssl({"x509", "-in", pem, "-noout",
