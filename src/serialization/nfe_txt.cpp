@@ -285,24 +285,6 @@ std::string textoLinha(const LinhaLayout &l) {
     return texto;
 }
 
-// Splits at CR, LF or CR LF; a text ending in a break gives no empty last
-// line.
-std::vector<std::string> dividirLinhas(std::string_view texto) {
-    std::vector<std::string> linhas;
-    std::size_t inicio = 0;
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-        if (texto[i] != '\r' && texto[i] != '\n')
-            continue;
-        linhas.emplace_back(texto.substr(inicio, i - inicio));
-        if (texto[i] == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n')
-            ++i;
-        inicio = i + 1;
-    }
-    if (inicio < texto.size())
-        linhas.emplace_back(texto.substr(inicio));
-    return linhas;
-}
-
 // A value as it may stand in a record: "|" and line breaks (CR LF, CR, LF)
 // become a blank each.
 std::string valorDeRegistro(std::string_view valor) {
@@ -424,7 +406,7 @@ void gtAjustarRegistros(TGerador &Gerador, const std::string &ID) {
     }
 
     std::string resultado;
-    for (std::string linha : dividirLinhas(Gerador.ArquivoFormatoTXT)) {
+    for (std::string linha : splitTextLines(Gerador.ArquivoFormatoTXT)) {
         const bool copiaIntacta = entradas.count(linha) > 0;
         if (copiaIntacta && linha.find(MarcaCampoTXT) != std::string::npos)
             continue;
