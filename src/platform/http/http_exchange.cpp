@@ -1,5 +1,7 @@
 #include "platform/http/http_exchange.h"
 
+#include "platform/util/strings.h"
+
 #include <curl/curl.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -8,7 +10,6 @@
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,12 +49,6 @@ void globalInit() {
         return true;
     }();
     (void)done;
-}
-
-std::string lowerAscii(std::string s) {
-    for (char &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::string readWholeFile(const std::filesystem::path &path) {
@@ -558,10 +553,10 @@ std::string trimmed(std::string s) {
 std::string percentDecoded(const std::string &s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+        const int hi = i + 2 < s.size() ? hexDigitValue(s[i + 1]) : -1;
+        const int lo = i + 2 < s.size() ? hexDigitValue(s[i + 2]) : -1;
+        if (s[i] == '%' && hi >= 0 && lo >= 0) {
+            out += static_cast<char>(hi * 16 + lo);
             i += 2;
         } else {
             out += s[i];
