@@ -128,10 +128,6 @@ private:
     QuietLibXmlErrors quiet_;
 };
 
-struct SchemaParserCtxtFree {
-    void operator()(xmlSchemaParserCtxt *ctxt) const noexcept { xmlSchemaFreeParserCtxt(ctxt); }
-};
-
 } // namespace
 
 CompiledSchema::~CompiledSchema() {
@@ -150,8 +146,7 @@ SchemaCompilation CompileSchema(const std::string &path) {
     file = folder / file.filename();
 
     xmlResetLastError();
-    std::unique_ptr<xmlSchemaParserCtxt, SchemaParserCtxtFree> parser(
-        xmlSchemaNewParserCtxt(file.c_str()));
+    libxml::SchemaParserCtxtPtr parser(xmlSchemaNewParserCtxt(file.c_str()));
     if (!parser) {
         result.error = "Error: não foi possivel criar um contexto de validação para o Schema" +
                        LibXmlErrorSuffix();

@@ -16,10 +16,6 @@ namespace {
 
 void Silent(void *, xmlErrorPtr) {}
 
-struct ValidCtxtFree {
-    void operator()(xmlSchemaValidCtxt *ctxt) const noexcept { xmlSchemaFreeValidCtxt(ctxt); }
-};
-
 bool Validate(const std::string &xml, std::string &msgErro,
               const std::function<SchemaCompilation()> &compile) {
     msgErro.clear();
@@ -38,8 +34,7 @@ bool Validate(const std::string &xml, std::string &msgErro,
         return false;
     }
     xmlResetLastError();
-    std::unique_ptr<xmlSchemaValidCtxt, ValidCtxtFree> validation(
-        xmlSchemaNewValidCtxt(compiled.schema->get()));
+    libxml::SchemaValidCtxtPtr validation(xmlSchemaNewValidCtxt(compiled.schema->get()));
     if (!validation) {
         msgErro = "Erro: Não foi possivel criar um contexto para o Schema" + LibXmlErrorSuffix();
         return false;

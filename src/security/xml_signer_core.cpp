@@ -138,10 +138,7 @@ int IsVisible(void *data, xmlNodePtr node, xmlNodePtr parent) {
     return selection->subtree == nullptr ? 1 : 0;
 }
 
-struct OutputBufferCloser {
-    void operator()(xmlOutputBuffer *buffer) const noexcept { xmlOutputBufferClose(buffer); }
-};
-using OutputBufferPtr = std::unique_ptr<xmlOutputBuffer, OutputBufferCloser>;
+using libxml::OutputBufferPtr;
 
 // Canonical XML 1.0, inclusive, without comments, of a document subset: the
 // node with every namespace and xml: attribute in scope, as a verifier that

@@ -8,7 +8,9 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xmlschemas.h>
 
 #include <memory>
 #include <string>
@@ -43,6 +45,21 @@ struct CharDeleter {
     void operator()(xmlChar *text) const noexcept { xmlFree(text); }
 };
 using CharPtr = std::unique_ptr<xmlChar, CharDeleter>;
+
+struct OutputBufferCloser {
+    void operator()(xmlOutputBuffer *buffer) const noexcept { xmlOutputBufferClose(buffer); }
+};
+using OutputBufferPtr = std::unique_ptr<xmlOutputBuffer, OutputBufferCloser>;
+
+struct SchemaParserCtxtDeleter {
+    void operator()(xmlSchemaParserCtxt *ctxt) const noexcept { xmlSchemaFreeParserCtxt(ctxt); }
+};
+using SchemaParserCtxtPtr = std::unique_ptr<xmlSchemaParserCtxt, SchemaParserCtxtDeleter>;
+
+struct SchemaValidCtxtDeleter {
+    void operator()(xmlSchemaValidCtxt *ctxt) const noexcept { xmlSchemaFreeValidCtxt(ctxt); }
+};
+using SchemaValidCtxtPtr = std::unique_ptr<xmlSchemaValidCtxt, SchemaValidCtxtDeleter>;
 
 // The options of every parse: no entity substitution, no DTD loading or
 // validation, no network, no dictionary (nodes own their names, so a node
