@@ -98,7 +98,7 @@ const Folder &folder() {
 }
 
 // What to generate.
-struct Spec {
+struct CertRequest {
     std::string name;
     std::string commonName;
     std::string organizationalUnit;
@@ -164,10 +164,10 @@ std::string pkcs12(EVP_PKEY *key, X509 *cert, X509 *issuer, bool legacy) {
     return bioBytes(bio.get());
 }
 
-std::unique_ptr<Generated> generate(const Spec &spec, const Generated *issuer) {
+std::unique_ptr<Generated> generate(const CertRequest &req, const Generated *issuer) {
     ensureProviders();
     auto g = std::make_unique<Generated>();
-    g->key.reset(EVP_RSA_gen(static_cast<unsigned>(spec.keyBits)));
+    g->key.reset(EVP_RSA_gen(static_cast<unsigned>(req.keyBits)));
     if (!g->key)
         fail("key generation");
     g->cert.reset(X509_new());
@@ -175,15 +175,15 @@ std::unique_ptr<Generated> generate(const Spec &spec, const Generated *issuer) {
     check(X509_set_version(x, 2), "version");
 
     BIGNUM *bn = nullptr;
-    if (BN_hex2bn(&bn, spec.serialHex.c_str()) == 0)
+    if (BN_hex2bn(&bn, req.serialHex.c_str()) == 0)
         fail("serial");
     ASN1_INTEGER *serial = BN_to_ASN1_INTEGER(bn, nullptr);
     BN_free(bn);
     check(X509_set_serialNumber(x, serial), "set serial");
     ASN1_INTEGER_free(serial);
 
-    if (ASN1_TIME_set(X509_getm_notBefore(x), spec.notBefore) == nullptr ||
-        ASN1_TIME_set(X509_getm_notAfter(x), spec.notAfter) == nullptr)
+    if (ASN1_TIME_set(X509_getm_notBefore(x), req.notBefore) == nullptr ||
+        ASN1_TIME_set(X509_getm_notAfter(x), req.notAfter) == nullptr)
         fail("validity");
 
     X509_NAME *name = X509_get_subject_name(x);
@@ -196,31 +196,31 @@ std::unique_ptr<Generated> generate(const Spec &spec, const Generated *issuer) {
     };
     add("C", "BR");
     add("O", "ICP-Brasil");
-    add("OU", spec.organizationalUnit);
-    add("CN", spec.commonName);
+    add("OU", req.organizationalUnit);
+    add("CN", req.commonName);
     check(X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer->cert.get()) : name),
           "issuer");
     check(X509_set_pubkey(x, g->key.get()), "pubkey");
 
     X509V3_CTX ctx;
     X509V3_set_ctx(&ctx, issuer ? issuer->cert.get() : x, x, nullptr, nullptr, 0);
-    if (spec.ca) {
+    if (req.ca) {
         addExtension(x, &ctx, NID_basic_constraints, "critical,CA:TRUE");
         addExtension(x, &ctx, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
         addExtension(x, &ctx, NID_basic_constraints, "critical,CA:FALSE");
         addExtension(x, &ctx, NID_key_usage,
-                     spec.server ? "critical,digitalSignature,keyEncipherment"
-                                 : "critical,digitalSignature,nonRepudiation,keyEncipherment");
+                     req.server ? "critical,digitalSignature,keyEncipherment"
+                                : "critical,digitalSignature,nonRepudiation,keyEncipherment");
         addExtension(x, &ctx, NID_ext_key_usage,
-                     spec.server ? "serverAuth" : "clientAuth,emailProtection");
+                     req.server ? "serverAuth" : "clientAuth,emailProtection");
     }
     addExtension(x, &ctx, NID_subject_key_identifier, "hash");
     if (issuer != nullptr)
         addExtension(x, &ctx, NID_authority_key_identifier, "keyid:always");
-    if (!spec.altNames.empty()) {
+    if (!req.altNames.empty()) {
         std::string san;
-        for (const auto &a : spec.altNames)
+        for (const auto &a : req.altNames)
             san += (san.empty() ? "" : ",") + a;
         addExtension(x, &ctx, NID_subject_alt_name, san);
     }
@@ -228,20 +228,20 @@ std::unique_ptr<Generated> generate(const Spec &spec, const Generated *issuer) {
         fail("sign");
 
     TestCertificate &info = g->info;
-    info.name = spec.name;
-    info.commonName = spec.commonName;
-    info.cnpj = spec.cnpj;
-    info.cpf = spec.cpf;
-    info.serialHex = spec.serialHex;
-    info.keyBits = spec.keyBits;
+    info.name = req.name;
+    info.commonName = req.commonName;
+    info.cnpj = req.cnpj;
+    info.cpf = req.cpf;
+    info.serialHex = req.serialHex;
+    info.keyBits = req.keyBits;
     info.password = kPassword;
     const fs::path dir = folder().path;
-    info.certPem = dir / (spec.name + ".pem");
-    info.certDer = dir / (spec.name + ".der");
-    info.keyPem = dir / (spec.name + ".key.pem");
-    info.pfx = dir / (spec.name + ".pfx");
-    info.pfxLegacy = dir / (spec.name + ".legacy.pfx");
-    info.pfxNoKey = dir / (spec.name + ".nokey.pfx");
+    info.certPem = dir / (req.name + ".pem");
+    info.certDer = dir / (req.name + ".der");
+    info.keyPem = dir / (req.name + ".key.pem");
+    info.pfx = dir / (req.name + ".pfx");
+    info.pfxLegacy = dir / (req.name + ".legacy.pfx");
+    info.pfxNoKey = dir / (req.name + ".nokey.pfx");
 
     BioPtr pem(BIO_new(BIO_s_mem()));
     check(PEM_write_bio_X509(pem.get(), x), "PEM certificate");
@@ -269,9 +269,9 @@ std::string holderData(const std::string &cpf) {
     return "01011980" + cpf + "00000000000" + "000000012345678" + "SSPSP ";
 }
 
-Spec specFor(const std::string &name) {
+CertRequest specFor(const std::string &name) {
     const std::time_t t = now();
-    Spec s;
+    CertRequest s;
     s.name = name;
     s.notBefore = t - kDay;
     s.notAfter = t + 365 * kDay;

@@ -39,12 +39,12 @@ struct RegraIE {
 
 // "0 1 d6 X": digits and "P" stand for themselves, lists ("7,8") and ranges
 // ("1-9") as written, d (any digit, "d6" six times), X and Y the check digits.
-std::vector<std::string> padrao(std::string_view spec) {
+std::vector<std::string> padrao(std::string_view molde) {
     std::vector<std::string> elementos;
-    while (!spec.empty()) {
-        const auto fim = spec.find(' ');
-        const std::string_view token = spec.substr(0, fim);
-        spec = fim == std::string_view::npos ? std::string_view{} : spec.substr(fim + 1);
+    while (!molde.empty()) {
+        const auto fim = molde.find(' ');
+        const std::string_view token = molde.substr(0, fim);
+        molde = fim == std::string_view::npos ? std::string_view{} : molde.substr(fim + 1);
         if (token[0] == 'd') {
             const int vezes = token.size() > 1 ? parseInt(token.substr(1)) : 1;
             elementos.insert(elementos.end(), static_cast<std::size_t>(vezes), "0-9");
@@ -65,10 +65,10 @@ RegraDigito modulo11(std::vector<int> pesos) {
     return r;
 }
 
-RegraIE regra(std::string_view spec, std::vector<int> pesos1,
+RegraIE regra(std::string_view molde, std::vector<int> pesos1,
               std::optional<std::vector<int>> pesos2 = std::nullopt) {
     RegraIE r;
-    r.padrao = padrao(spec);
+    r.padrao = padrao(molde);
     r.tamanho = r.padrao.size();
     r.dv1 = modulo11(std::move(pesos1));
     if (pesos2)
