@@ -4,6 +4,7 @@
 #include "platform/util/strings.h"
 #include "platform/util/xml_text.h"
 #include "serialization/dom/date_layout.h"
+#include "serialization/reader/auxiliar.h"
 
 #include <array>
 
@@ -149,15 +150,8 @@ std::string LerCNPJCPFNo(const TOrvoXmlNode *node) {
 
 std::string LimparTextoXml(bool retirarEspacos, std::string_view texto, bool retirarAcentos,
                            bool substituirQuebrasLinha, std::string_view quebraLinha) {
-    std::string result(texto);
-    if (retirarAcentos)
-        result = removeAccents(result);
-    if (retirarEspacos)
-        while (result.find("  ") != std::string::npos)
-            result = replaceAll(result, "  ", " ");
-    if (substituirQuebrasLinha && !trim(result).empty())
-        result = replaceLineBreaks(result, quebraLinha);
-    return trim(result);
+    return LimparTexto(texto, retirarAcentos, false, retirarEspacos, substituirQuebrasLinha,
+                       quebraLinha);
 }
 
 std::string NormalizarTextoLogico(std::string_view texto) {

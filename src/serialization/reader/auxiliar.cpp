@@ -8,8 +8,14 @@ namespace orvo {
 
 std::string FiltrarTextoXml(bool RetirarEspacos, std::string_view Texto, bool RetirarAcentos,
                             bool SubstituirQuebras, std::string_view QuebraLinha) {
+    return LimparTexto(Texto, RetirarAcentos, true, RetirarEspacos, SubstituirQuebras, QuebraLinha);
+}
+
+std::string LimparTexto(std::string_view Texto, bool RetirarAcentos, bool Escapar,
+                        bool RetirarEspacos, bool SubstituirQuebras, std::string_view QuebraLinha) {
     std::string texto = RetirarAcentos ? removeAccents(Texto) : std::string(Texto);
-    texto = xmlEscape(texto);
+    if (Escapar)
+        texto = xmlEscape(texto);
     if (RetirarEspacos) {
         std::string colapsado;
         colapsado.reserve(texto.size());

@@ -17,6 +17,11 @@ namespace orvo {
 std::string FiltrarTextoXml(bool RetirarEspacos, std::string_view Texto, bool RetirarAcentos,
                             bool SubstituirQuebras, std::string_view QuebraLinha);
 
+// The same steps, with the escaping only when `Escapar` (the document model
+// escapes on its own when it serialises).
+std::string LimparTexto(std::string_view Texto, bool RetirarAcentos, bool Escapar,
+                        bool RetirarEspacos, bool SubstituirQuebras, std::string_view QuebraLinha);
+
 // The last `Tamanho` characters of `Tamanho` zeros followed by the decimal
 // text of `Valor`: (7, 3) -> "007", (12345, 3) -> "345", (-5, 3) -> "0-5".
 std::string InteiroParaTextoComZeros(int Valor, int Tamanho);
