@@ -34,6 +34,37 @@ std::string elementoDoTexto(const std::string &xml, const std::string &tag) {
     return xml.substr(ini, fim + fecha.size() - ini);
 }
 
+// Every empty-element tag <x .../> written as <x ...></x>, the form the
+// canonical text gives both.
+std::string semElementosVazios(const std::string &xml) {
+    std::string r;
+    r.reserve(xml.size());
+    std::size_t i = 0;
+    while (i < xml.size()) {
+        const auto fim = xml.find("/>", i);
+        if (fim == std::string::npos) {
+            r.append(xml, i, std::string::npos);
+            break;
+        }
+        const auto abre = xml.rfind('<', fim);
+        if (abre == std::string::npos || abre < i) {
+            r.append(xml, i, fim + 2 - i);
+            i = fim + 2;
+            continue;
+        }
+        std::size_t fimNome = abre + 1;
+        while (fimNome < fim && xml[fimNome] != ' ' && xml[fimNome] != '/')
+            ++fimNome;
+        std::string tag = xml.substr(abre, fim - abre);
+        while (!tag.empty() && tag.back() == ' ')
+            tag.pop_back();
+        r.append(xml, i, abre - i);
+        r += tag + "></" + xml.substr(abre + 1, fimNome - abre - 1) + ">";
+        i = fim + 2;
+    }
+    return r;
+}
+
 std::string pastaDe(const std::string &caminho) {
     return std::filesystem::path(caminho).parent_path().string();
 }
@@ -187,7 +218,8 @@ void NotaFiscal::Assinar() {
         // The regenerated text must carry what was signed, or the signature
         // it holds would not verify.
         if (elementoDoTexto(FXMLOriginal, "infNFe") != elementoDoTexto(assinado, "infNFe") ||
-            elementoDoTexto(FXMLOriginal, "SignedInfo") != elementoDoTexto(assinado, "SignedInfo"))
+            semElementosVazios(elementoDoTexto(FXMLOriginal, "SignedInfo")) !=
+                semElementosVazios(elementoDoTexto(assinado, "SignedInfo")))
             throw EOrvoNFeException("A NFC-e gerada novamente difere da NFC-e assinada: " +
                                     NumID());
     }
