@@ -127,6 +127,7 @@ def contingency(uf_dest, cmun_dest, cmun_emit, tpnf, tpemis, doc, vnf, vicms, vs
     else:
         k = str(cmun_dest if tpnf == "1" else cmun_emit)[:2]
     k += tpemis if tpemis in ("2", "5", "6", "7") else "0"
+    doc = "".join(ch for ch in doc if ch.isdigit())
     k += "0" * 14 if uf_dest == "EX" else (doc[:14] if len(doc) > 14 else doc.rjust(14, "0"))
     cents = (Decimal(vnf) * 100).quantize(Decimal("1"), rounding=ROUND_HALF_EVEN)
     k += str(int(cents)).rjust(14, "0")
@@ -145,6 +146,7 @@ CONT_ROWS = [
     ("svcan_incoming_uses_issuer", "RJ", 3304557, 3550308, "0", "6", "52998224725", "10.00", "0", "2.5", 1),
     ("fsda_tie_rounds_to_even_down", "MG", 3106200, 3550308, "1", "5", "11222333000181", "10.1250", "1", "1", 31),
     ("contingencia_tie_rounds_to_even_up", "MG", 3106200, 3550308, "1", "2", "11222333000181", "10.1350", "0", "0", 9),
+    ("formatted_cnpj_keeps_digits", "PR", 4106902, 3550308, "1", "1", "11.222.333/0001-81", "0.01", "0", "0", 2),
     ("svcrs_above_tie", "RS", 4314902, 3550308, "1", "7", "11222333000181", "10.1251", "0", "0", 15),
 ]
 
