@@ -1,8 +1,8 @@
 // Reading the event messages into the event model, and finding the answer of
 // each event.
 
-#include "services/events/ret_env_evento.h"
 #include "services/events/events_test_support.h"
+#include "services/events/ret_env_evento.h"
 
 #include "platform/types/datetime.h"
 
@@ -166,7 +166,7 @@ TEST(RetEventoNFe, RespostaDeCadaEvento) {
     const Caso casos[] = {
         {chaveA, T::teCCe, 1, "135240000000001"},
         {chaveA, T::teCCe, 2, "135240000000002"},
-        {chaveA, T::teCCe, 3, nullptr},         // two answers for the key, neither fits
+        {chaveA, T::teCCe, 3, nullptr}, // two answers for the key, neither fits
         {chaveB, T::teCCe, 1, "135240000000003"},
         {chaveB, T::teCancelamento, 1, "135240000000003"}, // the only answer of the key
         {"35240511222333000181550010000009991123456780", T::teCCe, 1, nullptr},
