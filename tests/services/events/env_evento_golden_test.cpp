@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 namespace orvo {
 namespace {
@@ -145,6 +146,10 @@ const CasoGolden kCasos[] = {
     {"conciliacao", Conciliacao, true, ""},
     {"prorrogacao", PedidoProrrogacao, true, "e111500_v1.00.xsd"},
 };
+
+void PrintTo(const CasoGolden &caso, std::ostream *os) {
+    *os << caso.nome;
+}
 
 class EnvEventoGolden : public ::testing::TestWithParam<CasoGolden> {};
 
