@@ -41,16 +41,7 @@ def ensure_pki(folder, cnpj=CNPJ):
         _openssl("x509", "-req", "-in", "servidor.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                  "-CAcreateserial", "-days", "3650", "-extfile", "servidor.ext",
                  "-out", "servidor.pem", cwd=folder)
-        _write(os.path.join(folder, "contribuinte.ext"),
-               "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,"
-               "keyEncipherment\nextendedKeyUsage=clientAuth,emailProtection\n"
-               "subjectAltName=otherName:2.16.76.1.3.3;PRINTABLESTRING:%s\n" % cnpj)
-        _openssl("req", "-newkey", "rsa:2048", "-nodes",
-                 "-subj", "/C=BR/O=ICP-Brasil/CN=EMPRESA SIMULADA LTDA:%s" % cnpj,
-                 "-keyout", "contribuinte.key", "-out", "contribuinte.csr", cwd=folder)
-        _openssl("x509", "-req", "-in", "contribuinte.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                 "-CAcreateserial", "-days", "3650", "-extfile", "contribuinte.ext",
-                 "-out", "contribuinte.pem", cwd=folder)
+        issue_client(folder, "contribuinte", cnpj)
         password = secrets.token_urlsafe(12)
         _write(paths["password"], password + "\n")
         _openssl("pkcs12", "-export", "-in", "contribuinte.pem", "-inkey", "contribuinte.key",
@@ -59,6 +50,26 @@ def ensure_pki(folder, cnpj=CNPJ):
     finally:
         os.umask(old_umask)
     return paths
+
+
+def issue_client(folder, stem, cnpj):
+    """An e-CNPJ certificate <stem>.pem with its key <stem>.key, issued by the
+    folder's CA; returns (certificate, key) paths."""
+    old_umask = os.umask(0o077)
+    try:
+        _write(os.path.join(folder, stem + ".ext"),
+               "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,nonRepudiation,"
+               "keyEncipherment\nextendedKeyUsage=clientAuth,emailProtection\n"
+               "subjectAltName=otherName:2.16.76.1.3.3;PRINTABLESTRING:%s\n" % cnpj)
+        _openssl("req", "-newkey", "rsa:2048", "-nodes",
+                 "-subj", "/C=BR/O=ICP-Brasil/CN=EMPRESA SIMULADA LTDA:%s" % cnpj,
+                 "-keyout", stem + ".key", "-out", stem + ".csr", cwd=folder)
+        _openssl("x509", "-req", "-in", stem + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                 "-CAcreateserial", "-days", "3650", "-extfile", stem + ".ext",
+                 "-out", stem + ".pem", cwd=folder)
+    finally:
+        os.umask(old_umask)
+    return os.path.join(folder, stem + ".pem"), os.path.join(folder, stem + ".key")
 
 
 def read_password(paths):
