@@ -293,8 +293,9 @@ class Invoices(SimulatorCase):
         cases = [
             ("schema", sm.batch([broken]), None, "225"),
             ("assinatura", sm.batch([tampered]), None, "297"),
-            ("assinatura de outro elemento", sm.batch([re.sub(r'URI="#NFe\d+"', 'URI=""', signed)]),
-             None, "297"),
+            ("assinatura de outro elemento",
+             sm.batch([re.sub(r'URI="#NFe\d+"', 'URI="#NFe%s"' % ("1" * 44), signed)]), None,
+             "297"),
             ("certificado de outro contribuinte", sm.batch([signed]), self.keys.other_taxpayer,
              "213"),
             ("emitente alheio ao certificado", sm.batch([self.signed(other_xml, "infNFe")]),
