@@ -2,7 +2,7 @@
 
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
-#include "serialization/nfe_writer.h"
+#include "serialization/writer/nfe_writer.h"
 #include "services/danfe_report_base.h"
 
 namespace orvo {

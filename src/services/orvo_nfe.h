@@ -8,8 +8,8 @@
 #include "model/codes/nfe_layout_codes.h"
 #include "model/nfe.h"
 #include "platform/exceptions.h"
-#include "security/configuracoes_nfe.h"
-#include "security/orvo_dfe.h"
+#include "security/config/configuracoes_nfe.h"
+#include "security/frame/orvo_dfe.h"
 #include "services/documents/notas_fiscais.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "services/services_support.h"
 
-#include "serialization/nfe_writer_support.h"
+#include "serialization/writer/nfe_writer_support.h"
 #include "support/test_certificates.h"
 
 #include <atomic>

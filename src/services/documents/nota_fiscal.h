@@ -10,8 +10,8 @@
 #include "model/nfe.h"
 #include "serialization/ini/nfe_ini_reader.h"
 #include "serialization/ini/nfe_ini_writer.h"
-#include "serialization/nfe_writer.h"
 #include "serialization/reader/nfe_reader.h"
+#include "serialization/writer/nfe_writer.h"
 
 #include <string>
 #include <vector>

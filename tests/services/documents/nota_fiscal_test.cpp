@@ -3,7 +3,7 @@
 
 #include "platform/util/files.h"
 #include "security/signer/signer_test_support.h"
-#include "serialization/nfe_writer_support.h"
+#include "serialization/writer/nfe_writer_support.h"
 #include "services/danfe_report_base.h"
 #include "services/services_support.h"
 

@@ -2,7 +2,7 @@
 // batch checks and writing.
 
 #include "platform/util/files.h"
-#include "serialization/nfe_writer_support.h"
+#include "serialization/writer/nfe_writer_support.h"
 #include "services/services_support.h"
 
 #include <gtest/gtest.h>
