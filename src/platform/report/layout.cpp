@@ -171,10 +171,11 @@ private:
         // Header hooks run first: they may hide footers for this page.
         for (Band *band : report_.bands(BandKind::PageHeader))
             printFixed(*band);
+        bool title = false;
         if (!titleDone_) {
             titleDone_ = true;
             for (Band *band : report_.bands(BandKind::Title))
-                printFixed(*band);
+                title = printFixed(*band) || title;
         }
         if (!unlimited())
             for (Band *band : report_.bands(BandKind::PageFooter))
@@ -183,7 +184,7 @@ private:
         for (Band *band : report_.bands(BandKind::ColumnHeader))
             printFixed(*band);
         bodyTop_ = y_;
-        bodyOnPage_ = false;
+        bodyOnPage_ = title; // a title is body content: a page break after it is no blank page
     }
 
     void finishPage() {
@@ -233,14 +234,14 @@ private:
     }
 
     // Page headers, titles and column headers: placed where they fall.
-    void printFixed(Band &band) {
+    bool printFixed(Band &band) {
         if (!band.visible)
-            return;
+            return false;
         BandContext context{report_, pageNumber(), record_};
         if (band.beforePrint)
             band.beforePrint(band, context);
         if (!context.print || !band.visible)
-            return;
+            return false;
         PlacedBand placed = measureBand(band);
         place(placed, y_);
         y_ += placed.height;
@@ -248,6 +249,7 @@ private:
             BandContext after{report_, pageNumber(), record_};
             band.afterPrint(band, after);
         }
+        return true;
     }
 
     void printBand(Band &band, int record) {

@@ -5,8 +5,11 @@
 
 #include "platform/report/display_list.h"
 
+#include <QSizeF>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class QIODevice;
 
@@ -29,9 +32,12 @@ void writePdf(const DisplayList &list, QIODevice &device, const PdfInfo &info,
 void writePdfFile(const DisplayList &list, const std::filesystem::path &path, const PdfInfo &info,
                   bool showProgress = false);
 
-// Adds /Keywords to the document information of a finished PDF by an
-// incremental update (the original bytes stay as they are). Raises
-// EOrvoException when the file has no document information to extend.
-std::string addPdfKeywords(const std::string &pdf, const std::string &keywords);
+// Completes a finished PDF by an incremental update (the original bytes stay
+// as they are): /Keywords joins the document information when `keywords` is
+// not empty, and each page whose media box the writer rounded to whole points
+// gets its exact size (`pageSizesPt`, in page order), keeping its top edge.
+// Raises EOrvoException when the file's structure cannot be read.
+std::string completePdf(const std::string &pdf, const std::string &keywords,
+                        const std::vector<QSizeF> &pageSizesPt);
 
 } // namespace orvo::report

@@ -47,7 +47,7 @@ std::vector<std::string> readBarcodes(const std::string &path, int page, const Q
                     std::to_string(page), "-l", std::to_string(page), "-x", px(area.left()), "-y",
                     px(area.top()), "-W", px(area.width()), "-H", px(area.height()), path, prefix});
     EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
-    const CommandResult read = runCommand({"zbarimg", "--quiet", "--raw", prefix + ".png"});
+    const CommandResult read = runCommand({"zbarimg", "--quiet", "--raw", "-Sbinary", prefix + ".png"});
     std::vector<std::string> symbols;
     std::istringstream lines(read.out);
     std::string line;

@@ -16,7 +16,7 @@ std::string pdfInfoField(const std::string &info, const std::string &field);
 // The text of the whole document (pdftotext).
 std::string pdfText(const std::string &path);
 // Every symbol zbarimg reads in `area` (layout units) of page `page` (1-based),
-// rendered at 600 dpi.
+// rendered at 600 dpi; each symbol's bytes as they are encoded.
 std::vector<std::string> readBarcodes(const std::string &path, int page, const QRectF &area);
 
 } // namespace orvo::testing
