@@ -27,8 +27,8 @@ enum class BandKind {
 // What a hook sees and may change for one printing of a band.
 struct BandContext {
     Report &report;
-    int page = 1;   // page number within the current report
-    int record = 0; // record number of the band's group (1-based; 0 outside records)
+    int page = 1;               // page number within the current report
+    int record = 0;             // record number of the band's group (1-based; 0 outside records)
     bool print = true;          // false: skip the band this time
     bool newPageBefore = false; // true: start a new page before the band
 };

@@ -34,9 +34,9 @@ BarcodeMatrix encodeBarcode(BarcodeType type, std::string_view text) {
     symbol->symbology = type == BarcodeType::Code128 ? BARCODE_CODE128 : BARCODE_QRCODE;
     symbol->input_mode = DATA_MODE; // bytes as given: UTF-8 stays UTF-8
     symbol->show_hrt = 0;
-    const int result = ZBarcode_Encode(symbol.get(),
-                                       reinterpret_cast<const unsigned char *>(text.data()),
-                                       static_cast<int>(text.size()));
+    const int result =
+        ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(text.data()),
+                        static_cast<int>(text.size()));
     if (result >= ZINT_ERROR)
         throw EOrvoException(std::string("Erro ao gerar código de barras: ") + symbol->errtxt);
 

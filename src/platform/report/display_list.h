@@ -25,7 +25,7 @@ enum class PageNumbering { None, Number, NumberOfTotal };
 struct Item {
     ItemKind kind = ItemKind::Text;
     std::string name; // element that produced it ("" for frames of bands)
-    QRectF rect;       // Text, Rect, Image, Barcode: the box; Line: from top-left to bottom-right
+    QRectF rect;      // Text, Rect, Image, Barcode: the box; Line: from top-left to bottom-right
 
     // Text: one line of text drawn in rect; rotation 90 runs it bottom to top.
     std::string text;
@@ -57,9 +57,9 @@ struct Item {
 struct Page {
     double widthMm = 0;
     double heightMm = 0;
-    int report = 0;     // position of the report in its job
-    int number = 1;     // page number within its report
-    int pageCount = 1;  // pages of its report
+    int report = 0;    // position of the report in its job
+    int number = 1;    // page number within its report
+    int pageCount = 1; // pages of its report
     std::vector<Item> items;
 
     double widthUnits() const { return mmToUnits(widthMm); }

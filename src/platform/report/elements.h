@@ -99,9 +99,9 @@ public:
     bool empty() const { return picture.isNull(); }
 
     QImage picture;
-    bool center = false;  // centre the picture in the box
-    bool scaled = false;  // fit the box keeping the proportions
-    bool stretch = false; // fill the box
+    bool center = false;   // centre the picture in the box
+    bool scaled = false;   // fit the box keeping the proportions
+    bool stretch = false;  // fill the box
     bool autoSize = false; // the box takes the picture's size (1 pixel = 1 unit)
 };
 

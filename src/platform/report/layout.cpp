@@ -138,8 +138,10 @@ public:
         for (const auto &[page, item] : pageFields_) {
             Item &field = pages_[page].items[item];
             std::string text = field.text + std::to_string(page + 1);
-            if (field.numbering == PageNumbering::NumberOfTotal)
-                text += "/" + std::to_string(pages_.size());
+            if (field.numbering == PageNumbering::NumberOfTotal) {
+                text += '/';
+                text += std::to_string(pages_.size());
+            }
             field.text = std::move(text);
         }
         return std::move(pages_);
@@ -490,7 +492,8 @@ private:
                 box.setHeight(needed);
             double y = box.top();
             for (const std::string &line : lines) {
-                own.push_back(textItem(memo, line, QRectF(box.left(), y, box.width(), m.lineHeight()),
+                own.push_back(textItem(memo, line,
+                                       QRectF(box.left(), y, box.width(), m.lineHeight()),
                                        memo.font, memo.align, VAlign::Top));
                 y += m.lineHeight();
                 if (cuts)
@@ -555,8 +558,8 @@ private:
                 item.rect = box;
                 appendBars(item, matrix, box, box.width() / matrix.width, box.height());
             } else {
-                const double module = std::min(box.width() / matrix.width,
-                                               box.height() / matrix.height);
+                const double module =
+                    std::min(box.width() / matrix.width, box.height() / matrix.height);
                 const QRectF symbol(box.left() + (box.width() - module * matrix.width) / 2,
                                     box.top() + (box.height() - module * matrix.height) / 2,
                                     module * matrix.width, module * matrix.height);
@@ -569,8 +572,7 @@ private:
         case ElementKind::PageField: {
             const auto &field = static_cast<const PageField &>(element);
             Item item = textItem(field, field.prefix, box, field.font, field.align, field.valign);
-            item.numbering =
-                field.showTotal ? PageNumbering::NumberOfTotal : PageNumbering::Number;
+            item.numbering = field.showTotal ? PageNumbering::NumberOfTotal : PageNumbering::Number;
             own.push_back(std::move(item));
             break;
         }

@@ -1,8 +1,8 @@
 #include "platform/report/display_list.h"
 #include "platform/report/text_metrics.h"
 
-#include <QPaintDevice>
 #include <QPageSize>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <cmath>

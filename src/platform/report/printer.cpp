@@ -16,7 +16,9 @@ QtPrinterPort::QtPrinterPort() : printer_(std::make_unique<QPrinter>(QPrinter::H
 
 QtPrinterPort::~QtPrinterPort() = default;
 
-std::string QtPrinterPort::printerName() const { return printer_->printerName().toStdString(); }
+std::string QtPrinterPort::printerName() const {
+    return printer_->printerName().toStdString();
+}
 
 bool QtPrinterPort::selectPrinter(const std::string &name) {
     const QPrinterInfo info = name.empty()
@@ -38,15 +40,21 @@ bool QtPrinterPort::supportsDuplex() const {
     return false;
 }
 
-bool QtPrinterPort::duplex() const { return printer_->duplex() != QPrinter::DuplexNone; }
+bool QtPrinterPort::duplex() const {
+    return printer_->duplex() != QPrinter::DuplexNone;
+}
 
 void QtPrinterPort::setDuplex(bool on) {
     printer_->setDuplex(on ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
 }
 
-int QtPrinterPort::copies() const { return printer_->copyCount(); }
+int QtPrinterPort::copies() const {
+    return printer_->copyCount();
+}
 
-void QtPrinterPort::setCopies(int copies) { printer_->setCopyCount(copies); }
+void QtPrinterPort::setCopies(int copies) {
+    printer_->setCopyCount(copies);
+}
 
 bool QtPrinterPort::print(const DisplayList &list, bool showDialog) {
     if (list.pages.empty())

@@ -15,8 +15,8 @@ bool canShowWindows() {
 ProgressWindow::ProgressWindow(bool enabled, const std::string &label, int maximum) {
     if (!enabled || !canShowWindows())
         return;
-    dialog_ = std::make_unique<QProgressDialog>(QString::fromStdString(label), QString(), 0,
-                                                maximum);
+    dialog_ =
+        std::make_unique<QProgressDialog>(QString::fromStdString(label), QString(), 0, maximum);
     dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->setMinimumDuration(0);
     dialog_->setValue(0);

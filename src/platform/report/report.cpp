@@ -103,7 +103,9 @@ Element *Report::find(std::string_view name) const {
 
 namespace {
 
-void scaleFont(FontSpec &font, double factor) { font.size *= factor; }
+void scaleFont(FontSpec &font, double factor) {
+    font.size *= factor;
+}
 
 void scaleElement(Element &element, double factor) {
     element.left *= factor;

@@ -11,8 +11,12 @@ namespace orvo::report {
 inline constexpr double kUnitsPerInch = 96.0;
 inline constexpr double kMmPerInch = 25.4;
 
-inline constexpr double mmToUnits(double mm) { return mm * kUnitsPerInch / kMmPerInch; }
-inline constexpr double unitsToMm(double units) { return units * kMmPerInch / kUnitsPerInch; }
+inline constexpr double mmToUnits(double mm) {
+    return mm * kUnitsPerInch / kMmPerInch;
+}
+inline constexpr double unitsToMm(double units) {
+    return units * kMmPerInch / kUnitsPerInch;
+}
 
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };

@@ -368,9 +368,9 @@ TEST(ReportLayout, NestedGroupsPrintRecordsInOrder) {
     track(report.addBand(BandKind::Summary, "chave", 20));
 
     report.prepare();
-    EXPECT_EQ(log, (std::vector<std::string>{"emitente#1", "titulo#1", "item#1", "item#2",
-                                             "item#3", "espaco#3", "totais#0", "pagamento#1",
-                                             "pagamento#2", "troco#2", "chave#0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"emitente#1", "titulo#1", "item#1", "item#2", "item#3",
+                                             "espaco#3", "totais#0", "pagamento#1", "pagamento#2",
+                                             "troco#2", "chave#0"}));
 }
 
 TEST(ReportLayout, WatermarkLiesBehindTheBandsWhereTheHooksPutIt) {

@@ -25,8 +25,8 @@ Label &addLabel(Band &band, const std::string &name, const std::string &text, do
     return label;
 }
 
-Barcode &addBarcode(Band &band, const std::string &name, BarcodeType type,
-                    const std::string &text, const QRectF &box) {
+Barcode &addBarcode(Band &band, const std::string &name, BarcodeType type, const std::string &text,
+                    const QRectF &box) {
     Barcode &barcode = band.add<Barcode>(name);
     barcode.type = type;
     barcode.text = text;

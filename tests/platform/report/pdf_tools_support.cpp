@@ -42,12 +42,19 @@ std::vector<std::string> readBarcodes(const std::string &path, int page, const Q
     QTemporaryDir folder;
     const std::string prefix = folder.filePath("page").toStdString();
     const auto px = [](double units) { return std::to_string(std::lround(units * scale)); };
-    const CommandResult rendered =
-        runCommand({"pdftoppm", "-r", "600", "-gray", "-png", "-singlefile", "-f",
-                    std::to_string(page), "-l", std::to_string(page), "-x", px(area.left()), "-y",
-                    px(area.top()), "-W", px(area.width()), "-H", px(area.height()), path, prefix});
+    const CommandResult rendered = runCommand({"pdftoppm", "-r",
+                                               "600",      "-gray",
+                                               "-png",     "-singlefile",
+                                               "-f",       std::to_string(page),
+                                               "-l",       std::to_string(page),
+                                               "-x",       px(area.left()),
+                                               "-y",       px(area.top()),
+                                               "-W",       px(area.width()),
+                                               "-H",       px(area.height()),
+                                               path,       prefix});
     EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
-    const CommandResult read = runCommand({"zbarimg", "--quiet", "--raw", "-Sbinary", prefix + ".png"});
+    const CommandResult read =
+        runCommand({"zbarimg", "--quiet", "--raw", "-Sbinary", prefix + ".png"});
     std::vector<std::string> symbols;
     std::istringstream lines(read.out);
     std::string line;
