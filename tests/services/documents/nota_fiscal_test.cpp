@@ -186,6 +186,8 @@ TEST(NotaFiscalTest, SignedNFCeCarriesItsQRCodeAndStillVerifies) {
     ComponenteDeTeste t;
     t.nfe.Configuracoes().Arquivos().Salvar = false;
     NotaFiscal &nota = t.AdicionarNFCe();
+    // Characters the writer escapes and the signer may serialise otherwise.
+    nota.NFe().InfAdic.infCpl = "Obs \"aspas\" 'apos' > fim & cia";
     nota.Assinar();
 
     const TNFe &n = nota.NFe();
