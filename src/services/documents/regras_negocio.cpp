@@ -32,7 +32,9 @@ struct LinhaRegra {
 
 constexpr LinhaRegra kRegras[] = {
     {'A', 701, "701-Rejeição: Versão inválida"},
-    {'A', 502, "502-Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos campos correspondentes"},
+    {'A', 502,
+     "502-Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos campos "
+     "correspondentes"},
     {'A', 897, "897-Rejeição: Código numérico em formato inválido "},
     {'A', 226, "226-Rejeição: Código da UF do Emitente diverge da UF autorizadora"},
     {'A', 703, "703-Rejeição: Data-Hora de Emissão posterior ao horário de recebimento"},
@@ -42,10 +44,15 @@ constexpr LinhaRegra kRegras[] = {
     {'A', 271, "271-Rejeição: Código Município do Fato Gerador: difere da UF do emitente"},
     {'A', 570, "570-Rejeição: Tipo de Emissão 3, 6 ou 7 só é válido nas contingências SCAN/SVC"},
     {'A', 571, "571-Rejeição: Tipo de Emissão informado diferente de 3 para contingência SCAN"},
-    {'A', 713, "713-Rejeição: Tipo de Emissão diferente de 6 ou 7 para contingência da SVC acessada"},
-    {'A', 252, "252-Rejeição: Ambiente informado diverge do Ambiente de recebimento (Tipo do ambiente da NF-e difere do ambiente do Web Service)"},
+    {'A', 713,
+     "713-Rejeição: Tipo de Emissão diferente de 6 ou 7 para contingência da SVC acessada"},
+    {'A', 252,
+     "252-Rejeição: Ambiente informado diverge do Ambiente de recebimento (Tipo do ambiente da "
+     "NF-e difere do ambiente do Web Service)"},
     {'A', 370, "370-Rejeição: Nota Fiscal Avulsa com tipo de emissão inválido"},
-    {'A', 556, "556-Justificativa de entrada em contingência não deve ser informada para tipo de emissão normal"},
+    {'A', 556,
+     "556-Justificativa de entrada em contingência não deve ser informada para tipo de emissão "
+     "normal"},
     {'A', 557, "557-A Justificativa de entrada em contingência deve ser informada"},
     {'A', 558, "558-Rejeição: Data de entrada em contingência posterior a data de recebimento"},
     {'A', 569, "569-Rejeição: Data de entrada em contingência muito atrasada"},
@@ -55,12 +62,18 @@ constexpr LinhaRegra kRegras[] = {
     {'A', 229, "229-Rejeição: IE do emitente não informada"},
     {'A', 209, "209-Rejeição: IE do emitente inválida "},
     {'A', 208, "208-Rejeição: CNPJ do destinatário inválido"},
-    {'A', 513, "513-Rejeição: Código Município do Local de Retirada deve ser 9999999 para UF retirada = \"EX\""},
+    {'A', 513,
+     "513-Rejeição: Código Município do Local de Retirada deve ser 9999999 para UF retirada = "
+     "\"EX\""},
     {'A', 276, "276-Rejeição: Código Município do Local de Retirada: dígito inválido"},
-    {'A', 277, "277-Rejeição: Código Município do Local de Retirada: difere da UF do Local de Retirada"},
-    {'A', 515, "515-Rejeição: Código Município do Local de Entrega deve ser 9999999 para UF entrega = \"EX\""},
+    {'A', 277,
+     "277-Rejeição: Código Município do Local de Retirada: difere da UF do Local de Retirada"},
+    {'A', 515,
+     "515-Rejeição: Código Município do Local de Entrega deve ser 9999999 para UF entrega = "
+     "\"EX\""},
     {'A', 278, "278-Rejeição: Código Município do Local de Entrega: dígito inválido"},
-    {'A', 279, "279-Rejeição: Código Município do Local de Entrega: difere da UF do Local de Entrega"},
+    {'A', 279,
+     "279-Rejeição: Código Município do Local de Entrega: difere da UF do Local de Entrega"},
     {'A', 542, "542-Rejeição: CNPJ do Transportador inválido"},
     {'A', 543, "543-Rejeição: CPF do Transportador inválido"},
     {'A', 559, "559-Rejeição: UF do Transportador não informada"},
@@ -107,23 +120,33 @@ constexpr LinhaRegra kRegras[] = {
     {'C', 794, "794-Rejeição: NF-e com indicativo de NFC-e com entrega a domicílio"},
     {'C', 237, "237-Rejeição: CPF do destinatário inválido"},
     {'C', 721, "721-Rejeição: Operação interestadual deve informar CNPJ ou CPF"},
-    {'C', 723, "723-Rejeição: Operação interna com idEstrangeiro informado deve ser para consumidor final"},
+    {'C', 723,
+     "723-Rejeição: Operação interna com idEstrangeiro informado deve ser para consumidor final"},
     {'C', 724, "724-Rejeição: NF-e sem o nome do destinatário"},
     {'C', 726, "726-Rejeição: NF-e sem a informação de endereço do destinatário"},
-    {'C', 509, "509-Rejeição: Informado código de município diferente de \"9999999\" para operação com o exterior"},
+    {'C', 509,
+     "509-Rejeição: Informado código de município diferente de \"9999999\" para operação com o "
+     "exterior"},
     {'C', 727, "727-Rejeição: Operação com Exterior e UF diferente de EX"},
     {'C', 771, "771-Rejeição: Operação Interestadual e UF de destino com EX"},
-    {'C', 773, "773-Rejeição: Operação Interna e UF de destino difere da UF do emitente - não presencial"},
+    {'C', 773,
+     "773-Rejeição: Operação Interna e UF de destino difere da UF do emitente - não presencial"},
     {'C', 790, "790-Rejeição: Operação com Exterior para destinatário Contribuinte de ICMS"},
     {'C', 768, "768-Rejeição: NF-e não deve possuir o grupo de Formas de Pagamento"},
     {'C', 769, "769-Rejeição: NF-e deve possuir o grupo de Formas de Pagamento"},
-    {'C', 864, "864-Rejeição: NF-e com indicativo de Operação presencial, fora do estabelecimento e não informada NF referenciada"},
+    {'C', 864,
+     "864-Rejeição: NF-e com indicativo de Operação presencial, fora do estabelecimento e não "
+     "informada NF referenciada"},
     {'C', 868, "868-Rejeição: Grupos Veiculo Transporte e Reboque não devem ser informados"},
     {'C', 895, "895-Rejeição: Valor do Desconto da Fatura maior que Valor Original da Fatura"},
-    {'C', 902, "902-Rejeição: Valor Liquido da Fatura difere do Valor Original menos o Valor do Desconto"},
+    {'C', 902,
+     "902-Rejeição: Valor Liquido da Fatura difere do Valor Original menos o Valor do Desconto"},
     {'C', 857, "857-Rejeição: Número da parcela inválido ou não informado"},
-    {'C', 894, "894-Rejeição: Data de vencimento da parcela não informada ou menor que Data de Emissão"},
-    {'C', 867, "867-Rejeição: Data de vencimento da parcela não informada ou menor que a Data de vencimento da parcela anterior"},
+    {'C', 894,
+     "894-Rejeição: Data de vencimento da parcela não informada ou menor que Data de Emissão"},
+    {'C', 867,
+     "867-Rejeição: Data de vencimento da parcela não informada ou menor que a Data de vencimento "
+     "da parcela anterior"},
     {'C', 851, "851-Rejeição: Soma do valor das parcelas difere do Valor Líquido da Fatura"},
     {'D', 325, "325-Rejeição: CPF autorizado para download inválido"},
     {'D', 323, "323-Rejeição: CNPJ autorizado para download inválido"},
@@ -141,27 +164,44 @@ constexpr LinhaRegra kRegras[] = {
     {'E', 743, "743-Rejeição: NFC-e com grupo do II [nItem: "},
     {'E', 746, "746-Rejeição: NFC-e com grupo do PIS-ST [nItem: "},
     {'E', 749, "749-Rejeição: NFC-e com grupo da COFINS-ST [nItem: "},
-    {'E', 629, "629-Rejeição: Valor do Produto difere do produto Valor Unitário de Comercialização e Quantidade Comercial [nItem: "},
-    {'E', 630, "630-Rejeição: Valor do Produto difere do produto Valor Unitário de Tributação e Quantidade Tributável [nItem: "},
+    {'E', 629,
+     "629-Rejeição: Valor do Produto difere do produto Valor Unitário de Comercialização e "
+     "Quantidade Comercial [nItem: "},
+    {'E', 630,
+     "630-Rejeição: Valor do Produto difere do produto Valor Unitário de Tributação e Quantidade "
+     "Tributável [nItem: "},
     {'E', 528, "528-Rejeição: Valor do ICMS difere do produto BC e Alíquota [nItem: "},
-    {'E', 625, "625-Rejeição: Inscrição SUFRAMA deve ser informada na venda com isenção para ZFM [nItem: "},
-    {'E', 530, "530-Rejeição: Operação com tributação de ISSQN sem informar a Inscrição Municipal [nItem: "},
+    {'E', 625,
+     "625-Rejeição: Inscrição SUFRAMA deve ser informada na venda com isenção para ZFM [nItem: "},
+    {'E', 530,
+     "530-Rejeição: Operação com tributação de ISSQN sem informar a Inscrição Municipal [nItem: "},
     {'E', 287, "287-Rejeição: Código Município do FG - ISSQN: dígito inválido [nItem: "},
     {'E', 611, "611-Rejeição: GTIN (cEAN) inválido [nItem: "},
     {'E', 882, "882-Rejeição: GTIN (cEAN) com prefixo inválido [nItem: "},
-    {'E', 885, "885-Rejeição: GTIN informado, mas não informado o GTIN da unidade tributável [nItem: "},
+    {'E', 885,
+     "885-Rejeição: GTIN informado, mas não informado o GTIN da unidade tributável [nItem: "},
     {'E', 612, "612-Rejeição: GTIN da unidade tributável (cEANTrib) inválido [nItem: "},
     {'E', 884, "884-Rejeição: GTIN da unidade tributável (cEANTrib) com prefixo inválido [nItem: "},
-    {'E', 886, "886-Rejeição: GTIN da unidade tributável informado, mas não informado o GTIN [nItem: "},
+    {'E', 886,
+     "886-Rejeição: GTIN da unidade tributável informado, mas não informado o GTIN [nItem: "},
     {'E', 889, "889-Rejeição: Obrigatória a informação do GTIN para o produto [nItem: "},
-    {'E', 879, "879-Rejeição: Informado item Produzido em Escala NÃO Relevante e não informado CNPJ do Fabricante [nItem: "},
+    {'E', 879,
+     "879-Rejeição: Informado item Produzido em Escala NÃO Relevante e não informado CNPJ do "
+     "Fabricante [nItem: "},
     {'E', 489, "489-Rejeição: CNPJFab informado inválido (DV ou zeros) [nItem: "},
-    {'E', 854, "854-Rejeição: Unidade Tributável (tag:uTrib) incompatível com produto informado [nItem: "},
+    {'E', 854,
+     "854-Rejeição: Unidade Tributável (tag:uTrib) incompatível com produto informado [nItem: "},
     {'E', 877, "877-Rejeição: Data de fabricação maior que a data de processamento [nItem: "},
     {'E', 870, "870-Rejeição: Data de validade incompatível com data de fabricação [nItem: "},
-    {'E', 873, "873-Rejeição: Operação com medicamentos e não informado os campos de rastreabilidade [nItem: "},
-    {'E', 461, "461-Rejeição: Informado campos de percentual de GLP e/ou GLGNn e/ou GLGNi para produto diferente de GLP [nItem: "},
-    {'E', 855, "855-Rejeição: Somatório percentuais de GLP derivado do petróleo, GLGNn e GLGNi diferente de 100 [nItem: "},
+    {'E', 873,
+     "873-Rejeição: Operação com medicamentos e não informado os campos de rastreabilidade "
+     "[nItem: "},
+    {'E', 461,
+     "461-Rejeição: Informado campos de percentual de GLP e/ou GLGNn e/ou GLGNi para produto "
+     "diferente de GLP [nItem: "},
+    {'E', 855,
+     "855-Rejeição: Somatório percentuais de GLP derivado do petróleo, GLGNn e GLGNi diferente de "
+     "100 [nItem: "},
     {'F', 772, "772-Rejeição: Operação Interestadual e UF de destino igual à UF do emitente"},
     {'G', 531, "531-Rejeição: Total da BC ICMS difere do somatório dos itens"},
     {'G', 532, "532-Rejeição: Total do ICMS difere do somatório dos itens"},
@@ -181,16 +221,24 @@ constexpr LinhaRegra kRegras[] = {
     {'G', 609, "609-Rejeição: Total da COFINS difere do somatório dos itens sujeitos ao ISSQN"},
     {'G', 861, "861-Rejeição: Total do FCP difere do somatório dos itens"},
     {'G', 862, "862-Rejeição: Total do FCP ST difere do somatório dos itens"},
-    {'G', 859, "859-Rejeição: Total do FCP retido anteriormente por Substituição Tributária difere do somatório dos itens"},
+    {'G', 859,
+     "859-Rejeição: Total do FCP retido anteriormente por Substituição Tributária difere do "
+     "somatório dos itens"},
     {'G', 863, "863-Rejeição: Total do IPI devolvido difere do somatório dos itens"},
-    {'G', 610, "610-Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."},
-    {'G', 685, "685-Rejeição: Total do Valor Aproximado dos Tributos difere do somatório dos itens"},
-    {'H', 767, "767-Rejeição: NFC-e com somatório dos pagamentos diferente do total da Nota Fiscal"},
+    {'G', 610,
+     "610-Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."},
+    {'G', 685,
+     "685-Rejeição: Total do Valor Aproximado dos Tributos difere do somatório dos itens"},
+    {'H', 767,
+     "767-Rejeição: NFC-e com somatório dos pagamentos diferente do total da Nota Fiscal"},
     {'H', 899, "899-Rejeição: Informado incorretamente o campo meio de pagamento"},
     {'H', 865, "865-Rejeição: Total dos pagamentos menor que o total da nota"},
-    {'H', 866, "866-Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o total da nota"},
+    {'H', 866,
+     "866-Rejeição: Ausência de troco quando o valor dos pagamentos informados for maior que o "
+     "total da nota"},
     {'H', 869, "869-Rejeição: Valor do troco incorreto"},
-    {'H', 871, "871-Rejeição: O campo Meio de Pagamento deve ser preenchido com a opção Sem Pagamento"},
+    {'H', 871,
+     "871-Rejeição: O campo Meio de Pagamento deve ser preenchido com a opção Sem Pagamento"},
 };
 
 std::string_view mensagemDa(char bloco, int codigo) {
@@ -227,9 +275,13 @@ template <typename E> bool umDe(E valor, std::initializer_list<E> opcoes) {
     return std::find(opcoes.begin(), opcoes.end(), valor) != opcoes.end();
 }
 
-bool vazio(std::string_view texto) { return trim(texto).empty(); }
+bool vazio(std::string_view texto) {
+    return trim(texto).empty();
+}
 
-std::size_t quantosDigitos(std::string_view texto) { return onlyDigits(texto).size(); }
+std::size_t quantosDigitos(std::string_view texto) {
+    return onlyDigits(texto).size();
+}
 
 // The first two characters of the code's decimal text as a number (0 when
 // they are not one).
@@ -242,9 +294,13 @@ int doisPrimeirosDigitos(int codigoMunicipio) {
     return valor;
 }
 
-int codigoDaUF(std::string_view uf) { return SiglaUFParaCodigoIBGE(uf); }
+int codigoDaUF(std::string_view uf) {
+    return SiglaUFParaCodigoIBGE(uf);
+}
 
-std::int64_t ms(TDateTime valor) { return DateTimeToMilliseconds(valor); }
+std::int64_t ms(TDateTime valor) {
+    return DateTimeToMilliseconds(valor);
+}
 
 bool maisDeTrintaDias(TDateTime depois, TDateTime antes) {
     return ms(depois) - ms(antes) > 30 * kMsPorDia;
@@ -286,14 +342,10 @@ bool chaveConfereComCampos(const TNFe &nfe) {
     const TIde &ide = nfe.Ide;
     const std::string ano = zeroFill(YearOf(ide.dEmi), 4);
     const std::pair<std::size_t, std::string> fatias[] = {
-        {1, zeroFill(ide.cUF, 2)},
-        {3, ano.substr(2, 2)},
-        {5, zeroFill(MonthOf(ide.dEmi), 2)},
-        {7, padLeft(onlyDigits(nfe.Emit.CNPJCPF), 14, '0')},
-        {21, zeroFill(ide.modelo, 2)},
-        {23, zeroFill(ide.serie, 3)},
-        {26, zeroFill(ide.nNF, 9)},
-        {35, TipoEmissaoParaCodigo(ide.tpEmis)},
+        {1, zeroFill(ide.cUF, 2)},           {3, ano.substr(2, 2)},
+        {5, zeroFill(MonthOf(ide.dEmi), 2)}, {7, padLeft(onlyDigits(nfe.Emit.CNPJCPF), 14, '0')},
+        {21, zeroFill(ide.modelo, 2)},       {23, zeroFill(ide.serie, 3)},
+        {26, zeroFill(ide.nNF, 9)},          {35, TipoEmissaoParaCodigo(ide.tpEmis)},
         {36, zeroFill(ide.cNF, 8)},
     };
     for (const auto &[posicao, campo] : fatias)
@@ -325,9 +377,8 @@ class Verificacao {
 public:
     Verificacao(const TNFe &nfe, const ContextoRegrasNegocio &contexto)
         : nfe_(nfe), ide_(nfe.Ide), contexto_(contexto),
-          versao_(std::llround(nfe.infNFe.Versao * 100)),
-          R_(IncMinute(agoraNoFuso(contexto), 5)), ufEmitente_(nfe.Emit.EnderEmit.UF),
-          codigoUFEmitente_(codigoDaUF(ufEmitente_)) {}
+          versao_(std::llround(nfe.infNFe.Versao * 100)), R_(IncMinute(agoraNoFuso(contexto), 5)),
+          ufEmitente_(nfe.Emit.EnderEmit.UF), codigoUFEmitente_(codigoDaUF(ufEmitente_)) {}
 
     ResultadoRegrasNegocio Executar() {
         blocoDocumento();
@@ -341,8 +392,9 @@ public:
         blocoTotais();
         blocoPagamentos();
         if (!resultado_.Codigos.empty())
-            resultado_.Erros = "Erro(s) nas Regras de negócios da nota: " +
-                               std::to_string(ide_.nNF) + "\r\n" + resultado_.Erros;
+            resultado_.Erros =
+                "Erro(s) nas Regras de negócios da nota: " + std::to_string(ide_.nNF) + "\r\n" +
+                resultado_.Erros;
         resultado_.Valido = resultado_.Codigos.empty();
         return std::move(resultado_);
     }
@@ -438,8 +490,7 @@ void Verificacao::blocoDocumento() {
 
     const TTransporta &transporta = nfe_.Transp.Transporta;
     const bool temDocumento = !vazio(transporta.CNPJCPF);
-    se(temDocumento && quantosDigitos(transporta.CNPJCPF) > 13 &&
-           !CNPJCorreto(transporta.CNPJCPF),
+    se(temDocumento && quantosDigitos(transporta.CNPJCPF) > 13 && !CNPJCorreto(transporta.CNPJCPF),
        'A', 542);
     se(temDocumento && quantosDigitos(transporta.CNPJCPF) <= 11 && !CPFCorreto(transporta.CNPJCPF),
        'A', 543);
@@ -484,8 +535,7 @@ void Verificacao::blocoNFCe() {
     se(entregaDomicilio() && contem(kUFsSemEntregaDomicilio, ufEmitente_), 'B', 785);
     se(ide_.NFref.Count() > 0, 'B', 708);
     se(!vazio(nfe_.Emit.IEST), 'B', 718);
-    se(entregaDomicilio() && vazio(nfe_.Entrega.xLgr) && vazio(nfe_.Dest.EnderDest.xLgr), 'B',
-       787);
+    se(entregaDomicilio() && vazio(nfe_.Entrega.xLgr) && vazio(nfe_.Dest.EnderDest.xLgr), 'B', 787);
     se(nfe_.Dest.indIEDest != TpcnindIEDest::inNaoContribuinte, 'B', 789);
     se(!vazio(nfe_.Dest.IE), 'B', 729);
     se(!vazio(nfe_.Dest.ISUF), 'B', 730);
@@ -507,8 +557,7 @@ void Verificacao::blocoNFCe() {
        'B', 760);
     se(nfe_.pag.Count() == 0, 'B', 769);
     se(!vazio(compra.xNEmp) || !vazio(compra.xPed) || !vazio(compra.xCont), 'B', 762);
-    se(!vazio(cana.safra) || !vazio(cana.ref) || cana.fordia.Count() > 0 ||
-           cana.deduc.Count() > 0,
+    se(!vazio(cana.safra) || !vazio(cana.ref) || cana.fordia.Count() > 0 || cana.deduc.Count() > 0,
        'B', 763);
 }
 
@@ -523,8 +572,7 @@ void Verificacao::blocoNFe() {
     se(ms(ide_.dSaiEnt) - ms(R_) > 30 * kMsPorDia, 'C', 504);
     se(ide_.dSaiEnt != 0 && maisDeTrintaDias(R_, ide_.dSaiEnt), 'C', 505);
     se(ide_.dSaiEnt != 0 && ide_.dSaiEnt < ide_.dEmi, 'C', 506);
-    se(umDe(ide_.tpImp, {TpcnTipoImpressao::tiNFCe, TpcnTipoImpressao::tiMsgEletronica}), 'C',
-       710);
+    se(umDe(ide_.tpImp, {TpcnTipoImpressao::tiNFCe, TpcnTipoImpressao::tiMsgEletronica}), 'C', 710);
     se(ide_.tpEmis == TpcnTipoEmissao::teOffLine, 'C', 711);
     se(ide_.finNFe == fnComplementar && referencias == 0, 'C', 254);
     se(ide_.finNFe == fnComplementar && referencias > 1, 'C', 255);
@@ -540,8 +588,8 @@ void Verificacao::blocoNFe() {
     }
     se(ide_.finNFe == fnDevolucao && referencias == 0, 'C', 321);
     se(entregaDomicilio(), 'C', 794);
-    se(!vazio(dest.CNPJCPF) && quantosDigitos(dest.CNPJCPF) <= 11 && !CPFCorreto(dest.CNPJCPF),
-       'C', 237);
+    se(!vazio(dest.CNPJCPF) && quantosDigitos(dest.CNPJCPF) <= 11 && !CPFCorreto(dest.CNPJCPF), 'C',
+       237);
     se(ide_.idDest == doInterestadual && vazio(dest.CNPJCPF), 'C', 721);
     se(ide_.idDest == doInterna && !vazio(dest.idEstrangeiro) &&
            ide_.indFinal != TpcnConsumidorFinal::cfConsumidorFinal,
@@ -585,8 +633,8 @@ void Verificacao::blocoNFe() {
     Currency somaParcelas;
     for (const TDupCollectionItem &dup : parcelas)
         somaParcelas += dup.vDup;
-    se(parcelas.Count() > 0 && ((fat.vLiq > 0 && fat.vLiq > somaParcelas) ||
-                                somaParcelas < fat.vOrig - fat.vDesc),
+    se(parcelas.Count() > 0 &&
+           ((fat.vLiq > 0 && fat.vLiq > somaParcelas) || somaParcelas < fat.vOrig - fat.vDesc),
        'C', 851);
 }
 
@@ -651,8 +699,8 @@ void Verificacao::regrasNFCeItem(const TDetCollectionItem &det) {
     seItem(!vazio(ipi.cEnq) || !ipi.vBC.IsZero() || !ipi.qUnid.IsZero() || !ipi.vUnid.IsZero() ||
                !ipi.pIPI.IsZero() || !ipi.vIPI.IsZero(),
            742, det);
-    seItem(ii.vBc > 0 || ii.vDespAdu > 0 || ii.vII > 0 || ii.vIOF > 0 || cfop.starts_with('3'),
-           743, det);
+    seItem(ii.vBc > 0 || ii.vDespAdu > 0 || ii.vII > 0 || ii.vIOF > 0 || cfop.starts_with('3'), 743,
+           det);
     seItem(pisST.vBc > 0 || pisST.pPis > 0 || pisST.qBCProd > 0 || pisST.vAliqProd > 0 ||
                pisST.vPIS > 0,
            746, det);
@@ -691,8 +739,7 @@ void Verificacao::regrasGTINItem(const TDetCollectionItem &det) {
                    !umDe(ide_.finNFe, {fnComplementar, fnAjuste, fnDevolucao}) &&
                    !umDe(ide_.indPres, {TpcnPresencaComprador::pcInternet,
                                         TpcnPresencaComprador::pcTeleatendimento}) &&
-                   !contem(kCFOPsSemRastroMedicamento, cfop) &&
-                   ide_.tpNF == TpcnTipoNFe::tnSaida,
+                   !contem(kCFOPsSemRastroMedicamento, cfop) && ide_.tpNF == TpcnTipoNFe::tnSaida,
                873, det);
     seItem(comb.cProdANP != kProdutoGLP && (comb.pGLP > 0 || comb.pGNn > 0 || comb.pGNi > 0), 461,
            det);
@@ -786,8 +833,8 @@ void Verificacao::blocoTotais() {
     se(nfe && s.vFCPSTRet != tot.vFCPSTRet, 'G', 859);
     se(nfe && s.vIPIDevol != tot.vIPIDevol, 'G', 863);
 
-    Currency calculado = s.vProd + s.vFrete + s.vSeg + s.vOutro + s.vII + s.vIPI +
-                         totISSQN.vServ + s.vPISST + s.vCOFINSST - (s.vDesc + s.vICMSDeson);
+    Currency calculado = s.vProd + s.vFrete + s.vSeg + s.vOutro + s.vII + s.vIPI + totISSQN.vServ +
+                         s.vPISST + s.vCOFINSST - (s.vDesc + s.vICMSDeson);
     if (!s.faturamentoDireto)
         calculado += s.vICMSST + s.vFCPST + s.vICMSMonoReten + s.vIPIDevol;
     se(!s.cfopImportacao && difereMais(calculado, tot.vNF, kNoveMilesimos) &&
@@ -834,7 +881,8 @@ ContextoRegrasNegocio ContextoDaConfiguracao(const TConfiguracoes &configuracoes
     return contexto;
 }
 
-ResultadoRegrasNegocio ValidarRegrasNegocio(const TNFe &nfe, const ContextoRegrasNegocio &contexto) {
+ResultadoRegrasNegocio ValidarRegrasNegocio(const TNFe &nfe,
+                                            const ContextoRegrasNegocio &contexto) {
     return Verificacao(nfe, contexto).Executar();
 }
 

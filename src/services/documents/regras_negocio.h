@@ -16,12 +16,12 @@ class TConfiguracoes;
 
 // What the rules read of the configuration, and the clock.
 struct ContextoRegrasNegocio {
-    int UFCodigo = 35;                                             // WebServices.UFCodigo
-    TpcnTipoAmbiente Ambiente = TpcnTipoAmbiente::taHomologacao;   // WebServices.Ambiente
-    TpcnTipoEmissao FormaEmissao = TpcnTipoEmissao::teNormal;      // Geral.FormaEmissao
-    TTimeZoneConf Fuso;                                            // WebServices.TimeZoneConf
-    std::string UF = "SP";                                         // WebServices.UF (state zone)
-    const Clock *Relogio = nullptr;                                // nullptr: the system clock
+    int UFCodigo = 35;                                           // WebServices.UFCodigo
+    TpcnTipoAmbiente Ambiente = TpcnTipoAmbiente::taHomologacao; // WebServices.Ambiente
+    TpcnTipoEmissao FormaEmissao = TpcnTipoEmissao::teNormal;    // Geral.FormaEmissao
+    TTimeZoneConf Fuso;                                          // WebServices.TimeZoneConf
+    std::string UF = "SP";                                       // WebServices.UF (state zone)
+    const Clock *Relogio = nullptr;                              // nullptr: the system clock
 };
 
 // The context of a component's configuration, read with the given clock.

@@ -43,7 +43,9 @@ void PreencherIdentificacao(TIde &ide, TDateTime emissao) {
 
 } // namespace
 
-TDateTime MomentoDasRegras() { return EncodeDateTime(2026, 3, 10, 14, 0, 0, 0); }
+TDateTime MomentoDasRegras() {
+    return EncodeDateTime(2026, 3, 10, 14, 0, 0, 0);
+}
 
 void PreencherNFeLimpa(TNFe &nfe, TDateTime agora) {
     nfe.infNFe.Versao = 4.0;
@@ -254,12 +256,12 @@ std::string QRCodeDaNFCe(const TNFe &nfe) {
            toHex(sha1(parametros + kCscDeTeste), true);
 }
 
-std::string Escrever(TNFe &nfe) {
+std::string Escrever(TNFe &nfe, bool semAlertas) {
     TNFeW writer(nfe);
     TTimeZoneConf fuso;
     fuso.SetModoDeteccao(TTimeZoneModoDeteccao::tzPCN);
     writer.TimeZoneConf = fuso;
-    if (!writer.GerarXml()) {
+    if (!writer.GerarXml() && semAlertas) {
         std::string alertas;
         for (const std::string &alerta : writer.Gerador.ListaDeAlertas)
             alertas += alerta + "\n";
@@ -270,14 +272,14 @@ std::string Escrever(TNFe &nfe) {
 
 } // namespace
 
-std::string GerarXmlDaNota(TNFe &nfe) {
+std::string GerarXmlDaNota(TNFe &nfe, bool semAlertas) {
     if (nfe.Ide.modelo == 65) {
         // The key first (the QR code carries it), then the code itself.
         nfe.infNFeSupl.qrCode = std::string(kEnderecoQRCode) + "?p=" + std::string(60, '0');
-        Escrever(nfe);
+        Escrever(nfe, semAlertas);
         nfe.infNFeSupl.qrCode = QRCodeDaNFCe(nfe);
     }
-    return Escrever(nfe);
+    return Escrever(nfe, semAlertas);
 }
 
 ContextoRegrasNegocio ContextoDasNotas(const Clock &relogio) {

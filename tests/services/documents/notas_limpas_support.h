@@ -31,8 +31,9 @@ inline constexpr const char *kCscDeTeste = "CSC-DE-TESTE";
 
 // Writes the invoice with the NF-e writer (date-times in the state's own
 // zone), which sets infNFe.ID and cDV; the XML text. An NFC-e gets its QR
-// code first. Raises when the writer reports alerts.
-std::string GerarXmlDaNota(TNFe &nfe);
+// code first. Raises when the writer reports alerts, unless `semAlertas` is
+// false (an invoice changed on purpose only needs its key).
+std::string GerarXmlDaNota(TNFe &nfe, bool semAlertas = true);
 
 // SP (35), homologation, normal emission, the computer's own zone, `relogio`.
 ContextoRegrasNegocio ContextoDasNotas(const Clock &relogio);
