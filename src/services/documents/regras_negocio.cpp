@@ -1,10 +1,11 @@
 #include "services/documents/regras_negocio.h"
 
 #include "model/codes/dfe_codes.h"
-#include "model/validation/dfe_util.h"
+#include "model/validation/access_key.h"
+#include "model/validation/document_checks.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/strings.h"
-#include "security/configuracoes.h"
+#include "security/config/configuracoes.h"
 
 #include <algorithm>
 #include <charconv>

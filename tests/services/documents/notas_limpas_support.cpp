@@ -2,7 +2,7 @@
 
 #include "platform/util/crypto.h"
 #include "platform/util/strings.h"
-#include "serialization/nfe_writer.h"
+#include "serialization/writer/nfe_writer.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #include "services/documents/regras_negocio.h"
 
 #include "model/codes/dfe_codes.h"
-#include "model/validation/dfe_util.h"
+#include "model/validation/access_key.h"
 #include "platform/util/strings.h"
 #include "services/documents/notas_limpas_support.h"
 
