@@ -9,8 +9,8 @@ using namespace mensagens;
 
 std::string TConsSitNFe::GerarXML() const {
     return "<consSitNFe " + AtributoNamespaceNFe() + " versao=\"" + EscaparAtributo(Versao) +
-           "\">" + Elemento("tpAmb", TipoAmbienteParaCodigo(tpAmb)) +
-           "<xServ>CONSULTAR</xServ>" + Elemento("chNFe", chNFe) + "</consSitNFe>";
+           "\">" + Elemento("tpAmb", TipoAmbienteParaCodigo(tpAmb)) + "<xServ>CONSULTAR</xServ>" +
+           Elemento("chNFe", chNFe) + "</consSitNFe>";
 }
 
 std::string TConsSitNFe::ObterNomeArquivo() const {

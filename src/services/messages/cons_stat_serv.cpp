@@ -7,8 +7,8 @@ namespace orvo {
 
 using namespace mensagens;
 
-TConsStatServ::TConsStatServ(std::string AVersao, std::string ANameSpace,
-                             std::string AtagGrupoMsg, bool AGerarcUF)
+TConsStatServ::TConsStatServ(std::string AVersao, std::string ANameSpace, std::string AtagGrupoMsg,
+                             bool AGerarcUF)
     : FVersao(std::move(AVersao)), FNameSpace(std::move(ANameSpace)),
       FtagGrupoMsg(std::move(AtagGrupoMsg)), FGerarcUF(AGerarcUF) {}
 

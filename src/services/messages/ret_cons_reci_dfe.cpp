@@ -15,9 +15,9 @@ std::string SemElementos(const std::string &texto, const std::string &tag) {
         std::size_t abre = texto.find("<" + tag, de);
         while (abre != std::string::npos) {
             const std::size_t depois = abre + 1 + tag.size();
-            if (depois < texto.size() && (texto[depois] == '>' || texto[depois] == ' ' ||
-                                          texto[depois] == '\t' || texto[depois] == '\r' ||
-                                          texto[depois] == '\n' || texto[depois] == '/'))
+            if (depois < texto.size() &&
+                (texto[depois] == '>' || texto[depois] == ' ' || texto[depois] == '\t' ||
+                 texto[depois] == '\r' || texto[depois] == '\n' || texto[depois] == '/'))
                 break;
             abre = texto.find("<" + tag, depois);
         }

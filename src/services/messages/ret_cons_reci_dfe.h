@@ -35,7 +35,8 @@ class TRetConsReciDFe {
 public:
     // AtagGrupoMsg: the document tag ("NFe"), which names the root
     // retConsReci + tag, the protocols prot + tag and their keys ch + tag.
-    explicit TRetConsReciDFe(std::string AtagGrupoMsg = "NFe") : FtagGrupoMsg(std::move(AtagGrupoMsg)) {}
+    explicit TRetConsReciDFe(std::string AtagGrupoMsg = "NFe")
+        : FtagGrupoMsg(std::move(AtagGrupoMsg)) {}
 
     TLeitor Leitor; // the caller puts the answer text into Leitor.Arquivo
     std::string versao;

@@ -30,7 +30,6 @@ struct TRetCancNFe {
 
 struct TRetEventoNFeCollectionItem {
     TRetEventoNFe RetEventoNFe;
-
 };
 class TRetEventoNFeCollection : public TNFeList<TRetEventoNFeCollectionItem> {};
 
@@ -50,7 +49,7 @@ public:
     TProcDFe protNFe;       // the protocol's fields; kept when an answer has none
     TRetCancNFe retCancNFe; // cStat 0 when the answer holds no cancellation record
     std::string nRec;
-    std::string XMLprotNFe; // the protNFe element as text
+    std::string XMLprotNFe;                // the protNFe element as text
     TRetEventoNFeCollection procEventoNFe; // one item per processed event, renewed by each read
     std::string XmlRetorno;                // the answer text, set by the caller
 

@@ -10,7 +10,8 @@ namespace orvo {
 
 class TRetConsStatServ {
 public:
-    explicit TRetConsStatServ(std::string AtagGrupoMsg = "") : tagGrupoMsg(std::move(AtagGrupoMsg)) {}
+    explicit TRetConsStatServ(std::string AtagGrupoMsg = "")
+        : tagGrupoMsg(std::move(AtagGrupoMsg)) {}
 
     std::string versao;
     TpcnTipoAmbiente tpAmb{};

@@ -27,7 +27,7 @@ bool TretEnvDFe::LerXml() {
             infRec.tMed = Inteiro(rec, "tMed");
             // Layout 4.00 puts the receipt time beside infRec, older ones inside it.
             infRec.dhRecbto = Filho(rec, "dhRecbto") != nullptr ? DataHora(rec, "dhRecbto")
-                                                                 : DataHora(raiz, "dhRecbto");
+                                                                : DataHora(raiz, "dhRecbto");
         }
         return true;
     } catch (...) {

@@ -26,9 +26,8 @@ std::string LerArquivoExistente(const std::string &caminho) {
 
 TProcDFe::TProcDFe(std::string AVersao, std::string ANameSpace, std::string AGrupo,
                    std::string ADocumento, TTimeZoneConf fuso)
-    : FusoHorario(std::move(fuso)), FVersao(std::move(AVersao)),
-      FNameSpace(std::move(ANameSpace)), FGrupo(std::move(AGrupo)),
-      FDocumento(std::move(ADocumento)) {}
+    : FusoHorario(std::move(fuso)), FVersao(std::move(AVersao)), FNameSpace(std::move(ANameSpace)),
+      FGrupo(std::move(AGrupo)), FDocumento(std::move(ADocumento)) {}
 
 void TProcDFe::Assign(const TProcDFe &Source) {
     PathDFe = Source.PathDFe;
@@ -61,9 +60,8 @@ std::string TProcDFe::GerarXML() {
         const bool consulta = !PathRetConsSitDFe.empty();
         std::string protocolo;
         if (!recibo && !consulta) {
-            const processado::CamposProtocolo campos{tpAmb,  verAplic, chDFe, dhRecbto,
-                                                     nProt,  digVal,   cStat, xMotivo,
-                                                     cMsg,   xMsg};
+            const processado::CamposProtocolo campos{tpAmb,  verAplic, chDFe,   dhRecbto, nProt,
+                                                     digVal, cStat,    xMotivo, cMsg,     xMsg};
             protocolo = processado::ProtocoloDosCampos(
                 FDocumento, FVersao, campos, processado::FusoDoProtocolo(campos, FusoHorario));
         } else if (recibo && !consulta) {

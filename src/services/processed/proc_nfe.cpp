@@ -101,9 +101,9 @@ std::string MontadorProcNFe::ProtocoloDoRecibo() {
 }
 
 std::string MontadorProcNFe::ProtocoloDosCampos() {
-    processado::CamposProtocolo campos{Proc.tpAmb,  Proc.verAplic, Proc.chNFe, Proc.dhRecbto,
-                                       Proc.nProt,  Proc.digVal,   Proc.cStat, Proc.xMotivo,
-                                       Proc.cMsg,   Proc.xMsg};
+    processado::CamposProtocolo campos{Proc.tpAmb, Proc.verAplic, Proc.chNFe, Proc.dhRecbto,
+                                       Proc.nProt, Proc.digVal,   Proc.cStat, Proc.xMotivo,
+                                       Proc.cMsg,  Proc.xMsg};
     const std::string offset =
         Proc.Versao >= "3.10" ? processado::FusoDoProtocolo(campos, FusoHorario) : std::string();
     return processado::ProtocoloDosCampos("NFe", Proc.Versao, campos, offset);

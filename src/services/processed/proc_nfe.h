@@ -17,8 +17,8 @@ public:
     // protocol is written from its fields (the configuration's).
     explicit MontadorProcNFe(TTimeZoneConf fuso = {}) : FusoHorario(std::move(fuso)) {}
 
-    TProcNFe Proc;      // the protocol fields, paths and texts
-    TGerador Gerador;   // receives the document (ArquivoFormatoXML) and the alerts
+    TProcNFe Proc;    // the protocol fields, paths and texts
+    TGerador Gerador; // receives the document (ArquivoFormatoXML) and the alerts
     TTimeZoneConf FusoHorario;
 
     // Copies the fields, paths and texts (not the generator).

@@ -33,8 +33,8 @@ std::string Copiado(const std::string &texto, const std::string &tag) {
 
 std::string AberturaProtocolo(const std::string &tag, const std::string &versao,
                               const std::string &id) {
-    return "<prot" + tag + " versao=\"" + mensagens::EscaparAtributo(versao) +
-           "\"><infProt Id=\"" + id + "\">";
+    return "<prot" + tag + " versao=\"" + mensagens::EscaparAtributo(versao) + "\"><infProt Id=\"" +
+           id + "\">";
 }
 
 std::string FechamentoProtocolo(const std::string &tag) {

@@ -52,7 +52,8 @@ TEST(RespostasGuardadas, ValidamNoEsquemaOficial) {
     auto ssl = events_test::FacadeDeTeste();
     for (const auto &[arquivo, esquema] : arquivos) {
         std::string erro;
-        EXPECT_TRUE(ssl->Validar(Resposta(arquivo), Schema(esquema), erro)) << arquivo << ": " << erro;
+        EXPECT_TRUE(ssl->Validar(Resposta(arquivo), Schema(esquema), erro))
+            << arquivo << ": " << erro;
     }
 }
 
@@ -201,8 +202,8 @@ const CasoRecibo kRecibo[] = {
          EXPECT_EQ(p1.dhRecbto, Em(20, 10, 31, 1));
          EXPECT_EQ(p1.cMsg, 0);
          EXPECT_EQ(p1.xMsg, "");
-         EXPECT_EQ(p1.XMLprotDFe.find("<protNFe versao=\"4.00\"><infProt Id=\"ID135240000000501\">"),
-                   0u);
+         EXPECT_EQ(
+             p1.XMLprotDFe.find("<protNFe versao=\"4.00\"><infProt Id=\"ID135240000000501\">"), 0u);
          EXPECT_TRUE(p1.XMLprotDFe.ends_with("</protNFe>"));
          EXPECT_EQ(r.ProtDFe[1].chDFe, kChave2);
          EXPECT_EQ(r.ProtDFe[1].cStat, 302);

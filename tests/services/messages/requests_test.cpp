@@ -53,7 +53,8 @@ const CasoPedido kCasos[] = {
          " versao=\"4.00\"><tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>",
      "consStatServ_v4.00.xsd"},
     {"StatusSemUF", [] { return StatusServico(false); },
-     "<consStatServ " + kNs + " versao=\"4.00\"><tpAmb>2</tpAmb><xServ>STATUS</xServ></consStatServ>",
+     "<consStatServ " + kNs +
+         " versao=\"4.00\"><tpAmb>2</tpAmb><xServ>STATUS</xServ></consStatServ>",
      ""},
     {"ConsultaPorChave",
      [] {
@@ -115,8 +116,8 @@ TEST(ConsultaRecibo, QuinzeDigitosValemESaoValidados) {
     EXPECT_TRUE(pedido.Gerador.ListaDeAlertas.empty());
     auto ssl = events_test::FacadeDeTeste();
     std::string erro;
-    EXPECT_TRUE(ssl->Validar(pedido.Gerador.ArquivoFormatoXML, Schema("consReciNFe_v4.00.xsd"),
-                             erro))
+    EXPECT_TRUE(
+        ssl->Validar(pedido.Gerador.ArquivoFormatoXML, Schema("consReciNFe_v4.00.xsd"), erro))
         << erro;
     EXPECT_EQ(pedido.ObterNomeArquivo(), "351000000012345-ped-rec.xml");
 }

@@ -98,11 +98,10 @@ TEST(ProcNFeRecibo, TomaOProtocoloDaChaveDaNotaEDescartaOsAvisosAnteriores) {
     montador.Proc.Versao = "4.00";
     montador.Proc.PathNFe = pasta.Gravar("nota.xml", kDeclaracao + Nota(chave));
     montador.Proc.PathRetConsReciNFe = pasta.Gravar(
-        "recibo.xml", kDeclaracao + "<retConsReciNFe xmlns=\"" + kNs +
-                          "\" versao=\"4.00\"><cStat>104</cStat>" +
-                          Protocolo(Chave(35, 1), "135240000000001", 100) +
-                          Protocolo(Chave(35, 2), "135240000000002", 302) + prot3 +
-                          "</retConsReciNFe>");
+        "recibo.xml",
+        kDeclaracao + "<retConsReciNFe xmlns=\"" + kNs + "\" versao=\"4.00\"><cStat>104</cStat>" +
+            Protocolo(Chave(35, 1), "135240000000001", 100) +
+            Protocolo(Chave(35, 2), "135240000000002", 302) + prot3 + "</retConsReciNFe>");
     ASSERT_TRUE(montador.GerarXML());
     EXPECT_TRUE(montador.Gerador.ListaDeAlertas.empty());
     EXPECT_EQ(montador.Gerador.ArquivoFormatoXML, Esperado(Nota(chave), prot3));
@@ -125,8 +124,9 @@ TEST(ProcNFeRecibo, NumeroDeProtocoloJaPreenchidoNaoFazUmProtocoloAlheioServir) 
     EXPECT_EQ(montador.Gerador.ArquivoFormatoXML, "");
     ASSERT_EQ(montador.Gerador.ListaDeAlertas.size(), 2u);
     for (const std::string &alerta : montador.Gerador.ListaDeAlertas)
-        EXPECT_NE(alerta.find("ID:XR01/PROTOCOLO/NFe(Numero do protocolo) - Nenhum valor informado"),
-                  std::string::npos)
+        EXPECT_NE(
+            alerta.find("ID:XR01/PROTOCOLO/NFe(Numero do protocolo) - Nenhum valor informado"),
+            std::string::npos)
             << alerta;
 }
 
@@ -206,16 +206,16 @@ TEST_P(ProcNFeCampos, ProtocoloEscritoDosCampos) {
     proc.cStat = 100;
     proc.xMotivo = "Autorizado o uso da NF-e";
     ASSERT_TRUE(montador.GerarXML());
-    const std::string prot = std::string("<protNFe versao=\"") + caso.versao +
-                             "\"><infProt Id=\"" + caso.id + "\"><tpAmb>2</tpAmb><verAplic>" +
-                             caso.verAplic + "</verAplic><chNFe>" + chave + "</chNFe><dhRecbto>" +
-                             caso.dhRecbto + "</dhRecbto><nProt>" + caso.nProt +
+    const std::string prot = std::string("<protNFe versao=\"") + caso.versao + "\"><infProt Id=\"" +
+                             caso.id + "\"><tpAmb>2</tpAmb><verAplic>" + caso.verAplic +
+                             "</verAplic><chNFe>" + chave + "</chNFe><dhRecbto>" + caso.dhRecbto +
+                             "</dhRecbto><nProt>" + caso.nProt +
                              "</nProt><digVal>xJLGarF/fJJomx3HwEwqrddmaqk=</digVal><cStat>100"
                              "</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo><cMsg>0</cMsg>"
                              "<xMsg></xMsg></infProt></protNFe>";
-    EXPECT_EQ(montador.Gerador.ArquivoFormatoXML,
-              kDeclaracao + "<nfeProc versao=\"" + caso.versao + "\" xmlns=\"" + kNs + "\">" +
-                  Nota(chave) + prot + "</nfeProc>");
+    EXPECT_EQ(montador.Gerador.ArquivoFormatoXML, kDeclaracao + "<nfeProc versao=\"" + caso.versao +
+                                                      "\" xmlns=\"" + kNs + "\">" + Nota(chave) +
+                                                      prot + "</nfeProc>");
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, ProcNFeCampos, ::testing::ValuesIn(kCampos),
@@ -263,21 +263,60 @@ TEST(ProcNFeCampos, TextoDaAutoridadeSaiEscapadoEBemFormado) {
 
 struct CasoAviso {
     const char *nome;
-    bool nota;           // the invoice file exists
-    bool chave;          // and carries a key
-    const char *recibo;  // "": no path; "-": a path to no file; else the answer
+    bool nota;          // the invoice file exists
+    bool chave;         // and carries a key
+    const char *recibo; // "": no path; "-": a path to no file; else the answer
     const char *consulta;
     const char *nProt;
     std::vector<std::string> avisos;
 };
 
 const CasoAviso kAvisos[] = {
-    {"NotaAusente", false, false, "", "", "1", {"ID:XR04/NFE(NFE) - Arquivo não encontrado", "ID:XR01/ID/NFE(Numero da chave da NFe) - Nenhum valor informado"}},
-    {"NotaSemChave", true, false, "", "", "1", {"ID:XR01/ID/NFE(Numero da chave da NFe) - Nenhum valor informado"}},
-    {"SemRespostaSemChaveSemProtocolo", true, false, "", "", "", {"ID:XR01/ID/NFE(Numero da chave da NFe) - Nenhum valor informado", "ID:XR06/RECIBO/SITUAÇÃO(RECIBO/SITUAÇÃO) - Arquivo não encontrado"}},
-    {"ReciboAusente", true, true, "-", "", "", {"ID:XR06/PROTOCOLO(PROTOCOLO) - Arquivo não encontrado"}},
-    {"ReciboSemProtocoloDaNota", true, true, "<retConsReciNFe><protNFe><infProt><chNFe>1</chNFe><nProt>2</nProt></infProt></protNFe></retConsReciNFe>", "", "", {"ID:XR01/PROTOCOLO/NFe(Numero do protocolo) - Nenhum valor informado"}},
-    {"ConsultaAusente", true, true, "", "-", "", {"ID:XR06/SITUAÇÃO(SITUAÇÃO) - Arquivo não encontrado"}},
+    {"NotaAusente",
+     false,
+     false,
+     "",
+     "",
+     "1",
+     {"ID:XR04/NFE(NFE) - Arquivo não encontrado",
+      "ID:XR01/ID/NFE(Numero da chave da NFe) - Nenhum valor informado"}},
+    {"NotaSemChave",
+     true,
+     false,
+     "",
+     "",
+     "1",
+     {"ID:XR01/ID/NFE(Numero da chave da NFe) - Nenhum valor informado"}},
+    {"SemRespostaSemChaveSemProtocolo",
+     true,
+     false,
+     "",
+     "",
+     "",
+     {"ID:XR01/ID/NFE(Numero da chave da NFe) - Nenhum valor informado",
+      "ID:XR06/RECIBO/SITUAÇÃO(RECIBO/SITUAÇÃO) - Arquivo não encontrado"}},
+    {"ReciboAusente",
+     true,
+     true,
+     "-",
+     "",
+     "",
+     {"ID:XR06/PROTOCOLO(PROTOCOLO) - Arquivo não encontrado"}},
+    {"ReciboSemProtocoloDaNota",
+     true,
+     true,
+     "<retConsReciNFe><protNFe><infProt><chNFe>1</chNFe><nProt>2</nProt></infProt></protNFe></"
+     "retConsReciNFe>",
+     "",
+     "",
+     {"ID:XR01/PROTOCOLO/NFe(Numero do protocolo) - Nenhum valor informado"}},
+    {"ConsultaAusente",
+     true,
+     true,
+     "",
+     "-",
+     "",
+     {"ID:XR06/SITUAÇÃO(SITUAÇÃO) - Arquivo não encontrado"}},
 };
 
 class ProcNFeAvisos : public ::testing::TestWithParam<CasoAviso> {};

@@ -29,8 +29,8 @@ std::atomic<int> contador{0};
 } // namespace
 
 std::string ChaveDaNota(int numero) {
-    return MontarChaveAcesso(35, EncodeDate(2026, 12, 12), events_test::kCnpjEmitente, 1, numero,
-                             1, 12345678, 55);
+    return MontarChaveAcesso(35, EncodeDate(2026, 12, 12), events_test::kCnpjEmitente, 1, numero, 1,
+                             12345678, 55);
 }
 
 std::string NotaAssinada(int numero) {
@@ -55,17 +55,16 @@ std::string DigestValue(const std::string &assinado) {
 int VerificarNFeComXmlsec(const std::string &xml, std::string &saida) {
     PastaTemporaria pasta;
     const std::string arquivo = pasta.Gravar("nfe.xml", xml);
-    const auto resultado = orvo::testing::runCommand(
-        {"xmlsec1", "--verify", "--trusted-pem", orvo::testing::testRootCa().certPem.string(),
-         "--id-attr:Id", "infNFe", arquivo});
+    const auto resultado = orvo::testing::runCommand({"xmlsec1", "--verify", "--trusted-pem",
+                                                      orvo::testing::testRootCa().certPem.string(),
+                                                      "--id-attr:Id", "infNFe", arquivo});
     saida = resultado.out + resultado.err;
     return resultado.exitCode;
 }
 
 PastaTemporaria::PastaTemporaria()
     : caminho_(std::filesystem::temp_directory_path() /
-               ("orvo-processado-" + std::to_string(getpid()) + "-" +
-                std::to_string(contador++))) {
+               ("orvo-processado-" + std::to_string(getpid()) + "-" + std::to_string(contador++))) {
     std::filesystem::remove_all(caminho_);
     std::filesystem::create_directories(caminho_);
 }
