@@ -3,7 +3,7 @@
 // writer so that the receipt number is checked.
 
 #include "model/codes/dfe_codes.h"
-#include "serialization/gerador.h"
+#include "serialization/writer/gerador.h"
 
 #include <string>
 

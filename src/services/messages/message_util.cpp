@@ -2,7 +2,7 @@
 
 #include "serialization/dom/xml_base.h"
 #include "serialization/dom/xml_document.h"
-#include "serialization/nfe_writer.h"
+#include "serialization/writer/nfe_writer.h"
 
 namespace orvo::mensagens {
 

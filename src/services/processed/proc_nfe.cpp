@@ -2,7 +2,7 @@
 
 #include "platform/util/files.h"
 #include "platform/util/strings.h"
-#include "serialization/nfe_writer.h"
+#include "serialization/writer/nfe_writer.h"
 #include "serialization/reader/leitor.h"
 #include "services/messages/message_util.h"
 #include "services/processed/protocolo.h"

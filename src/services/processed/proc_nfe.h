@@ -7,7 +7,7 @@
 
 #include "model/proc_nfe.h"
 #include "platform/util/timezone.h"
-#include "serialization/gerador.h"
+#include "serialization/writer/gerador.h"
 
 namespace orvo {
 

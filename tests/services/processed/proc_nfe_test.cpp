@@ -6,7 +6,7 @@
 #include "services/processed/proc_nfe.h"
 #include "services/processed/processed_test_support.h"
 
-#include "model/validation/dfe_util.h"
+#include "model/validation/access_key.h"
 #include "platform/types/datetime.h"
 #include "platform/util/timezone.h"
 #include "serialization/dom/xml_document.h"

@@ -1,6 +1,6 @@
 #include "services/processed/processed_test_support.h"
 
-#include "model/validation/dfe_util.h"
+#include "model/validation/access_key.h"
 #include "platform/types/datetime.h"
 #include "platform/util/files.h"
 #include "services/events/events_test_support.h"
