@@ -2,8 +2,8 @@
 
 #include "platform/util/files.h"
 #include "platform/util/strings.h"
-#include "serialization/writer/nfe_writer.h"
 #include "serialization/reader/leitor.h"
+#include "serialization/writer/nfe_writer.h"
 #include "services/messages/message_util.h"
 #include "services/processed/protocolo.h"
 
