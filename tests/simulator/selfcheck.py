@@ -293,6 +293,9 @@ class Invoices(SimulatorCase):
         cases = [
             ("schema", sm.batch([broken]), None, "225"),
             ("assinatura", sm.batch([tampered]), None, "297"),
+            ("assinatura de outro elemento",
+             sm.batch([re.sub(r'URI="#NFe\d+"', 'URI="#NFe%s"' % ("1" * 44), signed)]), None,
+             "297"),
             ("certificado de outro contribuinte", sm.batch([signed]), self.keys.other_taxpayer,
              "213"),
             ("emitente alheio ao certificado", sm.batch([self.signed(other_xml, "infNFe")]),
@@ -525,6 +528,297 @@ class Commands(SimulatorCase):
         answer = self.send_invoice(self.signed(xml, "infNFe"), sync=True)
         self.assertEqual(field(answer, "cStat"), "103")
         self.assertRegex(field(answer, "nRec"), r"^\d{15}$")
+
+
+class TextsTheReadersMustSurvive(SimulatorCase):
+    def test_content_faults(self):
+        key, nprot, digval, _ = self.authorised()
+        cancel = self.signed(sm.event(key, "110110", 1, sm.correction_detail()), "infEvento")
+        self.send_events([cancel])
+
+        def query():
+            return result(self.sim.post("NFe_RS_H", "NfeConsultaProtocolo_4.00", sm.query(key),
+                                        wsdl="NFeConsultaProtocolo4")[2])
+
+        self.sim.command("fault", {"service": "NfeConsultaProtocolo", "kind": "special-text"})
+        answer = query()
+        self.assertIn("<xMotivo>Rejeição &amp; teste &lt;b&gt;negrito&lt;/b&gt; d'água</xMotivo>",
+                      answer)
+        self.assertValid(answer, "retConsSitNFe_v4.00.xsd")
+
+        self.sim.command("fault", {"service": "NfeConsultaProtocolo", "kind": "wrong-digval"})
+        answer = query()
+        self.assertNotEqual(field(answer, "digVal"), digval)
+        self.assertValid(answer, "retConsSitNFe_v4.00.xsd")
+
+        self.sim.command("fault", {"service": "NfeConsultaProtocolo", "kind": "trailing-blank"})
+        answer = query()
+        self.assertIn("</procEventoNFe> \r\n </retConsSitNFe>", answer)
+
+        self.assertEqual(query(), query())  # each fault served its one request
+
+        key2, xml = sm.invoice(self.next_number())
+        self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "foreign-key"})
+        answer = self.send_invoice(self.signed(xml, "infNFe"))
+        self.assertEqual(all_fields(answer, "cStat"), ["104", "100"])
+        self.assertNotEqual(field(answer, "chNFe"), key2)
+        self.assertRegex(field(answer, "chNFe"), r"^\d{44}$")
+
+        ev = self.signed(sm.event(key, "110110", 2, sm.correction_detail()), "infEvento")
+        self.sim.command("fault", {"service": "RecepcaoEvento", "kind": "dotdot-id"})
+        answer = result(self.sim.post(
+            "NFe_RS_H", "RecepcaoEvento_4.00", sm.event_batch([ev]), wsdl="NFeRecepcaoEvento4")[2])
+        self.assertIn('Id="ID../../', answer)
+
+    def test_receipt_answer_without_root_message(self):
+        key, xml = sm.invoice(self.next_number())
+        answer = self.send_invoice(self.signed(xml, "infNFe"), sync=False)
+        nrec = field(answer, "nRec")
+        self.sim.command("fault", {"service": "NfeRetAutorizacao", "kind": "no-root-cmsg",
+                                   "count": 2})
+        answers = [result(self.sim.post("NFe_RS_H", "NfeRetAutorizacao_4.00",
+                                        sm.receipt(nrec))[2]) for _ in range(2)]
+        self.assertEqual([field(a, "cStat") for a in answers], ["105", "104"])
+        root, _, prot = answers[1].partition("<protNFe")
+        self.assertNotIn("<cMsg>", root)
+        self.assertIn("<cMsg>", prot)
+        self.assertIn("<xMsg>", prot)
+
+    def test_drop_after_the_state_change_leaves_the_invoice_authorised(self):
+        key, xml = sm.invoice(self.next_number())
+        signed = self.signed(xml, "infNFe")
+        self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "drop", "when": "after"})
+        with self.assertRaises((http.client.HTTPException, ConnectionError, OSError)):
+            self.post_batch(sm.batch([signed]))
+        answer = self.send_invoice(signed)
+        self.assertEqual(all_fields(answer, "cStat")[1], "204")
+
+    def test_unknown_fault_or_bad_command_is_refused(self):
+        for body in (b'{"service": "NfeAutorizacao", "kind": "fogo"}',
+                     b'{"service": "NfeAutorizacao", "kind": "cstat"}',
+                     b'{"service": "NfeAutorizacao", "kind": "drop", "when": "durante"}',
+                     b"nao e json"):
+            with self.subTest(body=body):
+                self.assertEqual(self.sim.raw("POST", "/_sim/fault", body)[0], 400)
+        self.assertEqual(self.sim.raw("POST", "/_sim/nada", b"{}")[0], 404)
+        self.sim.command("fault", {"service": "NfeStatusServico", "kind": "http500"})
+        self.sim.command("faults/clear", {})
+        self.assertEqual(self.sim.post("NFe_SVRS_H", "NfeStatusServico_4.00", sm.status())[0],
+                         200)
+
+
+class Voiding(SimulatorCase):
+    def test_voiding_and_an_overlapping_range(self):
+        def void(first, last, cert=None):
+            status, _, body = self.sim.post("NFe_RS_H", "NfeInutilizacao_4.00", self.signed(
+                sm.voiding(first, last, serie=7), "infInut"), cert=cert)
+            answer = result(body)
+            self.assertValid(answer, "retInutNFe_v4.00.xsd")
+            return answer
+        answer = void(10, 20)
+        self.assertEqual(field(answer, "cStat"), "102")
+        self.assertRegex(field(answer, "nProt"), r"^\d{15}$")
+        for first, last in ((20, 25), (5, 10), (12, 13)):
+            with self.subTest(first=first, last=last):
+                self.assertEqual(field(void(first, last), "cStat"), "563")
+        self.assertEqual(field(void(21, 22), "cStat"), "102")
+        self.assertEqual(field(void(30, 31, self.keys.other_taxpayer), "cStat"), "213")
+        # A voided number can no longer be authorised.
+        _, xml = sm.invoice(15, serie=7)
+        answer = self.send_invoice(self.signed(xml, "infNFe"))
+        self.assertEqual(all_fields(answer, "cStat")[1], "206")
+
+
+class Registry(SimulatorCase):
+    def test_registry_entries_from_seeds(self):
+        self.sim.command("seed", {"registry": {
+            "UF": "SP", "CNPJ": "11222333000181", "IE": "111222333444", "xNome": "EMPRESA TESTE",
+            "cSit": 1, "xLgr": "RUA A", "nro": "1", "xBairro": "CENTRO", "cMun": "3550308",
+            "xMun": "SAO PAULO", "CEP": "01000000"}})
+        for ie in ("111222333445", "111222333446"):
+            self.sim.command("seed", {"registry": {"UF": "MT", "CNPJ": "11222333000262",
+                                                   "IE": ie, "xNome": "FILIAL"}})
+        cases = [("SP", "NFe_SP_H", "11222333000181", "nfeDadosMsg", "111", 1),
+                 ("MT", "NFe_MT_H", "11222333000262", "consultaCadastro", "112", 2),
+                 ("SP", "NFe_SP_H", "99888777000114", "nfeDadosMsg", "259", 0)]
+        for uf, section, cnpj, body_element, cstat, items in cases:
+            with self.subTest(uf=uf, cnpj=cnpj):
+                message = sm.registry(uf, cnpj)
+                if body_element == "consultaCadastro":
+                    message = "<nfeDadosMsg>%s</nfeDadosMsg>" % message
+                status, _, body = self.sim.post(section, "NfeConsultaCadastro_4.00", message,
+                                                body_element=body_element,
+                                                wsdl="CadConsultaCadastro4")
+                wrapper = ("consultaCadastroResult" if body_element == "consultaCadastro"
+                           else "nfeResultMsg")
+                answer = result(body, wrapper)
+                self.assertValid(answer, "retConsCad_v2.00.xsd")
+                self.assertEqual(field(answer, "cStat"), cstat)
+                self.assertEqual(answer.count("<infCad>"), items)
+
+
+class Distribution(SimulatorCase):
+    def ask(self, cnpj, cert=None, **kw):
+        status, _, body = self.sim.post("NFe_AN_H", "NFeDistribuicaoDFe_1.01",
+                                        sm.distribution(cnpj, **kw),
+                                        body_element="nfeDistDFeInteresse",
+                                        wsdl="NFeDistribuicaoDFe", cert=cert)
+        self.assertEqual(status, 200, body)
+        self.assertIn(b"<nfeDistDFeInteresseResponse", body)
+        answer = result(body, "nfeDistDFeInteresseResult")
+        self.assertValid(answer, "retDistDFeInt_v1.01.xsd")
+        return answer
+
+    def documents(self, answer):
+        docs = []
+        for nsu, schema, packed in re.findall(
+                r'<docZip NSU="(\d+)" schema="([^"]+)">([^<]+)</docZip>', answer):
+            xml = gzip.decompress(base64.b64decode(packed)).decode("utf-8")
+            self.assertValid(xml, schema)
+            docs.append((int(nsu), schema.split("_")[0], xml))
+        return docs
+
+    def test_documents_of_the_taxpayer_asked_in_nsu_order(self):
+        self.sim.command("seed", {"nsu": 2 ** 31 + 5})
+        recipient = self.keys.recipient
+        key, nprot, _, _ = self.authorised()
+        cancel = self.signed(sm.event(key, "110110", 1, sm.correction_detail()), "infEvento")
+        self.send_events([cancel])
+        aware = self.signed(sm.event(key, "210210", 1, sm.manifestation_detail(), corgao=91,
+                                     cnpj=sm.DEST_CNPJ), "infEvento", recipient)
+        answer = self.send_events([aware], section="NFe_AN_H", cert=recipient)
+        self.assertEqual(all_fields(answer, "cStat"), ["128", "135"])
+        self.assertEqual(field(answer, "cOrgao"), "91")
+
+        answer = self.ask(sm.DEST_CNPJ, cert=recipient, ult_nsu=2 ** 31)
+        self.assertEqual(field(answer, "cStat"), "138")
+        docs = self.documents(answer)
+        self.assertEqual([d[1] for d in docs], ["resNFe", "procEventoNFe", "procNFe"])
+        self.assertGreater(docs[0][0], 2 ** 31 + 5)
+        self.assertEqual([d[0] for d in docs], sorted(d[0] for d in docs))
+        self.assertEqual(int(field(answer, "ultNSU")), docs[-1][0])
+        self.assertRegex(field(answer, "maxNSU"), r"^\d{15}$")
+
+        mine = self.documents(self.ask(sm.EMIT_CNPJ, ult_nsu=2 ** 31))
+        self.assertIn("resEvento", [d[1] for d in mine])
+        self.assertNotIn("resNFe", [d[1] for d in mine])
+
+        one = self.documents(self.ask(sm.DEST_CNPJ, cert=recipient, nsu=docs[1][0]))
+        self.assertEqual([d[0] for d in one], [docs[1][0]])
+        by_key = self.documents(self.ask(sm.DEST_CNPJ, cert=recipient, key=key))
+        self.assertEqual(len(by_key), 3)
+        later = self.ask(sm.DEST_CNPJ, cert=recipient, ult_nsu=docs[-1][0])
+        self.assertEqual(field(later, "cStat"), "137")
+        other = self.ask(sm.DEST_CNPJ, ult_nsu=0)  # someone else's certificate
+        self.assertEqual(field(other, "cStat"), "213")
+
+        self.sim.command("fault", {"service": "NFeDistribuicaoDFe", "kind": "dotdot-id"})
+        answer = self.ask(sm.DEST_CNPJ, cert=recipient, ult_nsu=2 ** 31)
+        texts = [gzip.decompress(base64.b64decode(p)).decode("utf-8")
+                 for p in re.findall(r'<docZip [^>]+>([^<]+)</docZip>', answer)]
+        self.assertIn("<chNFe>../../../etc/passwd</chNFe>", texts[0])
+        self.assertIn('Id="ID../../', texts[1])
+
+
+class CscAdministration(SimulatorCase):
+    def admin(self, message, header=True):
+        status, _, body = self.sim.post(
+            "NFCe_AM_H", "AdministrarCSCNFCe_1.00", message, wsdl="CscNFCe",
+            action=WSDL + "CscNFCe/admCscNFCe",
+            header="<cUF>13</cUF><versaoDados>1.00</versaoDados>" if header else "")
+        return result(body, "admCscNFCeResult")
+
+    def test_query_new_and_revoke_per_cnpj_root(self):
+        raiz = "11222333"
+        self.assertEqual(field(self.admin(sm.csc_admin(1, raiz)), "cStat"), "154")
+        created = self.admin(sm.csc_admin(2, raiz))
+        self.assertEqual(field(created, "cStat"), "151")
+        id_csc, code = field(created, "idCsc"), field(created, "codigoCsc")
+        self.assertEqual(id_csc, "000001")
+        self.assertEqual(field(self.admin(sm.csc_admin(2, raiz)), "cStat"), "151")
+        self.assertEqual(field(self.admin(sm.csc_admin(2, raiz)), "cStat"), "149")
+        listed = self.admin(sm.csc_admin(1, raiz))
+        self.assertEqual(field(listed, "cStat"), "150")
+        self.assertEqual(all_fields(listed, "idCsc"), ["000001", "000002"])
+        self.assertEqual(field(self.admin(sm.csc_admin(3, raiz, 1, "ERRADO")), "cStat"), "154")
+        self.assertEqual(field(self.admin(sm.csc_admin(3, raiz, 1, code)), "cStat"), "152")
+        remaining = self.admin(sm.csc_admin(1, raiz))
+        self.assertEqual(all_fields(remaining, "idCsc"), ["000002"])
+        self.assertEqual(field(self.admin(sm.csc_admin(1, "55666777")), "cStat"), "213")
+        self.assertEqual(field(self.admin(sm.csc_admin(1, raiz), header=False), "cStat"), "215")
+        self.assertEqual(field(self.admin(sm.csc_admin(1, raiz).replace(
+            "<indOp>1</indOp>", "<indOp>7</indOp>")), "cStat"), "215")
+
+
+        # The code the authority handed out authorises an NFC-e; the revoked one no more.
+        for id_csc, code, cstat in ((2, field(remaining, "codigoCsc"), "100"), (1, code, "464")):
+            n = self.next_number()
+            key = sm.invoice(n, model=65, cuf=13)[0]
+            _, xml = sm.invoice(n, model=65, cuf=13, supl=sm.qrcode_supl(key, id_csc, code))
+            status, _, body = self.sim.post("NFCe_AM_H", "NfeAutorizacao_4.00",
+                                            sm.batch([self.signed(xml, "infNFe")]))
+            self.assertEqual(all_fields(result(body), "cStat")[1], cstat)
+
+
+class Startup(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="orvo-selfcheck-start-")
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def test_scenario_file_and_checks_switched_off(self):
+        keys = Pki(self.work)
+        key = sm.invoice(1)[0]
+        scenario = os.path.join(self.work, "cenario.json")
+        with open(scenario, "w", encoding="utf-8") as f:
+            json.dump({"seed": [{"invoice": {"chNFe": key}},
+                                {"csc": {"raizCNPJ": "11222333", "idCsc": 3,
+                                         "codigoCsc": "CSC-CENARIO"}},
+                                {"nsu": 2 ** 31 + 1}],
+                       "faults": [{"service": "NfeStatusServico", "kind": "cstat",
+                                   "cStat": 109, "xMotivo": "Serviço Paralisado sem Previsão"}]},
+                      f)
+        sim = Running(keys, os.path.join(self.work, "estado"), "--no-checks", "--scenario",
+                      scenario)
+        try:
+            state = sim.state()
+            self.assertIn(key, state["invoices"])
+            self.assertEqual(state["cscs"]["11222333"][0]["codigoCsc"], "CSC-CENARIO")
+            self.assertEqual(state["nsu"]["last"], 2 ** 31 + 1)
+            answers = [field(result(sim.post("NFe_SVRS_H", "NfeStatusServico_4.00",
+                                             sm.status())[2]), "cStat") for _ in range(2)]
+            self.assertEqual(answers, ["109", "107"])
+            _, xml = sm.invoice(2)
+            signed = sm.sign(xml, "infNFe", keys.client[1], keys.client[0], self.work)
+            tampered = signed.replace("<vProd>10.00</vProd>", "<vProd>11.00</vProd>", 1)
+            answer = result(sim.post("NFe_RS_H", "NfeAutorizacao_4.00", sm.batch([tampered]))[2])
+            self.assertEqual(all_fields(answer, "cStat"), ["104", "100"])
+        finally:
+            sim.stop()
+
+    def test_by_hand_start_makes_a_pki_and_prints_the_paths(self):
+        folder = os.path.join(self.work, "demo")
+        proc = subprocess.Popen([sys.executable, os.path.join(HERE, "simulador.py"), "--demo",
+                                 folder, "--lifetime", "60", "--schemas", SCHEMAS],
+                                stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+        try:
+            lines = dict(proc.stdout.readline().strip().split(" ", 1) for _ in range(5))
+        finally:
+            proc.terminate()
+            proc.wait(10)
+            proc.stdout.close()
+        port = int(lines["READY"])
+        with open(lines["TABELA"], encoding="latin-1") as f:
+            self.assertIn("https://127.0.0.1:%d/NFe_SVRS_H/" % port, f.read())
+        self.assertEqual(os.stat(lines["SENHA_ARQUIVO"]).st_mode & 0o077, 0)
+        r = subprocess.run(["openssl", "pkcs12", "-in", lines["PFX"], "-nokeys", "-passin",
+                            "file:" + lines["SENHA_ARQUIVO"]], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("11222333000181", r.stdout)
+        r = subprocess.run(["openssl", "verify", "-CAfile", lines["CA"], "-purpose", "sslserver",
+                            os.path.join(folder, "pki", "servidor.pem")], capture_output=True)
+        self.assertEqual(r.returncode, 0)
 
 
 class Restart(unittest.TestCase):

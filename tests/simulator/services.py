@@ -145,12 +145,11 @@ class Authority:
             raise Rejection(*CERT_FAIL)
 
     def check_signed(self, ctx, raw, element):
-        if "xmlns=" not in raw.split(">", 1)[0]:
-            first = raw.index(">") if ">" in raw else len(raw)
-            head = raw[:first]
-            closing = "/" if head.endswith("/") else ""
-            raw = head.rstrip("/") + ' xmlns="%s"' % NFE_NS + closing + raw[first:]
-        if not self.checker.signature_ok(raw, element):
+        """The one signature of `raw` must cover `element` by its Id and verify."""
+        element_id = re.search(r'<%s\b[^>]*\bId="([^"]*)"' % element, raw)
+        reference = re.search(r'<(?:\w+:)?Reference\b[^>]*\bURI="#([^"]*)"', raw)
+        if (not element_id or not reference or element_id.group(1) != reference.group(1)
+                or not self.checker.signature_ok(_with_namespace(raw), element)):
             raise Rejection(*SIGNATURE_FAIL)
 
     def authority_code(self, ctx, fallback=0):
@@ -672,6 +671,10 @@ class Authority:
         m = ctx.request.root
         if ctx.request.root_name != "admCscNFCe" or not re.fullmatch(
                 r"[123]", text(m, "indOp")) or not re.fullmatch(r"\d{8}", text(m, "raizCNPJ")):
+            raise Rejection(*DEFAULT_SCHEMA_FAIL)
+        header = ctx.request.header
+        if not re.fullmatch(r"\d{2}", header.get("cUF", "")) or header.get(
+                "versaoDados") != m.get("versao"):
             raise Rejection(*DEFAULT_SCHEMA_FAIL)
         self.check_environment(ctx, text(m, "tpAmb"))
         op, raiz = text(m, "indOp"), text(m, "raizCNPJ")

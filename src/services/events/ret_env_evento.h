@@ -30,8 +30,8 @@ public:
     TInfEvento InfEvento;              // the event itself, when the text holds one
     TSignature signature;              // the Signature of a bare evento
     TRetInfEventoCollection retEvento; // one item per answered event
-    std::string XML;                   // processed event text, set by the query-answer reader
-    std::string XmlRetorno;            // the text LerXml reads
+    std::string XML;        // processed event text (UTF-8), set by the query-answer reader
+    std::string XmlRetorno; // the text LerXml reads
 
     // Reads XmlRetorno. Never raises: false when the text is empty, does not
     // parse or misses a part it needs (what was read before stays). Nothing

@@ -85,5 +85,21 @@ TEST_F(StatusAgainstSimulator, ProductionIsNeverServedAndAFaultReachesTheCaller)
     EXPECT_EQ(field(ssl->Enviar(kEnvelope, url, "", "", "", true), "cStat"), "107");
 }
 
+TEST_F(StatusAgainstSimulator, SeedsSurviveARestartAndTheTableFollowsThePort) {
+    testing::AuthoritySimulator sim;
+    const std::string key = "43261211222333000181550010000000071123456783";
+    sim.seedInvoice(key, 100, "143260000000077", "dGVzdGU=");
+    sim.seedCsc("11222333", 2, "CSC \"COM\" ASPAS");
+    EXPECT_THROW(sim.seedInvoice("123"), std::runtime_error);
+
+    sim.restart();
+    const std::string state = sim.state();
+    EXPECT_NE(state.find("\"143260000000077\""), std::string::npos) << state;
+    EXPECT_NE(state.find(R"(CSC \"COM\" ASPAS)"), std::string::npos) << state;
+    EXPECT_EQ(statusUrl(sim), sim.url("NFe_SVRS_H", "NfeStatusServico_4.00"));
+    auto ssl = facade();
+    EXPECT_EQ(field(ssl->Enviar(kEnvelope, statusUrl(sim), "", "", "", true), "cStat"), "107");
+}
+
 } // namespace
 } // namespace orvo

@@ -194,5 +194,39 @@ TEST(LerXMLFromString, TextoQueNaoEXmlDeixaUmEventoVazio) {
     EXPECT_EQ(lote.Evento[0].InfEvento.tpEvento, T::teNaoMapeado);
 }
 
+// A signed event read back is written again with its Signature, and that
+// signature still holds over the rewritten event.
+TEST(LerXMLFromString, EventoAssinadoReescritoContinuaValido) {
+    TEventoNFe original;
+    original.Versao = "1.00";
+    original.idLote = 1;
+    original.Opcoes().TimeZoneConf = FusoDoEstado();
+    TInfEvento &inf = original.Evento.New().InfEvento;
+    inf.tpAmb = TpcnTipoAmbiente::taHomologacao;
+    inf.CNPJ = kCnpjEmitente;
+    inf.chNFe = Chave(55, 1, 300);
+    inf.dhEvento = EncodeDateTime(2024, 5, 20, 10, 30, 15, 0);
+    inf.tpEvento = TpcnTpEvento::teCancelamento;
+    inf.nSeqEvento = 1;
+    inf.detEvento.nProt = "135240000012345";
+    inf.detEvento.xJust = "Pedido cancelado pelo cliente antes da entrega";
+    original.GerarXml();
+    auto ssl = FacadeDeTeste();
+    const std::string assinado = Eventos(AssinarCadaEvento(*ssl, original.XmlEnvio())).at(0);
+
+    TEventoNFe lote;
+    lote.Versao = "1.00";
+    lote.idLote = 2;
+    lote.Opcoes().TimeZoneConf = FusoDoEstado();
+    ASSERT_TRUE(lote.LerXMLFromString(assinado));
+    lote.GerarXml();
+    const auto eventos = Eventos(lote.XmlEnvio());
+    ASSERT_EQ(eventos.size(), 1u);
+    EXPECT_NE(eventos[0].find("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"),
+              std::string::npos);
+    std::string saida;
+    EXPECT_EQ(VerificarComXmlsec(eventos[0], saida), 0) << saida << "\n" << eventos[0];
+}
+
 } // namespace
 } // namespace orvo
