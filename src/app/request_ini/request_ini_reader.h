@@ -16,7 +16,7 @@
 #include "model/validation/validador.h"
 #include "platform/types/clock.h"
 #include "platform/types/profile_file.h"
-#include "security/configuracoes_nfe.h"
+#include "security/config/configuracoes_nfe.h"
 
 #include <functional>
 #include <string>

@@ -6,7 +6,7 @@
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
 #include "security/ssl_facade.h"
-#include "serialization/nfe_writer.h"
+#include "serialization/writer/nfe_writer.h"
 #include "support/test_certificates.h"
 
 #include <gtest/gtest.h>
