@@ -1,8 +1,8 @@
 #include "platform/util/timezone.h"
-#include "security/signer/signer_test_support.h"
 #include "security/ssl_facade.h"
 #include "serialization/writer/nfe_writer.h"
 #include "support/security/security_test_support.h"
+#include "support/security/signer_test_support.h"
 #include "support/serialization/nfe_writer_support.h"
 #include "support/test_certificates.h"
 

@@ -1,6 +1,6 @@
-#include "security/signer/signer_test_support.h"
 #include "security/ssl_facade.h"
 #include "support/security/security_test_support.h"
+#include "support/security/signer_test_support.h"
 
 #include <gtest/gtest.h>
 

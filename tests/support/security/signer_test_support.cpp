@@ -1,4 +1,4 @@
-#include "security/signer/signer_test_support.h"
+#include "support/security/signer_test_support.h"
 
 #include "platform/certstore/crypto_core.h"
 #include "platform/certstore/pkcs12.h"
