@@ -3,9 +3,9 @@
 
 #include "platform/util/files.h"
 #include "services/danfe_report_base.h"
-#include "services/services_support.h"
 #include "support/security/signer_test_support.h"
 #include "support/serialization/nfe_writer_support.h"
+#include "support/services/services_support.h"
 
 #include <gtest/gtest.h>
 

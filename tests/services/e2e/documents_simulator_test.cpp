@@ -5,9 +5,9 @@
 // the simulator holds are all accepted.
 
 #include "security/frame/dfe_webservice.h"
-#include "serialization/writer/nfe_writer_support.h"
 #include "services/orvo_nfe.h"
-#include "services/services_support.h"
+#include "support/serialization/nfe_writer_support.h"
+#include "support/services/services_support.h"
 #include "support/simulator_fixture.h"
 #include "support/test_certificates.h"
 
