@@ -584,14 +584,18 @@ class TextsTheReadersMustSurvive(SimulatorCase):
         self.assertIn("<cMsg>", prot)
         self.assertIn("<xMsg>", prot)
 
-    def test_drop_after_the_state_change_leaves_the_invoice_authorised(self):
-        key, xml = sm.invoice(self.next_number())
-        signed = self.signed(xml, "infNFe")
-        self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "drop", "when": "after"})
-        with self.assertRaises((http.client.HTTPException, ConnectionError, OSError)):
-            self.post_batch(sm.batch([signed]))
-        answer = self.send_invoice(signed)
-        self.assertEqual(all_fields(answer, "cStat")[1], "204")
+    def test_lost_answer_after_the_state_change_leaves_the_invoice_authorised(self):
+        for fault in ({"kind": "drop"}, {"kind": "delay", "seconds": 2}):
+            with self.subTest(fault["kind"]):
+                key, xml = sm.invoice(self.next_number())
+                signed = self.signed(xml, "infNFe")
+                self.sim.command("fault", dict(fault, service="NfeAutorizacao", when="after"))
+                with self.assertRaises((http.client.HTTPException, ConnectionError, OSError)):
+                    self.sim.post("NFe_RS_H", "NfeAutorizacao_4.00", sm.batch([signed]),
+                                  timeout=1)
+                time.sleep(1.5)
+                answer = self.send_invoice(signed)
+                self.assertEqual(all_fields(answer, "cStat")[1], "204")
 
     def test_unknown_fault_or_bad_command_is_refused(self):
         for body in (b'{"service": "NfeAutorizacao", "kind": "fogo"}',

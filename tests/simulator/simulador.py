@@ -31,6 +31,7 @@ import re
 import sys
 import threading
 import time
+import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -170,14 +171,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         ctx = services.Context(request, section, model, authority, environment, service_key,
                                self.cert_cnpj(), fault)
         handler, reject = srv.authority.handlers(service)
-        if kind == "cstat" and when == "before":
-            answer = reject(ctx, int(fault["cStat"]), fault.get("xMotivo", "Rejeição simulada"))
-        else:
-            try:
-                answer = handler(ctx)
-            except services.Rejection as r:
-                answer = reject(ctx, r.cstat, r.xmotivo)
-            answer = faults_mod.rewrite(answer, fault)
+        try:
+            if kind == "cstat" and when == "before":
+                answer = reject(ctx, int(fault["cStat"]),
+                                fault.get("xMotivo", "Rejeição simulada"))
+            else:
+                try:
+                    answer = handler(ctx)
+                except services.Rejection as r:
+                    answer = reject(ctx, r.cstat, r.xmotivo)
+                answer = faults_mod.rewrite(answer, fault)
+        except Exception as e:  # a fault of the simulator itself: tell the test plainly
+            traceback.print_exc()
+            self._soap(500, soap.fault("Erro interno do simulador: %r" % e), started)
+            return
         wrapper = services.SERVICES[service][2]
         if request.body_element == "consultaCadastro":
             wrapper = "consultaCadastroResult"
