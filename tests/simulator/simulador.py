@@ -36,7 +36,8 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 
-from loopback_tls import TlsServer, server_context, start_in_background, wait_until_stopped  # noqa: E402
+from loopback_tls import (TlsServer, server_context, start_in_background,  # noqa: E402
+                          wait_until_stopped)
 
 import checks  # noqa: E402
 import faults as faults_mod  # noqa: E402
@@ -263,7 +264,7 @@ def seed(state, data):
                                    services.Authority.res_nfe(key, rec))
         if "registry" in data:
             entry = dict(data["registry"])
-            if not entry.get("UF") or not (entry.get("CNPJ") or entry.get("CPF") or entry.get("IE")):
+            if not entry.get("UF") or not any(entry.get(k) for k in ("CNPJ", "CPF", "IE")):
                 raise ValueError("registro sem UF ou identificação")
             d["registry"].append(entry)
         if "csc" in data:
