@@ -579,6 +579,7 @@ class TextsTheReadersMustSurvive(SimulatorCase):
         answers = [result(self.sim.post("NFe_RS_H", "NfeRetAutorizacao_4.00",
                                         sm.receipt(nrec))[2]) for _ in range(2)]
         self.assertEqual([field(a, "cStat") for a in answers], ["105", "104"])
+        self.assertValid(answers[1], "retConsReciNFe_v4.00.xsd")
         root, _, prot = answers[1].partition("<protNFe")
         self.assertNotIn("<cMsg>", root)
         self.assertIn("<cMsg>", prot)

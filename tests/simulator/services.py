@@ -353,14 +353,13 @@ class Authority:
 
     def _receipt_answer(self, ctx, nrec, cstat, xmotivo, cuf, prots):
         prots = list(prots)
-        root_msg = ""
         if ctx.fault_kind() == "no-root-cmsg":
             prots = [p.replace("</infProt>", tag("cMsg", 200) + tag("xMsg", "Mensagem do protocolo")
                                + "</infProt>") for p in prots]
         return ('<retConsReciNFe versao="4.00" xmlns="%s">' % NFE_NS + tag("tpAmb", ctx.tp_amb) +
                 tag("verAplic", VER_APLIC) + tag("nRec", nrec) + tag("cStat", cstat) +
                 tag("xMotivo", xmotivo) + tag("cUF", cuf) + tag("dhRecbto", now_text()) +
-                root_msg + "".join(prots) + "</retConsReciNFe>")
+                "".join(prots) + "</retConsReciNFe>")
 
     def receipt_reject(self, ctx, cstat, xmotivo):
         return self._receipt_answer(ctx, text(ctx.request.root, "nRec") or "000000000000000",
