@@ -2,12 +2,13 @@
 
 #include "services/events/env_evento.h"
 
-#include "model/validation/dfe_util.h"
+#include "model/validation/access_key.h"
+#include "model/validation/document_checks.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/encoding.h"
 #include "platform/util/strings.h"
 #include "serialization/dom/xml_document.h"
-#include "serialization/nfe_writer.h"
+#include "serialization/writer/nfe_writer.h"
 
 #include <cstdio>
 

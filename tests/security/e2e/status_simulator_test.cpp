@@ -2,7 +2,7 @@
 // simulator's address table and posted with the security facade, comes back
 // 107 from the simulated authority.
 
-#include "security/orvo_dfe.h"
+#include "security/frame/orvo_dfe.h"
 #include "security/security_test_support.h"
 #include "security/ssl_facade.h"
 #include "support/simulator_fixture.h"

@@ -3,8 +3,8 @@
 // simulator over TLS with the client certificate, and the answer read back:
 // each event finds its own protocol.
 
-#include "security/dfe_webservice.h"
-#include "security/orvo_dfe.h"
+#include "security/frame/dfe_webservice.h"
+#include "security/frame/orvo_dfe.h"
 #include "security/ssl_facade.h"
 #include "services/events/env_evento.h"
 #include "services/events/events_test_support.h"

@@ -1,6 +1,6 @@
 #include "services/events/events_test_support.h"
 
-#include "model/validation/dfe_util.h"
+#include "model/validation/access_key.h"
 #include "platform/types/datetime.h"
 #include "support/run_command.h"
 #include "support/test_certificates.h"
