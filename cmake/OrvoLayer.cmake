@@ -2,12 +2,20 @@
 # a per-target include root holds a single link to the target's folder, so
 # "#include \"model/...\"" only resolves for targets that link orvo_model.
 #
-#   orvo_layer(<target> <folder> [DEPS <targets and libraries>...])
+#   orvo_layer(<target> <folder> [EXCLUDE <subfolders>...] [DEPS <targets and libraries>...])
+#
+# EXCLUDE leaves subfolders that are targets of their own out of the sources
+# (src/platform/report is orvo_report, so that orvo_platform does not link Qt).
+# <folder> may be nested ("platform/report").
 function(orvo_layer name folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(excluded ${ARG_EXCLUDE})
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+    endforeach()
     set(root ${CMAKE_BINARY_DIR}/include/${name})
-    file(MAKE_DIRECTORY ${root})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
     if(NOT EXISTS ${root}/${folder})
         file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
     endif()
