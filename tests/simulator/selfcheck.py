@@ -7,6 +7,7 @@ answer schema where ./schemas has one.
     python3 selfcheck.py [--schemas DIR] [unittest options]
 """
 import argparse
+import atexit
 import base64
 import gzip
 import http.client
@@ -46,6 +47,18 @@ class Pki:
                                           sm.DEST_CNPJ)
         stranger = pki.ensure_pki(os.path.join(folder, "estranha"))
         self.stranger = (stranger["client_cert"], stranger["client_key"])
+
+
+_SHARED = {}
+
+
+def shared_pki():
+    """One PKI for the whole run (key generation is the costly part)."""
+    if "pki" not in _SHARED:
+        folder = tempfile.mkdtemp(prefix="orvo-selfcheck-pki-")
+        atexit.register(shutil.rmtree, folder, True)
+        _SHARED["pki"] = Pki(folder)
+    return _SHARED["pki"]
 
 
 class Running:
@@ -139,7 +152,7 @@ class SimulatorCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="orvo-selfcheck-")
-        cls.keys = Pki(cls.work)
+        cls.keys = shared_pki()
         cls.sim = Running(cls.keys, os.path.join(cls.work, "estado"))
 
     @classmethod
@@ -774,7 +787,7 @@ class Startup(unittest.TestCase):
         shutil.rmtree(self.work, ignore_errors=True)
 
     def test_scenario_file_and_checks_switched_off(self):
-        keys = Pki(self.work)
+        keys = shared_pki()
         key = sm.invoice(1)[0]
         scenario = os.path.join(self.work, "cenario.json")
         with open(scenario, "w", encoding="utf-8") as f:
@@ -831,7 +844,7 @@ class Restart(unittest.TestCase):
     def test_state_survives_a_restart(self):
         work = tempfile.mkdtemp(prefix="orvo-selfcheck-restart-")
         try:
-            keys = Pki(work)
+            keys = shared_pki()
             state_dir = os.path.join(work, "estado")
             sim = Running(keys, state_dir)
             key, xml = sm.invoice(7)
