@@ -1,5 +1,6 @@
 #include "platform/http/http_exchange.h"
 
+#include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 
 #include <curl/curl.h>
@@ -230,10 +231,7 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
     std::lock_guard lock(performMutex_);
     HttpResponse response;
     running_.store(true);
-    struct RunningReset {
-        std::atomic<bool> &flag;
-        ~RunningReset() { flag.store(false); }
-    } runningReset{running_};
+    const auto notRunning = scopeExit([this] { running_.store(false); });
 
     auto fail = [&response](int code, std::string detail) {
         response.errorCode = code;
@@ -361,11 +359,7 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
     CURLM *multi = static_cast<CURLM *>(multi_.get());
     if (curl_multi_add_handle(multi, h) != CURLM_OK)
         return fail(errors::kCannotConnect, "libcurl: falha ao iniciar a transferência");
-    struct Detach {
-        CURLM *multi;
-        CURL *easy;
-        ~Detach() { curl_multi_remove_handle(multi, easy); }
-    } detach{multi, h};
+    const auto detach = scopeExit([multi, h] { curl_multi_remove_handle(multi, h); });
 
     const bool secure = lowerAscii(request.url.substr(0, 8)) == "https://";
     transfer.lastActivity = Clock::now();
