@@ -9,6 +9,7 @@
 #include "serialization/reader/leitor.h"
 #include "services/danfe_report_base.h"
 #include "services/documents/notas_fiscais.h"
+#include "services/documents/regras_negocio.h"
 #include "services/orvo_nfe.h"
 
 #include <filesystem>
@@ -237,6 +238,13 @@ bool NotaFiscal::VerificarAssinatura() {
             "Falha na validação da assinatura da nota: " + std::to_string(FNFe.Ide.nNF) + "\r\n" +
             msgErro;
     return valido;
+}
+
+bool NotaFiscal::ValidarRegrasdeNegocios() {
+    const ResultadoRegrasNegocio resultado =
+        ValidarRegrasNegocio(FNFe, ContextoDaConfiguracao(Configuracoes(), Componente().Relogio()));
+    FErroRegrasdeNegocios = resultado.Erros;
+    return resultado.Valido;
 }
 
 // --- Reading -------------------------------------------------------------------------
