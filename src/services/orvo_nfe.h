@@ -54,6 +54,13 @@ public:
     bool Enviar(const std::string &ALote, bool Imprimir = true, bool Sincrono = false,
                 bool Zipado = false);
 
+    // --- Query by key and events ------------------------------------------------
+
+    // Queries one key (the loaded documents are discarded first) or, with an
+    // empty key, every loaded document. The answers are not examined: the
+    // query service holds them. True unless a call raises.
+    bool Consultar(const std::string &AChave = "", bool AExtrairEventos = false);
+
     // Replaces the buffer with the event batch's XML (generated first when
     // empty) as Windows-1252 text. Always true.
     bool GravarStream(std::string &AStream);

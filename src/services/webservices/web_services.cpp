@@ -38,7 +38,8 @@ TWebServices::TWebServices(TOrvoNFe &AOwner)
       FEnviar(std::make_unique<TNFeRecepcao>(AOwner, AOwner.NotasFiscais())),
       FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
       FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())),
-      FConsultaSituacao(std::make_unique<ConsultaSituacaoNFe>(AOwner)) {
+      FConsultaSituacao(std::make_unique<ConsultaSituacaoNFe>(AOwner)),
+      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())) {
     SetEsperar(dormir);
 }
 

@@ -4,6 +4,7 @@
 // document's key.
 
 #include "platform/exceptions.h"
+#include "services/webservices/nfe_consulta.h"
 #include "services/webservices/nfe_recepcao.h"
 #include "services/webservices/nfe_webservice.h"
 
@@ -43,6 +44,8 @@ public:
     TNFeRecibo &Recibo() { return *FRecibo; }
     // The query of one key that settles a lost answer.
     ConsultaSituacaoNFe &ConsultaSituacao() { return *FConsultaSituacao; }
+    // The query by key of the component's operations.
+    TNFeConsulta &Consulta() { return *FConsulta; }
 
     // Sends the batch and, when the authority answers with a receipt, waits
     // for it. True when the batch was processed with some document
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<TNFeRetRecepcao> FRetorno;
     std::unique_ptr<TNFeRecibo> FRecibo;
     std::unique_ptr<ConsultaSituacaoNFe> FConsultaSituacao;
+    std::unique_ptr<TNFeConsulta> FConsulta;
     Esperar FEsperar;
 };
 
