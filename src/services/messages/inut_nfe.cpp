@@ -41,7 +41,7 @@ std::string TinutNFe::GerarXML() {
     xml += Elemento("xJust", xJust);
     xml += "</infInut>";
     if (!signature.URI.empty()) {
-        TSignatureW assinatura;
+        SignatureWriter assinatura;
         assinatura.GerarXML(signature);
         std::string bloco = assinatura.Gerador.ArquivoFormatoXML;
         std::erase(bloco, '\r');
