@@ -32,6 +32,7 @@ TOrvoNFe::TOrvoNFe(std::unique_ptr<FrameSecurityFacade> ssl)
     : TOrvoDFe([](TOrvoDFe &dono) { return CriarConfiguracoes(dono); }, NAMESPACE_NFE,
                std::move(ssl)) {
     FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
+    FCartaCorrecao = std::make_unique<TCartaCorrecao>();
     FEventoNFe = std::make_unique<TEventoNFe>();
     FWebServices = std::make_unique<TWebServices>(*this);
 }

@@ -22,6 +22,16 @@ namespace orvo {
 class DANFeReportBase;
 class TWebServices;
 
+// The correction letters EnviarCartaCorrecao sends.
+class TCartaCorrecao {
+public:
+    TEventoNFe &CCe() { return FCCe; }
+    const TEventoNFe &CCe() const { return FCCe; }
+
+private:
+    TEventoNFe FCCe;
+};
+
 class TOrvoNFe : public TOrvoDFe {
 public:
     // With the default security facade.
@@ -42,6 +52,7 @@ public:
     TNotasFiscais &NotasFiscais() { return *FNotasFiscais; }
     const TNotasFiscais &NotasFiscais() const { return *FNotasFiscais; }
     TEventoNFe &EventoNFe() { return *FEventoNFe; }
+    TCartaCorrecao &CartaCorrecao() { return *FCartaCorrecao; }
     TWebServices &WebServices() { return *FWebServices; }
 
     // --- Batch send ------------------------------------------------------------
@@ -60,6 +71,14 @@ public:
     // empty key, every loaded document. The answers are not examined: the
     // query service holds them. True unless a call raises.
     bool Consultar(const std::string &AChave = "", bool AExtrairEventos = false);
+    // Queries each loaded document and cancels it in a batch of its own (all
+    // with the same batch number). Raises with the authority's reason when
+    // an answer was read, else with the failure's own message.
+    bool Cancelamento(const std::string &AJustificativa, std::int64_t ALote = 0);
+    // Sends the correction letters of CartaCorrecao as the event batch.
+    bool EnviarCartaCorrecao(std::int64_t idLote);
+    // Completes the event batch from the loaded documents and sends it.
+    bool EnviarEvento(std::int64_t idLote);
 
     // Replaces the buffer with the event batch's XML (generated first when
     // empty) as Windows-1252 text. Always true.
@@ -158,6 +177,7 @@ private:
     DANFeReportBase &DANFEExigido();
 
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
     std::unique_ptr<TEventoNFe> FEventoNFe;
     std::unique_ptr<TWebServices> FWebServices;
     TStatusOrvoNFe FStatus = TStatusOrvoNFe::stIdle;

@@ -318,7 +318,18 @@ void TNFeConsulta::GravarEventosDaConsulta(const std::vector<std::string> &event
     auto &arquivos = FPConfiguracoesNFe.Arquivos();
     const std::string versao = Fversao.empty() ? FPVersaoServico : Fversao;
     for (const std::string &evento : eventos) {
-        const std::string xml = "<procEventoNFe versao=\"" + versao + "\" xmlns=\"" +
+        // The event keeps its own layout version: the query's version is no
+        // version of the event layout.
+        std::string versaoEvento = versao;
+        const std::size_t fimAbre = evento.find('>');
+        const std::size_t atributo = evento.find("versao=\"");
+        if (atributo != std::string::npos && atributo < fimAbre) {
+            const std::size_t inicio = atributo + 8;
+            const std::size_t fim = evento.find('"', inicio);
+            if (fim != std::string::npos && fim < fimAbre)
+                versaoEvento = evento.substr(inicio, fim - inicio);
+        }
+        const std::string xml = "<procEventoNFe versao=\"" + versaoEvento + "\" xmlns=\"" +
                                 Componente().GetNameSpaceURI() + "\">" +
                                 conteudoDoElemento(evento, "procEventoNFe") + "</procEventoNFe>";
         const std::string nome = NomeDoEvento(xml);

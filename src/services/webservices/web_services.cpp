@@ -39,7 +39,8 @@ TWebServices::TWebServices(TOrvoNFe &AOwner)
       FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
       FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())),
       FConsultaSituacao(std::make_unique<ConsultaSituacaoNFe>(AOwner)),
-      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())) {
+      FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
+      FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())) {
     SetEsperar(dormir);
 }
 

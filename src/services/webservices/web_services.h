@@ -5,6 +5,7 @@
 
 #include "platform/exceptions.h"
 #include "services/webservices/nfe_consulta.h"
+#include "services/webservices/nfe_env_evento.h"
 #include "services/webservices/nfe_recepcao.h"
 #include "services/webservices/nfe_webservice.h"
 
@@ -46,6 +47,7 @@ public:
     ConsultaSituacaoNFe &ConsultaSituacao() { return *FConsultaSituacao; }
     // The query by key of the component's operations.
     TNFeConsulta &Consulta() { return *FConsulta; }
+    TNFeEnvEvento &EnvEvento() { return *FEnvEvento; }
 
     // Sends the batch and, when the authority answers with a receipt, waits
     // for it. True when the batch was processed with some document
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<TNFeRecibo> FRecibo;
     std::unique_ptr<ConsultaSituacaoNFe> FConsultaSituacao;
     std::unique_ptr<TNFeConsulta> FConsulta;
+    std::unique_ptr<TNFeEnvEvento> FEnvEvento;
     Esperar FEsperar;
 };
 

@@ -9,6 +9,7 @@
 #include "services/events/events_test_support.h"
 #include "services/orvo_nfe.h"
 #include "services/processed/processed_test_support.h"
+#include "services/webservices/nfe_env_evento.h"
 #include "services/webservices/web_services.h"
 #include "support/services/notas_limpas.h"
 #include "support/services/services_support.h"
@@ -55,6 +56,7 @@ protected:
 
     // An NF-e authorised through the batch send.
     NotaFiscal &Emitida(int numero) {
+        c.nfe.NotasFiscais().Clear();
         NotaFiscal &nota = c.nfe.NotasFiscais().Add();
         teste::PreencherNFeLimpa(nota.NFe(), DefaultClock().Now());
         nota.NFe().Ide.nNF = numero;
@@ -152,6 +154,166 @@ TEST_F(ConsultaNoSimulador, ChaveDesconhecidaNaoAnexaNemLevanta) {
     ASSERT_TRUE(c.nfe.Consultar(chave));
     EXPECT_EQ(c.nfe.NotasFiscais().Count(), 0);
     EXPECT_EQ(c.nfe.WebServices().Consulta().cStat(), 100);
+}
+
+// --- Events ----------------------------------------------------------------------
+
+class OperacoesDeEventoNoSimulador : public ConsultaNoSimulador {
+protected:
+    OperacoesDeEventoNoSimulador() {
+        auto &arquivos = c.nfe.Configuracoes().Arquivos();
+        arquivos.SalvarEvento = true;
+    }
+
+    void CartaCorrecao(const std::string &chave, int sequencia, const std::string &texto) {
+        TInfEvento &cce = c.nfe.CartaCorrecao().CCe().Evento.New().InfEvento;
+        cce.chNFe = chave;
+        cce.CNPJ = events_test::kCnpjEmitente;
+        cce.dhEvento = AgoraNoFusoConfigurado(c.nfe.Configuracoes(), DefaultClock(), "SP");
+        cce.nSeqEvento = sequencia;
+        cce.detEvento.xCorrecao = texto;
+    }
+
+    // The stored processed event: schema-valid, its signature verified by
+    // xmlsec1, and its answer the one of its own key and sequence.
+    void ConferirProcEvento(const TInfEventoCollectionItem &item) {
+        SCOPED_TRACE(item.InfEvento.id);
+        ASSERT_FALSE(item.RetInfEvento.NomeArquivo.empty());
+        const std::string xml = LerArquivo(item.RetInfEvento.NomeArquivo);
+        auto ssl = events_test::FacadeDeTeste();
+        std::string erro;
+        EXPECT_TRUE(ssl->Validar(xml, events_test::Schema("procEventoNFe_v1.00.xsd"), erro))
+            << erro;
+        std::string saida;
+        EXPECT_EQ(events_test::VerificarComXmlsec(xml, saida), 0) << saida;
+        const std::size_t ret = xml.find("<retEvento");
+        ASSERT_NE(ret, std::string::npos);
+        const std::string resposta = xml.substr(ret);
+        EXPECT_NE(resposta.find("<chNFe>" + item.InfEvento.chNFe + "</chNFe>"), std::string::npos);
+        EXPECT_NE(resposta.find("<nSeqEvento>" + std::to_string(item.InfEvento.nSeqEvento) +
+                                "</nSeqEvento>"),
+                  std::string::npos);
+        EXPECT_NE(resposta.find("<nProt>" + item.RetInfEvento.nProt + "</nProt>"),
+                  std::string::npos);
+        EXPECT_EQ(item.RetInfEvento.XML.rfind("<?xml", 0), 0u);
+    }
+};
+
+TEST_F(OperacoesDeEventoNoSimulador, CartasDeDuasNotasESequenciasDeUmaTemCadaUmaSuaResposta) {
+    const std::string a = Emitida(31).NumID();
+    const std::string b = Emitida(32).NumID();
+    c.nfe.NotasFiscais().Clear();
+    CartaCorrecao(a, 1, "Correcao do endereco do destinatario da nota A");
+    CartaCorrecao(b, 1, "Correcao do endereco do destinatario da nota B");
+    ASSERT_TRUE(c.nfe.EnviarCartaCorrecao(71));
+    // Sequences 1 and 2 of one invoice in a single batch.
+    c.nfe.CartaCorrecao().CCe().Evento.Clear();
+    CartaCorrecao(a, 2, "Segunda correcao do endereco da nota A");
+    CartaCorrecao(a, 3, "Terceira correcao do endereco da nota A");
+    const std::vector<std::string> primeiros = {
+        LerArquivo(c.nfe.EventoNFe().Evento.Items(0).RetInfEvento.NomeArquivo),
+        LerArquivo(c.nfe.EventoNFe().Evento.Items(1).RetInfEvento.NomeArquivo)};
+    EXPECT_NE(primeiros[0], primeiros[1]);
+    ASSERT_TRUE(c.nfe.EnviarCartaCorrecao(72));
+
+    const TInfEventoCollection &enviados = c.nfe.EventoNFe().Evento;
+    ASSERT_EQ(enviados.Count(), 2);
+    EXPECT_EQ(c.nfe.EventoNFe().idLote, 72);
+    for (const TInfEventoCollectionItem &item : enviados) {
+        EXPECT_EQ(item.RetInfEvento.cStat, 135);
+        ConferirProcEvento(item);
+    }
+    EXPECT_NE(enviados.Items(0).RetInfEvento.nProt, enviados.Items(1).RetInfEvento.nProt);
+    // The sent message: two evento elements, each signed on its own.
+    const std::string &dados = c.nfe.WebServices().EnvEvento().DadosMsg();
+    EXPECT_EQ(events_test::Eventos(dados).size(), 2u);
+    for (const std::string &evento : events_test::Eventos(dados)) {
+        std::string saida;
+        EXPECT_EQ(events_test::VerificarComXmlsec(evento, saida), 0) << saida;
+    }
+}
+
+TEST_F(OperacoesDeEventoNoSimulador, CartaRepetidaRecebe573SemArquivo) {
+    const std::string a = Emitida(33).NumID();
+    CartaCorrecao(a, 1, "Correcao do endereco do destinatario da nota");
+    ASSERT_TRUE(c.nfe.EnviarCartaCorrecao(73));
+    ASSERT_TRUE(c.nfe.EnviarCartaCorrecao(74));
+    const TInfEventoCollectionItem &item = c.nfe.EventoNFe().Evento.Items(0);
+    EXPECT_EQ(item.RetInfEvento.cStat, 573);
+    EXPECT_TRUE(item.RetInfEvento.NomeArquivo.empty());
+    EXPECT_TRUE(item.RetInfEvento.XML.empty());
+}
+
+TEST_F(OperacoesDeEventoNoSimulador, CancelamentoEConsultaDepoisDaOProtocoloDoEvento) {
+    c.nfe.Configuracoes().Geral().AtualizarXMLCancelado = true;
+    NotaFiscal &nota = Emitida(34);
+    ASSERT_TRUE(c.nfe.Cancelamento("Cancelamento por erro de digitacao no pedido", 81));
+    const TInfEventoCollectionItem &evento = c.nfe.EventoNFe().Evento.Items(0);
+    EXPECT_EQ(evento.RetInfEvento.cStat, 135);
+    EXPECT_EQ(evento.InfEvento.detEvento.nProt, nota.NFe().procNFe.nProt);
+    ConferirProcEvento(evento);
+
+    ASSERT_TRUE(c.nfe.Consultar());
+    TNFeConsulta &consulta = c.nfe.WebServices().Consulta();
+    EXPECT_EQ(consulta.cStat(), 101);
+    EXPECT_EQ(consulta.Protocolo(), evento.RetInfEvento.nProt);
+    EXPECT_EQ(nota.cStat(), 101);
+    EXPECT_EQ(nota.NFe().procNFe.nProt, evento.RetInfEvento.nProt);
+    ConferirNfeProc(nota.XMLOriginal());
+    EXPECT_NE(consulta.RetNFeDFe().find("<NFeDFe><procNFe versao="), std::string::npos);
+}
+
+TEST_F(OperacoesDeEventoNoSimulador, CancelamentoRecusadoOuSemRespostaTrazOMotivo) {
+    Emitida(35);
+    sim.fault("RecepcaoEvento", "cstat", 1, "before",
+              R"("cStat":491,"xMotivo":"Rejeição: Lote de teste recusado","target":"batch")");
+    try {
+        c.nfe.Cancelamento("Cancelamento por erro de digitacao no pedido", 82);
+        ADD_FAILURE() << "sem exceção";
+    } catch (const EOrvoException &e) {
+        EXPECT_EQ(std::string(e.what()), "Rejeição: Lote de teste recusado");
+    }
+    sim.fault("RecepcaoEvento", "drop", 5);
+    try {
+        c.nfe.Cancelamento("Cancelamento por erro de digitacao no pedido", 83);
+        ADD_FAILURE() << "sem exceção";
+    } catch (const EOrvoException &e) {
+        EXPECT_FALSE(std::string(e.what()).empty());
+        EXPECT_EQ(std::string(e.what()).find("Rejeição"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(OperacoesDeEventoNoSimulador, ExtrairEventosSemDocumentosGravaUmArquivoPorEvento) {
+    const std::string a = Emitida(36).NumID();
+    CartaCorrecao(a, 1, "Primeira correcao do endereco da nota");
+    CartaCorrecao(a, 2, "Segunda correcao do endereco da nota");
+    ASSERT_TRUE(c.nfe.EnviarCartaCorrecao(75));
+    std::vector<std::string> nomes;
+    for (const TInfEventoCollectionItem &item : c.nfe.EventoNFe().Evento)
+        nomes.push_back(item.RetInfEvento.NomeArquivo);
+    const std::filesystem::path pasta = std::filesystem::path(nomes[0]).parent_path();
+
+    for (const std::string &falha : {std::string(), std::string("trailing-blank")}) {
+        SCOPED_TRACE(falha);
+        for (const std::string &nome : nomes)
+            std::filesystem::remove(nome);
+        if (!falha.empty())
+            sim.fault("NfeConsultaProtocolo", falha);
+        ASSERT_TRUE(c.nfe.Consultar(a, true));
+        int arquivos = 0;
+        for (const auto &entrada : std::filesystem::directory_iterator(pasta))
+            if (entrada.path().string().ends_with("-procEventoNFe.xml"))
+                ++arquivos;
+        EXPECT_EQ(arquivos, 2);
+        for (const std::string &nome : nomes) {
+            ASSERT_TRUE(std::filesystem::exists(nome)) << nome;
+            const std::string xml = LerArquivo(nome);
+            auto ssl = events_test::FacadeDeTeste();
+            std::string erro;
+            EXPECT_TRUE(ssl->Validar(xml, events_test::Schema("procEventoNFe_v1.00.xsd"), erro))
+                << erro;
+        }
+    }
 }
 
 } // namespace
