@@ -40,7 +40,7 @@ void TConstrutor::GerarConstructor(const std::string &Nome, const std::string &V
     gerador_.wGrupo("/Construtor");
 }
 
-void TParametro::GerarParametro(const std::string &Nome, const TValorCampo &Valor,
+void TParametro::GerarParametro(const std::string &Nome, const ValorCampo &Valor,
                                 TpcnTipoCampo Tipo, bool ParseTextoXML) {
     gerador_.wGrupo("Parametro");
     gerador_.wCampo(TpcnTipoCampo::tcStr, "", "Nome", 1, kTamanhoMaximo, 1, Nome);

@@ -39,7 +39,7 @@ private:
 class TParametro {
 public:
     explicit TParametro(TGerador &Gerador) : gerador_(Gerador) {}
-    void GerarParametro(const std::string &Nome, const TValorCampo &Valor,
+    void GerarParametro(const std::string &Nome, const ValorCampo &Valor,
                         TpcnTipoCampo Tipo = TpcnTipoCampo::tcStr, bool ParseTextoXML = true);
 
 private:
