@@ -22,6 +22,14 @@
 namespace orvo {
 
 class TOrvoIntegrador;
+class TEnviarPagamento;
+class TStatusPagamento;
+class TVerificarStatusValidador;
+class TRespostaFiscal;
+class TRespostaPagamento;
+class TRespostaStatusPagamento;
+class TRespostaVerificarStatusValidador;
+class TRetornoRespostaFiscal;
 
 class EIntegradorException : public Exception {
 public:
@@ -140,6 +148,15 @@ public:
     int GerarNumeroSessao();
     std::string Enviar(bool AdicionarNumeroSessao);
     std::string ConsultarNumeroSessaoIntegrador(int ANumeroSessao);
+    // Payment-validation messages: one exchange each; the caller owns the
+    // answer record.
+    std::unique_ptr<TRespostaPagamento> EnviarPagamento(TEnviarPagamento &Pagamento);
+    std::unique_ptr<TRespostaStatusPagamento>
+    EnviarStatusPagamento(TStatusPagamento &StatusPagamento);
+    std::unique_ptr<TRespostaVerificarStatusValidador>
+    VerificarStatusValidador(TVerificarStatusValidador &AVerificarStatusValidador);
+    std::unique_ptr<TRetornoRespostaFiscal> RespostaFiscal(TRespostaFiscal &ARespostaFiscal);
+
     // Log line to the hook and to ArqLOG; access keys and card data are
     // masked.
     void DoLog(const std::string &AString);
