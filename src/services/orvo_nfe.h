@@ -21,6 +21,7 @@ namespace orvo {
 
 class DANFeReportBase;
 class TWebServices;
+class TinutNFe;
 
 // The correction letters EnviarCartaCorrecao sends.
 class TCartaCorrecao {
@@ -54,6 +55,8 @@ public:
     TEventoNFe &EventoNFe() { return *FEventoNFe; }
     TCartaCorrecao &CartaCorrecao() { return *FCartaCorrecao; }
     TWebServices &WebServices() { return *FWebServices; }
+    // A voiding read from a stored file, for the voiding report.
+    TinutNFe &InutNFe() { return *FInutNFe; }
 
     // --- Batch send ------------------------------------------------------------
 
@@ -79,6 +82,10 @@ public:
     bool EnviarCartaCorrecao(std::int64_t idLote);
     // Completes the event batch from the loaded documents and sends it.
     bool EnviarEvento(std::int64_t idLote);
+    // Voids the range of numbers of the configured model; every failure
+    // raises. Always true.
+    bool Inutilizar(const std::string &ACNPJ, const std::string &AJustificativa, int AAno,
+                    int ASerie, int ANumInicial, int ANumFinal);
 
     // Replaces the buffer with the event batch's XML (generated first when
     // empty) as Windows-1252 text. Always true.
@@ -179,6 +186,7 @@ private:
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
     std::unique_ptr<TCartaCorrecao> FCartaCorrecao;
     std::unique_ptr<TEventoNFe> FEventoNFe;
+    std::unique_ptr<TinutNFe> FInutNFe;
     std::unique_ptr<TWebServices> FWebServices;
     TStatusOrvoNFe FStatus = TStatusOrvoNFe::stIdle;
     DANFeReportBase *FDANFE = nullptr;
