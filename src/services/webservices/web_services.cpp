@@ -42,7 +42,8 @@ TWebServices::TWebServices(TOrvoNFe &AOwner)
       FConsultaSituacao(std::make_unique<ConsultaSituacaoNFe>(AOwner)),
       FConsulta(std::make_unique<TNFeConsulta>(AOwner, AOwner.NotasFiscais())),
       FEnvEvento(std::make_unique<TNFeEnvEvento>(AOwner, AOwner.EventoNFe())),
-      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)) {
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
+      FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)) {
     SetEsperar(dormir);
 }
 

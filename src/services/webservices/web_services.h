@@ -5,6 +5,7 @@
 
 #include "platform/exceptions.h"
 #include "services/webservices/nfe_consulta.h"
+#include "services/webservices/nfe_consulta_cadastro.h"
 #include "services/webservices/nfe_env_evento.h"
 #include "services/webservices/nfe_inutilizacao.h"
 #include "services/webservices/nfe_recepcao.h"
@@ -50,6 +51,7 @@ public:
     TNFeConsulta &Consulta() { return *FConsulta; }
     TNFeEnvEvento &EnvEvento() { return *FEnvEvento; }
     TNFeInutilizacao &Inutilizacao() { return *FInutilizacao; }
+    TNFeConsultaCadastro &ConsultaCadastro() { return *FConsultaCadastro; }
 
     // Sends the batch and, when the authority answers with a receipt, waits
     // for it. True when the batch was processed with some document
@@ -91,6 +93,7 @@ private:
     std::unique_ptr<TNFeConsulta> FConsulta;
     std::unique_ptr<TNFeEnvEvento> FEnvEvento;
     std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+    std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
     Esperar FEsperar;
 };
 
