@@ -9,11 +9,16 @@
 #include "platform/exceptions.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
+#include "platform/util/xml_text.h"
+#include "serialization/dom/libxml_support.h"
 #include "serialization/reader/nfe_reader_campos.h"
+#include "serialization/writer/xmldsig.h"
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace orvo {
 
@@ -271,14 +276,143 @@ void lerCabecalho(Campos &c, TNFe &nfe) {
 
 } // namespace nfereader
 
-bool TNFeR::LerXml() {
-    nfereader::Campos c(Leitor);
-    Leitor.Grupo = Leitor.Arquivo;
+namespace {
 
-    NFe->infNFe.ID = Leitor.rAtributo("Id=", "infNFe");
+// The parts of a document that the reader reads, each taken from its place:
+// infNFe and infNFeSupl as children of NFe, the Signature of NFe, protNFe
+// beside NFe. Comments and processing instructions are gone, so what is read
+// is what a signature over infNFe covers.
+struct Partes {
+    std::string infNFe;
+    std::string supl;
+    std::string assinatura;
+    std::string prefixo;
+    std::string protocolo;
+};
+
+bool nomeLocal(const xmlNode *node, std::string_view nome) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+           nome == reinterpret_cast<const char *>(node->name);
+}
+
+xmlNode *filho(xmlNode *pai, std::string_view nome) {
+    for (xmlNode *n = pai != nullptr ? pai->children : nullptr; n != nullptr; n = n->next)
+        if (nomeLocal(n, nome))
+            return n;
+    return nullptr;
+}
+
+xmlNode *primeiroDescendente(xmlNode *node, std::string_view nome) {
+    if (nomeLocal(node, nome))
+        return node;
+    for (xmlNode *n = node != nullptr ? node->children : nullptr; n != nullptr; n = n->next)
+        if (n->type == XML_ELEMENT_NODE)
+            if (xmlNode *achado = primeiroDescendente(n, nome))
+                return achado;
+    return nullptr;
+}
+
+void removerComentarios(xmlNode *node) {
+    for (xmlNode *n = node->children; n != nullptr;) {
+        xmlNode *proximo = n->next;
+        if (n->type == XML_COMMENT_NODE || n->type == XML_PI_NODE) {
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+        } else if (n->type == XML_ELEMENT_NODE) {
+            removerComentarios(n);
+        }
+        n = proximo;
+    }
+}
+
+std::string texto(xmlDoc *doc, xmlNode *node) {
+    std::string out;
+    std::string erro;
+    if (node != nullptr &&
+        !libxml::Save(doc, node, XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY, out, erro))
+        throw EOrvoDFeException(erro);
+    return out;
+}
+
+std::string conteudo(xmlNode *node) {
+    if (node == nullptr)
+        return {};
+    libxml::CharPtr valor(xmlNodeGetContent(node));
+    return libxml::Text(valor.get());
+}
+
+// The values read from the Signature, rebuilt without prefixes and without
+// anything but the read values (an Object or extra KeyInfo is not read).
+std::string assinatura(xmlNode *sig) {
+    if (sig == nullptr)
+        return {};
+    xmlNode *reference = filho(filho(sig, "SignedInfo"), "Reference");
+    std::string uri;
+    if (reference != nullptr) {
+        libxml::CharPtr valor(xmlGetProp(reference, BAD_CAST "URI"));
+        uri = libxml::Text(valor.get());
+    }
+    const std::string certificado =
+        conteudo(filho(filho(filho(sig, "KeyInfo"), "X509Data"), "X509Certificate"));
+    return "<Signature><SignedInfo><Reference URI=\"" + xmlEscape(uri) + "\"><DigestValue>" +
+           xmlEscape(conteudo(filho(reference, "DigestValue"))) +
+           "</DigestValue></Reference></SignedInfo><SignatureValue>" +
+           xmlEscape(conteudo(filho(sig, "SignatureValue"))) +
+           "</SignatureValue><KeyInfo><X509Data><X509Certificate>" + xmlEscape(certificado) +
+           "</X509Certificate></X509Data></KeyInfo></Signature>";
+}
+
+// Null when the text is not a well-formed document with an infNFe: such a
+// text is read as it stands.
+std::optional<Partes> separarPartes(const std::string &arquivo) {
+    std::string erro;
+    libxml::DocPtr doc = libxml::ParseMemory(arquivo, libxml::InputEncoding::Utf8, erro);
+    if (erro == libxml::kDtdRefused)
+        throw EOrvoDFeException(erro);
+    xmlNode *raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    xmlNode *infNFe = primeiroDescendente(raiz, "infNFe");
+    if (infNFe == nullptr)
+        return std::nullopt;
+    removerComentarios(reinterpret_cast<xmlNode *>(doc.get()));
+    xmlNode *nfe = infNFe->parent != nullptr && infNFe->parent->type == XML_ELEMENT_NODE
+                       ? infNFe->parent
+                       : nullptr;
+    Partes partes;
+    partes.infNFe = texto(doc.get(), infNFe);
+    if (nfe == nullptr)
+        return partes;
+    partes.supl = texto(doc.get(), filho(nfe, "infNFeSupl"));
+    for (xmlNode *n = nfe->children; n != nullptr; n = n->next) {
+        if (!nomeLocal(n, "Signature") ||
+            (n->ns != nullptr && !xmlStrEqual(n->ns->href, BAD_CAST xmldsig::kNamespace.data())))
+            continue;
+        partes.assinatura = assinatura(n);
+        if (n->ns != nullptr && n->ns->prefix != nullptr)
+            partes.prefixo = libxml::Text(n->ns->prefix);
+        break;
+    }
+    if (nfe->parent != nullptr && nfe->parent->type == XML_ELEMENT_NODE)
+        partes.protocolo = texto(doc.get(), filho(nfe->parent, "protNFe"));
+    return partes;
+}
+
+} // namespace
+
+bool TNFeR::LerXml() {
+    // The parts are read by a reader of their own: Leitor keeps its text.
+    const std::optional<Partes> partes = separarPartes(Leitor.Arquivo);
+    TLeitor parte;
+    parte.FloatIsIntString = Leitor.FloatIsIntString;
+    if (partes)
+        parte.Arquivo = partes->infNFe;
+    TLeitor &leitor = partes ? parte : Leitor;
+    nfereader::Campos c(leitor);
+    leitor.Grupo = leitor.Arquivo;
+
+    NFe->infNFe.ID = leitor.rAtributo("Id=", "infNFe");
     if (onlyDigits(NFe->infNFe.ID).empty())
         throw EOrvoDFeException("Não encontrei o atributo: Id");
-    const auto versao = tryParseDecimal(Leitor.rAtributo("versao=", "infNFe"));
+    const auto versao = tryParseDecimal(leitor.rAtributo("versao=", "infNFe"));
     if (!versao)
         throw EOrvoDFeException("Não encontrei o atributo: versao");
     NFe->infNFe.Versao = *versao;
@@ -286,6 +420,18 @@ bool TNFeR::LerXml() {
     nfereader::lerCabecalho(c, *NFe);
     nfereader::lerItens(c, *NFe);
     nfereader::lerFechamento(c, *NFe);
+
+    // Without parts the whole text serves every read, as it always did.
+    if (partes)
+        parte.Arquivo = partes->assinatura;
+    nfereader::lerAssinatura(c, NFe->signature);
+    NFe->signature.prefixo = partes ? partes->prefixo : std::string();
+    if (partes)
+        parte.Arquivo = partes->supl;
+    nfereader::lerSupl(c, NFe->infNFeSupl);
+    if (partes)
+        parte.Arquivo = partes->protocolo;
+    nfereader::lerProtocolo(c, NFe->procNFe);
     return true;
 }
 

@@ -199,7 +199,7 @@ void TNFeW::GerarProtNFe() {
                                      : dateTimeToIso(p.dhRecbto);
     std::string texto;
     texto += "<protNFe versao=\"" + FVersao + "\">";
-    texto += "<infProt>";
+    texto += p.Id.empty() ? "<infProt>" : "<infProt Id=\"" + xmlEscape(p.Id) + "\">";
     texto += "<tpAmb>" + xmlEscape(TipoAmbienteParaCodigo(p.tpAmb)) + "</tpAmb>";
     texto += "<verAplic>" + xmlEscape(p.verAplic) + "</verAplic>";
     texto += "<chNFe>" + xmlEscape(p.chNFe) + "</chNFe>";
