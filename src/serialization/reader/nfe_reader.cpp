@@ -14,11 +14,13 @@
 #include "serialization/reader/nfe_reader_campos.h"
 #include "serialization/writer/xmldsig.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orvo {
 
@@ -312,26 +314,107 @@ xmlNode *primeiroDescendente(xmlNode *node, std::string_view nome) {
     return nullptr;
 }
 
-void removerComentarios(xmlNode *node) {
-    for (xmlNode *n = node->children; n != nullptr;) {
-        xmlNode *proximo = n->next;
-        if (n->type == XML_COMMENT_NODE || n->type == XML_PI_NODE) {
-            xmlUnlinkNode(n);
-            xmlFreeNode(n);
-        } else if (n->type == XML_ELEMENT_NODE) {
-            removerComentarios(n);
-        }
-        n = proximo;
-    }
+// The elements of a well-formed text as the tag reader sees them: where each
+// starts and ends in the raw text, so that a part keeps its bytes (line
+// breaks and references as written); and the comments and processing
+// instructions, which no part keeps.
+struct Elemento {
+    std::string_view nome; // local name
+    std::size_t inicio = 0;
+    std::size_t fim = std::string::npos; // past the end tag
+    int pai = -1;
+};
+
+struct Varredura {
+    std::vector<Elemento> elementos;
+    std::vector<std::pair<std::size_t, std::size_t>> cortes; // [início, fim)
+};
+
+std::size_t depoisDe(std::string_view texto, std::string_view marca, std::size_t de) {
+    const std::size_t p = texto.find(marca, de);
+    return p == std::string_view::npos ? texto.size() : p + marca.size();
 }
 
-std::string texto(xmlDoc *doc, xmlNode *node) {
+Varredura varrer(std::string_view texto) {
+    Varredura v;
+    std::vector<int> abertos;
+    std::size_t i = 0;
+    while ((i = texto.find('<', i)) != std::string_view::npos) {
+        const std::string_view resto = texto.substr(i);
+        if (resto.starts_with("<!--") || resto.starts_with("<?")) {
+            const std::size_t fim = depoisDe(texto, resto[1] == '!' ? "-->" : "?>", i + 2);
+            v.cortes.emplace_back(i, fim);
+            i = fim;
+        } else if (resto.starts_with("<![CDATA[")) {
+            i = depoisDe(texto, "]]>", i + 9);
+        } else if (resto.starts_with("<!")) {
+            i = depoisDe(texto, ">", i + 2);
+        } else if (resto.starts_with("</")) {
+            i = depoisDe(texto, ">", i + 2);
+            if (!abertos.empty()) {
+                v.elementos[static_cast<std::size_t>(abertos.back())].fim = i;
+                abertos.pop_back();
+            }
+        } else {
+            // A start tag: its end is the first ">" outside quoted values.
+            std::size_t fim = i + 1;
+            char aspas = 0;
+            for (; fim < texto.size(); ++fim) {
+                const char c = texto[fim];
+                if (aspas != 0) {
+                    if (c == aspas)
+                        aspas = 0;
+                } else if (c == '"' || c == '\'') {
+                    aspas = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            std::string_view nome = texto.substr(i + 1, fim - i - 1);
+            nome = nome.substr(0, nome.find_first_of(" \t\r\n/>"));
+            if (const std::size_t dois = nome.find(':'); dois != std::string_view::npos)
+                nome.remove_prefix(dois + 1);
+            Elemento e;
+            e.nome = nome;
+            e.inicio = i;
+            e.pai = abertos.empty() ? -1 : abertos.back();
+            const bool vazio = fim < texto.size() && texto[fim - 1] == '/';
+            i = fim < texto.size() ? fim + 1 : texto.size();
+            if (vazio)
+                e.fim = i;
+            v.elementos.push_back(e);
+            if (!vazio)
+                abertos.push_back(static_cast<int>(v.elementos.size() - 1));
+        }
+    }
+    return v;
+}
+
+// The raw text of element k without the comments and instructions in it.
+std::string parte(std::string_view texto, const Varredura &v, int k) {
+    if (k < 0)
+        return {};
+    const Elemento &e = v.elementos[static_cast<std::size_t>(k)];
+    const std::size_t fim = std::min(e.fim, texto.size());
     std::string out;
-    std::string erro;
-    if (node != nullptr &&
-        !libxml::Save(doc, node, XML_SAVE_NO_DECL | XML_SAVE_NO_EMPTY, out, erro))
-        throw EOrvoDFeException(erro);
+    std::size_t de = e.inicio;
+    for (const auto &[inicio, final] : v.cortes) {
+        if (final <= de || inicio >= fim)
+            continue;
+        out.append(texto.substr(de, inicio - de));
+        de = std::min(final, fim);
+    }
+    out.append(texto.substr(de, fim - de));
     return out;
+}
+
+int filhoNaVarredura(const Varredura &v, int pai, std::string_view nome) {
+    if (pai < 0)
+        return -1;
+    for (std::size_t k = static_cast<std::size_t>(pai) + 1; k < v.elementos.size(); ++k)
+        if (v.elementos[k].pai == pai && v.elementos[k].nome == nome)
+            return static_cast<int>(k);
+    return -1;
 }
 
 std::string conteudo(xmlNode *node) {
@@ -373,16 +456,25 @@ std::optional<Partes> separarPartes(const std::string &arquivo) {
     xmlNode *infNFe = primeiroDescendente(raiz, "infNFe");
     if (infNFe == nullptr)
         return std::nullopt;
-    removerComentarios(reinterpret_cast<xmlNode *>(doc.get()));
-    xmlNode *nfe = infNFe->parent != nullptr && infNFe->parent->type == XML_ELEMENT_NODE
-                       ? infNFe->parent
-                       : nullptr;
+    const Varredura v = varrer(arquivo);
+    int k = -1;
+    for (std::size_t i = 0; i < v.elementos.size() && k < 0; ++i)
+        if (v.elementos[i].nome == "infNFe")
+            k = static_cast<int>(i);
+    if (k < 0)
+        return std::nullopt;
     Partes partes;
-    partes.infNFe = texto(doc.get(), infNFe);
-    if (nfe == nullptr)
-        return partes;
-    partes.supl = texto(doc.get(), filho(nfe, "infNFeSupl"));
-    for (xmlNode *n = nfe->children; n != nullptr; n = n->next) {
+    partes.infNFe = parte(arquivo, v, k);
+    const int nfe = v.elementos[static_cast<std::size_t>(k)].pai;
+    partes.supl = parte(arquivo, v, filhoNaVarredura(v, nfe, "infNFeSupl"));
+    if (nfe >= 0)
+        partes.protocolo =
+            parte(arquivo, v,
+                  filhoNaVarredura(v, v.elementos[static_cast<std::size_t>(nfe)].pai, "protNFe"));
+    xmlNode *nfeNode = infNFe->parent != nullptr && infNFe->parent->type == XML_ELEMENT_NODE
+                           ? infNFe->parent
+                           : nullptr;
+    for (xmlNode *n = nfeNode != nullptr ? nfeNode->children : nullptr; n != nullptr; n = n->next) {
         if (!nomeLocal(n, "Signature") ||
             (n->ns != nullptr && !xmlStrEqual(n->ns->href, BAD_CAST xmldsig::kNamespace.data())))
             continue;
@@ -391,8 +483,6 @@ std::optional<Partes> separarPartes(const std::string &arquivo) {
             partes.prefixo = libxml::Text(n->ns->prefix);
         break;
     }
-    if (nfe->parent != nullptr && nfe->parent->type == XML_ELEMENT_NODE)
-        partes.protocolo = texto(doc.get(), filho(nfe->parent, "protNFe"));
     return partes;
 }
 
