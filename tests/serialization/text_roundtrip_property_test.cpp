@@ -150,7 +150,7 @@ TNFe viaXml(TNFe &original) {
 TEST(TextRoundTripProperty, RandomTextsComeBackThroughIniAndXml) {
     Textos textos(20261212);
     for (int rodada = 0; rodada < rodadas(); ++rodada) {
-        TNFe original = testing_ini::NFeCompleta();
+        TNFe original = testing::NFeCompleta();
         ASSERT_GE(original.Det.Count(), 3);
         // In homologation the writer puts its own text in the recipient's name.
         original.Ide.tpAmb = TpcnTipoAmbiente::taProducao;

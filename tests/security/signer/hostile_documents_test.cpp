@@ -3,13 +3,13 @@
 
 #include "platform/util/timezone.h"
 #include "security/signer/schema_validator.h"
-#include "security/signer/signer_test_support.h"
 #include "security/signer/xml_signer_core.h"
 #include "serialization/dom/xml_document.h"
 #include "serialization/reader/nfe_reader.h"
 #include "serialization/writer/nfe_writer.h"
-#include "serialization/writer/nfe_writer_support.h"
 #include "support/run_command.h"
+#include "support/security/signer_test_support.h"
+#include "support/serialization/nfe_writer_support.h"
 #include "support/test_certificates.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 namespace orvo {
 namespace {
 
-using namespace orvo::signer_test;
+using namespace orvo::testing;
 
 constexpr const char *kDtdRefused = "Documento XML com DTD não é aceito";
 
@@ -44,7 +44,7 @@ TNFe Read(const std::string &xml) {
 
 TNFe Invoice() {
     TNFe nfe;
-    teste::PreencherNFe(nfe);
+    PreencherNFe(nfe);
     const TDetCollectionItem first = nfe.Det[0];
     nfe.Det.Clear();
     nfe.Det.Add() = first;
@@ -69,20 +69,20 @@ std::string SignWithXmlsecPrefixed(const std::string &xml, const std::string &id
         "<ds:DigestValue/></ds:Reference></ds:SignedInfo><ds:SignatureValue/>"
         "<ds:KeyInfo><ds:X509Data/></ds:KeyInfo></ds:Signature>";
     const std::string withTemplate = ReplaceFirst(xml, "</NFe>", dsTemplate + "</NFe>");
-    const auto dir = orvo::testing::testCertificatesDir();
+    const auto dir = testCertificatesDir();
     const auto in = dir / ("ds-template-" + std::to_string(getpid()) + ".xml");
     const auto out = dir / ("ds-signed-" + std::to_string(getpid()) + ".xml");
     {
         std::ofstream file(in, std::ios::binary);
         file << withTemplate;
     }
-    const auto &taxpayer = orvo::testing::testTaxpayerCertificate();
-    const auto result = orvo::testing::runCommand(
-        {"xmlsec1", "--sign", "--privkey-pem",
-         taxpayer.keyPem.string() + "," + taxpayer.certPem.string(), "--id-attr:Id", "infNFe",
-         "--output", out.string(), in.string()});
+    const auto &taxpayer = testTaxpayerCertificate();
+    const auto result =
+        runCommand({"xmlsec1", "--sign", "--privkey-pem",
+                    taxpayer.keyPem.string() + "," + taxpayer.certPem.string(), "--id-attr:Id",
+                    "infNFe", "--output", out.string(), in.string()});
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    std::string signedXml = orvo::testing::readTestFile(out);
+    std::string signedXml = readTestFile(out);
     std::filesystem::remove(in);
     std::filesystem::remove(out);
     return signedXml;
