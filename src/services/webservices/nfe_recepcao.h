@@ -105,6 +105,8 @@ public:
     // The protocol of a synchronous answer.
     const ProtocoloRecebido &ProtocoloSincrono() const { return FProtocoloSincrono; }
     bool TemProtocoloSincrono() const { return FTemProtocoloSincrono; }
+    // Whether the authorised protocol of a synchronous answer was attached.
+    bool ProtocoloAnexado() const { return FProtocoloAnexado; }
 
     // Largest message accepted, in characters.
     static constexpr std::size_t kTamanhoMaximo = 512000;
@@ -136,6 +138,7 @@ private:
     bool FZipado = false;
     bool FRespondeuComRecibo = false;
     bool FTemProtocoloSincrono = false;
+    bool FProtocoloAnexado = false;
     int FNotaDoProtocolo = -1;
     ProtocoloRecebido FProtocoloSincrono;
     std::unique_ptr<TRetConsSitNFe> FNFeRetornoSincrono;
@@ -175,6 +178,8 @@ public:
     const TRetConsReciDFe &NFeRetorno() const { return *FNFeRetorno; }
 
     void SetEsperar(Esperar esperar) { FEsperar = std::move(esperar); }
+    // Adds a text to the end of Msg.
+    void AcrescentarMsg(const std::string &texto) { FPMsg += texto; }
 
     // Documents of the batch whose outcome the answers left unknown: no
     // protocol came for them, their protocol's digest differs from theirs, or
