@@ -1,6 +1,8 @@
 #include "platform/certstore/token_store.h"
 #include "security/crypto/dfe_wincrypt.h"
+#include "support/fixtures.h"
 #include "support/security/security_test_support.h"
+#include "support/security/signer_test_support.h"
 #include "support/test_token.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +133,21 @@ TEST_F(TokenFixture, CalcHashSignsOnTheTokenAndOpensslVerifies) {
         {"openssl", "dgst", "-sha256", "-verify", (dir / "token-pub.pem").string(), "-signature",
          (dir / "token-assinatura.bin").string(), (dir / "token-texto.xml").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST_F(TokenFixture, NfeSignedWithTheTokenKeyPassesSchemaAndXmlsec) {
+    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    ssl.SSLDgst = TSSLDgst::dgstSHA1;
+    ssl.SetNumeroSerie(serie);
+    ssl.SetSenha(token.pin);
+    const std::string assinado =
+        ssl.Assinar(testing::readFixture("signer/nfe-1-item.xml"), "NFe", "infNFe");
+    EXPECT_EQ(ssl.CertTipo(), TSSLTipoCertificado::tpcA3);
+    std::string saida;
+    EXPECT_EQ(testing::XmlsecVerify(assinado, "infNFe", saida), 0) << saida;
+    std::string msg;
+    EXPECT_TRUE(ssl.Validar(assinado, testing::kNfeSchema, msg)) << msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infNFe")) << msg;
 }
 
 TEST(SmartCardPins, MessagesOfTheLoginCodes) {
