@@ -252,9 +252,20 @@ void TDFeWinCrypt::EntregarPinCartao() {
             ListaPinsCartao::Adicionar(numeroSerie);
     } else {
         OPENSSL_cleanse(senha.data(), senha.size());
-        if (!comSenha && estado.loginNeeded)
-            throw EOrvoDFeException("O certificado do token \"" + estado.tokenLabel +
-                                    "\" exige o PIN: informe a senha do certificado.");
+        if (!comSenha && estado.loginNeeded) {
+            std::optional<std::string> pin;
+            if (const auto &pedir = FpDFeSSL.pinRequester())
+                pin = pedir(estado.tokenLabel);
+            if (!pin || pin->empty())
+                throw EOrvoDFeException("O certificado do token \"" + estado.tokenLabel +
+                                        "\" exige o PIN: informe a senha do certificado.");
+            const auto r = certstore::TokenStore::login(FpCertificado, pin->c_str());
+            OPENSSL_cleanse(pin->data(), pin->size());
+            if (auto mensagem = MensagemPinCartao(r.code))
+                throw EOrvoDFeException(*mensagem);
+            if (r.status == certstore::TokenLoginStatus::ok)
+                ListaPinsCartao::Adicionar(numeroSerie);
+        }
     }
     auto comChave = certstore::TokenStore::withPrivateKey(FpCertificado);
     if (!comChave)

@@ -106,6 +106,26 @@ TEST_F(TokenFixture, WithoutPinNothingIsSigned) {
                        "\" exige o PIN: informe a senha do certificado.");
 }
 
+TEST_F(TokenFixture, WithoutPasswordThePinIsAskedByTheUserInterface) {
+    std::vector<std::string> pedidos;
+    std::string resposta = "00000000x";
+    ssl.setPinRequester([&](const std::string &tokenLabel) -> std::optional<std::string> {
+        pedidos.push_back(tokenLabel);
+        return resposta;
+    });
+    ssl.SetNumeroSerie(serie);
+    EXPECT_EQ(dfeMessage([&] { ssl.CarregarCertificado(); }), kPinErrado);
+    EXPECT_FALSE(ssl.CertificadoLido());
+    resposta = token.pin;
+    const std::string assinatura =
+        ssl.CalcHash("abc", TSSLDgst::dgstSHA256, TSSLHashOutput::outBinary, true);
+    EXPECT_EQ(assinatura.size(), 256u);
+    EXPECT_EQ(pedidos, (std::vector<std::string>{token.label, token.label}));
+    EXPECT_TRUE(ListaPinsCartao::Contem(serie));
+    ssl.DescarregarCertificado();
+    EXPECT_FALSE(ListaPinsCartao::Contem(serie));
+}
+
 TEST_F(TokenFixture, KeyNeverLeavesTheToken) {
     carregarComPin();
     try {

@@ -1,4 +1,6 @@
 #include "platform/certstore/token_store.h"
+#include "security/http/http_settings.h"
+#include "security/http/req_resp.h"
 #include "security/ssl_facade.h"
 
 #include "support/loopback_https_server.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace orvo {
 namespace {
@@ -57,6 +60,24 @@ TEST_F(TokenClientCertificate, AcceptedAtTls12AndTls13AlsoOnTheSendThread) {
         EXPECT_NE(peer.find(c.versao), std::string::npos) << peer;
         EXPECT_EQ(ssl.CertTipo(), TSSLTipoCertificado::tpcA3);
     }
+}
+
+TEST_F(TokenClientCertificate, PinIsInNoLogLine) {
+    ssl.SetSenha(token.pin);
+    const auto log = testing::testCertificatesDir() / "token-engine.log";
+    std::filesystem::remove(log);
+    TOrvoWinHTTPReqResp e;
+    e.SetURL(server_->url("/peer"));
+    e.CAFile = testing::testRootCa().certPem.string();
+    e.CertContext = HttpSettingsFrom(ssl).Certificado;
+    e.TimeOut = 8000;
+    e.LogFile = log.string();
+    std::string resp;
+    e.Execute("<x/>", resp);
+    EXPECT_NE(resp.find(token.certificate->commonName), std::string::npos) << resp;
+    const std::string linhas = testing::readTestFile(log);
+    EXPECT_NE(linhas.find("SetConnectionCertificate"), std::string::npos) << linhas;
+    EXPECT_EQ(linhas.find(token.pin), std::string::npos);
 }
 
 TEST_F(TokenClientCertificate, WrongPinSendsNothing) {
