@@ -110,12 +110,16 @@ void TOrvoDFe::SetOnAntesDeAssinar(
 void TOrvoDFe::SetInterfaceUsuario(DFeUserInterface *ui) {
     interfaceUsuario_ = ui;
     if (TDFeSSL *fachada = FSSL->Fachada()) {
-        if (ui)
+        if (ui) {
             fachada->setCertificatePicker([ui](const certstore::CertificatePickerRequest &pedido) {
                 return ui->SelecionarCertificado(pedido);
             });
-        else
+            fachada->setPinRequester(
+                [ui](const std::string &token) { return ui->PedirPinCartao(token); });
+        } else {
             fachada->setCertificatePicker(nullptr);
+            fachada->setPinRequester(nullptr);
+        }
     }
 }
 

@@ -48,6 +48,12 @@ public:
     SelecionarCertificado(const certstore::CertificatePickerRequest &) {
         return std::nullopt;
     }
+    // The PIN of the smart card with this label, asked without echo; nothing
+    // when the user cancels.
+    virtual std::optional<std::string> PedirPinCartao(const std::string &token) {
+        (void)token;
+        return std::nullopt;
+    }
 };
 
 // True when the first 50 characters of the text (in lower case) hold
