@@ -79,7 +79,7 @@ TEST(TNFeRRobustez, DegenerateTexts) {
         "<infNFe Id=\"NFe1\" versao=\"4.00\"><det nItem=\"1\"><det nItem=\"2\"></det></det><total>",
         "<infNFe Id=\"NFe1\" versao=\"1e400\">",
         ("<infNFe Id=\"NFe1\" versao=\"4.00\"><det nItem=\"1\"><prod><vProd>1e300</vProd></prod>"
-        "</det><total>"),
+         "</det><total>"),
         "<infNFe Id=\"NFe1\" versao=\"4.00\"><ide><cNF>99999999999999999999</cNF></ide>",
         "<infNFe Id=\"NFe1\" versao=\"4.00\"><cana><forDia dia='99999999999'></forDia></cana>",
     };
