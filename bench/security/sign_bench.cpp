@@ -7,7 +7,7 @@
 #include "platform/certstore/certificate.h"
 #include "platform/certstore/crypto_core.h"
 #include "platform/certstore/pkcs12.h"
-#include "security/schema_validator.h"
+#include "security/signer/schema_validator.h"
 #include "security/ssl_facade.h"
 
 #include <benchmark/benchmark.h>

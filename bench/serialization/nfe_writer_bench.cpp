@@ -2,7 +2,7 @@
 // counter "razao" is generation time / parse time.
 
 #include "platform/util/strings.h"
-#include "serialization/nfe_writer.h"
+#include "serialization/writer/nfe_writer.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>

@@ -4,8 +4,8 @@
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
 #include "platform/util/strings.h"
-#include "security/dfe_openssl.h"
-#include "security/dfe_wincrypt.h"
+#include "security/crypto/dfe_openssl.h"
+#include "security/crypto/dfe_wincrypt.h"
 
 #include <openssl/crypto.h>
 

@@ -9,11 +9,11 @@
 #include "platform/types/clock.h"
 #include "platform/types/random_source.h"
 #include "platform/types/string_list.h"
-#include "security/dados_certificado.h"
+#include "security/crypto/dados_certificado.h"
+#include "security/crypto/ssl_crypt_class.h"
+#include "security/http/ssl_http_class.h"
 #include "security/security_types.h"
-#include "security/ssl_crypt_class.h"
-#include "security/ssl_http_class.h"
-#include "security/xml_signer.h"
+#include "security/signer/xml_signer.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,11 +2,11 @@
 // lock and the threaded send with its deadline.
 
 #include "platform/exceptions.h"
-#include "security/http_indy.h"
-#include "security/http_open_ssl.h"
-#include "security/http_settings.h"
-#include "security/http_win_http.h"
-#include "security/send_thread.h"
+#include "security/http/http_indy.h"
+#include "security/http/http_open_ssl.h"
+#include "security/http/http_settings.h"
+#include "security/http/http_win_http.h"
+#include "security/http/send_thread.h"
 #include "security/ssl_facade.h"
 
 #include <chrono>

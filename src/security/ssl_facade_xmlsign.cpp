@@ -1,8 +1,8 @@
 // The facade's XML-signature entry points.
 
 #include "platform/exceptions.h"
+#include "security/signer/xml_signer_core.h"
 #include "security/ssl_facade.h"
-#include "security/xml_signer_core.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 #include "platform/types/string_list.h"
 #include "platform/util/crypto.h"
-#include "security/dfe_openssl.h"
-#include "security/dfe_wincrypt.h"
+#include "security/crypto/dfe_openssl.h"
+#include "security/crypto/dfe_wincrypt.h"
 #include "security/security_test_support.h"
 #include "security/ssl_facade.h"
 

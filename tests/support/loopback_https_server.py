@@ -28,10 +28,10 @@ import os
 import select
 import socket
 import socketserver
-import ssl
-import sys
 import threading
 import time
+
+from loopback_tls import TlsServer, server_context, start_in_background, wait_until_stopped
 
 STATS = {"connects": 0, "auth": ""}
 STATS_LOCK = threading.Lock()
@@ -128,32 +128,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = _handle
 
 
-class TlsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
+class FileServer(TlsServer):
     def __init__(self, context, files):
-        self.context = context
         self.files = files
-        super().__init__(("127.0.0.1", 0), Handler)
-
-    def finish_request(self, request, client_address):
-        # The handshake runs in the request's own thread, so a silent client
-        # never blocks the accepting loop.
-        request.settimeout(30)
-        try:
-            tls = self.context.wrap_socket(request, server_side=True)
-        except (ssl.SSLError, OSError):
-            return
-        try:
-            self.RequestHandlerClass(tls, client_address, self)
-        except (ssl.SSLError, OSError):
-            pass
-        finally:
-            try:
-                tls.close()
-            except OSError:
-                pass
+        super().__init__(context, Handler)
 
 
 def pump(a, b):
@@ -232,23 +210,13 @@ def main():
     ap.add_argument("--lifetime", type=float, default=120.0)
     args = ap.parse_args()
 
-    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    ctx.minimum_version = ssl.TLSVersion.TLSv1_2
-    ctx.load_cert_chain(args.cert, args.key)
-    ctx.load_verify_locations(args.ca)
-    ctx.verify_mode = ssl.CERT_OPTIONAL if args.client_optional else ssl.CERT_REQUIRED
-
-    https = TlsServer(ctx, args.files)
+    ctx = server_context(args.cert, args.key, args.ca, args.client_optional)
+    https = FileServer(ctx, args.files)
     proxy = ProxyServer(args.proxy_auth)
-    for srv in (https, proxy):
-        threading.Thread(target=srv.serve_forever, daemon=True).start()
+    start_in_background(https, proxy)
     print("READY %d %d" % (https.server_address[1], proxy.server_address[1]), flush=True)
     # Ends on its own should the test that started it die without stopping it.
-    deadline = time.time() + args.lifetime
-    while time.time() < deadline:
-        if sys.stdin.read(1) == "":
-            break
-    os._exit(0)
+    wait_until_stopped(args.lifetime)
 
 
 if __name__ == "__main__":

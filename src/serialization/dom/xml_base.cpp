@@ -4,7 +4,7 @@
 #include "platform/util/strings.h"
 #include "platform/util/xml_text.h"
 #include "serialization/dom/date_layout.h"
-#include "serialization/reader/auxiliar.h"
+#include "serialization/field_values.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include "model/signature.h"
 #include "serialization/dom/xml_base.h"
 #include "serialization/dom/xml_writer.h"
-#include "serialization/xmldsig.h"
+#include "serialization/writer/xmldsig.h"
 
 #include <string>
 

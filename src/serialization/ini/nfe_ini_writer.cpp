@@ -1,6 +1,6 @@
 #include "serialization/ini/nfe_ini_writer.h"
 
-#include "model/validation/dfe_util.h"
+#include "model/validation/access_key.h"
 #include "platform/exceptions.h"
 #include "platform/types/ini_file.h"
 #include "platform/util/datetime_text.h"

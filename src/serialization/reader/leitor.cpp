@@ -6,7 +6,7 @@
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 #include "platform/util/xml_text.h"
-#include "serialization/reader/auxiliar.h"
+#include "serialization/field_values.h"
 
 #include <iterator>
 #include <sstream>

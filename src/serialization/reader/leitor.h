@@ -6,7 +6,7 @@
 // ahead: every call scans the texts again.
 
 #include "model/codes/dfe_codes.h"
-#include "serialization/valor_campo.h"
+#include "serialization/writer/valor_campo.h"
 
 #include <array>
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include "model/codes/codes.h"
 #include "platform/util/strings.h"
 #include "serialization/reader/nfe_reader_campos.h"
-#include "serialization/valor_campo.h"
+#include "serialization/writer/valor_campo.h"
 
 #include <string>
 

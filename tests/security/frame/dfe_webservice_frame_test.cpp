@@ -2,7 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/util/files.h"
-#include "security/dfe_webservice.h"
+#include "security/frame/dfe_webservice.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // A recording security facade and a test component for the frame tests.
 
 #include "platform/exceptions.h"
-#include "security/configuracoes_nfe.h"
-#include "security/orvo_dfe.h"
+#include "security/config/configuracoes_nfe.h"
+#include "security/frame/orvo_dfe.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "security/frame/frame_fakes.h"
 
 #include "platform/exceptions.h"
-#include "security/configuracoes_nfe.h"
-#include "security/dfe_webservice.h"
-#include "security/orvo_dfe.h"
+#include "security/config/configuracoes_nfe.h"
+#include "security/frame/dfe_webservice.h"
+#include "security/frame/orvo_dfe.h"
 #include "security/ssl_facade.h"
 #include "support/loopback_https_server.h"
 #include "support/test_certificates.h"

@@ -2,7 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/util/files.h"
-#include "security/webservice_table.h"
+#include "security/frame/webservice_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,3 @@
 // The invoices of the NF-e writer's tests, built by the writer tests' own
 // helpers, so the signer signs exactly what those tests write.
-#include "serialization/nfe_writer_support.cpp"
+#include "serialization/writer/nfe_writer_support.cpp"

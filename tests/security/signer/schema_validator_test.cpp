@@ -1,7 +1,7 @@
-#include "security/schema_cache.h"
-#include "security/schema_validator.h"
+#include "security/signer/schema_cache.h"
+#include "security/signer/schema_validator.h"
 #include "security/signer/signer_test_support.h"
-#include "security/xml_signer_core.h"
+#include "security/signer/xml_signer_core.h"
 
 #include <gtest/gtest.h>
 

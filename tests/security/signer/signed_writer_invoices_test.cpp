@@ -2,8 +2,8 @@
 #include "security/security_test_support.h"
 #include "security/signer/signer_test_support.h"
 #include "security/ssl_facade.h"
-#include "serialization/nfe_writer.h"
-#include "serialization/nfe_writer_support.h"
+#include "serialization/writer/nfe_writer.h"
+#include "serialization/writer/nfe_writer_support.h"
 #include "support/test_certificates.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // Documents and checks shared by the signer and validator tests.
 
 #include "platform/certstore/certificate.h"
-#include "security/xml_signer_core.h"
+#include "security/signer/xml_signer_core.h"
 
 #include <string>
 #include <vector>

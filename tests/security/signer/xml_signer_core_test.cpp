@@ -1,7 +1,7 @@
 #include "platform/exceptions.h"
-#include "security/schema_validator.h"
+#include "security/signer/schema_validator.h"
 #include "security/signer/signer_test_support.h"
-#include "security/xml_signer_core.h"
+#include "security/signer/xml_signer_core.h"
 
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>

@@ -4,8 +4,8 @@
 #include "model/nfe.h"
 #include "serialization/ini/nfe_ini_reader.h"
 #include "serialization/ini/nfe_ini_writer.h"
-#include "serialization/nfe_writer.h"
-#include "serialization/nfe_writer_support.h"
+#include "serialization/writer/nfe_writer.h"
+#include "serialization/writer/nfe_writer_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "platform/types/ini_file.h"
 #include "serialization/ini/nfe_ini_reader.h"
 #include "serialization/ini/nfe_ini_writer_test_support.h"
-#include "serialization/nfe_writer_support.h"
+#include "serialization/writer/nfe_writer_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "serialization/ini/nfe_ini_writer_test_support.h"
 
-#include "serialization/nfe_writer_support.h"
+#include "serialization/writer/nfe_writer_support.h"
 
 namespace orvo::testing_ini {
 

@@ -7,8 +7,8 @@
 
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
-#include "serialization/nfe_writer.h"
-#include "serialization/nfe_writer_support.h"
+#include "serialization/writer/nfe_writer.h"
+#include "serialization/writer/nfe_writer_support.h"
 
 #include <functional>
 

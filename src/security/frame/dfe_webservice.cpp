@@ -1,0 +1,289 @@
+#include "security/frame/dfe_webservice.h"
+
+#include "model/validation/dfe_util.h"
+#include "platform/exceptions.h"
+#include "platform/util/datetime_text.h"
+#include "platform/util/strings.h"
+#include "platform/util/timezone.h"
+
+namespace orvo {
+
+namespace {
+
+// The socket time-out code of the transports.
+constexpr int kErroTimeOut = 10060;
+
+} // namespace
+
+TDFeWebService::TDFeWebService(TOrvoDFe &AOwner)
+    : FPDFeOwner(AOwner), FPConfiguracoes(AOwner.Configuracoes()), FPSoapVersion("soap12"),
+      FPSoapEnvelopeAtributtes("xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                               "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                               "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\""),
+      FPHeaderElement("nfeCabecMsg"), FPBodyElement("nfeDadosMsg") {
+    Clear();
+}
+
+void TDFeWebService::Clear() {
+    FPDadosMsg.clear();
+    FPRetornoWS.clear();
+    FPRetWS.clear();
+    FPMsg.clear();
+}
+
+void TDFeWebService::RegistrarLog(const std::string &Msg, bool ExibirMensagem) {
+    if (Msg.empty())
+        return;
+    bool tratado = false;
+    FPDFeOwner.FazerLog(Msg, tratado);
+    if (!tratado && ExibirMensagem && FPConfiguracoes.WebServices().Visualizar)
+        if (auto *ui = FPDFeOwner.InterfaceUsuario())
+            ui->ExibirMensagem(Msg);
+}
+
+void TDFeWebService::LevantarExcecao(const std::string &Msg, const std::exception *E) {
+    FPDFeOwner.GerarException(Msg, E);
+}
+
+void TDFeWebService::DefinirServicoEAction() {
+    FPServico.clear();
+    FPSoapAction.clear();
+    LevantarExcecao("DefinirServicoEAction não implementado para: " + NomeClasse());
+}
+
+void TDFeWebService::DefinirURL() {
+    LevantarExcecao("DefinirURL não implementado para: " + NomeClasse());
+}
+
+void TDFeWebService::DefinirDadosMsg() {
+    FPDadosMsg.clear();
+    LevantarExcecao("DefinirDadosMsg não implementado para: " + NomeClasse());
+}
+
+bool TDFeWebService::TratarResposta() {
+    LevantarExcecao("TratarResposta não implementado para: " + NomeClasse());
+    return false;
+}
+
+std::string TDFeWebService::GerarVersaoDadosSoap() {
+    LevantarExcecao("GerarVersaoDadosSoap não implementado para: " + NomeClasse());
+    return {};
+}
+
+std::string TDFeWebService::MontarTagUFSoap() {
+    return "<cUF>" + std::to_string(FPConfiguracoes.WebServices().UFCodigo()) + "</cUF>";
+}
+
+std::string TDFeWebService::MontarConteudoCabecalho() {
+    return MontarTagUFSoap() + GerarVersaoDadosSoap();
+}
+
+std::string TDFeWebService::MontarURLWsdl() {
+    return FPDFeOwner.GetNameSpaceURI() + "/wsdl/";
+}
+
+std::string TDFeWebService::PrefixoNomeArquivo() {
+    return formatDateTime("yyyymmddhhnnss", FPDFeOwner.Relogio().Now());
+}
+
+void TDFeWebService::PrepararServico() {
+    Clear();
+    DefinirURL();
+    if (FPURL.empty())
+        LevantarExcecao("URL não definida para: " + NomeClasse());
+    DefinirServicoEAction();
+    if (FPServico.empty())
+        LevantarExcecao("Servico não definido para: " + NomeClasse());
+    if (FPSoapAction.empty())
+        LevantarExcecao("SoapAction não definido para: " + NomeClasse());
+    if (FPSoapAction == "*")
+        FPSoapAction.clear();
+}
+
+void TDFeWebService::MontarEnvelopeSoap() {
+    const std::string &p = FPSoapVersion;
+    std::string texto = "<" + p + ":Envelope " + FPSoapEnvelopeAtributtes + ">";
+    if (!FPHeaderElement.empty()) {
+        texto += "<" + p + ":Header>";
+        texto += "<" + FPHeaderElement + " xmlns=\"" + FPServico + "\">";
+        texto += MontarConteudoCabecalho();
+        texto += "</" + FPHeaderElement + ">";
+        texto += "</" + p + ":Header>";
+    }
+    texto += "<" + p + ":Body>";
+    texto += "<" + FPBodyElement + " xmlns=\"" + FPServico + "\">";
+    texto += FPDadosMsg;
+    texto += "</" + FPBodyElement + ">";
+    texto += "</" + p + ":Body>";
+    texto += "</" + p + ":Envelope>";
+    FPEnvelopeSoap = std::move(texto);
+}
+
+void TDFeWebService::gravarPar(const std::string &sufixo, const std::string &conteudo,
+                               const std::string &envelope, bool utf8Conteudo, bool utf8Envelope) {
+    if (sufixo.empty())
+        return;
+    const std::string prefixo = PrefixoNomeArquivo();
+    if (FPConfiguracoes.Geral().Salvar)
+        FPDFeOwner.Gravar(prefixo + "-" + sufixo + ".xml", conteudo, "", utf8Conteudo);
+    if (FPConfiguracoes.WebServices().Salvar)
+        FPDFeOwner.Gravar(prefixo + "-" + sufixo + "-soap.xml", envelope, "", utf8Envelope);
+}
+
+void TDFeWebService::GravarArquivosEnvio() {
+    gravarPar(FPArqEnv, FPDadosMsg, FPEnvelopeSoap, XmlContemAssinatura(FPDadosMsg),
+              XmlContemAssinatura(FPEnvelopeSoap));
+}
+
+void TDFeWebService::GravarArquivosResposta() {
+    gravarPar(FPArqResp, FPRetWS, FPRetornoWS, true, true);
+}
+
+void TDFeWebService::TransmitirEnvelope() {
+    FPRetWS.clear();
+    FPRetornoWS.clear();
+
+    const auto &cert = FPConfiguracoes.Certificados();
+    const bool temCertificado =
+        !cert.NumeroSerie().empty() || !cert.DadosPFX().empty() || !cert.ArquivoPFX().empty();
+    if (temCertificado && cert.VerificarValidade) {
+        const TDateTime vencimento = FPDFeOwner.SSL().CertDataVenc();
+        if (vencimento < FPDFeOwner.Relogio().Now())
+            throw EOrvoDFeException("Data de Validade do Certificado já expirou: " +
+                                    formatDateTime("dd/mm/yyyy", vencimento));
+    }
+
+    if ((FPMimeType.empty() || lowerAscii(FPMimeType).find("xml") != std::string::npos) &&
+        !FPEnvelopeSoap.empty() && !XmlContemAssinatura(FPEnvelopeSoap))
+        FPEnvelopeSoap = PrepararXmlUtf8(FPEnvelopeSoap);
+
+    bool retentar = true;
+    while (retentar) {
+        retentar = false;
+        bool tratado = false;
+        FPRetWS.clear();
+        FPRetornoWS.clear();
+        int httpResultCode = 0;
+        int internalErrorCode = 0;
+        try {
+            if (FPDFeOwner.OnTransmit) {
+                FPDFeOwner.OnTransmit(FPEnvelopeSoap, FPURL, FPSoapAction, FPMimeType, FPRetornoWS,
+                                      httpResultCode, internalErrorCode);
+                if (internalErrorCode != 0)
+                    throw EOrvoDFeException("Erro ao Transmitir");
+            } else {
+                auto &ssl = FPDFeOwner.SSL();
+                try {
+                    FPRetornoWS = ssl.Enviar(FPEnvelopeSoap, FPURL, FPSoapAction, FPMimeType,
+                                             FPAuthorizationHeader, FPValidateReturnCode);
+                } catch (...) {
+                    httpResultCode = ssl.HTTPResultCode();
+                    internalErrorCode = ssl.InternalErrorCode();
+                    throw;
+                }
+                httpResultCode = ssl.HTTPResultCode();
+                internalErrorCode = ssl.InternalErrorCode();
+            }
+        } catch (const std::exception &) {
+            if (FPDFeOwner.OnTransmitError)
+                FPDFeOwner.OnTransmitError(httpResultCode, internalErrorCode, FPURL, FPEnvelopeSoap,
+                                           FPSoapAction, retentar, tratado);
+            if (internalErrorCode == kErroTimeOut)
+                throw EOrvoDFeExceptionTimeOut("Connection Time Out");
+            if (!retentar && !tratado)
+                throw;
+        }
+    }
+}
+
+void TDFeWebService::ChecarRespostaVazia() {
+    if (!FPRetWS.empty())
+        return;
+    std::string texto = "Erro ao obter resposta do webservice.";
+    if (!FPRetornoWS.empty())
+        texto += "\r\n" + FPRetornoWS;
+    throw EOrvoDFeException(texto);
+}
+
+void TDFeWebService::AssinarDadosMsg(const std::string &ConteudoXML, const std::string &docElement,
+                                     const std::string &infElement, const std::string &MsgErro,
+                                     const std::string &SignatureNode,
+                                     const std::string &SelectionNamespaces,
+                                     const std::string &IdSignature) {
+    try {
+        FPDadosMsg = FPDFeOwner.SSL().Assinar(ConteudoXML, docElement, infElement, SignatureNode,
+                                              SelectionNamespaces, IdSignature, "", "");
+    } catch (const std::exception &e) {
+        LevantarExcecao(MsgErro.empty() ? std::string(e.what()) : MsgErro + "\r\n" + e.what());
+    }
+}
+
+void TDFeWebService::CopiarOpcoesParaGerador(TGeradorOpcoes &Opcoes) const {
+    Opcoes.FormatoAlerta = FPConfiguracoes.Geral().FormatoAlerta();
+    Opcoes.RetirarAcentos = FPConfiguracoes.Geral().RetirarAcentos;
+    Opcoes.RetirarEspacos = FPConfiguracoes.Geral().RetirarEspacos;
+    Opcoes.IdentarXML = FPConfiguracoes.Geral().IdentarXML;
+    Opcoes.QuebraLinha = FPConfiguracoes.WebServices().QuebradeLinha;
+    setProcessTimeZoneConf(FPConfiguracoes.WebServices().TimeZoneConf());
+}
+
+void TDFeWebService::CopiarOpcoesParaEscritorXml(TOrvoXmlWriterOptions &Opcoes) const {
+    Opcoes.FormatoAlerta = FPConfiguracoes.Geral().FormatoAlerta();
+    Opcoes.RetirarAcentos = FPConfiguracoes.Geral().RetirarAcentos;
+    Opcoes.RetirarEspacos = FPConfiguracoes.Geral().RetirarEspacos;
+    Opcoes.IdentarXML = FPConfiguracoes.Geral().IdentarXML;
+    Opcoes.QuebraLinha = FPConfiguracoes.WebServices().QuebradeLinha;
+}
+
+bool TDFeWebService::Executar() {
+    RegistrarLog("Inicio " + NomeClasse());
+    PrepararServico();
+
+    struct Encerrar {
+        TDFeWebService &ws;
+        ~Encerrar() noexcept(false) {
+            // An exception already on its way is not replaced by one of the
+            // clean-up step.
+            if (std::uncaught_exceptions() > 0) {
+                try {
+                    ws.EncerrarServico();
+                } catch (...) {
+                }
+            } else {
+                ws.EncerrarServico();
+            }
+        }
+    } encerrar{*this};
+
+    DefinirDadosMsg();
+    if (UsaIntegrador())
+        PrepararParametrosIntegrador();
+    MontarEnvelopeSoap();
+    GravarArquivosEnvio();
+
+    try {
+        TransmitirEnvelope();
+        bool resultado = false;
+        try {
+            resultado = TratarResposta();
+        } catch (...) {
+            RegistrarLog(MontarMensagemLog(), true);
+            GravarArquivosResposta();
+            throw;
+        }
+        RegistrarLog(MontarMensagemLog(), true);
+        GravarArquivosResposta();
+        return resultado;
+    } catch (const EOrvoDFeException &e) {
+        bool tratado = false;
+        FPDFeOwner.FazerLog(std::string("ERRO: ") + e.what(), tratado);
+        if (!tratado)
+            throw;
+        return false;
+    } catch (const std::exception &e) {
+        LevantarExcecao(MontarMensagemErro(e), &e);
+        return false;
+    }
+}
+
+} // namespace orvo

@@ -1,7 +1,0 @@
-#include "security/orvo_dfe_ssl.h"
-
-namespace orvo {
-
-TDFeSSLDoComponente::TDFeSSLDoComponente(std::unique_ptr<TDFeSSL> ssl) : ssl_(std::move(ssl)) {}
-
-} // namespace orvo

@@ -1,0 +1,535 @@
+#include "security/signer/xml_signer_core.h"
+
+#include "platform/exceptions.h"
+#include "platform/util/crypto.h"
+#include "security/signer/libxml_errors.h"
+#include "serialization/dom/libxml_support.h"
+#include "serialization/writer/signature_writer.h"
+#include "serialization/writer/xmldsig.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/c14n.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <string_view>
+
+namespace orvo::xmlsign {
+
+namespace {
+
+using libxml::DocPtr;
+
+constexpr const char *kMsgParse = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"";
+constexpr const char *kMsgRoot = "Erro: Falha ao localizar o nó Raiz";
+constexpr const char *kMsgSignatureNode = "Erro: Falha ao localizar o nó de Assinatura";
+constexpr const char *kMsgSelect = "Erro ao selecionar os elementos do XML.";
+constexpr const char *kMsgC14N = "Erro ao aplicar transformação C14N";
+constexpr const char *kUtf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+std::string_view LocalName(std::string_view name) {
+    auto colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool NameIs(const xmlNode *node, std::string_view localName) {
+    return node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+           localName == reinterpret_cast<const char *>(node->name);
+}
+
+bool NamespaceIs(const xmlNode *node, std::string_view uri) {
+    return node->ns != nullptr && node->ns->href != nullptr &&
+           uri == reinterpret_cast<const char *>(node->ns->href);
+}
+
+// The node itself when it matches, else its descendants depth-first in
+// document order. An empty name gives the node itself.
+xmlNode *FindElement(xmlNode *node, std::string_view localName,
+                     std::string_view namespaceUri = {}) {
+    if (node == nullptr || localName.empty())
+        return node;
+    if (NameIs(node, localName) && (namespaceUri.empty() || NamespaceIs(node, namespaceUri)))
+        return node;
+    for (xmlNode *child = node->children; child != nullptr; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlNode *found = FindElement(child, localName, namespaceUri))
+            return found;
+    }
+    return nullptr;
+}
+
+bool IsSignature(const xmlNode *node) {
+    return node != nullptr && NameIs(node, "Signature") && NamespaceIs(node, xmldsig::kNamespace);
+}
+
+// The Signature that belongs to the signed element: among the signed
+// element's siblings (last to first before it, then the ones after it), else
+// the root's last child, else the nodes after the root.
+xmlNode *FindSignature(xmlDoc *doc, std::string_view infElement) {
+    xmlNode *root = xmlDocGetRootElement(doc);
+    if (root == nullptr)
+        return nullptr;
+    std::string_view infName = LocalName(infElement);
+    if (!infName.empty()) {
+        xmlNode *signedNode = FindElement(root, infName);
+        if (signedNode != nullptr && signedNode->parent != nullptr &&
+            signedNode->parent->type == XML_ELEMENT_NODE) {
+            for (xmlNode *n = signedNode->parent->last; n != nullptr && n != signedNode;
+                 n = n->prev)
+                if (IsSignature(n))
+                    return n;
+            for (xmlNode *n = signedNode->next; n != nullptr; n = n->next)
+                if (IsSignature(n))
+                    return n;
+        }
+    }
+    if (IsSignature(root->last))
+        return root->last;
+    for (xmlNode *n = root->next; n != nullptr; n = n->next)
+        if (IsSignature(n))
+            return n;
+    return nullptr;
+}
+
+void SetText(xmlDoc *doc, xmlNode *node, const std::string &text) {
+    while (node->children != nullptr) {
+        xmlNode *child = node->children;
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+    }
+    xmlAddChild(node, xmlNewDocTextLen(doc, libxml::Chars(text), static_cast<int>(text.size())));
+}
+
+std::string TextOf(const xmlNode *node) {
+    if (node == nullptr)
+        return {};
+    libxml::CharPtr content(xmlNodeGetContent(node));
+    std::string text = libxml::Text(content.get());
+    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
+    text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
+    return text;
+}
+
+// ---- canonical form
+
+// What Canonical XML sees of the document: the subtree of `subtree` (all of
+// the document when null) without the subtree of `excluded` (the enveloped
+// signature).
+struct Selection {
+    const xmlNode *subtree = nullptr;
+    const xmlNode *excluded = nullptr;
+};
+
+int IsVisible(void *data, xmlNodePtr node, xmlNodePtr parent) {
+    const auto *selection = static_cast<const Selection *>(data);
+    const xmlNode *start = (node == nullptr || node->type == XML_NAMESPACE_DECL) ? parent : node;
+    for (const xmlNode *n = start; n != nullptr; n = n->parent) {
+        if (n == selection->excluded)
+            return 0;
+        if (n == selection->subtree)
+            return 1;
+    }
+    return selection->subtree == nullptr ? 1 : 0;
+}
+
+using libxml::OutputBufferPtr;
+
+// Canonical XML 1.0, inclusive, without comments, of a document subset: the
+// node with every namespace and xml: attribute in scope, as a verifier that
+// dereferences the node's Id sees it.
+std::string Canonicalize(xmlDoc *doc, const xmlNode *node, const xmlNode *excluded = nullptr) {
+    if (xmlDocGetRootElement(doc) == nullptr)
+        throw EOrvoDFeException(kMsgRoot);
+    Selection selection;
+    if (node != nullptr && node != xmlDocGetRootElement(doc))
+        selection.subtree = node;
+    selection.excluded = excluded;
+    OutputBufferPtr buffer(xmlAllocOutputBuffer(nullptr));
+    if (!buffer)
+        throw EOrvoDFeException(kMsgSelect);
+    const bool everything = selection.subtree == nullptr && selection.excluded == nullptr;
+    int written =
+        xmlC14NExecute(doc, everything ? nullptr : IsVisible, everything ? nullptr : &selection,
+                       XML_C14N_1_0, nullptr, 0, buffer.get());
+    if (written < 0)
+        throw EOrvoDFeException(kMsgC14N);
+    const xmlChar *content = xmlOutputBufferGetContent(buffer.get());
+    std::size_t size = xmlOutputBufferGetSize(buffer.get());
+    if (content == nullptr || size == 0)
+        throw EOrvoDFeException(kMsgC14N);
+    return std::string(reinterpret_cast<const char *>(content), size);
+}
+
+// The same canonical form for a small element (SignedInfo) without walking
+// the whole document: the element is copied into a document of its own, with
+// every namespace in scope and the xml: attributes it inherits declared on
+// the copy, as Canonical XML writes them for a document subset.
+std::string CanonicalizeIsolated(xmlDoc *doc, xmlNode *node) {
+    DocPtr alone(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNode *copy = alone ? xmlDocCopyNode(node, alone.get(), 1) : nullptr;
+    if (copy == nullptr)
+        throw EOrvoDFeException(kMsgSelect);
+    xmlDocSetRootElement(alone.get(), copy);
+
+    std::unique_ptr<xmlNs *, void (*)(xmlNs **)> inScope(xmlGetNsList(doc, node),
+                                                         [](xmlNs **list) { xmlFree(list); });
+    for (xmlNs **ns = inScope.get(); ns != nullptr && *ns != nullptr; ++ns) {
+        if ((*ns)->prefix != nullptr && xmlStrEqual((*ns)->prefix, BAD_CAST "xml"))
+            continue;
+        if (xmlSearchNs(alone.get(), copy, (*ns)->prefix) == nullptr)
+            xmlNewNs(copy, (*ns)->href, (*ns)->prefix);
+    }
+    for (xmlNode *up = node->parent; up != nullptr && up->type == XML_ELEMENT_NODE;
+         up = up->parent) {
+        for (xmlAttr *attr = up->properties; attr != nullptr; attr = attr->next) {
+            if (attr->ns == nullptr || !xmlStrEqual(attr->ns->href, XML_XML_NAMESPACE) ||
+                xmlHasNsProp(copy, attr->name, XML_XML_NAMESPACE) != nullptr)
+                continue;
+            libxml::CharPtr value(xmlNodeListGetString(doc, attr->children, 1));
+            xmlNs *xmlNamespace = xmlSearchNsByHref(alone.get(), copy, XML_XML_NAMESPACE);
+            xmlSetNsProp(copy, xmlNamespace, attr->name, value.get());
+        }
+    }
+    return Canonicalize(alone.get(), nullptr);
+}
+
+// The element by name from the root (whole document for an empty name).
+xmlNode *ElementToCanonicalize(xmlDoc *doc, std::string_view element) {
+    std::string_view name = LocalName(element);
+    if (name.empty())
+        return nullptr;
+    xmlNode *root = xmlDocGetRootElement(doc);
+    if (root == nullptr)
+        throw EOrvoDFeException(kMsgRoot);
+    xmlNode *node = FindElement(root, name);
+    if (node == nullptr)
+        throw EOrvoDFeException(kMsgSignatureNode);
+    return node;
+}
+
+// ---- text helpers
+
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+
+std::string WithoutLineBreaks(std::string_view text) {
+    if (std::none_of(text.begin(), text.end(), IsLineBreak))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n')
+            out += c;
+    return out;
+}
+
+// Removes the first XML declaration ("<?xml" + blank ... "?>").
+std::string WithoutFirstDeclaration(std::string text) {
+    std::size_t pos = 0;
+    while ((pos = text.find("<?xml", pos)) != std::string::npos) {
+        std::size_t after = pos + 5;
+        if (after < text.size() && std::isspace(static_cast<unsigned char>(text[after])) != 0) {
+            std::size_t end = text.find("?>", after);
+            if (end == std::string::npos)
+                return text;
+            text.erase(pos, end + 2 - pos);
+            return text;
+        }
+        pos = after;
+    }
+    return text;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Parses UTF-8 text whatever its declaration says, with every option
+// stated here and forced over the process-wide defaults: no entity
+// substitution, no DTD loading or validation, no network, blanks kept.
+// Documents parsed here keep their names in a dictionary of their own.
+DocPtr ParseUtf8(const std::string &xml) {
+    if (xml.empty() || xml.size() > static_cast<std::size_t>(INT_MAX))
+        return nullptr;
+    libxml::ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size())));
+    if (!ctxt)
+        return nullptr;
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                      XML_PARSE_IGNORE_ENC);
+    ctxt->replaceEntities = 0;
+    ctxt->loadsubset = 0;
+    ctxt->validate = 0;
+    ctxt->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
+                       XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
+    ctxt->keepBlanks = 1;
+    if (ctxt->sax != nullptr)
+        ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
+    xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
+    xmlParseDocument(ctxt.get());
+    DocPtr doc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    if (!ctxt->wellFormed)
+        doc.reset();
+    return doc;
+}
+
+DocPtr Parse(const std::string &xml, std::string &error) {
+    libxml::EnsureInitialised();
+    xmlResetLastError();
+    DocPtr doc = ParseUtf8(xml);
+    if (doc && xmlDocGetRootElement(doc.get()) == nullptr)
+        doc.reset();
+    if (!doc)
+        error = std::string(kMsgParse) + LibXmlErrorSuffix();
+    return doc;
+}
+
+// One node serialised with the given save options.
+std::string SaveNode(xmlDoc *doc, xmlNode *node, int options) {
+    std::string out;
+    std::string error;
+    if (!libxml::Save(doc, node, options, out, error))
+        throw EOrvoDFeException(error);
+    return out;
+}
+
+// The signed document as one line: the declaration, then the top-level nodes
+// without the separators libxml2 puts between them. A line feed that reaches
+// the output can only come from a character reference in text (the input had
+// its line breaks removed), so it is written back as one.
+std::string SerializeOneLine(xmlDoc *doc) {
+    std::string out = kUtf8Declaration;
+    for (xmlNode *node = doc->children; node != nullptr; node = node->next) {
+        const std::string part = SaveNode(doc, node, XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL);
+        auto from = part.begin();
+        for (auto at = std::find_if(from, part.end(), IsLineBreak); at != part.end();
+             at = std::find_if(from, part.end(), IsLineBreak)) {
+            out.append(from, at);
+            out += *at == '\n' ? "&#10;" : "&#13;";
+            from = at + 1;
+        }
+        out.append(from, part.end());
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- public operations
+
+bool DeclaredUtf8(const std::string &xml) {
+    std::string head = Lower(std::string_view(xml).substr(0, 50));
+    auto encoding = head.find("encoding");
+    return encoding != std::string::npos && head.find("utf-8", encoding) != std::string::npos;
+}
+
+TSSLDgst AlgoritmoDigestDoXml(const std::string &xml) {
+    static const std::string kMethod = "<SignatureMethod Algorithm=\"";
+    static const std::string kMore = "http://www.w3.org/2001/04/xmldsig-more#";
+    const std::string dsig(xmldsig::kNamespace);
+    std::string value;
+    bool found = false;
+    auto pos = xml.find(kMethod);
+    if (pos != std::string::npos) {
+        std::size_t start = pos + kMethod.size();
+        std::size_t end = xml.find('"', start);
+        std::string algorithm =
+            xml.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (algorithm.compare(0, dsig.size(), dsig) == 0) {
+            value = algorithm.substr(dsig.size());
+            found = true;
+        } else if (algorithm.compare(0, kMore.size(), kMore) == 0) {
+            value = algorithm.substr(kMore.size());
+            found = true;
+        }
+    }
+    if (!found)
+        throw EOrvoDFeException("Não foi possivel recuperar o \"Digest Algorithm\" do XML");
+    value = Lower(value);
+    if (value == "rsa-sha1")
+        return TSSLDgst::dgstSHA1;
+    if (value == "rsa-sha256")
+        return TSSLDgst::dgstSHA256;
+    if (value == "rsa-sha512")
+        return TSSLDgst::dgstSHA512;
+    throw EOrvoDFeException("Digest Algorithm, \"" + value + "\" não suportado");
+}
+
+std::string CanonicalElement(const std::string &xml, const std::string &element) {
+    QuietLibXmlErrors quiet;
+    std::string error;
+    DocPtr doc = Parse(xml, error);
+    if (!doc)
+        throw EOrvoDFeException(error);
+    return Canonicalize(doc.get(), ElementToCanonicalize(doc.get(), element));
+}
+
+std::string Sign(const std::string &input, const SignRequest &request, SignCryptoPort &crypto) {
+    QuietLibXmlErrors quiet;
+    // Line breaks go before anything is digested: what is signed is exactly
+    // what is written.
+    std::string xml = WithoutLineBreaks(input);
+    const bool utf8 = DeclaredUtf8(xml);
+    if (!utf8)
+        xml = kUtf8Declaration + WithoutFirstDeclaration(std::move(xml));
+
+    const std::string uri = orvo::ExtrairIdReferencia(
+        xml, request.docElement, request.idAttr.empty() ? "Id" : request.idAttr);
+
+    std::string error;
+    DocPtr doc = Parse(xml, error);
+    if (!doc)
+        throw EOrvoDFeException(error);
+
+    if (xmlNode *old = FindSignature(doc.get(), request.infElement)) {
+        xmlUnlinkNode(old);
+        xmlFreeNode(old);
+    }
+
+    const std::string canonical = Canonicalize(
+        doc.get(), uri.empty() ? nullptr : ElementToCanonicalize(doc.get(), request.infElement));
+
+    const std::string templateText =
+        "<a>" +
+        orvo::ModeloElementoAssinatura(uri, true, request.idSignature, request.idSignatureValue,
+                                       request.digest) +
+        "</a>";
+    DocPtr templateDoc = Parse(templateText, error);
+    if (!templateDoc)
+        throw EOrvoDFeException(error);
+    xmlNode *target = FindElement(xmlDocGetRootElement(doc.get()), LocalName(request.docElement));
+    if (target == nullptr)
+        throw EOrvoDFeException("Nenhum elemento encontrado");
+    xmlNode *signature = nullptr;
+    for (xmlNode *child = xmlDocGetRootElement(templateDoc.get())->children; child != nullptr;
+         child = child->next) {
+        xmlNode *copy = xmlDocCopyNode(child, doc.get(), 1);
+        if (copy == nullptr)
+            throw EOrvoDFeException(kMsgSelect);
+        xmlAddChild(target, copy);
+        if (signature == nullptr && copy->type == XML_ELEMENT_NODE)
+            signature = copy;
+    }
+    templateDoc.reset();
+
+    xmlNode *digestValue = FindElement(signature, "DigestValue");
+    if (digestValue == nullptr)
+        throw EOrvoDFeException("Node DigestValue não encontrado");
+    SetText(doc.get(), digestValue, crypto.DigestBase64(canonical, request.digest));
+
+    xmlNode *signedInfo = FindElement(signature, "SignedInfo");
+    if (signedInfo == nullptr)
+        throw EOrvoDFeException("Node SignedInfo não encontrado");
+    const std::string signatureValue =
+        crypto.SignatureBase64(CanonicalizeIsolated(doc.get(), signedInfo), request.digest);
+    xmlNode *signatureValueNode = FindElement(signature, "SignatureValue");
+    if (signatureValueNode == nullptr)
+        throw EOrvoDFeException("Node SignatureValue não encontrado");
+    SetText(doc.get(), signatureValueNode, signatureValue);
+
+    xmlNode *certificate = FindElement(signature, "X509Certificate");
+    if (certificate == nullptr)
+        throw EOrvoDFeException("Node X509Certificate não encontrado");
+    SetText(doc.get(), certificate, crypto.CertificateBase64());
+
+    std::string out = SerializeOneLine(doc.get());
+    if (!utf8)
+        out = WithoutFirstDeclaration(std::move(out));
+    return out;
+}
+
+bool Verify(const std::string &xml, std::string &msgErro, const std::string &infElement,
+            SignCryptoPort &crypto) {
+    msgErro.clear();
+    QuietLibXmlErrors quiet;
+    struct Unload {
+        SignCryptoPort &crypto;
+        ~Unload() { crypto.UnloadCertificate(); }
+    } unload{crypto};
+
+    DocPtr doc = Parse(xml, msgErro);
+    if (!doc)
+        return false;
+    xmlNode *signature = FindSignature(doc.get(), infElement);
+    if (signature == nullptr) {
+        msgErro = kMsgSignatureNode;
+        return false;
+    }
+    // Document problems become the message; failures of the hash layer pass.
+    auto document = [&msgErro](auto &&step) -> bool {
+        try {
+            step();
+            return true;
+        } catch (const EOrvoDFeException &e) {
+            msgErro = e.what();
+            return false;
+        }
+    };
+
+    TSSLDgst digest = TSSLDgst::dgstSHA1;
+    if (!document([&] {
+            digest = AlgoritmoDigestDoXml(SaveNode(doc.get(), signature, XML_SAVE_NO_DECL));
+        }))
+        return false;
+    xmlNode *reference = FindElement(signature, "Reference");
+    std::string uri;
+    if (reference != nullptr) {
+        libxml::CharPtr value(xmlGetProp(reference, BAD_CAST "URI"));
+        uri = libxml::Text(value.get());
+    }
+    std::string digestValue;
+    try {
+        digestValue = base64Decode(TextOf(FindElement(reference, "DigestValue")));
+    } catch (const EConvertError &) {
+        digestValue.clear();
+    }
+
+    std::string canonical;
+    if (!document([&] {
+            const xmlNode *signedNode =
+                uri.empty() ? nullptr : ElementToCanonicalize(doc.get(), infElement);
+            canonical = Canonicalize(doc.get(), signedNode, signature);
+        }))
+        return false;
+    if (digestValue.empty() || !crypto.CheckDigest(canonical, digest, digestValue)) {
+        msgErro = "DigestValue não confere. Conteúdo de \"" + infElement + "\" foi alterado";
+        return false;
+    }
+
+    if (!crypto.LoadPublicCertificate(TextOf(FindElement(signature, "X509Certificate")))) {
+        msgErro = "Erro: Falha ao carregar o certificado X509Certificate da assinatura";
+        return false;
+    }
+    xmlNode *signedInfo = FindElement(signature, "SignedInfo");
+    if (signedInfo == nullptr) {
+        msgErro = "Node SignedInfo não encontrado";
+        return false;
+    }
+    std::string signedInfoCanonical;
+    if (!document([&] { signedInfoCanonical = CanonicalizeIsolated(doc.get(), signedInfo); }))
+        return false;
+    std::string signatureValue;
+    try {
+        signatureValue = base64Decode(TextOf(FindElement(signature, "SignatureValue")));
+    } catch (const EConvertError &) {
+        signatureValue.clear();
+    }
+    if (signatureValue.empty() ||
+        !crypto.CheckSignature(signedInfoCanonical, digest, signatureValue)) {
+        msgErro = "SignatureValue não confere. Assinatura inválida";
+        return false;
+    }
+    return true;
+}
+
+} // namespace orvo::xmlsign

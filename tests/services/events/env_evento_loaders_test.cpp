@@ -1,0 +1,232 @@
+// Filling an event batch from the event INI form and from event XML.
+
+#include "services/events/env_evento.h"
+#include "services/events/events_test_support.h"
+
+#include "platform/types/datetime.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace orvo {
+namespace {
+
+using namespace orvo::events_test;
+using T = TpcnTpEvento;
+
+std::string CaminhoFixture(const std::string &pasta, const std::string &nome) {
+    return (std::filesystem::path(ORVO_FIXTURES_DIR) / pasta / nome).string();
+}
+
+TEST(LerFromIni, PedidosDeProrrogacaoCompartilhamOsItens) {
+    TEventoNFe lote;
+    lote.Evento.New(); // replaced by the INI's events
+    EXPECT_TRUE(lote.LerFromIni(CaminhoFixture("events", "eventos_prorrogacao.ini")));
+    EXPECT_EQ(lote.idLote, 5); // [EVENTO] wins over [CCE]
+    ASSERT_EQ(lote.Evento.Count(), 2);
+
+    const TInfEvento &um = lote.Evento[0].InfEvento;
+    EXPECT_EQ(um.tpEvento, T::tePedProrrog1);
+    EXPECT_EQ(um.cOrgao(), 35);
+    EXPECT_EQ(um.CNPJ, "11.222.333/0001-81");
+    EXPECT_EQ(um.dhEvento, EncodeDateTime(2024, 5, 20, 10, 30, 0, 0));
+    EXPECT_EQ(um.versaoEvento, "1.00");
+    EXPECT_EQ(um.detEvento.verAplic, "1.0");
+    EXPECT_EQ(um.detEvento.nProt, "135240000012399");
+
+    const TInfEvento &dois = lote.Evento[1].InfEvento;
+    EXPECT_EQ(dois.tpEvento, T::tePedProrrog2);
+    EXPECT_EQ(dois.nSeqEvento, 2);
+    for (const TInfEvento *inf : {&um, &dois}) {
+        // A quantity without any digit ends the list.
+        ASSERT_EQ(inf->detEvento.itemPedido.Count(), 2);
+        EXPECT_EQ(inf->detEvento.itemPedido[0].qtdeItem, Currency(1.5));
+        EXPECT_EQ(inf->detEvento.itemPedido[0].numItem, 1);
+        EXPECT_EQ(inf->detEvento.itemPedido[1].qtdeItem, Currency(2.5));
+    }
+
+    lote.Versao = "1.00";
+    lote.GerarXml();
+    EXPECT_NE(lote.XmlEnvio().find("<itemPedido numItem=\"1\"><qtdeItem>1.50</qtdeItem>"),
+              std::string::npos);
+    EXPECT_NE(lote.XmlEnvio().find("<itemPedido numItem=\"2\"><qtdeItem>2.50</qtdeItem>"),
+              std::string::npos);
+}
+
+TEST(LerFromIni, LoteDoCCeEOrgaoAutorPorTipo) {
+    const std::string ini = CaminhoFixture("events", "eventos_cce.ini");
+    struct Caso {
+        bool cce;
+        T primeiro;
+        T segundo;
+        int orgaoAutorDoSegundo;
+    };
+    const Caso casos[] = {
+        {false, T::teCancelamento, T::teInsucessoEntregaNFe, 92},
+        {true, T::teCCe, T::teCCe, 0},
+    };
+    for (const Caso &c : casos) {
+        TEventoNFe lote;
+        EXPECT_TRUE(lote.LerFromIni(ini, c.cce));
+        EXPECT_EQ(lote.idLote, 7);
+        ASSERT_EQ(lote.Evento.Count(), 2);
+        const TInfEvento &um = lote.Evento[0].InfEvento;
+        const TInfEvento &dois = lote.Evento[1].InfEvento;
+        EXPECT_EQ(um.tpEvento, c.primeiro);
+        EXPECT_EQ(dois.tpEvento, c.segundo);
+        EXPECT_EQ(um.detEvento.cOrgaoAutor, 0);
+        EXPECT_EQ(dois.detEvento.cOrgaoAutor, c.orgaoAutorDoSegundo);
+        EXPECT_EQ(um.nSeqEvento, 1);
+        EXPECT_EQ(um.detEvento.xCorrecao, "Endereco de entrega corrigido para a Rua B");
+        EXPECT_EQ(um.detEvento.xCondUso().size(), 525u); // empty key: the fixed text
+    }
+
+    TEventoNFe lote;
+    lote.LerFromIni(ini);
+    const TDetEvento &insucesso = lote.Evento[1].InfEvento.detEvento;
+    EXPECT_EQ(insucesso.nTentativa, 1);
+    EXPECT_EQ(insucesso.tpMotivo, TtpMotivo::tmNaoEncontrado);
+    EXPECT_EQ(insucesso.UF, "AM");
+    EXPECT_EQ(insucesso.dhTentativaEntrega, EncodeDateTime(2024, 5, 19, 16, 45, 0, 0));
+}
+
+TEST(LerFromIni, EpecPartesEPagamentos) {
+    TEventoNFe lote;
+    EXPECT_TRUE(lote.LerFromIni(CaminhoFixture("events", "eventos_diversos.ini")));
+    EXPECT_EQ(lote.idLote, 0);
+    ASSERT_EQ(lote.Evento.Count(), 3);
+
+    const TDetEvento &epec = lote.Evento[0].InfEvento.detEvento;
+    EXPECT_EQ(lote.Evento[0].InfEvento.tpEvento, T::teEPECNFe);
+    EXPECT_EQ(epec.cOrgaoAutor, 35);
+    EXPECT_EQ(epec.tpNF, TpcnTipoNFe::tnEntrada);
+    EXPECT_EQ(epec.dhEmi, EncodeDateTime(2024, 5, 20, 9, 0, 0, 0));
+    EXPECT_EQ(epec.dest.UF, "RJ");
+    EXPECT_EQ(epec.dest.CNPJCPF, "529.982.247-25");
+    EXPECT_EQ(epec.dest.IE, "ISENTO");
+    EXPECT_EQ(epec.vNF, Currency(1500.75));
+    EXPECT_EQ(epec.vICMS, Currency(270.14));
+    EXPECT_EQ(epec.vST, Currency(0));
+    EXPECT_EQ(epec.xCondUso(), ""); // EPEC reads no detail texts
+
+    const TDetEvento &ator = lote.Evento[1].InfEvento.detEvento;
+    EXPECT_EQ(ator.tpAutorizacao, TAutorizacao::taPermite);
+    ASSERT_EQ(ator.autXML.Count(), 1);
+    EXPECT_EQ(ator.autXML[0].CNPJCPF, "11444777000161");
+
+    const TDetEvento &conciliacao = lote.Evento[2].InfEvento.detEvento;
+    ASSERT_EQ(conciliacao.detPag.Count(), 1);
+    const TdetPagCollectionItem &pag = conciliacao.detPag[0];
+    EXPECT_EQ(pag.vPag, Currency(1500.75));
+    EXPECT_EQ(pag.tPag, TpcnFormaPagamento::fpCartaoCredito);
+    EXPECT_EQ(pag.dPag, EncodeDate(2024, 5, 21));
+    EXPECT_EQ(pag.UFPag, "SP");
+}
+
+TEST(LerFromIni, ChaveVaziaEncerraALista) {
+    TEventoNFe lote;
+    EXPECT_TRUE(lote.LerFromIni("[EVENTO001]\nchNFe=\ntpEvento=110110\n\n[EVENTO002]\n"
+                                "chNFe=35240511222333000181550010000001011123456788\n"));
+    EXPECT_EQ(lote.Evento.Count(), 0);
+    EXPECT_EQ(lote.idLote, 0);
+}
+
+TEST(LerFromIni, ArgumentoInutilizavel) {
+    struct Caso {
+        std::string argumento;
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        {"", "String INI informada não é válida."},
+        {"<evento>sem igual</evento>", "String INI informada não é válida."},
+        {"/nao/existe/eventos.ini", "Arquivo: /nao/existe/eventos.ini não encontrado."},
+    };
+    for (const Caso &c : casos) {
+        TEventoNFe lote;
+        try {
+            lote.LerFromIni(c.argumento);
+            ADD_FAILURE() << "sem exceção: " << c.argumento;
+        } catch (const Exception &e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+    }
+}
+
+TEST(LerXMLFromString, EventoProcessadoComResposta) {
+    TEventoNFe lote;
+    const std::string xml = Fixture("responses", "procEventoNFe_cce.xml");
+    EXPECT_TRUE(lote.LerXMLFromString(xml));
+    // Read from the file as well: the same event once more.
+    EXPECT_TRUE(lote.LerXML(CaminhoFixture("responses", "procEventoNFe_cce.xml")));
+    ASSERT_EQ(lote.Evento.Count(), 2);
+    for (const TInfEventoCollectionItem &item : lote.Evento) {
+        EXPECT_EQ(item.XML, xml);
+        EXPECT_EQ(item.InfEvento.tpEvento, T::teCCe);
+        EXPECT_EQ(item.InfEvento.nSeqEvento, 2);
+        EXPECT_EQ(item.InfEvento.detEvento.xCorrecao, "Endereco de entrega: Rua das Flores, 100");
+        EXPECT_EQ(item.InfEvento.detEvento.xCondUso(), "Condicoes proprias de uso");
+        EXPECT_EQ(item.RetInfEvento.cStat, 135);
+        EXPECT_EQ(item.RetInfEvento.nProt, "135240000099010");
+        EXPECT_EQ(item.RetInfEvento.xEvento, "Carta de Correção registrada");
+        EXPECT_TRUE(item.RetInfEvento.chNFePend.Empty()); // pending keys stay behind
+        // The signature inside a processed event is not taken.
+        EXPECT_TRUE(item.signature.URI.empty());
+    }
+}
+
+TEST(LerXMLFromString, EventoAssinadoGuardaAAssinatura) {
+    TEventoNFe lote;
+    EXPECT_TRUE(lote.LerXMLFromString(Fixture("responses", "evento_ator_interessado.xml")));
+    const TInfEventoCollectionItem &item = lote.Evento[0];
+    EXPECT_EQ(item.signature.URI, "#ID1101503524051122233300018155001000000106112345678401");
+    EXPECT_EQ(item.signature.SignatureValue, "YXNzaW5hdHVyYQ==");
+    EXPECT_EQ(item.InfEvento.detEvento.autXML.Count(), 1);
+    EXPECT_EQ(item.RetInfEvento.cStat, 0);
+}
+
+TEST(LerXMLFromString, TextoQueNaoEXmlDeixaUmEventoVazio) {
+    TEventoNFe lote;
+    EXPECT_FALSE(lote.LerXMLFromString("isto não é XML"));
+    ASSERT_EQ(lote.Evento.Count(), 1);
+    EXPECT_EQ(lote.Evento[0].XML, "isto não é XML");
+    EXPECT_TRUE(lote.Evento[0].InfEvento.chNFe.empty());
+    EXPECT_EQ(lote.Evento[0].InfEvento.tpEvento, T::teNaoMapeado);
+}
+
+// A signed event read back is written again with its Signature, and that
+// signature still holds over the rewritten event.
+TEST(LerXMLFromString, EventoAssinadoReescritoContinuaValido) {
+    TEventoNFe original;
+    original.Versao = "1.00";
+    original.idLote = 1;
+    original.Opcoes().TimeZoneConf = FusoDoEstado();
+    TInfEvento &inf = original.Evento.New().InfEvento;
+    inf.tpAmb = TpcnTipoAmbiente::taHomologacao;
+    inf.CNPJ = kCnpjEmitente;
+    inf.chNFe = Chave(55, 1, 300);
+    inf.dhEvento = EncodeDateTime(2024, 5, 20, 10, 30, 15, 0);
+    inf.tpEvento = TpcnTpEvento::teCancelamento;
+    inf.nSeqEvento = 1;
+    inf.detEvento.nProt = "135240000012345";
+    inf.detEvento.xJust = "Pedido cancelado pelo cliente antes da entrega";
+    original.GerarXml();
+    auto ssl = FacadeDeTeste();
+    const std::string assinado = Eventos(AssinarCadaEvento(*ssl, original.XmlEnvio())).at(0);
+
+    TEventoNFe lote;
+    lote.Versao = "1.00";
+    lote.idLote = 2;
+    lote.Opcoes().TimeZoneConf = FusoDoEstado();
+    ASSERT_TRUE(lote.LerXMLFromString(assinado));
+    lote.GerarXml();
+    const auto eventos = Eventos(lote.XmlEnvio());
+    ASSERT_EQ(eventos.size(), 1u);
+    EXPECT_NE(eventos[0].find("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"),
+              std::string::npos);
+    std::string saida;
+    EXPECT_EQ(VerificarComXmlsec(eventos[0], saida), 0) << saida << "\n" << eventos[0];
+}
+
+} // namespace
+} // namespace orvo
