@@ -2,26 +2,23 @@
 # a per-target include root holds a single link to the target's folder, so
 # "#include \"model/...\"" only resolves for targets that link orvo_model.
 #
-#   orvo_layer(<target> <folder> [DEPS <targets and libraries>...])
+#   orvo_layer(<target> <folder> [EXCLUDE <subfolders>...] [DEPS <targets and libraries>...])
 #
-# <folder> is the include prefix (e.g. "platform" or "platform/report"). A
-# subfolder with a CMakeLists.txt of its own is another target: its sources
-# stay out of this one. Every target records its source folder in the global
-# property ORVO_TARGET_FOLDERS ("<folder relative to src/>=<target>"), which
-# tests/CMakeLists.txt uses to build each test folder against its own target.
+# EXCLUDE leaves subfolders that are targets of their own out of the sources
+# (src/platform/report is orvo_report, so that orvo_platform does not link Qt).
+# <folder> may be nested ("platform/report"). Every target records its source
+# folder in the global property ORVO_TARGET_FOLDERS ("<folder under src/>=
+# <target>"), which tests/CMakeLists.txt uses to build each test folder
+# against its own target.
 function(orvo_layer name folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS
-         ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
-    foreach(list_file ${nested})
-        get_filename_component(nested_dir ${list_file} DIRECTORY)
-        list(FILTER sources EXCLUDE REGEX "^${nested_dir}/")
+    foreach(excluded ${ARG_EXCLUDE})
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
     endforeach()
-
     set(root ${CMAKE_BINARY_DIR}/include/${name})
-    get_filename_component(link_parent ${root}/${folder} DIRECTORY)
-    file(MAKE_DIRECTORY ${link_parent})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
     if(NOT EXISTS ${root}/${folder})
         file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
     endif()

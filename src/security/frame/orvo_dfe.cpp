@@ -18,14 +18,6 @@ namespace {
 
 constexpr const char *kDeclaracaoUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-// True when the first 50 characters (in lower case) hold "encoding" and,
-// after it, "utf-8".
-bool declaraUtf8(std::string_view conteudo) {
-    const std::string inicio = lowerAscii(utf8Left(conteudo, 50));
-    const auto p = inicio.find("encoding");
-    return p != std::string::npos && inicio.find("utf-8", p) != std::string::npos;
-}
-
 std::string semPrimeiraInstrucao(std::string texto) {
     const auto ini = texto.find("<?");
     if (ini != std::string::npos) {
@@ -42,12 +34,18 @@ bool igualSemCaixa(const std::string &a, const std::string &b) {
 
 } // namespace
 
+bool DeclaraUtf8(std::string_view conteudo) {
+    const std::string inicio = lowerAscii(utf8Left(conteudo, 50));
+    const auto p = inicio.find("encoding");
+    return p != std::string::npos && inicio.find("utf-8", p) != std::string::npos;
+}
+
 std::unique_ptr<FrameSecurityFacade> CriarFachadaSegurancaPadrao() {
     return std::make_unique<TDFeSSLDoComponente>();
 }
 
 std::string PrepararXmlUtf8(std::string_view conteudo) {
-    if (declaraUtf8(conteudo))
+    if (DeclaraUtf8(conteudo))
         return std::string(conteudo);
     return kDeclaracaoUtf8 + semPrimeiraInstrucao(toUtf8FromUtf8OrWin1252(conteudo));
 }
@@ -169,7 +167,7 @@ bool TOrvoDFe::Gravar(const std::string &NomeArquivo, const std::string &Conteud
         pasta = ComBarraFinal(trim(pasta));
 
         std::string conteudo = replaceAll(ConteudoXML, "<-><->", "");
-        if (!ConteudoEhUTF8 || declaraUtf8(conteudo))
+        if (!ConteudoEhUTF8 || DeclaraUtf8(conteudo))
             conteudo = PrepararXmlUtf8(conteudo);
         else if (trimLeft(conteudo).rfind("<?xml", 0) == 0)
             // A declaration of another encoding is replaced, never stacked

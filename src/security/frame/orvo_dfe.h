@@ -50,6 +50,10 @@ public:
     }
 };
 
+// True when the first 50 characters of the text (in lower case) hold
+// "encoding" and, after it, "utf-8".
+bool DeclaraUtf8(std::string_view conteudo);
+
 // The UTF-8 form of an XML text for saving or sending: a text whose first 50
 // characters declare UTF-8 stays as it is; any other loses its first
 // processing instruction and gets the UTF-8 declaration in front. Bytes that

@@ -1,0 +1,149 @@
+#include "platform/report/pdf_tools_support.h"
+#include "platform/report/preview.h"
+#include "platform/report/printer.h"
+#include "platform/report/report.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <filesystem>
+
+using namespace orvo::report;
+using namespace orvo::testing;
+
+namespace {
+
+// Three pages: "página" + number on each.
+DisplayList threePages() {
+    Report report;
+    report.page = PageSetup::a4();
+    report.title = "previa";
+    report.body().next = [](int n) { return n <= 3; };
+    Band &band = report.body().addDetail("D", 40);
+    band.newPageBefore = true;
+    Label &label = band.add<Label>("l");
+    label.setBounds(0, 0, 300, 20);
+    band.beforePrint = [&label](Band &, BandContext &context) {
+        label.text = "página " + std::to_string(context.record);
+    };
+    return report.prepare();
+}
+
+QPushButton *button(QWidget &dialog, const char *name) {
+    auto *found = dialog.findChild<QPushButton *>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+QString pageText(QWidget &dialog) {
+    return dialog.findChild<QLabel *>(QStringLiteral("pagina"))->text();
+}
+
+} // namespace
+
+TEST(ReportPreview, PagesThroughAndSavesPdf) {
+    QTemporaryDir folder;
+    const DisplayList list = threePages();
+    ASSERT_EQ(list.pages.size(), 3u);
+    PreviewDialog dialog(list, {"DANFe", true, {"DANFE - Nota fiscal nº 1", "OrvoNFe", "Número:1"}},
+                         nullptr);
+    dialog.show();
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.windowTitle(), "DANFe");
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(button(dialog, "imprimir")->isEnabled()); // no printer given
+
+    EXPECT_EQ(pageText(dialog), "Página 1 de 3");
+    button(dialog, "proxima")->click();
+    button(dialog, "proxima")->click();
+    EXPECT_EQ(dialog.pageIndex(), 2);
+    button(dialog, "proxima")->click(); // stays on the last page
+    EXPECT_EQ(pageText(dialog), "Página 3 de 3");
+    button(dialog, "anterior")->click();
+    EXPECT_EQ(dialog.pageIndex(), 1);
+    button(dialog, "primeira")->click();
+    EXPECT_EQ(dialog.pageIndex(), 0);
+    button(dialog, "ultima")->click();
+    EXPECT_EQ(dialog.pageIndex(), 2);
+
+    button(dialog, "aumentar")->click();
+    EXPECT_DOUBLE_EQ(dialog.zoom(), 1.25);
+    for (int i = 0; i < 20; ++i)
+        button(dialog, "diminuir")->click();
+    EXPECT_DOUBLE_EQ(dialog.zoom(), 0.25); // bounded
+
+    const std::string file = folder.filePath("salvo.pdf").toStdString();
+    std::string suggested;
+    dialog.chooseFile = [&](const std::string &name) {
+        suggested = name;
+        return file;
+    };
+    button(dialog, "salvarPdf")->click();
+    EXPECT_EQ(suggested, "previa.pdf");
+    const std::string meta = pdfInfo(file);
+    EXPECT_EQ(pdfInfoField(meta, "Pages"), "3");
+    EXPECT_EQ(pdfInfoField(meta, "Title"), "DANFE - Nota fiscal nº 1");
+    EXPECT_EQ(pdfInfoField(meta, "Keywords"), "Número:1");
+    EXPECT_NE(pdfText(file).find("página 3"), std::string::npos);
+}
+
+TEST(ReportPreview, SaveCancelledOrFailedWritesNothing) {
+    QTemporaryDir folder;
+    PreviewDialog dialog(threePages(), {}, nullptr);
+    dialog.chooseFile = [](const std::string &) { return std::string(); };
+    EXPECT_FALSE(dialog.savePdf());
+
+    std::string error;
+    dialog.showError = [&error](const std::string &message) { error = message; };
+    const std::string inside = folder.filePath("nao/existe/nota.pdf").toStdString();
+    dialog.chooseFile = [&inside](const std::string &) { return inside; };
+    EXPECT_FALSE(dialog.savePdf());
+    EXPECT_NE(error.find("nota.pdf"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(inside));
+}
+
+TEST(ReportPreview, ModalPreviewRunsUntilClosed) {
+    QString caption;
+    bool onTop = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        caption = modal->windowTitle();
+        onTop = modal->windowFlags() & Qt::WindowStaysOnTopHint;
+        button(*modal, "proxima")->click();
+        EXPECT_EQ(pageText(*modal), "Página 2 de 3");
+        button(*modal, "fechar")->click();
+    });
+    QtPreview preview;
+    preview.preview(threePages(), {"DANFe", true, {}});
+    EXPECT_EQ(caption, "DANFe");
+    EXPECT_TRUE(onTop);
+}
+
+TEST(ReportPrinter, PrintsEveryPageAsOneJob) {
+    QTemporaryDir folder;
+    const std::string file = folder.filePath("impresso.pdf").toStdString();
+    QtPrinterPort port;
+    port.printer().setOutputFormat(QPrinter::PdfFormat);
+    port.printer().setOutputFileName(QString::fromStdString(file));
+    port.setCopies(2);
+    EXPECT_EQ(port.copies(), 2);
+    port.setDuplex(false);
+    EXPECT_FALSE(port.duplex());
+    const std::string before = port.printerName();
+    EXPECT_FALSE(port.selectPrinter("impressora que não existe"));
+    EXPECT_EQ(port.printerName(), before);
+
+    ASSERT_TRUE(port.print(threePages(), false));
+    const std::string meta = pdfInfo(file);
+    EXPECT_EQ(pdfInfoField(meta, "Title"), "previa");
+    const std::string text = pdfText(file);
+    for (const char *page : {"página 1", "página 2", "página 3"})
+        EXPECT_NE(text.find(page), std::string::npos) << text;
+}

@@ -1,0 +1,53 @@
+#include "services/services_support.h"
+
+#include "serialization/writer/nfe_writer_support.h"
+#include "support/test_certificates.h"
+
+#include <atomic>
+#include <unistd.h>
+
+namespace orvo::teste_servicos {
+
+PastaTemporaria::PastaTemporaria() {
+    static std::atomic<int> contador{0};
+    caminho_ = std::filesystem::temp_directory_path() /
+               ("orvo-servicos-" + std::to_string(getpid()) + "-" + std::to_string(contador++));
+    std::filesystem::remove_all(caminho_);
+    std::filesystem::create_directories(caminho_);
+}
+
+PastaTemporaria::~PastaTemporaria() {
+    std::error_code ec;
+    std::filesystem::remove_all(caminho_, ec);
+}
+
+ComponenteDeTeste::ComponenteDeTeste() {
+    auto &conf = nfe.Configuracoes();
+    conf.Geral().SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    conf.Geral().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    conf.Geral().SetIdCSC("000001");
+    conf.Geral().SetCSC(kCSCTeste);
+    const auto &cert = orvo::testing::testTaxpayerCertificate();
+    conf.Certificados().SetArquivoPFX(cert.pfx.string());
+    conf.Certificados().SetSenha(cert.password);
+    conf.Arquivos().SetPathSchemas(ORVO_SCHEMAS_DIR);
+    conf.Arquivos().SetPathSalvar(pasta_.texto() + "salvar");
+    conf.Arquivos().PathNFe = pasta_.texto() + "nfe";
+    conf.WebServices().SetUF("SP");
+    conf.WebServices().Ambiente = TpcnTipoAmbiente::taProducao;
+}
+
+NotaFiscal &ComponenteDeTeste::AdicionarNFe() {
+    NotaFiscal &nota = nfe.NotasFiscais().Add();
+    teste::PreencherNFe(nota.NFe());
+    return nota;
+}
+
+NotaFiscal &ComponenteDeTeste::AdicionarNFCe() {
+    nfe.Configuracoes().Geral().SetModeloDF(TpcnModeloDF::moNFCe);
+    NotaFiscal &nota = nfe.NotasFiscais().Add();
+    teste::PreencherNFCe(nota.NFe());
+    return nota;
+}
+
+} // namespace orvo::teste_servicos

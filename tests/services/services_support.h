@@ -1,0 +1,49 @@
+#pragma once
+// An NF-e component set up for tests: schemas of the repository, the
+// taxpayer test certificate, files under a private temporary folder that is
+// removed afterwards, an NFC-e security code.
+
+#include "services/orvo_nfe.h"
+
+#include <filesystem>
+#include <string>
+
+namespace orvo::teste_servicos {
+
+// A folder of its own under the system's temporary folder, removed with it.
+class PastaTemporaria {
+public:
+    PastaTemporaria();
+    ~PastaTemporaria();
+    PastaTemporaria(const PastaTemporaria &) = delete;
+    PastaTemporaria &operator=(const PastaTemporaria &) = delete;
+
+    const std::filesystem::path &caminho() const { return caminho_; }
+    // The path as text with a trailing "/".
+    std::string texto() const { return caminho_.string() + "/"; }
+
+private:
+    std::filesystem::path caminho_;
+};
+
+// The component with the settings above; model and QR-code version as the
+// test sets them afterwards. Files go below pasta().
+class ComponenteDeTeste {
+public:
+    ComponenteDeTeste();
+
+    TOrvoNFe nfe;
+    const PastaTemporaria &pasta() const { return pasta_; }
+
+    // A configured NF-e (or NFC-e) document filled by the writer tests'
+    // builders, with the issuer CNPJ of the test certificate.
+    NotaFiscal &AdicionarNFe();
+    NotaFiscal &AdicionarNFCe();
+
+private:
+    PastaTemporaria pasta_;
+};
+
+inline constexpr const char *kCSCTeste = "0123456789ABCDEF0123456789ABCDEF";
+
+} // namespace orvo::teste_servicos
