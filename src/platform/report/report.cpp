@@ -149,19 +149,52 @@ void Report::scaleBy(double factor) {
 DisplayList Report::prepare() {
     ReportJob job(title);
     job.add(*this);
-    return job.prepare(showProgress);
+    return job.prepare();
 }
 
-DisplayList ReportJob::prepare(bool showProgress) {
+bool Report::print(PrinterPort &printer) {
+    ReportJob job(title);
+    job.add(*this);
+    return job.print(printer);
+}
+
+void Report::preview(PreviewPort &preview, const PdfInfo &pdf) {
+    ReportJob job(title);
+    job.add(*this);
+    job.preview(preview, pdf);
+}
+
+void Report::savePdf(const std::filesystem::path &path, const PdfInfo &pdf) {
+    writePdfFile(prepare(), path, pdf, showProgress);
+}
+
+DisplayList ReportJob::prepare() {
     DisplayList list;
     list.title = title;
-    ProgressWindow progress(showProgress, "Preparando relatório");
+    ProgressWindow progress(!reports_.empty() && reports_.front()->showProgress,
+                            "Preparando relatório");
     for (std::size_t i = 0; i < reports_.size(); ++i) {
         std::vector<Page> pages = layoutReport(*reports_[i], static_cast<int>(i), progress);
         list.pages.insert(list.pages.end(), std::make_move_iterator(pages.begin()),
                           std::make_move_iterator(pages.end()));
     }
     return list;
+}
+
+bool ReportJob::print(PrinterPort &printer) {
+    const DisplayList list = prepare();
+    return printer.print(list, !reports_.empty() && reports_.front()->showPrintDialog);
+}
+
+void ReportJob::preview(PreviewPort &preview, const PdfInfo &pdf) {
+    const DisplayList list = prepare();
+    PreviewOptions options;
+    if (!reports_.empty()) {
+        options.caption = reports_.front()->previewCaption;
+        options.stayOnTop = reports_.front()->previewStayOnTop;
+    }
+    options.pdfInfo = pdf;
+    preview.preview(list, options);
 }
 
 } // namespace orvo::report

@@ -5,7 +5,11 @@
 
 #include "platform/report/band.h"
 #include "platform/report/display_list.h"
+#include "platform/report/pdf_writer.h"
+#include "platform/report/preview.h"
+#include "platform/report/printer.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +54,12 @@ public:
 
     // Lays the report out on its own.
     DisplayList prepare();
+    // Lays it out and prints it (print dialog by showPrintDialog), shows it in
+    // the preview (caption and stay-on-top from the settings below, the PDF
+    // saved from there carrying `pdf`), or writes it as a PDF file.
+    bool print(PrinterPort &printer);
+    void preview(PreviewPort &preview, const PdfInfo &pdf = {});
+    void savePdf(const std::filesystem::path &path, const PdfInfo &pdf);
 
     PageSetup page;
     std::string title; // document and job name
@@ -81,7 +91,11 @@ public:
     void add(Report &report) { reports_.push_back(&report); }
     const std::vector<Report *> &reports() const { return reports_; }
 
-    DisplayList prepare(bool showProgress = false);
+    // The whole job, with the print, preview and progress settings of its
+    // first report.
+    DisplayList prepare();
+    bool print(PrinterPort &printer);
+    void preview(PreviewPort &preview, const PdfInfo &pdf = {});
 
     std::string title;
 

@@ -135,6 +135,14 @@ std::string formatIniTime(const DateTimeParts &p) {
 
 } // namespace
 
+bool tryParseIniInteger(std::string_view text, int bits, std::int64_t &out) {
+    return parseIniInteger(text, bits, out);
+}
+
+bool tryParseIniDateTime(std::string_view text, bool allowDate, bool allowTime, TDateTime &out) {
+    return parseIniDateTime(text, allowDate, allowTime, out);
+}
+
 std::string foldIniName(std::string_view name) {
     std::string out(name);
     for (std::size_t i = 0; i < out.size(); ++i) {

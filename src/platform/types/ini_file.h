@@ -118,6 +118,14 @@ private:
     std::unordered_map<std::string, std::size_t> index_; // folded name -> position
 };
 
+// The integer reading of ReadInteger (bits 32) and ReadInt64 (bits 64): the
+// text trimmed, decimal or "0x"/"$" hexadecimal after an optional sign.
+bool tryParseIniInteger(std::string_view text, int bits, std::int64_t &out);
+// The date-time reading of ReadDate (allowTime false), ReadTime (allowDate
+// false) and ReadDateTime (both): "dd/mm/yyyy", optionally a blank and
+// "hh:nn[:ss[.zzz]]", or the time alone.
+bool tryParseIniDateTime(std::string_view text, bool allowDate, bool allowTime, TDateTime &out);
+
 // Folds a section or key name for comparison: ASCII letters and the accented
 // Latin letters of UTF-8 (À to Þ) to lower case.
 std::string foldIniName(std::string_view name);

@@ -3,6 +3,7 @@
 // the small code tables shared by the document-model message classes.
 
 #include "model/codes/code_table.h"
+#include "model/codes/dfe_codes.h"
 #include "platform/types/datetime.h"
 #include "platform/util/strings.h"
 #include "serialization/dom/xml_document.h"
@@ -119,7 +120,8 @@ std::string EnumeradoVarParaCodigo(const T &value, std::span<const std::string_v
     return std::string(result);
 }
 
-enum class TOrvoTipoAmbiente : std::uint8_t { taProducao, taHomologacao };
+// The document model speaks of the same two environments as the invoice model.
+using TOrvoTipoAmbiente = TpcnTipoAmbiente;
 
 // "1" production, "2" homologation.
 std::string TipoAmbienteXmlParaCodigo(TOrvoTipoAmbiente value);

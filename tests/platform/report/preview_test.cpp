@@ -147,3 +147,102 @@ TEST(ReportPrinter, PrintsEveryPageAsOneJob) {
     for (const char *page : {"página 1", "página 2", "página 3"})
         EXPECT_NE(text.find(page), std::string::npos) << text;
 }
+
+namespace {
+
+// Records what the report hands to the printer.
+class FakePrinter : public PrinterPort {
+public:
+    std::string printerName() const override { return name; }
+    bool selectPrinter(const std::string &printer) override {
+        name = printer;
+        return true;
+    }
+    bool supportsDuplex() const override { return true; }
+    bool duplex() const override { return duplexOn; }
+    void setDuplex(bool on) override { duplexOn = on; }
+    int copies() const override { return copyCount; }
+    void setCopies(int copies) override { copyCount = copies; }
+    bool print(const DisplayList &list, bool showDialog) override {
+        jobs.push_back({list.title, list.pages.size(), showDialog});
+        return true;
+    }
+
+    struct Job {
+        std::string title;
+        std::size_t pages;
+        bool dialog;
+        bool operator==(const Job &) const = default;
+    };
+    std::string name;
+    bool duplexOn = false;
+    int copyCount = 1;
+    std::vector<Job> jobs;
+};
+
+class FakePreview : public PreviewPort {
+public:
+    void preview(const DisplayList &list, const PreviewOptions &options) override {
+        pages = list.pages.size();
+        shown = options;
+        title = list.title;
+    }
+    std::size_t pages = 0;
+    PreviewOptions shown;
+    std::string title;
+};
+
+void onePageReport(Report &report, const std::string &text) {
+    report.page = PageSetup::custom(80, 400);
+    Label &label = report.addBand(BandKind::Title, "T", 20).add<Label>("t");
+    label.setBounds(0, 0, 200, 20);
+    label.text = text;
+}
+
+} // namespace
+
+TEST(ReportRun, PrintAndPreviewCarryTheReportSettings) {
+    Report first;
+    onePageReport(first, "primeira");
+    first.title = "35240311222333000181550010000012341123456780";
+    first.showPrintDialog = true;
+    first.previewCaption = "DANFe";
+    first.previewStayOnTop = true;
+    Report second;
+    onePageReport(second, "segunda");
+
+    FakePrinter printer;
+    EXPECT_TRUE(first.print(printer));
+    first.showPrintDialog = false;
+    ReportJob job("lote");
+    job.add(first);
+    job.add(second);
+    EXPECT_TRUE(job.print(printer));
+    EXPECT_EQ(printer.jobs,
+              (std::vector<FakePrinter::Job>{{first.title, 1, true}, {"lote", 2, false}}));
+
+    FakePreview preview;
+    job.preview(preview, {"DANFE", "OrvoNFe", "Número:1"});
+    EXPECT_EQ(preview.pages, 2u);
+    EXPECT_EQ(preview.title, "lote");
+    EXPECT_EQ(preview.shown.caption, "DANFe");
+    EXPECT_TRUE(preview.shown.stayOnTop);
+    EXPECT_EQ(preview.shown.pdfInfo.keywords, "Número:1");
+}
+
+TEST(ReportRun, PreviewPrintButtonOpensThePrintDialog) {
+    FakePrinter printer;
+    PreviewDialog dialog(threePages(), {}, &printer);
+    button(dialog, "imprimir")->click();
+    EXPECT_EQ(printer.jobs, (std::vector<FakePrinter::Job>{{"previa", 3, true}}));
+}
+
+TEST(ReportRun, SavePdfWritesTheReport) {
+    QTemporaryDir folder;
+    Report report;
+    onePageReport(report, "cupom");
+    const std::string file = folder.filePath("cupom.pdf").toStdString();
+    report.savePdf(file, {"NFC-e", "OrvoNFe", ""});
+    EXPECT_EQ(pdfInfoField(pdfInfo(file), "Title"), "NFC-e");
+    EXPECT_NE(pdfText(file).find("cupom"), std::string::npos);
+}

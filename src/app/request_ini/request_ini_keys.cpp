@@ -1,0 +1,78 @@
+#include "app/request_ini/request_ini_keys.h"
+
+#include "app/request_ini/request_values.h"
+#include "platform/util/datetime_text.h"
+#include "platform/util/strings.h"
+
+namespace orvo {
+
+std::string readAccessKeyId(const ProfileFile &ini) {
+    return ini.ReadString("CHAVEACESSO", "ID", "");
+}
+
+bool hasAuthorisationProtocol(const ProfileFile &ini) {
+    return !trim(ini.ReadString("ProtocoloRecebimento", "nProt", "")).empty();
+}
+
+CancellationRequest readCancellationRequest(const ProfileFile &ini) {
+    CancellationRequest r;
+    r.chave = readAccessKeyId(ini);
+    r.protocolo = ini.ReadString("ProtocoloRecebimento", "nProt", "");
+    r.cnpj = ini.ReadString("emit", "CNPJ", "");
+    r.numero = ini.ReadString("ide", "nNF", "0");
+    r.justificativa = ini.ReadString("Motivo", "Msg", "Desistencia de Compra do Cliente.");
+    return r;
+}
+
+CorrectionLetterRequest readCorrectionLetterRequest(const ProfileFile &ini) {
+    const auto integer = [&](std::string_view key, int fallback) {
+        const auto value = ini.Value("cce", key);
+        return value ? requestInteger(*value).value_or(fallback) : fallback;
+    };
+    CorrectionLetterRequest r;
+    r.numero = ini.ReadString("cce", "cceNumNF", "0");
+    bool ok = false;
+    r.ambiente = CodigoParaTipoAmbiente(ok, ini.ReadString("cce", "cceAmb", "2"));
+    r.chave = ini.ReadString("cce", "cceChave", "");
+    r.cOrgao = integer("cceUF", 43);
+    r.cnpj = ini.ReadString("cce", "cceCNPJ", "");
+    r.nSeqEvento = integer("cceSeqEvento", 1);
+    r.correcao = ini.ReadString("cce", "cceCorrecao", "");
+    return r;
+}
+
+void writeAccessKey(ProfileFile &ini, std::string_view chave) {
+    ini.WriteString("ChaveAcesso", "id", chave);
+}
+
+bool isDenialStatus(int cStat) {
+    return cStat == 110 || cStat == 205 || cStat == 234 || cStat == 301 || cStat == 302;
+}
+
+std::string writeBackDateTime(TDateTime value) {
+    return formatDateTime("dd/mm/yyyy - hh:nn", value);
+}
+
+void writeIssueOutcome(ProfileFile &ini, std::string_view protocolo, TDateTime agora,
+                       int cStatRetorno, std::string_view xMotivoRetorno) {
+    ini.WriteString("recibo", "nRec", protocolo);
+    ini.WriteString("ProtocoloRecebimento", "nProt", protocolo);
+    ini.WriteString("ProtocoloRecebimento", "DataHora", writeBackDateTime(agora));
+    if (isDenialStatus(cStatRetorno)) {
+        ini.WriteString("ProtocoloRecebimento", "NotaDenegada", "Sim");
+        ini.WriteString("ProtocoloRecebimento", "MotivoDenegada",
+                        std::to_string(cStatRetorno) + "-" + std::string(xMotivoRetorno));
+    } else {
+        ini.WriteString("ProtocoloRecebimento", "NotaDenegada", "Não");
+    }
+}
+
+void writeCancellationProtocol(ProfileFile &ini, std::string_view protocolo) {
+    ini.WriteString("protocoloCancelamento", "nProt", protocolo);
+}
+
+void writeCorrectionLetterProtocol(ProfileFile &ini, std::string_view protocolo) {
+    ini.WriteString("protocoloCCE", "nProt", protocolo);
+}
+
+} // namespace orvo

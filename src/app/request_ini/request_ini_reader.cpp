@@ -1,0 +1,347 @@
+#include "app/request_ini/request_ini_reader.h"
+
+#include "platform/util/strings.h"
+
+#include <string>
+
+namespace orvo {
+namespace {
+
+// Entry of a code table; `ok` says whether the text was a known code.
+template <typename E> struct Code {
+    E value;
+    bool ok;
+};
+
+template <typename E>
+Code<E> code(E (*conversion)(bool &, std::string_view), std::string_view text) {
+    bool ok = false;
+    const E value = conversion(ok, text);
+    return {value, ok};
+}
+
+} // namespace
+
+RequestIniReader::RequestIniReader(const ProfileFile &ini, TNFe &nfe,
+                                   TConfiguracoesNFe &configuracoes, RequestIniContext &context)
+    : ini_(ini), values_(ini, *context.Relogio), nfe_(nfe), configuracoes_(configuracoes),
+      context_(context) {
+    validador_.IgnorarChar = "./-";
+}
+
+void RequestIniReader::readAll() {
+    CarregarIde();
+    CarregarEmit();
+    CarregarAutXML();
+    CarregarDest();
+    readDestination();
+    CarregarEntrega();
+    CarregarRetirada();
+    CarregarAvulsa();
+    CarregarTotal();
+    CarregarPag();
+    CarregarInfAdic();
+    context_.TemCFOP5929 = false;
+    CarregarDets();
+    if (context_.TemCFOP5929) {
+        nfe_.Ide.indFinal = TpcnConsumidorFinal::cfConsumidorFinal;
+        nfe_.Ide.idDest = TpcnDestinoOperacao::doInterna;
+        nfe_.Ide.indPres = TpcnPresencaComprador::pcPresencial;
+        nfe_.Transp.modFrete = TpcnModalidadeFrete::mfSemFrete;
+    } else {
+        CarregarTransp();
+    }
+}
+
+// ---------------------------------------------------------------- ide
+
+void RequestIniReader::CarregarIde() {
+    const auto &v = values_;
+    TIde &ide = nfe_.Ide;
+    auto &geral = configuracoes_.Geral();
+
+    ide.cNF = context_.CodigoNumerico;
+    ide.nNF = v.Integer("ide", "nNF", 0);
+    ide.cUF = v.Integer("ide", "cUF", 43);
+    ide.natOp = v.Text("ide", "natOp");
+    ide.verProc = v.Text("ide", "verProc", "1.0");
+    ide.tpAmb = code(CodigoParaTipoAmbiente, v.Text("ide", "tpAmb", "2")).value;
+    configuracoes_.WebServices().Ambiente = ide.tpAmb;
+    ide.finNFe = code(CodigoParaFinalidadeNFe, v.Text("ide", "finNFe", "1")).value;
+    ide.modelo = v.Integer("ide", "mod", 55);
+
+    if (isNFCe()) {
+        context_.HeNFCe = true;
+        ide.indFinal = TpcnConsumidorFinal::cfConsumidorFinal;
+        ide.indPres = TpcnPresencaComprador::pcPresencial;
+        geral.SetModeloDF(TpcnModeloDF::moNFCe);
+        // The layout version stays at 4.00: the only one this program ships
+        // schemas and addresses for, and the one every later call looks up.
+        geral.SetIdCSC("000001");
+        geral.SetCSC(v.Text("Diversos", "Token"));
+        if (context_.DefinirTipoDANFE)
+            context_.DefinirTipoDANFE(TpcnTipoImpressao::tiNFCe);
+    } else {
+        geral.SetModeloDF(TpcnModeloDF::moNFe);
+    }
+
+    ide.serie = v.Integer("ide", "serie", 18);
+    const std::string dEmi = v.Text("ide", "dEmi");
+    ide.dEmi = isNFCe() ? DataHoraIni(dEmi, *context_.Relogio) : DataIni(dEmi);
+    const std::string dSaiEnt = v.Text("ide", "dSaiEnt");
+    if (!dSaiEnt.empty())
+        ide.dSaiEnt = DataIni(dSaiEnt);
+    ide.hSaiEnt = v.Time("ide", "hSaiEnt", now());
+    ide.tpNF = code(CodigoParaTipoNFe, v.Text("ide", "tpNF", "0")).value;
+
+    const std::string tpEmis = v.Text("ide", "tpEmis");
+    if (tpEmis.empty()) {
+        ide.tpEmis = geral.FormaEmissao;
+    } else {
+        ide.tpEmis = code(CodigoParaTipoEmissao, tpEmis).value;
+        geral.FormaEmissao = ide.tpEmis;
+    }
+
+    ide.cMunFG = v.Integer("ide", "cMunFG", 4314902);
+    ide.tpImp = isNFCe() ? TpcnTipoImpressao::tiNFCe
+                         : code(CodigoParaTipoImpressao, v.Text("ide", "tpImp", "1")).value;
+    ide.procEmi = code(CodigoParaProcessoEmissao, v.Text("ide", "procEmi", "0")).value;
+    if (v.Exists("ide", "indFinal"))
+        ide.indFinal = code(CodigoParaConsumidorFinal, v.Text("ide", "indFinal")).value;
+    ide.indPres = code(CodigoParaPresencaComprador, v.Text("ide", "indPres", "1")).value;
+
+    using P = TpcnPresencaComprador;
+    if (ide.indPres == P::pcInternet || ide.indPres == P::pcTeleatendimento ||
+        ide.indPres == P::pcEntregaDomicilio || ide.indPres == P::pcOutros) {
+        const std::string indIntermed = v.Text("ide", "indIntermed", "0");
+        ide.indIntermed = code(CodigoParaIndicadorIntermediador, indIntermed).value;
+        if (indIntermed == "1") {
+            nfe_.infIntermed.CNPJ = v.Text("ide", "infIntermed_CNPJ");
+            nfe_.infIntermed.idCadIntTran = v.Text("ide", "infIntermed_idCadIntTran");
+        }
+    } else {
+        ide.indIntermed = TindIntermed::iiOperacaoSemIntermediador;
+    }
+
+    readReferencedDocuments();
+}
+
+void RequestIniReader::readReferencedDocuments() {
+    const auto &v = values_;
+    const int count = v.Integer("DadosNota", "num_notasreferenciadas", 0);
+    const bool producer = v.Text("DadosNota", "produtor_rural", "N") == "S";
+    for (int i = 1; i <= count; ++i) {
+        const std::string section = "NFref=" + std::to_string(i);
+        TNFrefCollectionItem &ref = nfe_.Ide.NFref.Add();
+        const std::string refNFe = v.Text(section, "refNFe");
+        if (!trim(refNFe).empty()) {
+            ref.refNFe = refNFe;
+        } else if (producer) {
+            ref.RefNFP.cUF = v.Integer(section, "cUF", 43);
+            ref.RefNFP.AAMM = v.Text(section, "AAMM");
+            ref.RefNFP.CNPJCPF = v.Text(section, "CNPJ");
+            ref.RefNFP.modelo = v.Text(section, "mod", "1");
+            ref.RefNFP.serie = v.Integer(section, "serie", 1);
+            ref.RefNFP.nNF = v.Integer(section, "nNF", 1);
+            ref.RefNFP.IE = v.Text(section, "IE", "0");
+        } else {
+            ref.RefNF.cUF = v.Integer(section, "cUF", 0);
+            ref.RefNF.AAMM = v.Text(section, "AAMM");
+            ref.RefNF.CNPJ = v.Text(section, "CNPJCPF");
+            ref.RefNF.modelo = v.Integer(section, "modelo", 1);
+            ref.RefNF.serie = v.Integer(section, "serie", 0);
+            ref.RefNF.nNF = v.Integer(section, "nNF", 0);
+        }
+    }
+    if (ini_.SectionExists("refECF")) {
+        TNFrefCollectionItem &ref = nfe_.Ide.NFref.Add();
+        ref.RefECF.modelo = TpcnECFModRef::ECFModRef2D;
+        ref.RefECF.nECF = v.Text("refECF", "nECF", "0");
+        ref.RefECF.nCOO = v.Text("refECF", "nCOO", "0");
+    }
+}
+
+// ---------------------------------------------------------------- emitter
+
+void RequestIniReader::CarregarEmit() {
+    const auto &v = values_;
+    TEmit &emit = nfe_.Emit;
+    emit.CNPJCPF = v.Document("emit", "CNPJ");
+    if (emit.CNPJCPF.empty())
+        emit.CNPJCPF = v.Document("emit", "CPF");
+    emit.IE = v.Document("emit", "IE");
+    emit.xNome = v.Text("emit", "xNome");
+    emit.xFant = v.Text("emit", "xFant");
+    if (std::string im = v.Document("emit", "IM"); !im.empty())
+        emit.IM = std::move(im);
+    emit.IEST = v.Document("emit", "IEST");
+    emit.CNAE = v.Text("emit", "CNAE");
+
+    TenderEmit &end = emit.EnderEmit;
+    end.xLgr = v.Text("enderEmit", "xLgr");
+    end.nro = v.NumberOrSN("enderEmit", "nro");
+    end.xCpl = v.Text("enderEmit", "xCpl");
+    end.xBairro = v.Text("enderEmit", "xBairro");
+    end.cMun = v.Integer("enderEmit", "cMun", 4314902);
+    end.xMun = v.Text("enderEmit", "xMun");
+    end.UF = v.Text("enderEmit", "UF");
+    end.CEP = v.PostalCode("enderEmit", "CEP");
+    end.cPais = v.Integer("enderEmit", "cPais", 1058);
+    end.xPais = v.Text("enderEmit", "xPais", "BRASIL");
+    end.fone = v.Text("enderEmit", "fone");
+
+    switch (v.Integer("emit", "CRT", 1)) {
+    case 1:
+        emit.CRT = TpcnCRT::crtSimplesNacional;
+        break;
+    case 2:
+        emit.CRT = TpcnCRT::crtSimplesExcessoReceita;
+        break;
+    case 3:
+        emit.CRT = TpcnCRT::crtRegimeNormal;
+        break;
+    default:
+        break;
+    }
+
+    if (v.Text("enderEmit", "UF") != "RS") {
+        const MakerIdentification &maker = context_.Fabricante;
+        if (!maker.empty()) {
+            TinfRespTec &resp = nfe_.infRespTec;
+            resp.CNPJ = maker.CNPJ;
+            resp.xContato = maker.xContato;
+            resp.email = maker.email;
+            resp.fone = maker.fone;
+            resp.idCSRT = 0;
+            resp.hashCSRT.clear();
+        }
+        configuracoes_.RespTec().IdCSRT = 0;
+        configuracoes_.RespTec().CSRT.clear();
+    }
+}
+
+void RequestIniReader::CarregarAutXML() {
+    for (const char *key : {"Autorizado1", "Autorizado2", "Autorizado3"}) {
+        std::string value = values_.Text("AutorizadoXML", key);
+        if (!value.empty())
+            nfe_.autXML.Add().CNPJCPF = std::move(value);
+    }
+}
+
+// ---------------------------------------------------------------- recipient
+
+void RequestIniReader::CarregarDest() {
+    const auto &v = values_;
+    TDest &dest = nfe_.Dest;
+    dest.CNPJCPF = v.Document("dest", "CNPJ");
+    if (dest.CNPJCPF.empty())
+        dest.CNPJCPF = v.Document("dest", "CPF");
+    if (std::string id = v.Text("dest", "idEstrangeiro"); !trim(id).empty())
+        dest.idEstrangeiro = std::move(id);
+    std::string xNome = v.Text("dest", "xNome");
+    if (!isNFCe() || !xNome.empty())
+        dest.xNome = std::move(xNome);
+
+    // The UF as the host wrote it, for an NFC-e too.
+    const std::string ufInFile = v.Text("enderDest", "UF");
+    TEnderDest &end = dest.EnderDest;
+    if (!isNFCe()) {
+        if (v.Exists("dest", "IE"))
+            dest.IE = v.Document("dest", "IE");
+        if (ufInFile != "RS" && dest.IE == "ISENTO")
+            dest.IE.clear();
+        dest.ISUF = v.Text("dest", "ISUF");
+        end.xLgr = v.Text("enderDest", "xLgr");
+        end.nro = v.NumberOrSN("enderDest", "nro");
+        end.xCpl = v.Text("enderDest", "xCpl");
+        end.xBairro = v.Text("enderDest", "xBairro");
+        end.cMun = v.Integer("enderDest", "cMun", 4314902);
+        end.xMun = v.Text("enderDest", "xMun");
+        end.UF = ufInFile;
+        end.CEP = v.PostalCode("enderDest", "CEP");
+        end.fone = v.Text("enderDest", "fone");
+    }
+    end.cPais = v.Integer("enderDest", "cPais", 1058);
+    end.xPais = v.Text("enderDest", "xPais", "BRASIL");
+
+    if (isNFCe()) {
+        end.cMun = 4314902;
+        end.xMun = "PORTO ALEGRE";
+        end.UF = "RS";
+        end.cPais = 1058;
+        end.xPais = "BRASIL";
+        dest.indIEDest = TpcnindIEDest::inNaoContribuinte;
+    }
+
+    const std::string ieInFile = v.Text("dest", "IE", "ISENTO");
+    if (v.Exists("dest", "indIEDest")) {
+        dest.indIEDest = code(CodigoParaIndicadorIEDest, v.Text("dest", "indIEDest")).value;
+    } else if (ieInFile != "ISENTO" && !trim(ieInFile).empty()) {
+        dest.indIEDest = TpcnindIEDest::inContribuinte;
+    } else if (ufInFile == "RS") {
+        dest.indIEDest = TpcnindIEDest::inIsento;
+    } else {
+        dest.indIEDest = TpcnindIEDest::inNaoContribuinte;
+    }
+    // Whoever pays no ICMS buys as a final consumer.
+    if (dest.indIEDest == TpcnindIEDest::inNaoContribuinte)
+        nfe_.Ide.indFinal = TpcnConsumidorFinal::cfConsumidorFinal;
+}
+
+void RequestIniReader::readDestination() {
+    if (values_.Exists("ide", "idDest")) {
+        nfe_.Ide.idDest = code(CodigoParaDestinoOperacao, values_.Text("ide", "idDest", "0")).value;
+    } else {
+        nfe_.Ide.idDest = nfe_.Dest.EnderDest.UF == nfe_.Emit.EnderEmit.UF
+                              ? TpcnDestinoOperacao::doInterna
+                              : TpcnDestinoOperacao::doInterestadual;
+    }
+}
+
+// ---------------------------------------------------------------- places
+
+namespace {
+
+template <typename Place> void readPlace(const RequestValues &v, const char *section, Place &p) {
+    p.CNPJCPF = v.Document(section, "CNPJ");
+    p.xLgr = v.Text(section, "xLgr");
+    p.nro = v.NumberOrSN(section, "nro");
+    p.xCpl = v.Text(section, "xCpl");
+    p.xBairro = v.Text(section, "xBairro");
+    p.cMun = v.Integer(section, "cMun", 0);
+    p.xMun = v.Text(section, "xMun");
+    p.UF = v.Text(section, "UF");
+    // Without a party or a street there is no place: no "S/N" either.
+    if (p.CNPJCPF.empty() || p.xLgr.empty())
+        p.nro.clear();
+}
+
+} // namespace
+
+void RequestIniReader::CarregarEntrega() {
+    readPlace(values_, "entrega", nfe_.Entrega);
+}
+
+void RequestIniReader::CarregarRetirada() {
+    readPlace(values_, "retirada", nfe_.Retirada);
+}
+
+void RequestIniReader::CarregarAvulsa() {
+    const auto &v = values_;
+    TAvulsa &avulsa = nfe_.Avulsa;
+    avulsa.CNPJ = v.Document("avulsa", "CNPJ");
+    if (avulsa.CNPJ.empty())
+        return;
+    avulsa.xOrgao = v.Text("avulsa", "xOrgao");
+    avulsa.matr = v.Text("avulsa", "matr");
+    avulsa.xAgente = v.Text("avulsa", "xAgente");
+    avulsa.fone = v.Text("avulsa", "fone");
+    avulsa.UF = v.Text("avulsa", "UF");
+    avulsa.nDAR = v.Text("avulsa", "nDAR");
+    avulsa.repEmi = v.Text("avulsa", "repEmi");
+    avulsa.dEmi = v.ShortDateTime("avulsa", "dEmi", now());
+    avulsa.dPag = v.ShortDateTime("avulsa", "dPag", now());
+    avulsa.vDAR = v.Money("avulsa", "vDAR");
+}
+
+} // namespace orvo

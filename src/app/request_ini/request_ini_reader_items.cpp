@@ -1,0 +1,272 @@
+// The item sections "det nItem=<n>" with their product and taxes, and the
+// medicine batches "lote=<n>-<k>".
+
+#include "app/request_ini/request_ini_reader.h"
+
+#include "platform/util/encoding.h"
+#include "platform/util/strings.h"
+
+#include <string>
+
+namespace orvo {
+namespace {
+
+// The last 8 characters of "00000000" + the code.
+std::string paddedNcm(std::string_view ncm) {
+    const auto chars = utf8CodePoints("00000000" + trim(ncm));
+    std::string out;
+    for (std::size_t i = chars.size() - 8; i < chars.size(); ++i)
+        out += chars[i];
+    return out;
+}
+
+bool isOneOf(std::string_view value, std::initializer_list<std::string_view> list) {
+    for (std::string_view item : list)
+        if (value == item)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void RequestIniReader::CarregarDets() {
+    const int count = values_.Integer("DadosNota", "num_itens_na_nota", 0);
+    for (int n = 1; n <= count; ++n)
+        CarregarDet(n);
+}
+
+void RequestIniReader::CarregarDet(int nItem) {
+    const auto &v = values_;
+    const std::string section = "det nItem=" + std::to_string(nItem);
+    TDetCollectionItem &item = nfe_.Det.Add();
+    TProd &prod = item.Prod;
+    prod.nItem = nItem;
+
+    prod.cProd = v.Text(section, "cProd");
+    const std::string cEAN = v.Text(section, "cEAN", "1");
+    validador_.TipoDocto = TOrvoValTipoDocto::docGTIN;
+    validador_.SetDocumento(cEAN);
+    prod.cEAN = validador_.Validar() ? cEAN : "SEM GTIN";
+    prod.cEANTrib = prod.cEAN;
+    prod.xProd = CompactarEspacos(v.Text(section, "xProd"));
+    prod.cBenef = trim(v.Text(section, "cBenef"));
+    item.infAdProd = trim(v.Text(section, "infAdProd"));
+    prod.NCM = paddedNcm(v.Text(section, "NCM"));
+    prod.EXTIPI = v.Text(section, "EXTIPI");
+    prod.CFOP = v.Text(section, "CFOP");
+    if (prod.CFOP == "5929")
+        context_.TemCFOP5929 = true;
+    prod.uCom = v.Text(section, "uCom", "un");
+    prod.xPed = v.Text(section, "xPed");
+    prod.nItemPed = v.Text(section, "nItemPed");
+    prod.qCom = v.Money(section, "qCom");
+    prod.vUnCom = v.Decimal(section, "vUnCom");
+    prod.vProd = v.Money(section, "vProd");
+    prod.uTrib = v.Text(section, "uTrib", "un");
+    prod.qTrib = v.Money(section, "qTrib");
+    prod.vUnTrib = v.Decimal(section, "vUnTrib");
+    prod.vFrete = v.Money(section, "vFrete");
+    prod.vSeg = v.Money(section, "vSeg");
+    prod.vDesc = v.Money(section, "vDesc");
+    prod.vOutro = v.Money(section, "vOutro");
+    prod.CEST = v.Text(section, "CEST");
+    bool ok = false;
+    prod.IndTot = CodigoParaIndicadorTotal(ok, v.Text(section, "indTot", "1"));
+
+    readImportDeclaration(section, prod);
+    readMedicineBatches(section, nItem, prod);
+    readFuel(section, prod);
+    readIcms(section, item);
+    readDifal(section, item);
+    readIpi(section, item);
+    readPisCofins(section, item);
+}
+
+void RequestIniReader::readImportDeclaration(const std::string &section, TProd &prod) {
+    const auto &v = values_;
+    const std::string nDI = v.Text(section, "ndi");
+    if (nDI.empty())
+        return;
+    TDICollectionItem &di = prod.DI.Add();
+    di.nDi = nDI;
+    di.dDi = DataIni(v.Text(section, "dDI"));
+    di.dDesemb = DataIni(v.Text(section, "dDesemb"));
+    di.xLocDesemb = v.Text(section, "xLocDesemb");
+    di.UFDesemb = v.Text(section, "UFDesemb");
+    di.cExportador = v.Text(section, "cExportador");
+    TAdiCollectionItem &adi = di.adi.Add();
+    adi.nAdicao = v.Integer(section, "nAdicao", 0);
+    adi.nSeqAdi = v.Integer(section, "nSeqAdic", 0);
+    adi.cFabricante = v.Text(section, "cFabricante");
+    adi.vDescDI = v.Money(section, "vDescDI");
+}
+
+void RequestIniReader::readMedicineBatches(const std::string &section, int nItem, TProd &prod) {
+    const auto &v = values_;
+    const int count = v.Integer(section, "QtdLotes", 0);
+    const TDateTime today = DateOf(now());
+    for (int k = 1; k <= count; ++k) {
+        const std::string lote = "lote=" + std::to_string(nItem) + "-" + std::to_string(k);
+        TMedCollectionItem &med = prod.med.Add();
+        med.nLote = v.Text(lote, "nLote");
+        med.qLote = v.Money(lote, "qLote");
+        med.dFab = v.ShortDateTime(lote, "dFab", today);
+        med.dVal = v.ShortDateTime(lote, "dVal", today);
+        med.vPMC = v.Money(lote, "vPMC");
+    }
+}
+
+void RequestIniReader::readFuel(const std::string &section, TProd &prod) {
+    const auto &v = values_;
+    TComb &comb = prod.comb;
+    comb.cProdANP = v.Integer(section, "combu_cProdANP", 0);
+    comb.descANP = v.Text(section, "combu_descANP");
+    comb.CODIF = v.Text(section, "combu_CODIF");
+    comb.UFcons = v.Text(section, "combu_UFcons");
+    comb.qTemp = v.Money(section, "combu_qTemp");
+    comb.CIDE.qBCProd = v.Money(section, "combu_qBCprod");
+    comb.CIDE.vAliqProd = v.Money(section, "combu_vAliqProd");
+    comb.CIDE.vCIDE = v.Money(section, "combu_vCIDE");
+}
+
+// ---------------------------------------------------------------- ICMS
+
+void RequestIniReader::readIcms(const std::string &section, TDetCollectionItem &item) {
+    const auto &v = values_;
+    TICMS &icms = item.Imposto.ICMS;
+    const TpcnCRT crt = nfe_.Emit.CRT;
+    std::string cst = v.Text(section, "ICMS_CST", "00");
+    // Regime normal codes may come with the origin digit in front.
+    if (utf8Length(cst) == 3 && crt == TpcnCRT::crtRegimeNormal)
+        cst = utf8CodePoints(cst)[1] + utf8CodePoints(cst)[2];
+    if (cst.empty())
+        return;
+    bool known = false;
+    if (crt == TpcnCRT::crtSimplesNacional || crt == TpcnCRT::crtSimplesExcessoReceita)
+        icms.CSOSN = CodigoParaCSOSN(known, cst);
+    else if (crt == TpcnCRT::crtRegimeNormal)
+        icms.CST = CodigoParaCSTICMS(known, cst);
+    if (!known)
+        return;
+
+    item.Imposto.vTotTrib = v.Money(section, "vTotTrib");
+    bool ok = false;
+    icms.orig = CodigoParaOrigemMercadoria(ok, v.Text(section, "ICMS_orig", "0"));
+    icms.modBC = CodigoParaDeterminacaoBaseICMS(ok, v.Text(section, "ICMS_modBC", "0"));
+    icms.modBCST = CodigoParaDeterminacaoBaseICMSST(ok, v.Text(section, "ICMS_modBCST", "0"));
+    const struct {
+        const char *name;
+        Currency TICMS::*field;
+    } amounts[] = {
+        {"vBC", &TICMS::vBC},
+        {"pICMS", &TICMS::pICMS},
+        {"vICMS", &TICMS::vICMS},
+        {"pMVAST", &TICMS::pMVAST},
+        {"pRedBCST", &TICMS::pRedBCST},
+        {"vBCST", &TICMS::vBCST},
+        {"pICMSST", &TICMS::pICMSST},
+        {"vICMSST", &TICMS::vICMSST},
+        {"pRedBC", &TICMS::pRedBC},
+        {"vICMSOp", &TICMS::vICMSOp},
+        {"pDif", &TICMS::pDif},
+        {"vICMSDif", &TICMS::vICMSDif},
+        {"vBCSTRet", &TICMS::vBCSTRet},
+        {"pST", &TICMS::pST},
+        {"vICMSSTRet", &TICMS::vICMSSTRet},
+        {"pRedBCEfet", &TICMS::pRedBCEfet},
+        {"vBCEfet", &TICMS::vBCEfet},
+        {"pICMSEfet", &TICMS::pICMSEfet},
+        {"vICMSEfet", &TICMS::vICMSEfet},
+        {"pCredSN", &TICMS::pCredSN},
+        {"vCredICMSSN", &TICMS::vCredICMSSN},
+    };
+    for (const auto &a : amounts)
+        icms.*a.field = v.Money(section, std::string("ICMS_") + a.name);
+    if (const Currency substitute = v.Money(section, "ICMS_vICMSSubstituto"); !substitute.IsZero())
+        icms.vICMSSubstituto = substitute;
+}
+
+void RequestIniReader::readDifal(const std::string &section, TDetCollectionItem &item) {
+    const auto &v = values_;
+    const std::string uf = v.Text("enderDest", "UF");
+    if (uf == "RS" || v.Text("ide", "idDest", "0") != "2" ||
+        nfe_.Dest.indIEDest != TpcnindIEDest::inNaoContribuinte || nfe_.Ide.modelo != 55)
+        return;
+    TICMSUFDest &difal = item.Imposto.ICMSUFDest;
+    difal.vBCUFDest = v.Money(section, "vBCUFDest");
+    difal.pFCPUFDest = v.Money(section, "pFCPUFDest");
+    difal.pICMSUFDest = v.Money(section, "pICMSUFDest");
+    difal.vFCPUFDest = v.Money(section, "vFCPUFDest");
+    difal.vICMSUFDest = v.Money(section, "vICMSUFDest");
+    difal.vICMSUFRemet = v.Money(section, "vICMSUFRemet");
+    difal.vBCFCPUFDest = v.Money(section, "vBCFCPUFDest");
+    // The interstate rate is 7% into the North, North-East, Centre-West and
+    // Espírito Santo, 12% into the other states of the South and South-East.
+    const int interstate = isOneOf(uf, {"MG", "PR", "RJ", "SC", "SP"}) ? 12 : 7;
+    difal.pICMSInter = v.Money(section, "pICMSInter", Currency(interstate));
+    difal.pICMSInterPart = v.Money(section, "pICMSInterPart", Currency(100));
+}
+
+// ---------------------------------------------------------------- IPI, II, PIS, COFINS
+
+void RequestIniReader::readIpi(const std::string &section, TDetCollectionItem &item) {
+    const auto &v = values_;
+    TIPI &ipi = item.Imposto.IPI;
+    bool known = false;
+    ipi.CST = CodigoParaCSTIPI(known, v.Text(section, "IPI_CST", "00"));
+    if (known) {
+        ipi.clEnq = v.Text(section, "IPI_clEnq");
+        ipi.cSelo = v.Text(section, "IPI_cSelo");
+        ipi.cEnq = v.Text(section, "IPI_cEnq");
+        ipi.CNPJProd = v.Document(section, "IPI_CNPJProd");
+        ipi.qSelo = v.Integer(section, "IPI_qSelo", 0);
+        ipi.vBC = v.Money(section, "IPI_vBC");
+        ipi.qUnid = v.Money(section, "IPI_qUnid");
+        ipi.vUnid = v.Money(section, "IPI_vUnid");
+        ipi.pIPI = v.Money(section, "IPI_pIPI");
+        ipi.vIPI = v.Money(section, "IPI_vIPI");
+        item.vIPIDevol = v.Money(section, "IPI_vIPIDevol");
+        item.pDevol = v.Money(section, "IPI_pIPIDevol");
+    }
+
+    TII &ii = item.Imposto.II;
+    ii.vBc = v.Money(section, "II_vBc");
+    ii.vDespAdu = v.Money(section, "II_vDespAdu");
+    ii.vII = v.Money(section, "II_vII");
+    ii.vIOF = v.Money(section, "II_vIOF");
+}
+
+void RequestIniReader::readPisCofins(const std::string &section, TDetCollectionItem &item) {
+    const auto &v = values_;
+    TImposto &tax = item.Imposto;
+    bool known = false;
+    tax.PIS.CST = CodigoParaCSTPIS(known, v.Text(section, "PIS_CST"));
+    if (known) {
+        tax.PIS.vBC = v.Money(section, "PIS_vBC");
+        tax.PIS.pPIS = v.Money(section, "PIS_pPIS");
+        tax.PIS.vPIS = v.Money(section, "PIS_vPIS");
+        tax.PIS.qBCProd = v.Money(section, "PIS_qBCProd");
+        tax.PIS.vAliqProd = v.Money(section, "PIS_vAliqProd");
+    }
+    tax.PISST.vBc = v.Money(section, "PISST_vBC");
+    tax.PISST.pPis = v.Money(section, "PISST_pPIS");
+    tax.PISST.qBCProd = v.Money(section, "PISST_qBCProd");
+    tax.PISST.vAliqProd = v.Money(section, "PISST_vAliqProd");
+    tax.PISST.vPIS = v.Money(section, "PISST_vPIS");
+
+    tax.COFINS.CST = CodigoParaCSTCOFINS(known, v.Text(section, "COFINS_CST"));
+    if (known) {
+        tax.COFINS.vBC = v.Money(section, "COFINS_vBC");
+        tax.COFINS.pCOFINS = v.Money(section, "COFINS_pCOFINS");
+        tax.COFINS.vCOFINS = v.Money(section, "COFINS_vCOFINS");
+        tax.COFINS.qBCProd = v.Money(section, "COFINS_qBCProd");
+        tax.COFINS.vAliqProd = v.Money(section, "COFINS_vAliqProd");
+    }
+    tax.COFINSST.vBC = v.Money(section, "COFINSST_vBC");
+    tax.COFINSST.pCOFINS = v.Money(section, "COFINSST_pCOFINS");
+    tax.COFINSST.qBCProd = v.Money(section, "COFINSST_qBCProd");
+    tax.COFINSST.vAliqProd = v.Money(section, "COFINSST_vAliqProd");
+    tax.COFINSST.vCOFINS = v.Money(section, "COFINSST_vCOFINS");
+}
+
+} // namespace orvo

@@ -1,0 +1,98 @@
+#pragma once
+// How the values of a request INI are read: integers, decimals, money,
+// dates and times as a Windows host writes them, whatever the process locale,
+// and the small text helpers the request readers share.
+
+#include "model/codes/codes.h"
+#include "platform/types/clock.h"
+#include "platform/types/currency.h"
+#include "platform/types/datetime.h"
+#include "platform/types/profile_file.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvo {
+
+// ---------------------------------------------------------------- value texts
+
+// Decimal digits with an optional sign, or hexadecimal after "0x" (or "$");
+// anything else, empty and out-of-range texts included, is nothing.
+std::optional<int> requestInteger(std::string_view text);
+// A number with "." as decimal mark, no thousands separators, an optional
+// exponent; anything else is nothing.
+std::optional<double> requestDecimal(std::string_view text);
+// The same number taken straight from its digits to four decimals, halves to
+// even (0.00005 -> 0, 0.00015 -> 0.0002); nothing when it is no number or
+// does not fit.
+std::optional<Currency> requestMoney(std::string_view text);
+// "dd/mm/yyyy", optionally followed by a blank and "hh:nn[:ss]".
+std::optional<TDateTime> requestShortDateTime(std::string_view text);
+// "hh:nn[:ss]".
+std::optional<TDateTime> requestTime(std::string_view text);
+
+// ---------------------------------------------------------------- helpers
+
+// Without ".", "-" and "/", then without surrounding blanks.
+std::string LimparDocumento(std::string_view text);
+// Leading blanks dropped and every run of blanks reduced to one.
+std::string CompactarEspacos(std::string_view text);
+// Only the decimal digits.
+std::string SomenteNumeros(std::string_view text);
+// The date of a "YYYY-MM-DD" text: characters 1-4, 6-7 and 9-10 only. Raises
+// EConvertError "'<texto>' não é uma data válida" when they give no date.
+TDateTime DataIni(std::string_view text);
+// DataIni plus the clock's current time of day, to the second.
+TDateTime DataHoraIni(std::string_view text, const Clock &clock);
+// True when the text's integer value is not 0 (no integer counts as 0).
+bool CodigoParaIndPag(std::string_view text);
+// The payment form of a plain number (1 cash, 2 cheque, ... 99 other); a
+// text that is no integer counts as 90, an unlisted number is cash.
+TpcnFormaPagamento CodigoParaFormaPagamento(std::string_view text);
+// True when the section exists and one of its keys holds a non-blank value.
+bool SecaoPreenchida(const ProfileFile &ini, std::string_view section);
+
+// ---------------------------------------------------------------- typed reads
+
+// Typed reads over one request file. An absent key gives the default; a text
+// key present with an empty value gives the empty text; integer, decimal,
+// money, date and time keys treat an empty value as absent.
+class RequestValues {
+public:
+    RequestValues(const ProfileFile &ini, const Clock &clock) : ini_(ini), clock_(clock) {}
+
+    const ProfileFile &Ini() const { return ini_; }
+    const Clock &RequestClock() const { return clock_; }
+
+    bool Exists(std::string_view section, std::string_view key) const {
+        return ini_.ValueExists(section, key);
+    }
+    std::string Text(std::string_view section, std::string_view key,
+                     std::string_view defaultValue = "") const {
+        return ini_.ReadString(section, key, defaultValue);
+    }
+    // An invalid value also gives the default.
+    int Integer(std::string_view section, std::string_view key, int defaultValue) const;
+    // An invalid value gives 0.
+    double Decimal(std::string_view section, std::string_view key) const;
+    // An invalid value gives 0.
+    Currency Money(std::string_view section, std::string_view key,
+                   Currency defaultValue = Currency()) const;
+    // An invalid value also gives the default.
+    TDateTime ShortDateTime(std::string_view section, std::string_view key,
+                            TDateTime defaultValue) const;
+    TDateTime Time(std::string_view section, std::string_view key, TDateTime defaultValue) const;
+    // LimparDocumento of the text.
+    std::string Document(std::string_view section, std::string_view key) const;
+    // The text trimmed; "S/N" when blank.
+    std::string NumberOrSN(std::string_view section, std::string_view key) const;
+    // "-" removed, then an integer; 0 when that is none.
+    int PostalCode(std::string_view section, std::string_view key) const;
+
+private:
+    const ProfileFile &ini_;
+    const Clock &clock_;
+};
+
+} // namespace orvo

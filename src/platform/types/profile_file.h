@@ -1,0 +1,98 @@
+#pragma once
+// ProfileFile: an INI file that belongs to someone else (a host system's
+// request file), read and written key by key the way Windows programs do it,
+// without disturbing anything else in the file.
+//
+// Reading
+// - Section and key names compare without regard to letter case; when a name
+//   occurs twice, the first one wins.
+// - A key line is "name=value"; lines starting with ";" are comments. The
+//   value is trimmed and loses one pair of matching double or single quotes
+//   around it. Values are read whole, whatever their length.
+// - A key present with an empty value is told apart from an absent key.
+// - Encoding: a UTF-16LE byte-order mark means UTF-16LE; a UTF-8 mark, or
+//   valid UTF-8 holding at least one non-ASCII byte, means UTF-8; anything
+//   else is Windows-1252. Texts come out as UTF-8.
+//
+// Writing
+// - A write changes only the line of its key, or adds the key after the last
+//   non-blank line of its section, or adds the section at the end of the
+//   file. Every other byte stays as it was: comments, blank lines, other
+//   keys, line endings and the byte-order mark. New lines take the file's
+//   first line ending (CR LF for a file without one).
+// - The value is stored in the file's own encoding (characters the code page
+//   lacks become "?"); line breaks inside it become blanks, so a value can
+//   never add lines of its own.
+// - The file is replaced as a whole (temporary file in the same folder, then
+//   a rename). A failure raises Exception "Não foi possível gravar o arquivo "
+//   + path and leaves both the file and this object as they were.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvo {
+
+class ProfileFile {
+public:
+    enum class Encoding { Windows1252, Utf8, Utf8Bom, Utf16Le };
+
+    // An empty document that is never saved (writes stay in memory).
+    ProfileFile() = default;
+    // Reads the file; a file that does not exist reads as empty and is
+    // created by the first write. Raises Exception when it exists but cannot
+    // be read.
+    explicit ProfileFile(std::filesystem::path path);
+
+    // A document from bytes in any of the encodings above, never saved.
+    static ProfileFile FromBytes(std::string_view bytes);
+
+    const std::filesystem::path &Path() const { return path_; }
+    Encoding FileEncoding() const { return encoding_; }
+    // The document as it would be saved.
+    std::string Bytes() const;
+
+    bool SectionExists(std::string_view section) const;
+    bool ValueExists(std::string_view section, std::string_view key) const;
+    // The value, or nothing when the key is absent.
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    // The value when the key is present (even empty), else the default.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+
+    // Section names in file order (a repeated name once).
+    std::vector<std::string> Sections() const;
+    // Key names of the section in file order (empty for an absent section).
+    std::vector<std::string> Keys(std::string_view section) const;
+
+    // Sets the key and saves the file (see Writing above).
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+    struct Line {
+        std::string text;   // UTF-8, without its ending
+        std::string raw;    // the line's bytes in the file's encoding
+        std::string ending; // the ending's bytes in the file's encoding (may be empty)
+    };
+    struct Range {
+        std::size_t header;
+        std::size_t end; // one past the section's last line
+    };
+
+    void load(std::string_view bytes);
+    std::optional<Range> findSection(std::string_view section) const;
+    const Line *findKey(std::string_view section, std::string_view key) const;
+    std::string encode(std::string_view utf8) const;
+    Line makeLine(std::string text) const;
+    std::string newLineEnding() const;
+    std::string assemble(const std::vector<Line> &lines) const;
+    void save(const std::vector<Line> &lines) const;
+
+    std::filesystem::path path_;
+    Encoding encoding_ = Encoding::Windows1252;
+    std::vector<Line> lines_;
+};
+
+} // namespace orvo

@@ -1,0 +1,104 @@
+#include "services/messages/ret_cons_sit_nfe.h"
+
+#include "serialization/dom/xml_document.h"
+#include "services/messages/message_util.h"
+
+namespace orvo {
+
+using namespace mensagens;
+
+namespace {
+
+bool Entre(int valor, std::initializer_list<int> lista) {
+    for (int v : lista)
+        if (v == valor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TRetConsSitNFe::TRetConsSitNFe(const std::string &Versao)
+    : protNFe(Versao, AtributoNamespaceNFe(), "nfeProc", "NFe") {}
+
+bool TRetConsSitNFe::LerXml() {
+    if (XmlRetorno.empty())
+        return false;
+    try {
+        TOrvoXmlDocument documento;
+        documento.LoadFromXml(XmlRetorno);
+        const TOrvoXmlNode *raiz = documento.Root();
+        if (raiz == nullptr)
+            return false;
+        versao = Atributo(raiz, "versao");
+        verAplic = Texto(raiz, "verAplic");
+        tpAmb = Ambiente(raiz, "tpAmb");
+        cUF = Inteiro(raiz, "cUF");
+        nRec = Texto(raiz, "nRec");
+        cStat = Inteiro(raiz, "cStat");
+        xMotivo = Texto(raiz, "xMotivo");
+        dhRecbto = DataHora(raiz, "dhRecbto");
+        chNFe = Texto(raiz, "chNFe");
+
+        LerProtocolo(*raiz);
+        LerCancelamento(*raiz);
+        LerEventos(*raiz);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TRetConsSitNFe::LerProtocolo(const TOrvoXmlNode &raiz) {
+    if (!Entre(cStat, {100, 101, 104, 150, 151, 155}))
+        return;
+    const TOrvoXmlNode *prot = Filho(&raiz, "protNFe");
+    if (prot == nullptr)
+        return;
+    XMLprotNFe = prot->OuterXml();
+    const TOrvoXmlNode *inf = Filho(prot, "infProt");
+    if (inf == nullptr)
+        return;
+    protNFe.tpAmb = Ambiente(inf, "tpAmb");
+    protNFe.verAplic = Texto(inf, "verAplic");
+    protNFe.chDFe = Texto(inf, "chNFe");
+    protNFe.dhRecbto = DataHora(inf, "dhRecbto");
+    protNFe.nProt = Texto(inf, "nProt");
+    protNFe.digVal = Texto(inf, "digVal");
+    protNFe.cStat = Inteiro(inf, "cStat");
+    protNFe.xMotivo = Texto(inf, "xMotivo");
+    protNFe.cMsg = Inteiro(inf, "cMsg");
+    protNFe.xMsg = Texto(inf, "xMsg");
+}
+
+void TRetConsSitNFe::LerCancelamento(const TOrvoXmlNode &raiz) {
+    retCancNFe.cStat = 0;
+    if (!Entre(cStat, {101, 151, 155}))
+        return;
+    // Older answers put infCanc beside the protocol, layout 4.00 inside retCancNFe.
+    const TOrvoXmlNode *inf = Filho(&raiz, "infCanc");
+    if (inf == nullptr)
+        inf = Filho(Filho(&raiz, "retCancNFe"), "infCanc");
+    if (inf == nullptr)
+        return;
+    retCancNFe.tpAmb = Ambiente(inf, "tpAmb");
+    retCancNFe.verAplic = Texto(inf, "verAplic");
+    retCancNFe.cStat = Inteiro(inf, "cStat");
+    retCancNFe.xMotivo = Texto(inf, "xMotivo");
+    retCancNFe.cUF = Inteiro(inf, "cUF");
+    retCancNFe.chNFe = Texto(inf, "chNFe");
+    retCancNFe.dhRecbto = DataHora(inf, "dhRecbto");
+    retCancNFe.nProt = Texto(inf, "nProt");
+}
+
+void TRetConsSitNFe::LerEventos(const TOrvoXmlNode &raiz) {
+    procEventoNFe.Clear();
+    for (const TOrvoXmlNode *proc : raiz.Childrens().FindAllAnyNs("procEventoNFe")) {
+        TRetEventoNFe &evento = procEventoNFe.New().RetEventoNFe;
+        evento.XmlRetorno = proc->OuterXml();
+        evento.XML = evento.XmlRetorno;
+        evento.LerXml();
+    }
+}
+
+} // namespace orvo

@@ -1,0 +1,186 @@
+#include "app/request_ini/request_values.h"
+
+#include "platform/exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace orvo {
+namespace {
+
+TEST(RequestValueTexts, Integers) {
+    const struct {
+        const char *text;
+        std::optional<int> expected;
+    } cases[] = {
+        {"42", 42},  {"-7", -7},  {"+3", 3},          {"0x1F", 31}, {"0X1f", 31}, {"", {}},
+        {"12a", {}}, {"1.0", {}}, {"2147483648", {}}, {"0x", {}},   {"ABC", {}},  {" 5 ", 5},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(requestInteger(c.text), c.expected) << c.text;
+}
+
+TEST(RequestValueTexts, DecimalsTakeOnlyThePoint) {
+    const struct {
+        const char *text;
+        std::optional<double> expected;
+    } cases[] = {
+        {"12.5", 12.5},  {"-0.25", -0.25}, {"3", 3.0},  {"1e3", 1000.0}, {"12,5", {}},
+        {"1,234.5", {}}, {"", {}},         {"abc", {}}, {".5", 0.5},     {"1.2.3", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(requestDecimal(c.text), c.expected) << c.text;
+}
+
+TEST(RequestValueTexts, MoneyRoundsHalvesToEvenFromTheDigits) {
+    const struct {
+        const char *text;
+        std::optional<std::int64_t> raw;
+    } cases[] = {
+        {"0.00005", 0},
+        {"0.00015", 2},
+        {"0.00025", 2},
+        {"0.000251", 3},
+        {"-0.00015", -2},
+        {"1.23456", 12346},
+        {"1234.5", 12345000},
+        // 2.675 is 2.67499999... as a double; the text is what counts.
+        {"2.67500", 26750},
+        {"0.0000499999", 0},
+        {"1e-5", 0},
+        {"1.5e2", 1500000},
+        {"922337203685477.5807", std::numeric_limits<std::int64_t>::max()},
+        {"922337203685477.5808", {}},
+        {"12,50", {}},
+        {"x", {}},
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        const auto money = requestMoney(c.text);
+        ASSERT_EQ(money.has_value(), c.raw.has_value()) << c.text;
+        if (money) {
+            EXPECT_EQ(money->Raw(), *c.raw) << c.text;
+        }
+    }
+}
+
+TEST(RequestValueTexts, ShortDatesAndTimes) {
+    EXPECT_EQ(requestShortDateTime("05/03/2019"), EncodeDate(2019, 3, 5));
+    EXPECT_EQ(requestShortDateTime("5/3/2019 14:07"), EncodeDateTime(2019, 3, 5, 14, 7, 0));
+    EXPECT_EQ(requestShortDateTime("05/03/2019 14:07:09"), EncodeDateTime(2019, 3, 5, 14, 7, 9));
+    EXPECT_EQ(requestShortDateTime("2019-03-05"), std::nullopt);
+    EXPECT_EQ(requestShortDateTime("31/02/2019"), std::nullopt);
+    EXPECT_EQ(requestShortDateTime("14:07"), std::nullopt);
+    EXPECT_EQ(requestTime("14:30"), EncodeTime(14, 30, 0));
+    EXPECT_EQ(requestTime("14:30:15"), EncodeTime(14, 30, 15));
+    EXPECT_EQ(requestTime("25:00"), std::nullopt);
+    EXPECT_EQ(requestTime("1430"), std::nullopt);
+}
+
+TEST(RequestValueTexts, DataIniUsesOnlyTheDateCharacters) {
+    EXPECT_EQ(DataIni("2024-03-15"), EncodeDate(2024, 3, 15));
+    EXPECT_EQ(DataIni("2024/03/15T10:20:30-03:00"), EncodeDate(2024, 3, 15));
+    for (const char *bad :
+         {"", "2024-3-15", "15/03/2024", "2024-02-30", "2024-13-01", "abcd-ef-gh"}) {
+        try {
+            DataIni(bad);
+            ADD_FAILURE() << bad << " should not be a date";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' não é uma data válida");
+        }
+    }
+    const FixedClock clock(EncodeDateTime(2020, 1, 2, 13, 45, 59, 800));
+    EXPECT_EQ(DataHoraIni("2024-03-15", clock), EncodeDateTime(2024, 3, 15, 13, 45, 59));
+}
+
+TEST(RequestValueTexts, TextHelpers) {
+    EXPECT_EQ(LimparDocumento("  11.222.333/0001-81 "), "11222333000181");
+    EXPECT_EQ(LimparDocumento("ABC-1234"), "ABC1234");
+    EXPECT_EQ(CompactarEspacos("   Parafuso   sextavado  M8 "), "Parafuso sextavado M8 ");
+    EXPECT_EQ(CompactarEspacos("Óleo"), "Óleo");
+    EXPECT_EQ(SomenteNumeros("NFe43240311222333000181550010000001231123456780"),
+              "43240311222333000181550010000001231123456780");
+    EXPECT_TRUE(CodigoParaIndPag("01"));
+    EXPECT_TRUE(CodigoParaIndPag("-1"));
+    EXPECT_FALSE(CodigoParaIndPag("0"));
+    EXPECT_FALSE(CodigoParaIndPag("sim"));
+}
+
+TEST(RequestValueTexts, PaymentFormsFromPlainNumbers) {
+    using F = TpcnFormaPagamento;
+    const struct {
+        const char *text;
+        F form;
+    } cases[] = {
+        {"1", F::fpDinheiro},
+        {"01", F::fpDinheiro},
+        {"2", F::fpCheque},
+        {"3", F::fpCartaoCredito},
+        {"4", F::fpCartaoDebito},
+        {"5", F::fpCreditoLoja},
+        {"10", F::fpValeAlimentacao},
+        {"11", F::fpValeRefeicao},
+        {"12", F::fpValePresente},
+        {"13", F::fpValeCombustivel},
+        {"14", F::fpDuplicataMercantil},
+        {"15", F::fpBoletoBancario},
+        {"90", F::fpSemPagamento},
+        {"99", F::fpOutro},
+        {"6", F::fpDinheiro},
+        {"17", F::fpDinheiro},
+        {"PIX", F::fpSemPagamento},
+        {"", F::fpSemPagamento},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CodigoParaFormaPagamento(c.text), c.form) << c.text;
+}
+
+TEST(RequestValues, EmptyAndAbsentKeys) {
+    const auto ini = ProfileFile::FromBytes("[s]\n"
+                                            "texto=\n"
+                                            "inteiro=\n"
+                                            "inteiroRuim=1,5\n"
+                                            "decimal=\n"
+                                            "decimalRuim=1,5\n"
+                                            "dinheiro=\n"
+                                            "dinheiroRuim=abc\n"
+                                            "data=\n"
+                                            "dataRuim=31/02/2020\n"
+                                            "hora=\n"
+                                            "doc= 123.456.789-09 \n"
+                                            "nro=   \n"
+                                            "cep=90010-150\n"
+                                            "cepRuim=CEP 90010\n"
+                                            "[vazia]\n"
+                                            "a=  \n"
+                                            "[cheia]\n"
+                                            "a=\n"
+                                            "b= x\n");
+    const FixedClock clock(EncodeDateTime(2024, 5, 6, 7, 8, 9));
+    const RequestValues v(ini, clock);
+    EXPECT_EQ(v.Text("s", "texto", "padrão"), "");
+    EXPECT_EQ(v.Text("s", "ausente", "padrão"), "padrão");
+    EXPECT_EQ(v.Integer("s", "inteiro", 18), 18);
+    EXPECT_EQ(v.Integer("s", "inteiroRuim", 18), 18);
+    EXPECT_EQ(v.Integer("s", "ausente", 18), 18);
+    EXPECT_EQ(v.Decimal("s", "decimal"), 0.0);
+    EXPECT_EQ(v.Decimal("s", "decimalRuim"), 0.0);
+    EXPECT_EQ(v.Money("s", "dinheiro", Currency(100)), Currency(100));
+    EXPECT_EQ(v.Money("s", "ausente", Currency(7)), Currency(7));
+    EXPECT_EQ(v.Money("s", "dinheiroRuim", Currency(7)), Currency());
+    EXPECT_EQ(v.ShortDateTime("s", "data", clock.Now()), clock.Now());
+    EXPECT_EQ(v.ShortDateTime("s", "dataRuim", clock.Now()), clock.Now());
+    EXPECT_EQ(v.Time("s", "hora", clock.Now()), clock.Now());
+    EXPECT_EQ(v.Document("s", "doc"), "12345678909");
+    EXPECT_EQ(v.NumberOrSN("s", "nro"), "S/N");
+    EXPECT_EQ(v.NumberOrSN("s", "ausente"), "S/N");
+    EXPECT_EQ(v.PostalCode("s", "cep"), 90010150);
+    EXPECT_EQ(v.PostalCode("s", "cepRuim"), 0);
+    EXPECT_FALSE(SecaoPreenchida(ini, "vazia"));
+    EXPECT_TRUE(SecaoPreenchida(ini, "cheia"));
+    EXPECT_FALSE(SecaoPreenchida(ini, "ausente"));
+}
+
+} // namespace
+} // namespace orvo
