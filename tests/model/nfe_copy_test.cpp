@@ -1,5 +1,5 @@
 #include "model/nfe.h"
-#include "model/nfe_fixture.h"
+#include "support/model/sample_invoice.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 namespace orvo {
 namespace {
 
-using test::FillNFe;
-using test::ListItemAddresses;
+using testing::FillNFe;
+using testing::ListItemAddresses;
 
 // The fixture is what the copy tests rely on: it must leave no group at its
 // defaults and no list empty, or a group the copy forgets could go unseen.

@@ -2,8 +2,8 @@
 #include "platform/util/crypto.h"
 #include "security/crypto/dfe_openssl.h"
 #include "security/crypto/dfe_wincrypt.h"
-#include "security/security_test_support.h"
 #include "security/ssl_facade.h"
+#include "support/security/security_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "services/services_support.h"
 
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/serialization/nfe_writer_support.h"
 #include "support/test_certificates.h"
 
 #include <atomic>
@@ -39,14 +39,14 @@ ComponenteDeTeste::ComponenteDeTeste() {
 
 NotaFiscal &ComponenteDeTeste::AdicionarNFe() {
     NotaFiscal &nota = nfe.NotasFiscais().Add();
-    teste::PreencherNFe(nota.NFe());
+    testing::PreencherNFe(nota.NFe());
     return nota;
 }
 
 NotaFiscal &ComponenteDeTeste::AdicionarNFCe() {
     nfe.Configuracoes().Geral().SetModeloDF(TpcnModeloDF::moNFCe);
     NotaFiscal &nota = nfe.NotasFiscais().Add();
-    teste::PreencherNFCe(nota.NFe());
+    testing::PreencherNFCe(nota.NFe());
     return nota;
 }
 

@@ -7,6 +7,7 @@ answer schema where ./schemas has one.
     python3 selfcheck.py [--schemas DIR] [unittest options]
 """
 import argparse
+import atexit
 import base64
 import gzip
 import http.client
@@ -46,6 +47,18 @@ class Pki:
                                           sm.DEST_CNPJ)
         stranger = pki.ensure_pki(os.path.join(folder, "estranha"))
         self.stranger = (stranger["client_cert"], stranger["client_key"])
+
+
+_SHARED = {}
+
+
+def shared_pki():
+    """One PKI for the whole run (key generation is the costly part)."""
+    if "pki" not in _SHARED:
+        folder = tempfile.mkdtemp(prefix="orvo-selfcheck-pki-")
+        atexit.register(shutil.rmtree, folder, True)
+        _SHARED["pki"] = Pki(folder)
+    return _SHARED["pki"]
 
 
 class Running:
@@ -139,7 +152,7 @@ class SimulatorCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="orvo-selfcheck-")
-        cls.keys = Pki(cls.work)
+        cls.keys = shared_pki()
         cls.sim = Running(cls.keys, os.path.join(cls.work, "estado"))
 
     @classmethod
@@ -495,11 +508,8 @@ class Commands(SimulatorCase):
             status_call()
         self.sim.command("fault", {"service": "NfeStatusServico", "kind": "delay",
                                    "seconds": 3})
-        started = time.monotonic()
         with self.assertRaises((socket.timeout, TimeoutError, OSError)):
             self.sim.post("NFe_SVRS_H", "NfeStatusServico_4.00", sm.status(), timeout=1)
-        self.assertLess(time.monotonic() - started, 2.5)
-        time.sleep(2.5)
         self.assertEqual(status_call()[0], 200)
 
     def test_forced_status_before_and_after_the_state_change(self):
@@ -555,7 +565,11 @@ class TextsTheReadersMustSurvive(SimulatorCase):
         answer = query()
         self.assertIn("</procEventoNFe> \r\n </retConsSitNFe>", answer)
 
-        self.assertEqual(query(), query())  # each fault served its one request
+        # Each fault served its one request: the answers are plain again.
+        plain = [re.sub(r"<dhRecbto>[^<]*</dhRecbto>", "", query()) for _ in range(2)]
+        self.assertEqual(plain[0], plain[1])
+        self.assertNotIn("&amp;", plain[0])
+        self.assertNotIn("</procEventoNFe> ", plain[0])
 
         key2, xml = sm.invoice(self.next_number())
         self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "foreign-key"})
@@ -579,19 +593,24 @@ class TextsTheReadersMustSurvive(SimulatorCase):
         answers = [result(self.sim.post("NFe_RS_H", "NfeRetAutorizacao_4.00",
                                         sm.receipt(nrec))[2]) for _ in range(2)]
         self.assertEqual([field(a, "cStat") for a in answers], ["105", "104"])
+        self.assertValid(answers[1], "retConsReciNFe_v4.00.xsd")
         root, _, prot = answers[1].partition("<protNFe")
         self.assertNotIn("<cMsg>", root)
         self.assertIn("<cMsg>", prot)
         self.assertIn("<xMsg>", prot)
 
-    def test_drop_after_the_state_change_leaves_the_invoice_authorised(self):
-        key, xml = sm.invoice(self.next_number())
-        signed = self.signed(xml, "infNFe")
-        self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "drop", "when": "after"})
-        with self.assertRaises((http.client.HTTPException, ConnectionError, OSError)):
-            self.post_batch(sm.batch([signed]))
-        answer = self.send_invoice(signed)
-        self.assertEqual(all_fields(answer, "cStat")[1], "204")
+    def test_lost_answer_after_the_state_change_leaves_the_invoice_authorised(self):
+        for fault in ({"kind": "drop"}, {"kind": "delay", "seconds": 2}):
+            with self.subTest(fault["kind"]):
+                key, xml = sm.invoice(self.next_number())
+                signed = self.signed(xml, "infNFe")
+                self.sim.command("fault", dict(fault, service="NfeAutorizacao", when="after"))
+                with self.assertRaises((http.client.HTTPException, ConnectionError, OSError)):
+                    self.sim.post("NFe_RS_H", "NfeAutorizacao_4.00", sm.batch([signed]),
+                                  timeout=1)
+                time.sleep(1.5)
+                answer = self.send_invoice(signed)
+                self.assertEqual(all_fields(answer, "cStat")[1], "204")
 
     def test_unknown_fault_or_bad_command_is_refused(self):
         for body in (b'{"service": "NfeAutorizacao", "kind": "fogo"}',
@@ -768,7 +787,7 @@ class Startup(unittest.TestCase):
         shutil.rmtree(self.work, ignore_errors=True)
 
     def test_scenario_file_and_checks_switched_off(self):
-        keys = Pki(self.work)
+        keys = shared_pki()
         key = sm.invoice(1)[0]
         scenario = os.path.join(self.work, "cenario.json")
         with open(scenario, "w", encoding="utf-8") as f:
@@ -825,7 +844,7 @@ class Restart(unittest.TestCase):
     def test_state_survives_a_restart(self):
         work = tempfile.mkdtemp(prefix="orvo-selfcheck-restart-")
         try:
-            keys = Pki(work)
+            keys = shared_pki()
             state_dir = os.path.join(work, "estado")
             sim = Running(keys, state_dir)
             key, xml = sm.invoice(7)

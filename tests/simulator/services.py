@@ -326,7 +326,8 @@ class Authority:
         who = "CNPJ" if len(rec.get("cnpj", "")) == 14 else "CPF"
         return ('<resNFe versao="1.01" xmlns="%s">' % NFE_NS + tag("chNFe", key) +
                 tag(who, rec.get("cnpj", "")) + tag("xNome", rec.get("xNome") or "EMITENTE") +
-                tag("IE", rec.get("IE") or "ISENTO") + tag("dhEmi", rec.get("dhEmi") or now_text()) +
+                tag("IE", rec.get("IE") or "ISENTO") +
+                tag("dhEmi", rec.get("dhEmi") or now_text()) +
                 tag("tpNF", rec.get("tpNF") or "1") + tag("vNF", rec.get("vNF") or "0.00") +
                 (tag("digVal", rec["digVal"]) if rec.get("digVal") else "") +
                 tag("dhRecbto", rec.get("dhRecbto") or now_text()) + tag("nProt", rec["nProt"]) +
@@ -352,14 +353,13 @@ class Authority:
 
     def _receipt_answer(self, ctx, nrec, cstat, xmotivo, cuf, prots):
         prots = list(prots)
-        root_msg = ""
         if ctx.fault_kind() == "no-root-cmsg":
             prots = [p.replace("</infProt>", tag("cMsg", 200) + tag("xMsg", "Mensagem do protocolo")
                                + "</infProt>") for p in prots]
         return ('<retConsReciNFe versao="4.00" xmlns="%s">' % NFE_NS + tag("tpAmb", ctx.tp_amb) +
                 tag("verAplic", VER_APLIC) + tag("nRec", nrec) + tag("cStat", cstat) +
                 tag("xMotivo", xmotivo) + tag("cUF", cuf) + tag("dhRecbto", now_text()) +
-                root_msg + "".join(prots) + "</retConsReciNFe>")
+                "".join(prots) + "</retConsReciNFe>")
 
     def receipt_reject(self, ctx, cstat, xmotivo):
         return self._receipt_answer(ctx, text(ctx.request.root, "nRec") or "000000000000000",
@@ -513,9 +513,10 @@ class Authority:
     def res_event(key, inf, dh, nprot):
         who = "CNPJ" if text(inf, "CNPJ") else "CPF"
         tp = text(inf, "tpEvento")
-        return ('<resEvento versao="1.01" xmlns="%s">' % NFE_NS + tag("cOrgao", text(inf, "cOrgao")) +
-                tag(who, text(inf, who)) + tag("chNFe", key) + tag("dhEvento", text(inf, "dhEvento"))
-                + tag("tpEvento", tp) + tag("nSeqEvento", text(inf, "nSeqEvento")) +
+        return ('<resEvento versao="1.01" xmlns="%s">' % NFE_NS +
+                tag("cOrgao", text(inf, "cOrgao")) + tag(who, text(inf, who)) + tag("chNFe", key) +
+                tag("dhEvento", text(inf, "dhEvento")) + tag("tpEvento", tp) +
+                tag("nSeqEvento", text(inf, "nSeqEvento")) +
                 tag("xEvento", EVENT_NAMES.get(tp, "Evento")) + tag("dhRecbto", dh) +
                 tag("nProt", nprot) + "</resEvento>")
 
@@ -604,8 +605,8 @@ class Authority:
                 if r.get(k):
                     items += tag(k, r[k])
             if r.get("xLgr"):
-                items += "<ender>" + "".join(tag(k, r[k]) for k in (
-                    "xLgr", "nro", "xCpl", "xBairro", "cMun", "xMun", "CEP") if r.get(k)) + "</ender>"
+                address = ("xLgr", "nro", "xCpl", "xBairro", "cMun", "xMun", "CEP")
+                items += "<ender>" + "".join(tag(k, r[k]) for k in address if r.get(k)) + "</ender>"
             items += "</infCad>"
         return ('<retConsCad versao="2.00" xmlns="%s"><infCons>' % NFE_NS +
                 tag("verAplic", VER_APLIC) + tag("cStat", cstat) + tag("xMotivo", xmotivo) +

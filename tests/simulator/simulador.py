@@ -31,11 +31,13 @@ import re
 import sys
 import threading
 import time
+import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 
-from loopback_tls import TlsServer, server_context, start_in_background, wait_until_stopped  # noqa: E402
+from loopback_tls import (TlsServer, server_context, start_in_background,  # noqa: E402
+                          wait_until_stopped)
 
 import checks  # noqa: E402
 import faults as faults_mod  # noqa: E402
@@ -170,14 +172,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         ctx = services.Context(request, section, model, authority, environment, service_key,
                                self.cert_cnpj(), fault)
         handler, reject = srv.authority.handlers(service)
-        if kind == "cstat" and when == "before":
-            answer = reject(ctx, int(fault["cStat"]), fault.get("xMotivo", "Rejeição simulada"))
-        else:
-            try:
-                answer = handler(ctx)
-            except services.Rejection as r:
-                answer = reject(ctx, r.cstat, r.xmotivo)
-            answer = faults_mod.rewrite(answer, fault)
+        try:
+            if kind == "cstat" and when == "before":
+                answer = reject(ctx, int(fault["cStat"]),
+                                fault.get("xMotivo", "Rejeição simulada"))
+            else:
+                try:
+                    answer = handler(ctx)
+                except services.Rejection as r:
+                    answer = reject(ctx, r.cstat, r.xmotivo)
+                answer = faults_mod.rewrite(answer, fault)
+        except Exception as e:  # a fault of the simulator itself: tell the test plainly
+            traceback.print_exc()
+            self._soap(500, soap.fault("Erro interno do simulador: %r" % e), started)
+            return
         wrapper = services.SERVICES[service][2]
         if request.body_element == "consultaCadastro":
             wrapper = "consultaCadastroResult"
@@ -256,7 +264,7 @@ def seed(state, data):
                                    services.Authority.res_nfe(key, rec))
         if "registry" in data:
             entry = dict(data["registry"])
-            if not entry.get("UF") or not (entry.get("CNPJ") or entry.get("CPF") or entry.get("IE")):
+            if not entry.get("UF") or not any(entry.get(k) for k in ("CNPJ", "CPF", "IE")):
                 raise ValueError("registro sem UF ou identificação")
             d["registry"].append(entry)
         if "csc" in data:

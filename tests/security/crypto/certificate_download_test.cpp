@@ -1,6 +1,6 @@
 #include "platform/types/clock.h"
 #include "platform/types/datetime.h"
-#include "security/security_test_support.h"
+#include "support/security/security_test_support.h"
 
 #include <gtest/gtest.h>
 

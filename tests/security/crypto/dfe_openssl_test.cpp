@@ -1,6 +1,6 @@
 #include "platform/util/crypto.h"
 #include "security/crypto/dfe_openssl.h"
-#include "security/security_test_support.h"
+#include "support/security/security_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "platform/types/datetime.h"
 #include "platform/util/crypto.h"
 #include "security/crypto/dfe_wincrypt.h"
-#include "security/security_test_support.h"
+#include "support/security/security_test_support.h"
 
 #include <gtest/gtest.h>
 

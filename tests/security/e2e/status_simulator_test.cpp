@@ -3,8 +3,8 @@
 // 107 from the simulated authority.
 
 #include "security/frame/orvo_dfe.h"
-#include "security/security_test_support.h"
 #include "security/ssl_facade.h"
+#include "support/security/security_test_support.h"
 #include "support/simulator_fixture.h"
 #include "support/test_certificates.h"
 

@@ -14,8 +14,8 @@
 namespace orvo {
 namespace {
 
-using testing_frame::ComponenteTeste;
-using testing_frame::PastaTemporaria;
+using testing::ComponenteTeste;
+using testing::PastaTemporaria;
 namespace fs = std::filesystem;
 
 TEST(ConfiguracoesFrame, FreshNFeTreeHasTheDocumentedDefaults) {
@@ -231,7 +231,7 @@ TEST(ConfiguracoesFrame, ChangedSettingsAreForwardedOnceAndPasswordsStayPlainOnl
 }
 
 TEST(ConfiguracoesFrame, FacadeStartsFromTheTreeAtConstruction) {
-    auto fake = std::make_unique<testing_frame::FakeFacade>();
+    auto fake = std::make_unique<testing::FakeFacade>();
     auto *f = fake.get();
     struct Comp : TOrvoDFe {
         explicit Comp(std::unique_ptr<FrameSecurityFacade> ssl)
@@ -512,7 +512,7 @@ namespace orvo {
 namespace {
 
 TEST(ConfiguracoesFrame, WebServicesServeTheConfiguredTimeZone) {
-    testing_frame::ComponenteTeste dfe;
+    testing::ComponenteTeste dfe;
     auto &ws = dfe.ConfNFe().WebServices();
     ws.SetUF("AM");
     ws.TimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);

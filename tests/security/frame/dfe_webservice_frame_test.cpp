@@ -11,8 +11,8 @@
 namespace orvo {
 namespace {
 
-using testing_frame::ComponenteTeste;
-using testing_frame::PastaTemporaria;
+using testing::ComponenteTeste;
+using testing::PastaTemporaria;
 namespace fs = std::filesystem;
 
 const std::string kNs = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4";

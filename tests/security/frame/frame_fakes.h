@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace orvo::testing_frame {
+namespace orvo::testing {
 
 // Records every forwarded setting as "Name=value"; refuses the values listed
 // in `recusar` by raising, as a facade without that back-end would.
@@ -135,4 +135,4 @@ private:
     std::string nomeSchema_;
 };
 
-} // namespace orvo::testing_frame
+} // namespace orvo::testing

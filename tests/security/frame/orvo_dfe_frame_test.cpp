@@ -10,8 +10,8 @@
 namespace orvo {
 namespace {
 
-using testing_frame::ComponenteTeste;
-using testing_frame::PastaTemporaria;
+using testing::ComponenteTeste;
+using testing::PastaTemporaria;
 namespace fs = std::filesystem;
 
 const std::string kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";

@@ -15,7 +15,7 @@
 namespace orvo {
 namespace {
 
-using testing_frame::PastaTemporaria;
+using testing::PastaTemporaria;
 
 // A component over the real facade it creates itself.
 class ComponenteReal : public TOrvoDFe {

@@ -11,8 +11,8 @@
 namespace orvo {
 namespace {
 
-using testing_frame::ComponenteTeste;
-using testing_frame::PastaTemporaria;
+using testing::ComponenteTeste;
+using testing::PastaTemporaria;
 
 const char *const kEstados[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
                                 "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
@@ -395,7 +395,7 @@ namespace {
 TEST(WebServiceTableFrame, MessageVersionComesFromTheOfficialSchemas) {
     if (!std::filesystem::exists(std::filesystem::path(ORVO_SCHEMAS_DIR) / "consCad_v2.00.xsd"))
         GTEST_SKIP() << "schemas not installed";
-    struct Componente : testing_frame::ComponenteTeste {
+    struct Componente : testing::ComponenteTeste {
         std::string NomeSchemaDoServico(const std::string &servico) override {
             if (servico == "NfeConsultaCadastro")
                 return "consCad";

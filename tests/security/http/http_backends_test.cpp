@@ -5,8 +5,8 @@
 #include "security/http/send_thread.h"
 #include "security/ssl_facade.h"
 
-#include "security/security_test_support.h"
 #include "support/loopback_https_server.h"
+#include "support/security/security_test_support.h"
 #include "support/test_certificates.h"
 
 #include <gtest/gtest.h>

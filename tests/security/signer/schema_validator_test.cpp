@@ -1,7 +1,7 @@
 #include "security/signer/schema_cache.h"
 #include "security/signer/schema_validator.h"
-#include "security/signer/signer_test_support.h"
 #include "security/signer/xml_signer_core.h"
+#include "support/security/signer_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace orvo {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace orvo::signer_test;
+using namespace orvo::testing;
 
 std::string SignedNfe(const std::string &xml) {
     CertificateCryptoPort crypto(TaxpayerCertificate());
@@ -65,8 +65,8 @@ private:
 };
 
 TEST(SchemaValidator, SignedInvoicesValidateAgainstTheNfeSchema) {
-    for (const std::string &xml :
-         {Fixture("nfe-1-item.xml"), NfeWithItems(100), Fixture("nfce.xml")}) {
+    for (const std::string &xml : {readFixture("signer/nfe-1-item.xml"), NfeWithItems(100),
+                                   readFixture("signer/nfce.xml")}) {
         const std::string signedXml = SignedNfe(xml);
         std::string msg = "stale";
         EXPECT_TRUE(ValidarXmlComSchema(signedXml, kNfeSchema, msg)) << msg;
@@ -76,14 +76,14 @@ TEST(SchemaValidator, SignedInvoicesValidateAgainstTheNfeSchema) {
 }
 
 TEST(SchemaValidator, InvalidDocumentsGiveTheLastLibxmlError) {
-    const std::string signedXml = SignedNfe(Fixture("nfe-1-item.xml"));
+    const std::string signedXml = SignedNfe(readFixture("signer/nfe-1-item.xml"));
     struct Case {
         const char *name;
         std::string xml;
         std::string message;
     };
     const Case cases[] = {
-        {"unsigned", Fixture("nfe-1-item.xml"),
+        {"unsigned", readFixture("signer/nfe-1-item.xml"),
          " --> 1871 - Element '{http://www.portalfiscal.inf.br/nfe}NFe': Missing child "
          "element(s). Expected is one of ( {http://www.portalfiscal.inf.br/nfe}infNFeSupl, "
          "{http://www.w3.org/2000/09/xmldsig#}Signature ).\n"},
@@ -161,8 +161,8 @@ TEST(SchemaCache, CompilesOncePerPathAndServesThreads) {
     ASSERT_TRUE(first.schema) << first.error;
     EXPECT_EQ(cache.Get(kNfeSchema).schema, first.schema);
 
-    const std::string valid = SignedNfe(Fixture("nfe-1-item.xml"));
-    const std::string invalid = Fixture("nfe-1-item.xml");
+    const std::string valid = SignedNfe(readFixture("signer/nfe-1-item.xml"));
+    const std::string invalid = readFixture("signer/nfe-1-item.xml");
     std::vector<std::thread> threads;
     std::vector<int> results(8, -1);
     for (int i = 0; i < 8; ++i)

@@ -1,9 +1,9 @@
 #include "platform/util/timezone.h"
-#include "security/security_test_support.h"
-#include "security/signer/signer_test_support.h"
 #include "security/ssl_facade.h"
 #include "serialization/writer/nfe_writer.h"
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/security/security_test_support.h"
+#include "support/security/signer_test_support.h"
+#include "support/serialization/nfe_writer_support.h"
 #include "support/test_certificates.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 namespace orvo {
 namespace {
 
-using namespace orvo::signer_test;
+using namespace orvo::testing;
 
 // The writer's text for an invoice, date-times in the state's official zone.
 std::string Written(TNFe &nfe, bool indented) {
@@ -56,19 +56,19 @@ TEST_F(SignedWriterInvoices, VerifyHereAndWithXmlsecAndValidate) {
     const Case cases[] = {
         {"NF-e, 1 item",
          [](TNFe &n) {
-             teste::PreencherNFe(n);
+             testing::PreencherNFe(n);
              WithItems(n, 1);
          },
          false},
         {"NF-e, 100 items",
          [](TNFe &n) {
-             teste::PreencherNFe(n);
+             testing::PreencherNFe(n);
              WithItems(n, 100);
          },
          false},
-        {"NF-e as the writer's tests fill it", teste::PreencherNFe, false},
-        {"NF-e, indented", teste::PreencherNFe, true},
-        {"NFC-e", teste::PreencherNFCe, false},
+        {"NF-e as the writer's tests fill it", testing::PreencherNFe, false},
+        {"NF-e, indented", testing::PreencherNFe, true},
+        {"NFC-e", testing::PreencherNFCe, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,13 +1,13 @@
-#include "security/security_test_support.h"
-#include "security/signer/signer_test_support.h"
 #include "security/ssl_facade.h"
+#include "support/security/security_test_support.h"
+#include "support/security/signer_test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace orvo {
 namespace {
 
-using namespace orvo::signer_test;
+using namespace orvo::testing;
 using orvo::testing::dfeMessage;
 
 class FacadeSigning : public ::testing::TestWithParam<TSSLCryptLib> {
@@ -23,7 +23,8 @@ protected:
 TEST_P(FacadeSigning, SignsVerifiesAndUnloadsTheCertificate) {
     for (TSSLDgst digest : {TSSLDgst::dgstSHA1, TSSLDgst::dgstSHA256}) {
         ssl.SSLDgst = digest;
-        const std::string signedXml = ssl.Assinar(Fixture("nfe-1-item.xml"), "NFe", "infNFe");
+        const std::string signedXml =
+            ssl.Assinar(readFixture("signer/nfe-1-item.xml"), "NFe", "infNFe");
         EXPECT_EQ(signedXml.find('\n'), std::string::npos);
         std::string out;
         EXPECT_EQ(XmlsecVerify(signedXml, "infNFe", out), 0) << out;
@@ -108,7 +109,7 @@ TEST_F(FacadeXmlSign, SchemaFileChecks) {
     EXPECT_EQ(msg, "");
     EXPECT_EQ(dfeMessage([&] { ssl.Validar("<a/>", "/nao/existe/nfe_v4.00.xsd", msg); }),
               "Arquivo \r\n/nao/existe/nfe_v4.00.xsd\r\nNão encontrado");
-    EXPECT_FALSE(ssl.Validar(Fixture("nfe-1-item.xml"), kNfeSchema, msg));
+    EXPECT_FALSE(ssl.Validar(readFixture("signer/nfe-1-item.xml"), kNfeSchema, msg));
     EXPECT_EQ(msg.rfind(" --> 1871 - Element '{http://www.portalfiscal.inf.br/nfe}NFe'", 0), 0u)
         << msg;
 }

@@ -1,7 +1,7 @@
 #include "platform/exceptions.h"
 #include "security/signer/schema_validator.h"
-#include "security/signer/signer_test_support.h"
 #include "security/signer/xml_signer_core.h"
+#include "support/security/signer_test_support.h"
 
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
@@ -11,7 +11,7 @@
 namespace orvo::xmlsign {
 namespace {
 
-using namespace orvo::signer_test;
+using namespace orvo::testing;
 
 constexpr const char *kNfeId = "NFe35261211222333000181550010000000011123456788";
 constexpr const char *kDsigNs = "http://www.w3.org/2000/09/xmldsig#";
@@ -41,17 +41,17 @@ struct DocumentCase {
 
 std::vector<DocumentCase> Documents() {
     return {
-        {"NF-e, 1 item, indented", Fixture("nfe-1-item.xml"), "NFe", "infNFe", "nfe_v4.00.xsd",
-         "<vProd>10.00</vProd>", "<vProd>11.00</vProd>"},
+        {"NF-e, 1 item, indented", readFixture("signer/nfe-1-item.xml"), "NFe", "infNFe",
+         "nfe_v4.00.xsd", "<vProd>10.00</vProd>", "<vProd>11.00</vProd>"},
         {"NF-e, 100 items", NfeWithItems(100), "NFe", "infNFe", "nfe_v4.00.xsd",
          "<det nItem=\"100\">", "<det nItem=\"101\">"},
-        {"NFC-e", Fixture("nfce.xml"), "NFe", "infNFe", "nfe_v4.00.xsd", "<mod>65</mod>",
+        {"NFC-e", readFixture("signer/nfce.xml"), "NFe", "infNFe", "nfe_v4.00.xsd", "<mod>65</mod>",
          "<mod>55</mod>"},
-        {"cancellation event", Fixture("evento-cancelamento.xml"), "evento", "infEvento",
+        {"cancellation event", readFixture("signer/evento-cancelamento.xml"), "evento", "infEvento",
          "envEventoCancNFe_v1.00.xsd", "<nProt>135260000000001</nProt>",
          "<nProt>135260000000002</nProt>"},
-        {"voiding request", Fixture("inutilizacao.xml"), "inutNFe", "infInut", "inutNFe_v4.00.xsd",
-         "<nNFFin>20</nNFFin>", "<nNFFin>21</nNFFin>"},
+        {"voiding request", readFixture("signer/inutilizacao.xml"), "inutNFe", "infInut",
+         "inutNFe_v4.00.xsd", "<nNFFin>20</nNFFin>", "<nNFFin>21</nNFFin>"},
     };
 }
 
@@ -88,7 +88,7 @@ TEST_F(XmlSignerCore, SignedDocumentsVerifyHereAndWithXmlsecAndValidate) {
 }
 
 TEST_F(XmlSignerCore, NfeSignatureShapeFollowsTheLayout) {
-    const std::string signedXml = Sign(Fixture("nfe-1-item.xml"), NfeRequest(), crypto);
+    const std::string signedXml = Sign(readFixture("signer/nfe-1-item.xml"), NfeRequest(), crypto);
     // The caller's declaration stays; Signature is the last child of NFe and
     // references infNFe's Id.
     EXPECT_EQ(signedXml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe ", 0), 0u);
@@ -115,7 +115,8 @@ TEST_F(XmlSignerCore, NfeSignatureShapeFollowsTheLayout) {
 }
 
 TEST_F(XmlSignerCore, CanonicalInfNFeCarriesTheNamespaceOfNFe) {
-    const std::string canonical = CanonicalElement(Fixture("nfe-1-item.xml"), "ns:infNFe");
+    const std::string canonical =
+        CanonicalElement(readFixture("signer/nfe-1-item.xml"), "ns:infNFe");
     EXPECT_EQ(canonical.rfind(std::string("<infNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
                                           "Id=\"") +
                                   kNfeId + "\" versao=\"4.00\">",
@@ -162,7 +163,8 @@ TEST_F(XmlSignerCore, DigestChoiceNamesItsAlgorithmsAndVerifies) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.method);
-        const std::string signedXml = Sign(Fixture("nfe-1-item.xml"), NfeRequest(c.digest), crypto);
+        const std::string signedXml =
+            Sign(readFixture("signer/nfe-1-item.xml"), NfeRequest(c.digest), crypto);
         EXPECT_NE(signedXml.find(std::string("<SignatureMethod Algorithm=\"") + c.method + "\">"),
                   std::string::npos);
         EXPECT_NE(
@@ -176,7 +178,7 @@ TEST_F(XmlSignerCore, DigestChoiceNamesItsAlgorithmsAndVerifies) {
 }
 
 TEST_F(XmlSignerCore, LineBreaksOfEveryKindAreGoneBeforeTheDigest) {
-    const std::string lf = Fixture("nfe-1-item.xml");
+    const std::string lf = readFixture("signer/nfe-1-item.xml");
     std::string crlf, cr;
     for (char c : lf) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -198,7 +200,7 @@ TEST_F(XmlSignerCore, LineBreaksOfEveryKindAreGoneBeforeTheDigest) {
 }
 
 TEST_F(XmlSignerCore, SigningAgainReplacesTheSignature) {
-    const std::string once = Sign(Fixture("nfe-1-item.xml"), NfeRequest(), crypto);
+    const std::string once = Sign(readFixture("signer/nfe-1-item.xml"), NfeRequest(), crypto);
     const std::string twice = Sign(once, NfeRequest(TSSLDgst::dgstSHA256), crypto);
     EXPECT_EQ(Count(twice, "<Signature "), 1);
     EXPECT_NE(twice.find("rsa-sha256"), std::string::npos);
@@ -237,7 +239,7 @@ TEST_F(XmlSignerCore, DeclarationOtherThanUtf8IsDropped) {
 }
 
 TEST_F(XmlSignerCore, SigningFailuresRaiseTheirMessages) {
-    const std::string nfe = Fixture("nfe-1-item.xml");
+    const std::string nfe = readFixture("signer/nfe-1-item.xml");
     struct Case {
         std::string xml;
         SignRequest request;
@@ -271,12 +273,12 @@ TEST_F(XmlSignerCore, SigningFailuresRaiseTheirMessages) {
 }
 
 TEST_F(XmlSignerCore, VerificationReportsWhatIsWrong) {
-    const std::string signedXml = Sign(Fixture("nfe-1-item.xml"), NfeRequest(), crypto);
+    const std::string signedXml = Sign(readFixture("signer/nfe-1-item.xml"), NfeRequest(), crypto);
     const auto sigValue = signedXml.find("<SignatureValue>") + 16;
     std::string badSignature = signedXml;
     badSignature[sigValue] = badSignature[sigValue] == 'A' ? 'B' : 'A';
     const std::string unsupported = ReplaceFirst(signedXml, "xmldsig#rsa-sha1", "xmldsig#rsa-md5");
-    const std::string noNamespace = ReplaceFirst(Fixture("nfe-1-item.xml"), "</infNFe>",
+    const std::string noNamespace = ReplaceFirst(readFixture("signer/nfe-1-item.xml"), "</infNFe>",
                                                  "</infNFe><Signature><SignedInfo/></Signature>");
     struct Case {
         std::string xml;
@@ -286,7 +288,7 @@ TEST_F(XmlSignerCore, VerificationReportsWhatIsWrong) {
         {badSignature, "SignatureValue não confere. Assinatura inválida"},
         {unsupported, "Digest Algorithm, \"rsa-md5\" não suportado"},
         {noNamespace, "Erro: Falha ao localizar o nó de Assinatura"},
-        {Fixture("inutilizacao.xml"), "Erro: Falha ao localizar o nó de Assinatura"},
+        {readFixture("signer/inutilizacao.xml"), "Erro: Falha ao localizar o nó de Assinatura"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
@@ -366,7 +368,7 @@ TEST_F(XmlSignerCore, LibxmlProcessDefaultsStayAsTheyWere) {
         };
     };
     const auto before = defaults();
-    const std::string signedXml = Sign(Fixture("nfe-1-item.xml"), NfeRequest(), crypto);
+    const std::string signedXml = Sign(readFixture("signer/nfe-1-item.xml"), NfeRequest(), crypto);
     std::string msg;
     EXPECT_TRUE(Verify(signedXml, msg, "infNFe", crypto)) << msg;
     EXPECT_TRUE(ValidarXmlComSchemaSemCache(signedXml, kNfeSchema, msg)) << msg;
@@ -377,7 +379,7 @@ TEST_F(XmlSignerCore, AttributeTextsGoIntoTheSignatureTags) {
     SignRequest request = NfeRequest();
     request.idSignature = " Id=\"Assinatura1\"";
     request.idSignatureValue = " Id=\"Valor1\"";
-    const std::string signedXml = Sign(Fixture("nfe-1-item.xml"), request, crypto);
+    const std::string signedXml = Sign(readFixture("signer/nfe-1-item.xml"), request, crypto);
     EXPECT_NE(signedXml.find(std::string("<Signature xmlns=\"") + kDsigNs +
                              "\" Id=\"Assinatura1\"><SignedInfo>"),
               std::string::npos);

@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace orvo::testing_ini {
+namespace orvo::testing {
 
 inline std::string show(const std::string &v) {
     return v;
@@ -39,8 +39,8 @@ inline std::string showDate(TDateTime v) {
 }
 
 // The field as text, from the filled model.
-#define INI_FIELD(expr) [](const ::orvo::TNFe &n) { return ::orvo::testing_ini::show(n.expr); }
-#define INI_DATE(expr) [](const ::orvo::TNFe &n) { return ::orvo::testing_ini::showDate(n.expr); }
+#define INI_FIELD(expr) [](const ::orvo::TNFe &n) { return ::orvo::testing::show(n.expr); }
+#define INI_DATE(expr) [](const ::orvo::TNFe &n) { return ::orvo::testing::showDate(n.expr); }
 
 struct FieldCase {
     std::string section;
@@ -87,4 +87,4 @@ inline TNFe readIni(std::string_view text) {
     return nfe;
 }
 
-} // namespace orvo::testing_ini
+} // namespace orvo::testing

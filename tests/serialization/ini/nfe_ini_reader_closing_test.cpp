@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvo;
-using namespace orvo::testing_ini;
+using namespace orvo::testing;
 
 TEST(NFeIniReaderClosing, EveryClosingKeyLandsInItsField) {
     const std::vector<FieldCase> rows = {

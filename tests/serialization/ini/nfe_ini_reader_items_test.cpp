@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvo;
-using namespace orvo::testing_ini;
+using namespace orvo::testing;
 
 namespace {
 

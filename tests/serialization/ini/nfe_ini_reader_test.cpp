@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 using namespace orvo;
-using namespace orvo::testing_ini;
+using namespace orvo::testing;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "serialization/ini/nfe_ini_reader.h"
 #include "serialization/ini/nfe_ini_writer.h"
 #include "serialization/writer/nfe_writer.h"
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/serialization/nfe_writer_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace orvo {
 namespace {
 
 using ::testing::IsEmpty;
-using namespace orvo::teste;
+using namespace orvo::testing;
 
 struct XmlGerado {
     std::string xml;

@@ -5,7 +5,7 @@
 #include "platform/types/ini_file.h"
 #include "serialization/ini/nfe_ini_reader.h"
 #include "serialization/ini/nfe_ini_writer_test_support.h"
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/serialization/nfe_writer_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,11 +18,11 @@
 namespace orvo {
 namespace {
 
+using testing::ExpectMesmoModelo;
 using ::testing::HasSubstr;
+using testing::kChave;
+using testing::NFeCompleta;
 using ::testing::Not;
-using testing_ini::ExpectMesmoModelo;
-using testing_ini::kChave;
-using testing_ini::NFeCompleta;
 
 TNFe lerDeVolta(const std::string &texto) {
     TNFe nfe;
@@ -59,7 +59,7 @@ TNFe semOQueOFormularioNaoDevolve(const TNFe &original) {
 
 TEST(NFeIniWriterRoundTrip, FullCoverageInvoiceComesBackWithTheDocumentedDifferences) {
     TNFe original = NFeCompleta();
-    original.Ide.hSaiEnt = teste::DataHora(1899, 12, 30, 14, 30, 0);
+    original.Ide.hSaiEnt = testing::DataHora(1899, 12, 30, 14, 30, 0);
     original.Ide.cDV = 1;
     original.infRespTec.idCSRT = 1;
     original.infRespTec.hashCSRT = "aGFzaA==";
@@ -68,8 +68,8 @@ TEST(NFeIniWriterRoundTrip, FullCoverageInvoiceComesBackWithTheDocumentedDiffere
     TMedCollectionItem &med = original.Det[0].Prod.med[0];
     med.nLote = "LOTE-MED";
     med.qLote = Currency(3);
-    med.dFab = teste::DataHora(2024, 1, 1);
-    med.dVal = teste::DataHora(2026, 1, 1);
+    med.dFab = testing::DataHora(2024, 1, 1);
+    med.dVal = testing::DataHora(2026, 1, 1);
 
     const std::string texto = gravar(original);
     const TNFe lido = lerDeVolta(texto);
@@ -87,9 +87,9 @@ TEST(NFeIniWriterRoundTrip, WriterTestInvoicesComeBackWhole) {
     for (bool nfce : {false, true}) {
         TNFe original;
         if (nfce)
-            teste::PreencherNFCe(original);
+            testing::PreencherNFCe(original);
         else
-            teste::PreencherNFe(original);
+            testing::PreencherNFe(original);
         original.infNFe.ID = std::string("NFe") + kChave;
         SCOPED_TRACE(nfce ? "NFC-e" : "NF-e");
         ExpectMesmoModelo(lerDeVolta(gravar(original)), semOQueOFormularioNaoDevolve(original));
@@ -436,7 +436,7 @@ TEST(NFeIniWriterText, ItemSectionsInTheirOrder) {
 
 TEST(NFeIniWriterText, IdentificationKeysAndValueForms) {
     TNFe nfe = NFeCompleta();
-    nfe.Ide.dhCont = teste::DataHora(2024, 3, 14);
+    nfe.Ide.dhCont = testing::DataHora(2024, 3, 14);
     const IniFile ini(gravar(nfe));
     struct Linha {
         const char *secao;
@@ -521,7 +521,7 @@ TEST(NFeIniWriterText, MedicineKeysFollowTheLayoutVersion) {
     TMedCollectionItem &med = nfe.Det[0].Prod.med[0];
     med.nLote = "L1";
     med.qLote = Currency(2);
-    med.dFab = teste::DataHora(2024, 1, 2, 10, 0, 0);
+    med.dFab = testing::DataHora(2024, 1, 2, 10, 0, 0);
     const IniFile ini(gravar(nfe));
     EXPECT_EQ(ini.ReadSection("Medicamento001001"),
               (std::vector<std::string>{"nLote", "qLote", "dFab", "dVal", "vPMC"}));
@@ -535,7 +535,7 @@ TEST(NFeIniWriterText, ProtocolSection) {
     p.tpAmb = TpcnTipoAmbiente::taHomologacao;
     p.verAplic = "SP_NFE_PL_009";
     p.chNFe = kChave;
-    p.dhRecbto = teste::DataHora(2024, 3, 15, 10, 31, 0);
+    p.dhRecbto = testing::DataHora(2024, 3, 15, 10, 31, 0);
     p.nProt = "135240000000001";
     p.digVal = "q83l0+mrLBs9Ub8ZB0b5ZCSvl0s=";
     p.cStat = 100;

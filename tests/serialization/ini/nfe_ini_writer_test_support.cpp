@@ -1,10 +1,9 @@
 #include "serialization/ini/nfe_ini_writer_test_support.h"
 
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/model/sample_invoice.h"
+#include "support/serialization/nfe_writer_support.h"
 
-namespace orvo::testing_ini {
-
-using teste::DataHora;
+namespace orvo::testing {
 
 namespace {
 
@@ -290,31 +289,7 @@ void PreencherItemCombustivel(TDetCollectionItem &det) {
         e.chNFe = kChave;
         e.qExport = Currency(7.5 * j);
     }
-    TveicProd &v = p.veicProd;
-    v.tpOP = TpcnTipoOperacao::toVendaDireta;
-    v.chassi = "9BWZZZ377VT004251";
-    v.cCor = "01";
-    v.xCor = "PRATA";
-    v.pot = "150";
-    v.Cilin = "1600";
-    v.pesoL = "1100";
-    v.pesoB = "1250";
-    v.nSerie = "SER123";
-    v.tpComb = "16";
-    v.nMotor = "MOT987";
-    v.CMT = "1800";
-    v.dist = "2600";
-    v.anoMod = 2024;
-    v.anoFab = 2023;
-    v.tpPint = "M";
-    v.tpVeic = 6;
-    v.espVeic = 1;
-    v.VIN = "R";
-    v.condVeic = TpcnCondicaoVeiculo::cvSemiAcabado;
-    v.cMod = "123456";
-    v.cCorDENATRAN = "10";
-    v.lota = 5;
-    v.tpRest = 4;
+    FillVehicle(p.veicProd);
     TMedCollectionItem &med = p.med.Add();
     med.cProdANVISA = "1234567890123";
     med.xMotivoIsencao = "ISENCAO POR RESOLUCAO";
@@ -840,4 +815,4 @@ void ExpectMesmoModelo(const TNFe &lido, const TNFe &esperado) {
     }
 }
 
-} // namespace orvo::testing_ini
+} // namespace orvo::testing

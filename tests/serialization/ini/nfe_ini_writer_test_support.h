@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace orvo::testing_ini {
+namespace orvo::testing {
 
 // A valid access key (cUF 35, 2403, CNPJ 11222333000181, model 55, series 1,
 // number 1234, tpEmis 1, cNF 12345678).
@@ -22,4 +22,4 @@ TNFe NFeCompleta();
 // that differs.
 void ExpectMesmoModelo(const TNFe &lido, const TNFe &esperado);
 
-} // namespace orvo::testing_ini
+} // namespace orvo::testing

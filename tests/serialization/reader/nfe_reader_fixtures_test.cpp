@@ -7,13 +7,13 @@
 namespace orvo {
 namespace {
 
-using namespace testing_nfer;
+using namespace testing;
 
 // The document is read once for all the tests of the group.
 class NFe55ComProtocolo : public ::testing::Test {
 protected:
     static const TNFe &lido() {
-        static const TNFe nfe = lerNFe(fixture("nfe55_proc_ns.xml"));
+        static const TNFe nfe = lerNFe(readFixture("reader/nfe55_proc_ns.xml"));
         return nfe;
     }
     const TNFe &nfe = lido();
@@ -604,7 +604,7 @@ TEST_F(NFe55ComProtocolo, PaymentClosingGroupsSignatureAndProtocol) {
 }
 
 TEST(NFCe65UmaLinhaComNamespace, ReadsConsumerInvoiceWithSupplementAndPayments) {
-    const TNFe nfe = lerNFe(fixture("nfce65_ns_nfe_linha.xml"));
+    const TNFe nfe = lerNFe(readFixture("reader/nfce65_ns_nfe_linha.xml"));
     const TIde &ide = nfe.Ide;
     conferir({
         {"infNFe.ID", nfe.infNFe.ID, "NFe41240698765432000198650020000456789876543210"},
@@ -681,7 +681,7 @@ TEST(NFCe65UmaLinhaComNamespace, ReadsConsumerInvoiceWithSupplementAndPayments) 
 }
 
 TEST(NFe55ProcSemNamespaceCRLF, ReadsServicesExportSugarCaneAndGuide) {
-    const TNFe nfe = lerNFe(fixture("nfe55_proc_sem_ns_crlf.xml"));
+    const TNFe nfe = lerNFe(readFixture("reader/nfe55_proc_sem_ns_crlf.xml"));
     const TIde &ide = nfe.Ide;
     const TDest &dest = nfe.Dest;
     conferir({
@@ -800,7 +800,7 @@ TEST(NFe55ProcSemNamespaceCRLF, ReadsServicesExportSugarCaneAndGuide) {
 }
 
 TEST(NFe55NamespaceNoNfeProcComTabs, ReadsSeparateIssueDeferralExemptionAndPesticides) {
-    const TNFe nfe = lerNFe(fixture("nfe55_ns_nfeproc_tabs.xml"));
+    const TNFe nfe = lerNFe(readFixture("reader/nfe55_ns_nfeproc_tabs.xml"));
     const TIde &ide = nfe.Ide;
     const TAvulsa &a = nfe.Avulsa;
     conferir({
@@ -887,7 +887,7 @@ TEST(NFe55NamespaceNoNfeProcComTabs, ReadsSeparateIssueDeferralExemptionAndPesti
 }
 
 TEST(NFe55SemNamespaceSimplesNacional, ReadsSimplesNacionalItemsAndTheirCredit) {
-    const TNFe nfe = lerNFe(fixture("nfe55_sem_ns_simples.xml"));
+    const TNFe nfe = lerNFe(readFixture("reader/nfe55_sem_ns_simples.xml"));
     ASSERT_EQ(nfe.Det.Count(), 2);
     const TICMS &sn101 = nfe.Det[0].Imposto.ICMS;
     const TICMS &sn900 = nfe.Det[1].Imposto.ICMS;

@@ -8,7 +8,7 @@
 namespace orvo {
 namespace {
 
-using namespace testing_nfer;
+using namespace testing;
 
 std::string item(const std::string &abertura, const std::string &cProd) {
     return abertura + "<prod><cProd>" + cProd + "</cProd></prod></det>";

@@ -10,7 +10,7 @@
 namespace orvo {
 namespace {
 
-using namespace testing_nfer;
+using namespace testing;
 
 // Reads the text; fails the test on anything but success or a documented
 // error.
@@ -35,20 +35,20 @@ void lerSemFalhar(const std::string &xml, const std::string &contexto) {
 }
 
 TEST(TNFeRRobustez, PrefixesOfADocumentReadOrFailCleanly) {
-    const std::string xml = fixture("nfce65_ns_nfe_linha.xml");
+    const std::string xml = readFixture("reader/nfce65_ns_nfe_linha.xml");
     for (std::size_t n = 0; n <= xml.size(); n += 3)
         lerSemFalhar(xml.substr(0, n), "prefixo " + std::to_string(n));
 }
 
 TEST(TNFeRRobustez, PrefixesOfALargeDocumentReadOrFailCleanly) {
-    const std::string xml = fixture("nfe55_proc_ns.xml");
+    const std::string xml = readFixture("reader/nfe55_proc_ns.xml");
     for (std::size_t n = 0; n <= xml.size(); n += 89)
         lerSemFalhar(xml.substr(0, n), "prefixo " + std::to_string(n));
 }
 
 TEST(TNFeRRobustez, RandomByteFlipsReadOrFailCleanly) {
-    const std::string base[] = {fixture("nfce65_ns_nfe_linha.xml"),
-                                fixture("nfe55_proc_sem_ns_crlf.xml")};
+    const std::string base[] = {readFixture("reader/nfce65_ns_nfe_linha.xml"),
+                                readFixture("reader/nfe55_proc_sem_ns_crlf.xml")};
     std::mt19937 aleatorio(20240510);
     // Bytes that matter to the scanner, plus any byte at all.
     const std::string especiais = "<>/=\"' &;#x.,-:T0123456789\r\n";

@@ -8,16 +8,15 @@
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 #include "serialization/writer/nfe_writer.h"
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/model/sample_invoice.h"
+#include "support/serialization/nfe_writer_support.h"
 
 #include <functional>
 
 namespace orvo {
 namespace {
 
-using namespace testing_nfer;
-using teste::DataHora;
-
+using namespace testing;
 std::string escrever(TNFe &nfe) {
     TNFeW w(nfe);
     w.GerarXml();
@@ -193,17 +192,17 @@ void conferirIdaEVolta(const TNFe &nfe, const std::string &caso) {
 
 TEST(TNFeRIdaEVolta, InvoicesOfTheWriterTests) {
     TNFe nfe;
-    teste::PreencherNFe(nfe);
+    testing::PreencherNFe(nfe);
     conferirIdaEVolta(nfe, "NF-e");
 
     TNFe assinada;
-    teste::PreencherNFe(assinada);
-    teste::PreencherAssinaturaFicticia(assinada);
+    testing::PreencherNFe(assinada);
+    testing::PreencherAssinaturaFicticia(assinada);
     conferirIdaEVolta(assinada, "NF-e assinada");
 
     TNFe nfce;
-    teste::PreencherNFCe(nfce);
-    teste::PreencherAssinaturaFicticia(nfce);
+    testing::PreencherNFCe(nfce);
+    testing::PreencherAssinaturaFicticia(nfce);
     conferirIdaEVolta(nfce, "NFC-e");
 }
 
@@ -227,7 +226,7 @@ TEST(TNFeRIdaEVolta, HandWrittenDocumentsReadThenWritten) {
     for (const char *nome :
          {"nfe55_proc_ns.xml", "nfce65_ns_nfe_linha.xml", "nfe55_proc_sem_ns_crlf.xml",
           "nfe55_ns_nfeproc_tabs.xml", "nfe55_sem_ns_simples.xml"})
-        conferirTextoEstavel(lerNFe(fixture(nome)), nome);
+        conferirTextoEstavel(lerNFe(readFixture(std::string("reader/") + nome)), nome);
 }
 
 using Preencher = std::function<void(TNFe &, TDetCollectionItem &)>;
@@ -240,8 +239,8 @@ struct Variante {
 // The NF-e of the writer tests with its first item only, changed by the case.
 TNFe nfeComUmItem(const Preencher &preencher) {
     TNFe nfe;
-    teste::PreencherNFe(nfe);
-    teste::PreencherAssinaturaFicticia(nfe);
+    testing::PreencherNFe(nfe);
+    testing::PreencherAssinaturaFicticia(nfe);
     nfe.Det.Delete(1);
     TDetCollectionItem &det = nfe.Det[0];
     det.Imposto.ICMS = TICMS{};
@@ -658,34 +657,7 @@ const Variante kProdutos[] = {
          exp2.chNFe = "35240512345678000195550010000099991000000012";
          exp2.qExport = Currency(4.5);
      }},
-    {"veiculo",
-     [](TNFe &, TDetCollectionItem &d) {
-         TveicProd &v = d.Prod.veicProd;
-         v.tpOP = TpcnTipoOperacao::toFaturamentoDireto;
-         v.chassi = "9BWZZZ377VT004251";
-         v.cCor = "0001";
-         v.xCor = "PRATA";
-         v.pot = "150";
-         v.Cilin = "1998";
-         v.pesoL = "1200";
-         v.pesoB = "1350";
-         v.nSerie = "SER12345";
-         v.tpComb = "16";
-         v.nMotor = "MOT998877";
-         v.CMT = "1.5000";
-         v.dist = "2600";
-         v.anoMod = 2025;
-         v.anoFab = 2024;
-         v.tpPint = "M";
-         v.tpVeic = 6;
-         v.espVeic = 1;
-         v.VIN = "N";
-         v.condVeic = TpcnCondicaoVeiculo::cvInacabado;
-         v.cMod = "123456";
-         v.cCorDENATRAN = "10";
-         v.lota = 5;
-         v.tpRest = 0;
-     }},
+    {"veiculo", [](TNFe &, TDetCollectionItem &d) { FillVehicle(d.Prod.veicProd); }},
     {"medicamento e armas",
      [](TNFe &, TDetCollectionItem &d) {
          auto &m = d.Prod.med.Add();
@@ -910,7 +882,7 @@ TEST(TNFeRIdaEVolta, OlderLayouts) {
             conferirTextoEstavel(nfe, std::string(var.nome) + " " + v);
         }
         TNFe nfe;
-        teste::PreencherNFe(nfe);
+        testing::PreencherNFe(nfe);
         nfe.infNFe.Versao = versao;
         conferirTextoEstavel(nfe, "NF-e " + v);
     }

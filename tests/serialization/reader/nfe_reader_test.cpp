@@ -8,7 +8,7 @@
 namespace orvo {
 namespace {
 
-using namespace testing_nfer;
+using namespace testing;
 
 std::string comInfNFe(const std::string &abertura, const std::string &conteudo = "") {
     return "<NFe>" + abertura + conteudo + "</infNFe></NFe>";

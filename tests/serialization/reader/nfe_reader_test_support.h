@@ -1,7 +1,6 @@
 #pragma once
-// Helpers of the NF-e XML reader tests: reading a text into a fresh model,
-// the fixtures, and checking tables of read fields against their expected
-// texts.
+// Helpers of the NF-e XML reader tests: reading a text into a fresh model and checking tables of
+// read fields against their expected texts.
 
 #include "model/nfe.h"
 #include "platform/types/currency.h"
@@ -10,17 +9,15 @@
 #include "platform/util/numbers.h"
 #include "serialization/reader/nfe_reader.h"
 
+#include "support/fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <type_traits>
 #include <vector>
 
-namespace orvo::testing_nfer {
-
-inline std::string fixture(const std::string &nome) {
-    return readFile(std::string(ORVO_FIXTURES_DIR) + "/reader/" + nome);
-}
+namespace orvo::testing {
 
 // Reads `xml` into a freshly constructed model.
 inline TNFe lerNFe(const std::string &xml) {
@@ -87,4 +84,4 @@ inline std::string itemComImposto(const std::string &imposto) {
     return "<det nItem=\"1\"><prod><cProd>1</cProd></prod><imposto>" + imposto + "</imposto></det>";
 }
 
-} // namespace orvo::testing_nfer
+} // namespace orvo::testing

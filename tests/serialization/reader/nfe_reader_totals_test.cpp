@@ -8,7 +8,7 @@
 namespace orvo {
 namespace {
 
-using namespace testing_nfer;
+using namespace testing;
 
 std::string comFechamento(const std::string &grupos, const std::string &versao = "4.00") {
     return "<NFe><infNFe Id=\"NFe1\" versao=\"" + versao + "\"><ide><cUF>35</cUF></ide>" + grupos +

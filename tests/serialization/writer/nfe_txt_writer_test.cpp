@@ -2,7 +2,8 @@
 
 #include "serialization/writer/nfe_txt.h"
 #include "serialization/writer/nfe_writer.h"
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/model/sample_invoice.h"
+#include "support/serialization/nfe_writer_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ std::string gerarTXT(TNFe &nfe, bool ligado = true) {
 // groups and every item tax, pick-up and delivery places, a trailer, a
 // tax-office observation, a referenced process and the sugar-cane supply.
 void PreencherNFeTXT(TNFe &nfe, double versao) {
-    teste::PreencherNFe(nfe);
+    testing::PreencherNFe(nfe);
     nfe.infNFe.Versao = versao;
 
     TRetirada &r = nfe.Retirada;
@@ -74,10 +75,10 @@ void PreencherNFeTXT(TNFe &nfe, double versao) {
     p.IndTot = TpcnIndicadorTotal::itSomaTotalNFe;
     TDICollectionItem &di = p.DI.Add();
     di.nDi = "2401234567";
-    di.dDi = teste::DataHora(2024, 2, 1);
+    di.dDi = testing::DataHora(2024, 2, 1);
     di.xLocDesemb = "SANTOS";
     di.UFDesemb = "SP";
-    di.dDesemb = teste::DataHora(2024, 2, 5);
+    di.dDesemb = testing::DataHora(2024, 2, 5);
     di.tpViaTransp = TpcnTipoViaTransp::tvMaritima;
     di.vAFRMM = Currency(12.5);
     di.tpIntermedio = TpcnTipoIntermedio::tiContaPropria;
@@ -91,31 +92,7 @@ void PreencherNFeTXT(TNFe &nfe, double versao) {
     ex.nRE = "240000000001";
     ex.chNFe = "35240311222333000181550010000000011000000013";
     ex.qExport = Currency(1);
-    TveicProd &v = p.veicProd;
-    v.tpOP = TpcnTipoOperacao::toVendaConcessionaria;
-    v.chassi = "9BWZZZ377VT004251";
-    v.cCor = "01";
-    v.xCor = "PRATA";
-    v.pot = "150";
-    v.Cilin = "1600";
-    v.pesoL = "1100";
-    v.pesoB = "1250";
-    v.nSerie = "SER123";
-    v.tpComb = "16";
-    v.nMotor = "MOT987";
-    v.CMT = "1800";
-    v.dist = "2600";
-    v.anoMod = 2024;
-    v.anoFab = 2023;
-    v.tpPint = "M";
-    v.tpVeic = 6;
-    v.espVeic = 1;
-    v.VIN = "R";
-    v.condVeic = TpcnCondicaoVeiculo::cvAcabado;
-    v.cMod = "123456";
-    v.cCorDENATRAN = "10";
-    v.lota = 5;
-    v.tpRest = 0;
+    testing::FillVehicle(p.veicProd);
     det.pDevol = Currency(10);
     det.vIPIDevol = Currency(1);
 
@@ -188,7 +165,7 @@ void expectRegistros(const std::string &txt, const std::string &fixture) {
     EXPECT_EQ(txt.substr(txt.size() - 2), "\r\n");
     EXPECT_EQ(txt.find('\n'), txt.find("\r\n") + 1);
     const std::vector<std::string> obtidos = linhas(txt);
-    const std::vector<std::string> esperados = linhas(teste::LerFixture("txt/" + fixture));
+    const std::vector<std::string> esperados = linhas(testing::readFixture("txt/" + fixture));
     for (std::size_t i = 0; i < std::min(obtidos.size(), esperados.size()); ++i)
         EXPECT_EQ(obtidos[i], esperados[i]) << fixture << ", registro " << i + 1;
     EXPECT_EQ(obtidos.size(), esperados.size()) << fixture;
@@ -209,7 +186,7 @@ TEST(NFeTXTWriter, RepresentativeInvoicesRecordByRecord) {
     }
     {
         TNFe nfce;
-        teste::PreencherNFCe(nfce);
+        testing::PreencherNFCe(nfce);
         SCOPED_TRACE("NFC-e 4.00");
         expectRegistros(gerarTXT(nfce), "nfce_400.txt");
     }
@@ -219,7 +196,7 @@ TEST(NFeTXTWriter, RepresentativeInvoicesRecordByRecord) {
 // stays empty in that item's records although the second item writes it.
 TEST(NFeTXTWriter, LaterItemsDoNotFillEarlierRecords) {
     TNFe nfe;
-    teste::PreencherNFe(nfe);
+    testing::PreencherNFe(nfe);
     const std::vector<std::string> r = linhas(gerarTXT(nfe));
     std::vector<std::string> itens;
     for (const std::string &l : r)
@@ -236,7 +213,7 @@ TEST(NFeTXTWriter, LaterItemsDoNotFillEarlierRecords) {
 
 TEST(NFeTXTWriter, OptionOffLeavesTheTextEmpty) {
     TNFe nfe;
-    teste::PreencherNFe(nfe);
+    testing::PreencherNFe(nfe);
     EXPECT_EQ(gerarTXT(nfe, false), "");
 
     // Turned off after a run with it on, the next run has no TXT either.
@@ -252,7 +229,7 @@ TEST(NFeTXTWriter, OptionOffLeavesTheTextEmpty) {
 
 TEST(NFeTXTWriter, StartsWithTheARecordAndTheKey) {
     TNFe nfe;
-    teste::PreencherNFe(nfe);
+    testing::PreencherNFe(nfe);
     const std::string txt = gerarTXT(nfe);
     EXPECT_EQ(txt.rfind("A|4.00|NFe35240311222333000181550010000012341123456781\r\n", 0), 0u);
     EXPECT_THAT(txt, Not(HasSubstr("NOTA FISCAL")));
@@ -262,7 +239,7 @@ TEST(NFeTXTWriter, StartsWithTheARecordAndTheKey) {
 TEST(NFeTXTWriter, OlderLayoutsGiveNoText) {
     for (double versao : {2.00, 1.10}) {
         TNFe nfe;
-        teste::PreencherNFe(nfe);
+        testing::PreencherNFe(nfe);
         nfe.infNFe.Versao = versao;
         EXPECT_EQ(gerarTXT(nfe), "") << versao;
     }
@@ -270,7 +247,7 @@ TEST(NFeTXTWriter, OlderLayoutsGiveNoText) {
 
 TEST(NFeTXTWriter, TheXmlIsTheSameWithOrWithoutTheTxt) {
     TNFe a;
-    teste::PreencherNFe(a);
+    testing::PreencherNFe(a);
     TNFe b;
     b.Assign(a);
     TNFeW wa(a);

@@ -3,7 +3,8 @@
 // layout 4.00, the schema.
 
 #include "serialization/writer/nfe_writer.h"
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/model/sample_invoice.h"
+#include "support/serialization/nfe_writer_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <functional>
 
 using namespace orvo;
-using namespace orvo::teste;
+using namespace orvo::testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -38,43 +39,16 @@ std::string Todos(const std::string &xml, const std::string &tag) {
 
 // ---------------------------------------------------------------- veicProd
 
-void Veiculo(TveicProd &v) {
-    v.tpOP = TpcnTipoOperacao::toVendaConcessionaria;
-    v.chassi = "9BWZZZ377VT004251";
-    v.cCor = "1";
-    v.xCor = "BRANCO";
-    v.pot = "110";
-    v.Cilin = "1598";
-    v.pesoL = "1100";
-    v.pesoB = "1500";
-    v.nSerie = "SER123";
-    v.tpComb = "16";
-    v.nMotor = "MTR123";
-    v.CMT = "1.5";
-    v.dist = "2600";
-    v.anoMod = 2024;
-    v.anoFab = 2023;
-    v.tpPint = "S";
-    v.tpVeic = 6;
-    v.espVeic = 1;
-    v.VIN = "N";
-    v.condVeic = TpcnCondicaoVeiculo::cvAcabado;
-    v.cMod = "123456";
-    v.cCorDENATRAN = "11";
-    v.lota = 5;
-    v.tpRest = 0;
-}
-
 TEST(NFeWriterVeicProd, NewVehicleAt400) {
-    const Resultado r = Escrever([](TProd &p) { Veiculo(p.veicProd); });
+    const Resultado r = Escrever([](TProd &p) { FillVehicle(p.veicProd); });
     EXPECT_EQ(Elemento(r.xml, "veicProd"),
-              "<veicProd><tpOp>1</tpOp><chassi>9BWZZZ377VT004251</chassi><cCor>1</cCor>"
-              "<xCor>BRANCO</xCor><pot>110</pot><cilin>1598</cilin><pesoL>1100</pesoL>"
-              "<pesoB>1500</pesoB><nSerie>SER123</nSerie><tpComb>16</tpComb>"
-              "<nMotor>MTR123</nMotor><CMT>1.5</CMT><dist>2600</dist><anoMod>2024</anoMod>"
-              "<anoFab>2023</anoFab><tpPint>S</tpPint><tpVeic>6</tpVeic><espVeic>1</espVeic>"
-              "<VIN>N</VIN><condVeic>1</condVeic><cMod>123456</cMod>"
-              "<cCorDENATRAN>11</cCorDENATRAN><lota>5</lota><tpRest>0</tpRest></veicProd>");
+              "<veicProd><tpOp>3</tpOp><chassi>9BWZZZ377VT004251</chassi><cCor>01</cCor>"
+              "<xCor>PRATA</xCor><pot>150</pot><cilin>1600</cilin><pesoL>1100</pesoL>"
+              "<pesoB>1250</pesoB><nSerie>SER123</nSerie><tpComb>16</tpComb>"
+              "<nMotor>MOT987</nMotor><CMT>1800</CMT><dist>2600</dist><anoMod>2024</anoMod>"
+              "<anoFab>2023</anoFab><tpPint>M</tpPint><tpVeic>6</tpVeic><espVeic>1</espVeic>"
+              "<VIN>R</VIN><condVeic>3</condVeic><cMod>123456</cMod>"
+              "<cCorDENATRAN>10</cCorDENATRAN><lota>5</lota><tpRest>4</tpRest></veicProd>");
     EXPECT_THAT(r.xml, HasSubstr("</indTot><veicProd>"));
     EXPECT_THAT(r.alertas, IsEmpty());
     EXPECT_THAT(r.errosEsquema, IsEmpty());
@@ -83,23 +57,23 @@ TEST(NFeWriterVeicProd, NewVehicleAt400) {
 TEST(NFeWriterVeicProd, OlderTagsBelow200) {
     const Resultado r = Escrever(
         [](TProd &p) {
-            Veiculo(p.veicProd);
+            FillVehicle(p.veicProd);
             p.veicProd.CMT = "000001500";
         },
         1.10);
     EXPECT_EQ(Elemento(r.xml, "veicProd"),
-              "<veicProd><tpOp>1</tpOp><chassi>9BWZZZ377VT004251</chassi><cCor>1</cCor>"
-              "<xCor>BRANCO</xCor><pot>110</pot><CM3>1598</CM3><pesoL>1100</pesoL>"
-              "<pesoB>1500</pesoB><nSerie>SER123</nSerie><tpComb>16</tpComb>"
-              "<nMotor>MTR123</nMotor><CMKG>000001500</CMKG><dist>2600</dist>"
-              "<anoMod>2024</anoMod><anoFab>2023</anoFab><tpPint>S</tpPint><tpVeic>6</tpVeic>"
-              "<espVeic>1</espVeic><VIN>N</VIN><condVeic>1</condVeic><cMod>123456</cMod>"
+              "<veicProd><tpOp>3</tpOp><chassi>9BWZZZ377VT004251</chassi><cCor>01</cCor>"
+              "<xCor>PRATA</xCor><pot>150</pot><CM3>1600</CM3><pesoL>1100</pesoL>"
+              "<pesoB>1250</pesoB><nSerie>SER123</nSerie><tpComb>16</tpComb>"
+              "<nMotor>MOT987</nMotor><CMKG>000001500</CMKG><dist>2600</dist>"
+              "<anoMod>2024</anoMod><anoFab>2023</anoFab><tpPint>M</tpPint><tpVeic>6</tpVeic>"
+              "<espVeic>1</espVeic><VIN>R</VIN><condVeic>3</condVeic><cMod>123456</cMod>"
               "</veicProd>");
 }
 
 TEST(NFeWriterVeicProd, BlankChassisWritesNothing) {
     const Resultado r = Escrever([](TProd &p) {
-        Veiculo(p.veicProd);
+        FillVehicle(p.veicProd);
         p.veicProd.chassi = " \t ";
     });
     EXPECT_THAT(r.xml, Not(HasSubstr("veicProd")));
@@ -110,9 +84,9 @@ TEST(NFeWriterVeicProd, RequiredTextsAreWrittenEmpty) {
     const Resultado r = Escrever([](TProd &p) { p.veicProd.chassi = "9BWZZZ377VT004251"; });
     const std::string veic = Elemento(r.xml, "veicProd");
     EXPECT_THAT(veic, HasSubstr("<cCor/><xCor/><pot/><cilin/><pesoL/><pesoB/>"));
-    EXPECT_THAT(r.alertas, testing::Contains("TAG:<det nItem=\"1\"><prod><veicProd> "
-                                             "ID:J04/cCor(Cor do Veículo) - Nenhum valor "
-                                             "informado."));
+    EXPECT_THAT(r.alertas, ::testing::Contains("TAG:<det nItem=\"1\"><prod><veicProd> "
+                                               "ID:J04/cCor(Cor do Veículo) - Nenhum valor "
+                                               "informado."));
 }
 
 // ---------------------------------------------------------------- med

@@ -4,7 +4,7 @@
 // layout 4.00, the schema.
 
 #include "serialization/writer/nfe_writer.h"
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/serialization/nfe_writer_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <functional>
 
 using namespace orvo;
-using namespace orvo::teste;
+using namespace orvo::testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;

@@ -2,7 +2,7 @@
 // protocol and the schema of the documents it writes.
 
 #include "serialization/writer/nfe_writer.h"
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/serialization/nfe_writer_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 
 using namespace orvo;
-using namespace orvo::teste;
+using namespace orvo::testing;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -158,7 +158,7 @@ TEST(NFeWriter, NFCeWithProtocolMatchesTheExpectedDocument) {
     const std::string xml = e.Gerar();
 
     EXPECT_THAT(e.Alertas(), IsEmpty());
-    EXPECT_EQ(xml, SemQuebras(LerFixture("nfe/nfce_65_autorizada.xml")));
+    EXPECT_EQ(xml, SemQuebras(readFixture("nfe/nfce_65_autorizada.xml")));
     EXPECT_EQ(nfe.Ide.cDV, 0);
 }
 

@@ -1,13 +1,13 @@
 // Totals, transport, billing, payment and the closing groups.
 
 #include "serialization/writer/nfe_writer.h"
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/serialization/nfe_writer_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace orvo;
-using namespace orvo::teste;
+using namespace orvo::testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;

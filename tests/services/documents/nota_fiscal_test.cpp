@@ -2,10 +2,10 @@
 // and saving.
 
 #include "platform/util/files.h"
-#include "security/signer/signer_test_support.h"
-#include "serialization/writer/nfe_writer_support.h"
 #include "services/danfe_report_base.h"
 #include "services/services_support.h"
+#include "support/security/signer_test_support.h"
+#include "support/serialization/nfe_writer_support.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +151,7 @@ TEST(NotaFiscalTest, ValidarReportsASchemaFailure) {
     ComponenteDeTeste t;
     NotaFiscal &nota = t.AdicionarNFe();
     nota.NFe().Emit.xNome = "";
-    teste::PreencherAssinaturaFicticia(nota.NFe());
+    testing::PreencherAssinaturaFicticia(nota.NFe());
     nota.GerarXML();
     EXPECT_FALSE(nota.Alertas().empty());
     EXPECT_THROW(nota.Validar(), EOrvoNFeException);
@@ -172,10 +172,10 @@ TEST(NotaFiscalTest, SignedNFeValidatesAndVerifies) {
     EXPECT_NO_THROW(nota.Validar());
     EXPECT_TRUE(nota.VerificarAssinatura()) << nota.ErroValidacao();
     std::string saida;
-    EXPECT_EQ(signer_test::XmlsecVerify(nota.XMLAssinado(), "infNFe", saida), 0) << saida;
+    EXPECT_EQ(testing::XmlsecVerify(nota.XMLAssinado(), "infNFe", saida), 0) << saida;
     EXPECT_TRUE(arquivosEm(t.pasta().caminho()).empty());
 
-    nota.SetXMLAssinado(signer_test::ReplaceFirst(nota.XMLAssinado(), "<xNome>", "<xNome>OUTRA "));
+    nota.SetXMLAssinado(testing::ReplaceFirst(nota.XMLAssinado(), "<xNome>", "<xNome>OUTRA "));
     EXPECT_FALSE(nota.VerificarAssinatura());
     EXPECT_TRUE(
         nota.ErroValidacao().starts_with("Falha na validação da assinatura da nota: 1234\r\n"))
@@ -200,13 +200,13 @@ TEST(NotaFiscalTest, SignedNFCeCarriesItsQRCodeAndStillVerifies) {
     const auto supl = xml.find("<infNFeSupl>");
     ASSERT_NE(supl, std::string::npos);
     EXPECT_LT(supl, xml.find("<Signature"));
-    EXPECT_NE(xml.find(teste::Conteudo(xml, "qrCode")), std::string::npos);
-    EXPECT_EQ(teste::Conteudo(xml, "DigestValue"), n.signature.DigestValue);
+    EXPECT_NE(xml.find(testing::Conteudo(xml, "qrCode")), std::string::npos);
+    EXPECT_EQ(testing::Conteudo(xml, "DigestValue"), n.signature.DigestValue);
 
     EXPECT_NO_THROW(nota.Validar());
     EXPECT_TRUE(nota.VerificarAssinatura()) << nota.ErroValidacao();
     std::string saida;
-    EXPECT_EQ(signer_test::XmlsecVerify(xml, "infNFe", saida), 0) << saida;
+    EXPECT_EQ(testing::XmlsecVerify(xml, "infNFe", saida), 0) << saida;
 }
 
 TEST(NotaFiscalTest, NFCeWithoutCSCIsNotSigned) {

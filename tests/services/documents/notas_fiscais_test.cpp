@@ -2,8 +2,8 @@
 // batch checks and writing.
 
 #include "platform/util/files.h"
-#include "serialization/writer/nfe_writer_support.h"
 #include "services/services_support.h"
+#include "support/serialization/nfe_writer_support.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,7 @@ TEST(NotasFiscaisTest, LoadFromFileNamesEveryDocumentOfTheFile) {
 // "a &lt; b" stays that text, and is written back as it was read.
 TEST(NotasFiscaisTest, EntityReferencesAreDecodedOncePerField) {
     const Textos &x = textos();
-    const std::string infCpl = "<infCpl>" + teste::Conteudo(x.nfeA, "infCpl") + "</infCpl>";
+    const std::string infCpl = "<infCpl>" + testing::Conteudo(x.nfeA, "infCpl") + "</infCpl>";
     const std::string escrito = "<infCpl>a &amp;lt; b &lt;b&gt;negrito&lt;/b&gt;</infCpl>";
     std::string xml = x.nfeA;
     xml.replace(xml.find(infCpl), infCpl.size(), escrito);
@@ -130,7 +130,7 @@ TEST(NotasFiscaisTest, EntityReferencesAreDecodedOncePerField) {
     ASSERT_TRUE(t.nfe.NotasFiscais().LoadFromString(xml, false));
     NotaFiscal &nota = t.nfe.NotasFiscais()[0];
     EXPECT_EQ(nota.NFe().InfAdic.infCpl, "a &lt; b <b>negrito</b>");
-    EXPECT_EQ(teste::Contar(nota.XMLOriginal(), "b"), 0);
+    EXPECT_EQ(testing::Contar(nota.XMLOriginal(), "b"), 0);
     EXPECT_NE(nota.GerarXML().find(escrito), std::string::npos);
 }
 

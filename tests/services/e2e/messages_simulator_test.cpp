@@ -247,6 +247,18 @@ TEST_F(MensagensNoSimulador, LoteAssincronoComRecibo) {
         EXPECT_EQ(prot.digVal, DigestValue(notas[i]));
     }
 
+    // Messages that only the protocols carry stay theirs.
+    sim_.fault("NfeRetAutorizacao", "no-root-cmsg");
+    TRetConsReciDFe soNosProtocolos("NFe");
+    soNosProtocolos.Leitor.Arquivo = ConsultaRecibo(envio.infRec.nRec);
+    ASSERT_TRUE(soNosProtocolos.LerXML());
+    EXPECT_EQ(soNosProtocolos.cStat, 104);
+    EXPECT_EQ(soNosProtocolos.cMsg, 0);
+    EXPECT_EQ(soNosProtocolos.xMsg, "");
+    ASSERT_EQ(soNosProtocolos.ProtDFe.Count(), 2);
+    EXPECT_EQ(soNosProtocolos.ProtDFe[0].cMsg, 200);
+    EXPECT_EQ(soNosProtocolos.ProtDFe[1].xMsg, "Mensagem do protocolo");
+
     // The stored receipt answer gives the second invoice its own protocol.
     PastaTemporaria pasta;
     MontadorProcNFe montador;

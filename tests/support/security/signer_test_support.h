@@ -3,14 +3,12 @@
 
 #include "platform/certstore/certificate.h"
 #include "security/signer/xml_signer_core.h"
+#include "support/fixtures.h"
 
 #include <string>
 #include <vector>
 
-namespace orvo::signer_test {
-
-// A fixture of tests/fixtures/signer/.
-std::string Fixture(const std::string &name);
+namespace orvo::testing {
 
 // The 1-item NF-e fixture with `items` det groups (nItem 1..items).
 std::string NfeWithItems(int items);
@@ -54,4 +52,4 @@ int Count(const std::string &text, const std::string &what);
 
 inline const char *kNfeSchema = ORVO_SCHEMAS_DIR "/nfe_v4.00.xsd";
 
-} // namespace orvo::signer_test
+} // namespace orvo::testing

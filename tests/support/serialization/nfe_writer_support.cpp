@@ -1,4 +1,4 @@
-#include "serialization/writer/nfe_writer_support.h"
+#include "support/serialization/nfe_writer_support.h"
 
 #include "serialization/writer/nfe_writer.h"
 
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace orvo::teste {
+namespace orvo::testing {
 
 TDateTime DataHora(int ano, int mes, int dia, int hora, int minuto, int segundo) {
     return EncodeDateTime(ano, mes, dia, hora, minuto, segundo, 0);
@@ -380,13 +380,4 @@ int Contar(const std::string &xml, const std::string &tag) {
     return n;
 }
 
-std::string LerFixture(const std::string &caminhoRelativo) {
-    std::ifstream arquivo(std::string(ORVO_FIXTURES_DIR) + "/" + caminhoRelativo, std::ios::binary);
-    if (!arquivo)
-        throw std::runtime_error("fixture não encontrada: " + caminhoRelativo);
-    std::ostringstream conteudo;
-    conteudo << arquivo.rdbuf();
-    return conteudo.str();
-}
-
-} // namespace orvo::teste
+} // namespace orvo::testing

@@ -1,8 +1,8 @@
-#include "model/nfe_fixture.h"
+#include "support/model/sample_invoice.h"
 
 #include "platform/types/datetime.h"
 
-namespace orvo::test {
+namespace orvo::testing {
 
 namespace {
 
@@ -142,31 +142,7 @@ void FillProd(TProd &prod, int n) {
     prod.nItemPed = "000001";
     prod.detExport.New() = {{}, "20250000001", "123456789012", "chave", Currency(4.5)};
     prod.rastro.New() = {{}, "LOTE1", Currency(7), kEmissao - 30, kEmissao + 300, "AGREG"};
-    auto &veic = prod.veicProd;
-    veic.tpOP = TpcnTipoOperacao::toVendaDireta;
-    veic.chassi = "9BWZZZ377VT004251";
-    veic.cCor = "1";
-    veic.xCor = "PRATA";
-    veic.pot = "100";
-    veic.Cilin = "1600";
-    veic.pesoL = "1000";
-    veic.pesoB = "1200";
-    veic.nSerie = "S1";
-    veic.tpComb = "16";
-    veic.nMotor = "M1";
-    veic.CMT = "1500";
-    veic.dist = "2500";
-    veic.anoMod = 2025;
-    veic.anoFab = 2024;
-    veic.tpPint = "M";
-    veic.tpVeic = 6;
-    veic.espVeic = 1;
-    veic.VIN = "R";
-    veic.condVeic = TpcnCondicaoVeiculo::cvSemiAcabado;
-    veic.cMod = "123456";
-    veic.cCorDENATRAN = "10";
-    veic.lota = 5;
-    veic.tpRest = 1;
+    FillVehicle(prod.veicProd);
     prod.med.New() = {
         {}, "1234567890123", "", "L-M", Currency(2), kEmissao - 60, kEmissao + 600, Currency(15.9)};
     prod.arma.New() = {{}, TpcnTipoArma::taUsoRestrito, "SERIE", "CANO", "PISTOLA"};
@@ -504,6 +480,33 @@ template <typename List, typename Fn> void eachItem(const List &list, Fn fn) {
 
 } // namespace
 
+void FillVehicle(TveicProd &vehicle) {
+    vehicle.tpOP = TpcnTipoOperacao::toVendaDireta;
+    vehicle.chassi = "9BWZZZ377VT004251";
+    vehicle.cCor = "01";
+    vehicle.xCor = "PRATA";
+    vehicle.pot = "150";
+    vehicle.Cilin = "1600";
+    vehicle.pesoL = "1100";
+    vehicle.pesoB = "1250";
+    vehicle.nSerie = "SER123";
+    vehicle.tpComb = "16";
+    vehicle.nMotor = "MOT987";
+    vehicle.CMT = "1800";
+    vehicle.dist = "2600";
+    vehicle.anoMod = 2024;
+    vehicle.anoFab = 2023;
+    vehicle.tpPint = "M";
+    vehicle.tpVeic = 6;
+    vehicle.espVeic = 1;
+    vehicle.VIN = "R";
+    vehicle.condVeic = TpcnCondicaoVeiculo::cvSemiAcabado;
+    vehicle.cMod = "123456";
+    vehicle.cCorDENATRAN = "10";
+    vehicle.lota = 5;
+    vehicle.tpRest = 4;
+}
+
 void FillNFe(TNFe &nfe) {
     nfe.infNFe.ID = "NFe35250312345678000199550010000043211123456787";
     nfe.infNFe.Versao = 4.0;
@@ -552,4 +555,4 @@ std::vector<const void *> ListItemAddresses(const TNFe &nfe) {
     return out;
 }
 
-} // namespace orvo::test
+} // namespace orvo::testing

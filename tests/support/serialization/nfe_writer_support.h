@@ -2,12 +2,13 @@
 // Invoices and checks shared by the NF-e writer tests.
 
 #include "model/nfe.h"
+#include "support/fixtures.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace orvo::teste {
+namespace orvo::testing {
 
 // 2024-03-15 10:30:00 and friends, built without the code under test.
 TDateTime DataHora(int ano, int mes, int dia, int hora = 0, int minuto = 0, int segundo = 0);
@@ -53,7 +54,4 @@ std::string Conteudo(const std::string &xml, const std::string &tag);
 // Number of start tags <tag> or <tag ...> in the text.
 int Contar(const std::string &xml, const std::string &tag);
 
-// The text of a fixture file under tests/fixtures/.
-std::string LerFixture(const std::string &caminhoRelativo);
-
-} // namespace orvo::teste
+} // namespace orvo::testing

@@ -1,4 +1,4 @@
-#include "security/signer/signer_test_support.h"
+#include "support/security/signer_test_support.h"
 
 #include "platform/certstore/crypto_core.h"
 #include "platform/certstore/pkcs12.h"
@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace orvo::signer_test {
+namespace orvo::testing {
 
 namespace {
 
@@ -84,12 +84,8 @@ void CertificateCryptoPort::UnloadCertificate() {
     loaded_ = certstore::Certificate();
 }
 
-std::string Fixture(const std::string &name) {
-    return orvo::testing::readTestFile(std::filesystem::path(ORVO_FIXTURES_DIR) / "signer" / name);
-}
-
 std::string NfeWithItems(int items) {
-    std::string nfe = Fixture("nfe-1-item.xml");
+    std::string nfe = readFixture("signer/nfe-1-item.xml");
     const std::string open = "<det nItem=\"1\">";
     const auto start = nfe.find(open);
     const auto end = nfe.find("</det>", start) + 6;
@@ -148,4 +144,4 @@ int Count(const std::string &text, const std::string &what) {
     return n;
 }
 
-} // namespace orvo::signer_test
+} // namespace orvo::testing
