@@ -241,4 +241,14 @@ void writePdfFile(const DisplayList &list, const std::filesystem::path &path, co
     writeFileAtomic(path, renderPdf(list, info, showProgress));
 }
 
+void PdfWriter::write(const DisplayList &list) const {
+    if (fileName.empty())
+        throw EOrvoException("Erro ao gerar PDF: arquivo não informado");
+    writePdfFile(list, fileName, info, showProgress);
+}
+
+void PdfWriter::write(const DisplayList &list, QIODevice &device) const {
+    writePdf(list, device, info, showProgress);
+}
+
 } // namespace orvo::report

@@ -32,6 +32,20 @@ void writePdf(const DisplayList &list, QIODevice &device, const PdfInfo &info,
 void writePdfFile(const DisplayList &list, const std::filesystem::path &path, const PdfInfo &info,
                   bool showProgress = false);
 
+// A PDF output set up ahead of a run (file name, progress window, document
+// information) and then handed the pages.
+class PdfWriter {
+public:
+    // Writes into fileName; raises EOrvoException when no name is set.
+    void write(const DisplayList &list) const;
+    // Writes into `device` instead.
+    void write(const DisplayList &list, QIODevice &device) const;
+
+    std::filesystem::path fileName;
+    bool showProgress = false;
+    PdfInfo info;
+};
+
 // Completes a finished PDF by an incremental update (the original bytes stay
 // as they are): /Keywords joins the document information when `keywords` is
 // not empty, and each page whose media box the writer rounded to whole points

@@ -193,4 +193,18 @@ TEST_F(ReportPdf, FailedWriteLeavesNothingBehind) {
     EXPECT_TRUE(std::filesystem::is_regular_file(plain));
     EXPECT_THROW(completePdf("não é um PDF", "x", {}), orvo::EOrvoException);
     EXPECT_THROW(renderPdf(DisplayList{}, {}), orvo::EOrvoException);
+    PdfWriter unnamed;
+    EXPECT_THROW(unnamed.write(report.prepare()), orvo::EOrvoException);
+}
+
+TEST_F(ReportPdf, WriterSetUpAheadWritesWhereItWasTold) {
+    Report report;
+    addLabel(report.addBand(BandKind::Title, "T", 20), "t", "evento", 0);
+    PdfWriter writer;
+    writer.fileName = path("evento.pdf");
+    writer.info = {"Evento - Nota fiscal nº 1", "OrvoNFe", "Número:1"};
+    writer.write(report.prepare());
+    const std::string meta = pdfInfo(writer.fileName.string());
+    EXPECT_EQ(pdfInfoField(meta, "Title"), "Evento - Nota fiscal nº 1");
+    EXPECT_EQ(pdfInfoField(meta, "Keywords"), "Número:1");
 }

@@ -3,7 +3,7 @@
 #include "model/codes/dfe_codes.h"
 #include "model/validation/access_key.h"
 #include "platform/util/strings.h"
-#include "services/documents/notas_limpas_support.h"
+#include "support/services/notas_limpas.h"
 
 #include <gtest/gtest.h>
 
