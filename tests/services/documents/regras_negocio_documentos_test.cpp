@@ -2,8 +2,8 @@
 // the component's settings and clock feed the check, the document keeps the
 // text and the collection lists each text once.
 
-#include "services/services_support.h"
 #include "support/services/notas_limpas.h"
+#include "support/services/services_support.h"
 
 #include <gtest/gtest.h>
 
