@@ -451,7 +451,7 @@ TEST_F(HttpBackends, AbortedThreadFreesTheLockAtOnce) {
     TDFeSSL ssl;
     auto lock = std::make_shared<std::mutex>();
     auto backend = std::make_unique<TDFeHttpWinHttp>(ssl, TSSLHttpLib::httpWinHttp);
-    TDFeHttpSettings s = HttpSettingsFrom(*Facade());
+    HttpSettings s = HttpSettingsFrom(*Facade());
     s.TimeOut = 0; // platform defaults: only the abort ends it early
     backend->Configuracoes = s;
     TDFeSendThread t(lock, std::move(backend), {"<x/>", Url("/silent"), "", "", "", true});
