@@ -14,34 +14,6 @@ TNFe::TNFe() {
     Dest.EnderDest.cPais = 1058;
 }
 
-void TNFe::Assign(const TNFe &Source) {
-    if (&Source == this)
-        return;
-    infNFe.Assign(Source.infNFe);
-    Ide.Assign(Source.Ide);
-    Emit.Assign(Source.Emit);
-    Avulsa.Assign(Source.Avulsa);
-    Dest.Assign(Source.Dest);
-    Retirada.Assign(Source.Retirada);
-    Entrega.Assign(Source.Entrega);
-    autXML.Assign(Source.autXML);
-    Det.Assign(Source.Det);
-    Total.Assign(Source.Total);
-    Transp.Assign(Source.Transp);
-    Cobr.Assign(Source.Cobr);
-    pag.Assign(Source.pag);
-    infIntermed.Assign(Source.infIntermed);
-    InfAdic.Assign(Source.InfAdic);
-    exporta.Assign(Source.exporta);
-    compra.Assign(Source.compra);
-    cana.Assign(Source.cana);
-    infNFeSupl.Assign(Source.infNFeSupl);
-    signature.Assign(Source.signature);
-    procNFe.Assign(Source.procNFe);
-    infRespTec.Assign(Source.infRespTec);
-    agropecuario.Assign(Source.agropecuario);
-}
-
 void TpagCollection::Assign(const TpagCollection &Source) {
     if (&Source == this)
         return;

@@ -40,8 +40,9 @@ public:
 
     TNFe();
 
-    // Makes this invoice a deep copy of Source.
-    void Assign(const TNFe &Source);
+    // Makes this invoice a deep copy of Source: every group and list item is
+    // copied, none is shared.
+    void Assign(const TNFe &Source) { *this = Source; }
 
     bool operator==(const TNFe &) const = default;
 };

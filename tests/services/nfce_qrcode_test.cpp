@@ -6,8 +6,8 @@
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 #include "services/orvo_nfe.h"
-#include "services/services_support.h"
 #include "support/run_command.h"
+#include "support/services/services_support.h"
 #include "support/test_certificates.h"
 
 #include <gtest/gtest.h>

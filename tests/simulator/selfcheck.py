@@ -612,6 +612,18 @@ class TextsTheReadersMustSurvive(SimulatorCase):
                 answer = self.send_invoice(signed)
                 self.assertEqual(all_fields(answer, "cStat")[1], "204")
 
+    def test_delay_before_the_state_change_authorises_only_later(self):
+        key, xml = sm.invoice(self.next_number())
+        self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "delay", "seconds": 6})
+        with self.assertRaises((http.client.HTTPException, ConnectionError, OSError)):
+            self.sim.post("NFe_RS_H", "NfeAutorizacao_4.00",
+                          sm.batch([self.signed(xml, "infNFe")]), timeout=1)
+        self.assertNotIn(key, self.sim.state()["invoices"])
+        deadline = time.monotonic() + 30
+        while key not in self.sim.state()["invoices"] and time.monotonic() < deadline:
+            time.sleep(0.5)
+        self.assertIn(key, self.sim.state()["invoices"])
+
     def test_unknown_fault_or_bad_command_is_refused(self):
         for body in (b'{"service": "NfeAutorizacao", "kind": "fogo"}',
                      b'{"service": "NfeAutorizacao", "kind": "cstat"}',

@@ -1,5 +1,6 @@
 #include "platform/http/http_exchange.h"
 
+#include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 
 #include <curl/curl.h>
@@ -226,54 +227,35 @@ void HttpExchange::abort() {
     curl_multi_wakeup(static_cast<CURLM *>(multi_.get()));
 }
 
-HttpResponse HttpExchange::perform(const HttpRequest &request) {
-    std::lock_guard lock(performMutex_);
-    HttpResponse response;
-    running_.store(true);
-    struct RunningReset {
-        std::atomic<bool> &flag;
-        ~RunningReset() { flag.store(false); }
-    } runningReset{running_};
+namespace {
 
-    auto fail = [&response](int code, std::string detail) {
-        response.errorCode = code;
-        response.errorDetail = std::move(detail);
-        return response;
-    };
-
-    if (abortRequested_.load())
-        return fail(errors::kCancelled, "transferência abortada");
-
-    EasyPtr easy(curl_easy_init());
-    if (!easy || !multi_)
-        return fail(errors::kCannotConnect, "libcurl não inicializado");
-    CURL *h = easy.get();
-
-    SlistPtr headers;
+// Request set-up, first half: the header lines exactly as the caller composed
+// them, and nothing the library would add on its own (Content-Type, Accept,
+// Expect). Returns why the request cannot go out; empty when it can.
+std::string composeHeaders(const HttpRequest &request, SlistPtr &headers) {
     for (const auto &line : request.headerLines) {
         if (hasCrOrLf(line))
-            return fail(errors::kInvalidUrl, "linha de cabeçalho com quebra de linha");
+            return "linha de cabeçalho com quebra de linha";
         headers.reset(curl_slist_append(headers.release(), line.c_str()));
     }
-    // Only what the caller composes goes out: no automatic Content-Type,
-    // Accept or Expect lines from the library.
     if (!hasHeader(request.headerLines, "Content-Type"))
         headers.reset(curl_slist_append(headers.release(), "Content-Type:"));
     if (!hasHeader(request.headerLines, "Accept"))
         headers.reset(curl_slist_append(headers.release(), "Accept:"));
     headers.reset(curl_slist_append(headers.release(), "Expect:"));
     if (hasCrOrLf(request.url) || hasCrOrLf(request.method) || hasCrOrLf(request.userAgent))
-        return fail(errors::kInvalidUrl, "URL ou método com quebra de linha");
+        return "URL ou método com quebra de linha";
+    return {};
+}
 
-    Transfer transfer;
-    transfer.request = &request;
-    transfer.response = &response;
-
+// Request set-up, second half: address, method, body, callbacks and the
+// connect time-out.
+void setUpRequest(CURL *h, const HttpRequest &request, curl_slist *headers, Transfer &transfer) {
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
@@ -298,7 +280,15 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
             curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    // The server is always verified: chain and host name.
+    const auto &to = request.timeOuts;
+    if (to.connectMs > 0)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(to.connectMs) + std::max(0, to.resolveMs));
+}
+
+// TLS and the client certificate. The server is always verified: chain and
+// host name. libcurl copies the certificate and key blobs.
+void setUpTls(CURL *h, const HttpRequest &request) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_SSLVERSION, tlsOption(request.tls));
@@ -325,8 +315,10 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
             curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, "PEM");
         }
     }
+}
 
-    // Proxy: a named one, or the system's (libcurl reads the environment).
+// Proxy: a named one, or the system's (libcurl reads the environment).
+void setUpProxy(CURL *h, const HttpRequest &request) {
     std::string proxy;
     std::string proxyUser = request.proxy.user;
     std::string proxyPass = request.proxy.password;
@@ -352,40 +344,40 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
             curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
         }
     }
+}
 
+// How the transfer loop ended: run to its end (errorCode 0, libcurl's
+// outcome in `result`) or stopped early by an abort or an idle time-out.
+struct TransferEnd {
+    CURLcode result = CURLE_OK;
+    int errorCode = 0;
+    std::string errorDetail;
+};
+
+// Drives the transfer until it ends, is aborted, or stays idle past the send
+// or receive time-out of its phase (counted once the connection is up).
+TransferEnd runTransfer(CURLM *multi, CURL *h, const HttpRequest &request, Transfer &transfer,
+                        HttpResponse &response, const std::atomic<bool> &abortRequested) {
     const auto &to = request.timeOuts;
-    if (to.connectMs > 0)
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(to.connectMs) + std::max(0, to.resolveMs));
-
-    CURLM *multi = static_cast<CURLM *>(multi_.get());
-    if (curl_multi_add_handle(multi, h) != CURLM_OK)
-        return fail(errors::kCannotConnect, "libcurl: falha ao iniciar a transferência");
-    struct Detach {
-        CURLM *multi;
-        CURL *easy;
-        ~Detach() { curl_multi_remove_handle(multi, easy); }
-    } detach{multi, h};
-
     const bool secure = lowerAscii(request.url.substr(0, 8)) == "https://";
     transfer.lastActivity = Clock::now();
     bool connected = false;
-    CURLcode result = CURLE_OK;
-    bool finished = false;
+    TransferEnd end;
     for (;;) {
         int stillRunning = 0;
         curl_multi_perform(multi, &stillRunning);
         int queued = 0;
+        bool finished = false;
         while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
             if (msg->msg == CURLMSG_DONE) {
-                result = msg->data.result;
+                end.result = msg->data.result;
                 finished = true;
             }
         }
         if (finished || stillRunning == 0)
-            break;
-        if (abortRequested_.load())
-            return fail(errors::kCancelled, "transferência abortada");
+            return end;
+        if (abortRequested.load())
+            return {CURLE_OK, errors::kCancelled, "transferência abortada"};
 
         const auto now = Clock::now();
         if (!connected) {
@@ -408,12 +400,17 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
                 std::chrono::duration_cast<std::chrono::milliseconds>(now - transfer.lastActivity)
                     .count();
             if (idle >= idleLimit)
-                return fail(errors::kTimeOut, "nenhum dado trafegou no tempo limite");
+                return {CURLE_OK, errors::kTimeOut, "nenhum dado trafegou no tempo limite"};
             waitMs = static_cast<int>(std::min<long long>(waitMs, idleLimit - idle));
         }
         curl_multi_poll(multi, nullptr, 0, std::max(1, waitMs), nullptr);
     }
+}
 
+// The reply: status, whether the request went out whole, and the platform
+// error of a transfer that failed.
+void readReply(CURL *h, const HttpRequest &request, CURLcode result, bool aborted,
+               HttpResponse &response) {
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int>(status);
@@ -423,15 +420,61 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
     curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &uploaded);
     if (status > 0 || (requestSize > 0 && uploaded >= static_cast<curl_off_t>(request.body.size())))
         response.sent = true;
-    if (result != CURLE_OK) {
-        long verify = 0;
-        curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verify);
-        if (abortRequested_.load())
-            return fail(errors::kCancelled, "transferência abortada");
-        return fail(platformErrorFromCurl(result, verify), std::string(curl_easy_strerror(result)) +
-                                                               " (X509 " + std::to_string(verify) +
-                                                               ")");
+    if (result == CURLE_OK)
+        return;
+    long verify = 0;
+    curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verify);
+    if (aborted) {
+        response.errorCode = errors::kCancelled;
+        response.errorDetail = "transferência abortada";
+        return;
     }
+    response.errorCode = platformErrorFromCurl(result, verify);
+    response.errorDetail =
+        std::string(curl_easy_strerror(result)) + " (X509 " + std::to_string(verify) + ")";
+}
+
+} // namespace
+
+HttpResponse HttpExchange::perform(const HttpRequest &request) {
+    std::lock_guard lock(performMutex_);
+    HttpResponse response;
+    running_.store(true);
+    const auto notRunning = scopeExit([this] { running_.store(false); });
+
+    auto fail = [&response](int code, std::string detail) {
+        response.errorCode = code;
+        response.errorDetail = std::move(detail);
+        return response;
+    };
+
+    if (abortRequested_.load())
+        return fail(errors::kCancelled, "transferência abortada");
+
+    EasyPtr easy(curl_easy_init());
+    if (!easy || !multi_)
+        return fail(errors::kCannotConnect, "libcurl não inicializado");
+    CURL *h = easy.get();
+
+    SlistPtr headers;
+    if (std::string why = composeHeaders(request, headers); !why.empty())
+        return fail(errors::kInvalidUrl, std::move(why));
+    Transfer transfer;
+    transfer.request = &request;
+    transfer.response = &response;
+    setUpRequest(h, request, headers.get(), transfer);
+    setUpTls(h, request);
+    setUpProxy(h, request);
+
+    CURLM *multi = static_cast<CURLM *>(multi_.get());
+    if (curl_multi_add_handle(multi, h) != CURLM_OK)
+        return fail(errors::kCannotConnect, "libcurl: falha ao iniciar a transferência");
+    const auto detach = scopeExit([multi, h] { curl_multi_remove_handle(multi, h); });
+
+    const TransferEnd end = runTransfer(multi, h, request, transfer, response, abortRequested_);
+    if (end.errorCode != 0)
+        return fail(end.errorCode, end.errorDetail);
+    readReply(h, request, end.result, abortRequested_.load(), response);
     return response;
 }
 

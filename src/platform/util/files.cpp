@@ -1,6 +1,7 @@
 #include "platform/util/files.h"
 
 #include "platform/exceptions.h"
+#include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 
 #include <cerrno>
@@ -69,22 +70,6 @@ private:
     throw Exception("Não foi possível gravar o arquivo: " + path.string());
 }
 
-// Removes the temporary file unless released.
-class TempGuard {
-public:
-    explicit TempGuard(std::string path) : path_(std::move(path)) {}
-    TempGuard(const TempGuard &) = delete;
-    TempGuard &operator=(const TempGuard &) = delete;
-    ~TempGuard() {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    void release() { path_.clear(); }
-
-private:
-    std::string path_;
-};
-
 } // namespace
 
 fs::path programFolder() {
@@ -124,7 +109,7 @@ void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)>
     Fd fd(::mkstemp(name.data()));
     if (fd.get() < 0)
         writeFailed(path);
-    TempGuard guard(name.data());
+    auto removeTemp = scopeExit([&name] { ::unlink(name.data()); });
 
     if (mode) {
         // mkstemp made it 0600: it never has more than asked for.
@@ -143,7 +128,7 @@ void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)>
         writeFailed(path);
     if (::rename(name.data(), path.c_str()) != 0)
         writeFailed(path);
-    guard.release();
+    removeTemp.release();
 
     // Make the rename itself durable.
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY));

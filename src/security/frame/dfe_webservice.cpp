@@ -3,6 +3,7 @@
 #include "model/validation/dfe_util.h"
 #include "platform/exceptions.h"
 #include "platform/util/datetime_text.h"
+#include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 #include "platform/util/timezone.h"
 
@@ -238,23 +239,21 @@ void TDFeWebService::CopiarOpcoesParaEscritorXml(TOrvoXmlWriterOptions &Opcoes) 
 bool TDFeWebService::Executar() {
     RegistrarLog("Inicio " + NomeClasse());
     PrepararServico();
-
-    struct Encerrar {
-        TDFeWebService &ws;
-        ~Encerrar() noexcept(false) {
-            // An exception already on its way is not replaced by one of the
-            // clean-up step.
-            if (std::uncaught_exceptions() > 0) {
-                try {
-                    ws.EncerrarServico();
-                } catch (...) {
-                }
-            } else {
-                ws.EncerrarServico();
-            }
+    // After an error the clean-up step runs quietly: its own failure must not
+    // replace the error on its way.
+    auto encerrarAposErro = scopeExit([this] {
+        try {
+            EncerrarServico();
+        } catch (...) {
         }
-    } encerrar{*this};
+    });
+    const bool resultado = executarEtapas();
+    encerrarAposErro.release();
+    EncerrarServico();
+    return resultado;
+}
 
+bool TDFeWebService::executarEtapas() {
     DefinirDadosMsg();
     if (UsaIntegrador())
         PrepararParametrosIntegrador();

@@ -111,6 +111,8 @@ protected:
     bool FPValidateReturnCode = true;
 
 private:
+    // Executar's steps from the message to the answer, without the clean-up.
+    bool executarEtapas();
     void gravarPar(const std::string &sufixo, const std::string &conteudo,
                    const std::string &envelope, bool utf8Conteudo, bool utf8Envelope);
 };

@@ -1,5 +1,6 @@
 #include "security/http/http_indy.h"
 
+#include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 #include "security/http/http_settings.h"
 #include "security/http/req_resp.h"
@@ -43,10 +44,7 @@ void TDFeHttpIndy::PrepararRequisicao() {
 
 void TDFeHttpIndy::Execute() {
     // An abort that came before is consumed by the exchange it cancels.
-    struct ConsumeAbort {
-        http::HttpExchange &exchange;
-        ~ConsumeAbort() { exchange.clearAbort(); }
-    } consumeAbort{transport_};
+    const auto consumeAbort = scopeExit([this] { transport_.clearAbort(); });
     PrepararRequisicao();
     request_.method = "POST";
     request_.body = DataReq;

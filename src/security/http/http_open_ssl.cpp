@@ -1,5 +1,6 @@
 #include "security/http/http_open_ssl.h"
 
+#include "platform/util/scope_exit.h"
 #include "security/http/http_settings.h"
 #include "security/http/req_resp.h"
 #include "security/http/ssl_tls.h"
@@ -84,10 +85,7 @@ void TDFeHttpOpenSSL::PrepararRequisicao() {
 
 void TDFeHttpOpenSSL::Execute() {
     // An abort that came before is consumed by the exchange it cancels.
-    struct ConsumeAbort {
-        http::HttpExchange &exchange;
-        ~ConsumeAbort() { exchange.clearAbort(); }
-    } consumeAbort{client_};
+    const auto consumeAbort = scopeExit([this] { client_.clearAbort(); });
     PrepararRequisicao();
     request_.method = Method.empty() ? "GET" : Method;
     request_.url = URL;

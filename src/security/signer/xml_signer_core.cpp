@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
+#include "platform/util/scope_exit.h"
 #include "security/signer/libxml_errors.h"
 #include "serialization/dom/libxml_support.h"
 #include "serialization/writer/signature_writer.h"
@@ -452,10 +453,7 @@ bool Verify(const std::string &xml, std::string &msgErro, const std::string &inf
             SignCryptoPort &crypto) {
     msgErro.clear();
     QuietLibXmlErrors quiet;
-    struct Unload {
-        SignCryptoPort &crypto;
-        ~Unload() { crypto.UnloadCertificate(); }
-    } unload{crypto};
+    const auto unload = scopeExit([&crypto] { crypto.UnloadCertificate(); });
 
     DocPtr doc = Parse(xml, msgErro);
     if (!doc)

@@ -55,9 +55,9 @@ bool TNFeW::GerarXml() {
     NFe.Ide.cDV = DigitoDaChave(NFe.infNFe.ID);
     NFe.Ide.cNF = CodigoNumericoDaChave(NFe.infNFe.ID);
 
-    // With GerarTXTSimultaneamente the TXT layout rows of FVersao go into
-    // LayoutArquivoTXT here, and the TXT form is closed with infNFe.ID at the
-    // end; both belong to the TXT writer, which is not in place yet.
+    // With GerarTXTSimultaneamente the TXT form is written alongside, record
+    // by record from the layout rows of FVersao, and closed with infNFe.ID at
+    // the end.
     Gerador.LayoutArquivoTXT.clear();
     if (Opcoes.GerarTXTSimultaneamente) {
         Gerador.LayoutArquivoTXT = LinhasLayoutTXT(MontarLayoutTXT(FVersao));

@@ -278,62 +278,53 @@ std::string SufixoGrupoICMS(TpcnCSTIcms cst, double versao) {
     }
 }
 
-} // namespace
+// What the variants of one item's ICMS group share while it is written: the
+// item, the layout version, the forced tags and the field writer.
+struct ContextoICMS {
+    TGerador &gerador;
+    const TICMS &icms;
+    double versao;
+    bool de310;
+    bool de400;
+    bool f938;
+    bool f906;
+    EscritorICMS &campo;
 
-bool TNFeW::ForcarTag938() const {
-    return forcarPorAmbiente(Opcoes.ForcarGerarTagRejeicao938, NFe.Ide.tpAmb);
-}
-
-bool TNFeW::ForcarTag906() const {
-    return NFe.Ide.indFinal == TpcnConsumidorFinal::cfConsumidorFinal &&
-           forcarPorAmbiente(Opcoes.ForcarGerarTagRejeicao906, NFe.Ide.tpAmb);
-}
-
-void TNFeW::GerarICMS(int i) {
-    using enum TpcnCSTIcms;
-    const TICMS &icms = NFe.Det[i].Imposto.ICMS;
-    const double versao = Versao();
-    const bool de310 = aPartirDe(versao, 3.10);
-    const bool de400 = aPartirDe(versao, 4.00);
-    const bool f938 = ForcarTag938();
-    const bool f906 = ForcarTag906();
-    EscritorICMS campo(Gerador, icms, FormatoValor4ou2, MaxPercentual());
-
-    auto blocoFCPST = [&](int occ) {
+    void blocoFCPST(int occ) const {
         if (de400 && algumAcimaDeZero({icms.vBCFCPST, icms.pFCPST, icms.vFCPST})) {
             campo("N23a", "vBCFCPST", occ);
             campo("N23b", "pFCPST", occ);
             campo("N23d", "vFCPST", occ);
         }
-    };
-    auto blocoST = [&] {
+    }
+    void blocoST() const {
         campo("N18", "modBCST", 1);
         campo("N19", "pMVAST", 0);
         campo("N20", "pRedBCST", 0);
         campo("N21", "vBCST", 1);
         campo("N22", "pICMSST", 1);
         campo("N23", "vICMSST", 1);
-    };
-    auto blocoDeson = [&](bool aPartirDaVersao) {
+    }
+    void blocoDeson(bool aPartirDaVersao) const {
         if (aPartirDaVersao && acimaDeZero(icms.vICMSDeson)) {
             campo("N27a", "vICMSDeson", 1);
             campo("N28", "motDesICMS", 1);
             if (de400)
                 campo("N28b", "indDeduzDeson", 0);
         }
-    };
-    auto blocoEfetivo = [&] {
+    }
+    void blocoEfetivo() const {
         campo("N34", "pRedBCEfet", 1);
         campo("N35", "vBCEfet", 1);
         campo("N36", "pICMSEfet", 1);
         campo("N37", "vICMSEfet", 1);
-    };
-    auto temEfetivo = [&] {
+    }
+    bool temEfetivo() const {
         return algumAcimaDeZero({icms.pRedBCEfet, icms.vBCEfet, icms.pICMSEfet, icms.vICMSEfet});
-    };
+    }
     // ICMS withheld earlier by substitution (CST 60, CSOSN 500): the two
     // groups give pST and vBCFCPSTRet field IDs of their own.
-    auto blocoRetido = [&](const char *idPST, const char *idBCFCPSTRet) {
+    void blocoRetido(const char *idPST, const char *idBCFCPSTRet) const {
         if (algumAcimaDeZero({icms.vBCSTRet, icms.pST, icms.vICMSSubstituto, icms.vICMSSTRet}) ||
             f938) {
             campo("N26", "vBCSTRet", 1);
@@ -350,14 +341,13 @@ void TNFeW::GerarICMS(int i) {
         }
         if (de400 && (temEfetivo() || f906))
             blocoEfetivo();
-    };
+    }
 
-    Gerador.wGrupo("ICMS", "N01");
-
-    if (icms.CST == cst02 || icms.CST == cst15 || icms.CST == cst53 || icms.CST == cst61) {
-        // Single-phase fuel variants, whatever the tax regime.
+    // Single-phase fuel variants (CST 02, 15, 53 and 61), whatever the tax regime.
+    void monofasico() const {
+        using enum TpcnCSTIcms;
         const std::string grupo = concat({"ICMS", CSTICMSParaCodigo(icms.CST)});
-        Gerador.wGrupo(grupo, concat({"N", CSTICMSParaSufixoId(icms.CST)}));
+        gerador.wGrupo(grupo, concat({"N", CSTICMSParaSufixoId(icms.CST)}));
         campo("N11", "orig", 1);
         campo("N12", "CST", 1);
         switch (icms.CST) {
@@ -392,12 +382,15 @@ void TNFeW::GerarICMS(int i) {
             campo("N17", "vICMSMonoRet", 1);
             break;
         }
-        Gerador.wGrupo("/" + grupo);
-    } else if (NFe.Emit.CRT == TpcnCRT::crtSimplesExcessoReceita ||
-               NFe.Emit.CRT == TpcnCRT::crtRegimeNormal) {
+        gerador.wGrupo("/" + grupo);
+    }
+
+    // Regime normal (and Simples Nacional over the revenue limit): by CST.
+    void regimeNormal() const {
+        using enum TpcnCSTIcms;
         const std::string sufixo = SufixoGrupoICMS(icms.CST, versao);
         const std::string grupo = "ICMS" + sufixo;
-        Gerador.wGrupo(
+        gerador.wGrupo(
             grupo, concat({"N", sufixo.empty() ? std::string() : CSTICMSParaSufixoId(icms.CST)}));
         campo("N11", "orig", 1);
         campo("N12", "CST", 1);
@@ -596,17 +589,20 @@ void TNFeW::GerarICMS(int i) {
         default:
             // No variant for this CST: the bare element carries orig and the
             // code, and the code is flagged.
-            Gerador.wAlerta("N12", "CST", kDescricaoCST, kInvalido);
+            gerador.wAlerta("N12", "CST", kDescricaoCST, kInvalido);
             break;
         }
-        Gerador.wGrupo("/" + grupo);
-    } else {
+        gerador.wGrupo("/" + grupo);
+    }
+
+    // Simples Nacional: by CSOSN.
+    void simplesNacional() const {
         using enum TpcnCSOSNIcms;
         const std::string grupo = "ICMSSN" + CSOSNParaSufixoGrupo(icms.CSOSN);
         const bool origOpcional = icms.CSOSN == csosn102 || icms.CSOSN == csosn103 ||
                                   icms.CSOSN == csosn300 || icms.CSOSN == csosn400 ||
                                   icms.CSOSN == csosn900;
-        Gerador.wGrupo(grupo, concat({"N", CSOSNParaSufixoId(icms.CSOSN)}));
+        gerador.wGrupo(grupo, concat({"N", CSOSNParaSufixoId(icms.CSOSN)}));
         campo("N11", "orig", origOpcional ? 0 : 1);
         campo("N12a", "CSOSN", 1);
 
@@ -651,11 +647,45 @@ void TNFeW::GerarICMS(int i) {
             break;
         default:
             // csosnVazio: no variant.
-            Gerador.wAlerta("N12a", "CSOSN", kDescricaoCSOSN, kInvalido);
+            gerador.wAlerta("N12a", "CSOSN", kDescricaoCSOSN, kInvalido);
             break;
         }
-        Gerador.wGrupo("/" + grupo);
+        gerador.wGrupo("/" + grupo);
     }
+};
+
+} // namespace
+
+bool TNFeW::ForcarTag938() const {
+    return forcarPorAmbiente(Opcoes.ForcarGerarTagRejeicao938, NFe.Ide.tpAmb);
+}
+
+bool TNFeW::ForcarTag906() const {
+    return NFe.Ide.indFinal == TpcnConsumidorFinal::cfConsumidorFinal &&
+           forcarPorAmbiente(Opcoes.ForcarGerarTagRejeicao906, NFe.Ide.tpAmb);
+}
+
+void TNFeW::GerarICMS(int i) {
+    using enum TpcnCSTIcms;
+    const TICMS &icms = NFe.Det[i].Imposto.ICMS;
+    const double versao = Versao();
+    const bool de310 = aPartirDe(versao, 3.10);
+    const bool de400 = aPartirDe(versao, 4.00);
+    const bool f938 = ForcarTag938();
+    const bool f906 = ForcarTag906();
+    EscritorICMS campo(Gerador, icms, FormatoValor4ou2, MaxPercentual());
+
+    const ContextoICMS contexto{Gerador, icms, versao, de310, de400, f938, f906, campo};
+
+    Gerador.wGrupo("ICMS", "N01");
+
+    if (icms.CST == cst02 || icms.CST == cst15 || icms.CST == cst53 || icms.CST == cst61)
+        contexto.monofasico();
+    else if (NFe.Emit.CRT == TpcnCRT::crtSimplesExcessoReceita ||
+             NFe.Emit.CRT == TpcnCRT::crtRegimeNormal)
+        contexto.regimeNormal();
+    else
+        contexto.simplesNacional();
 
     Gerador.wGrupo("/ICMS");
 }

@@ -4,10 +4,12 @@
 #include "platform/exceptions.h"
 #include "platform/util/files.h"
 #include "platform/util/strings.h"
+#include "security/signer/xml_signer_core.h"
 #include "security/ssl_facade.h"
 #include "serialization/reader/leitor.h"
 #include "services/danfe_report_base.h"
 #include "services/documents/notas_fiscais.h"
+#include "services/documents/regras_negocio.h"
 #include "services/orvo_nfe.h"
 
 #include <filesystem>
@@ -15,55 +17,6 @@
 namespace orvo {
 
 namespace {
-
-// The element <tag ...>...</tag> as the text holds it; empty when absent.
-std::string elementoDoTexto(const std::string &xml, const std::string &tag) {
-    std::size_t ini = 0;
-    while ((ini = xml.find("<" + tag, ini)) != std::string::npos) {
-        const char seguinte = ini + tag.size() + 1 < xml.size() ? xml[ini + tag.size() + 1] : '\0';
-        if (seguinte == ' ' || seguinte == '>')
-            break;
-        ++ini;
-    }
-    if (ini == std::string::npos)
-        return {};
-    const std::string fecha = "</" + tag + ">";
-    const auto fim = xml.find(fecha, ini);
-    if (fim == std::string::npos)
-        return {};
-    return xml.substr(ini, fim + fecha.size() - ini);
-}
-
-// Every empty-element tag <x .../> written as <x ...></x>, the form the
-// canonical text gives both.
-std::string semElementosVazios(const std::string &xml) {
-    std::string r;
-    r.reserve(xml.size());
-    std::size_t i = 0;
-    while (i < xml.size()) {
-        const auto fim = xml.find("/>", i);
-        if (fim == std::string::npos) {
-            r.append(xml, i, std::string::npos);
-            break;
-        }
-        const auto abre = xml.rfind('<', fim);
-        if (abre == std::string::npos || abre < i) {
-            r.append(xml, i, fim + 2 - i);
-            i = fim + 2;
-            continue;
-        }
-        std::size_t fimNome = abre + 1;
-        while (fimNome < fim && xml[fimNome] != ' ' && xml[fimNome] != '/')
-            ++fimNome;
-        std::string tag = xml.substr(abre, fim - abre);
-        while (!tag.empty() && tag.back() == ' ')
-            tag.pop_back();
-        r.append(xml, i, abre - i);
-        r += tag + "></" + xml.substr(abre + 1, fimNome - abre - 1) + ">";
-        i = fim + 2;
-    }
-    return r;
-}
 
 std::string pastaDe(const std::string &caminho) {
     return std::filesystem::path(caminho).parent_path().string();
@@ -215,11 +168,13 @@ void NotaFiscal::Assinar() {
             FNFe.infNFeSupl.urlChave =
                 componente.GetURLConsultaNFCe(FNFe.Ide.cUF, FNFe.Ide.tpAmb, FNFe.infNFe.Versao);
         GerarXML();
-        // The regenerated text must carry what was signed, or the signature
-        // it holds would not verify.
-        if (elementoDoTexto(FXMLOriginal, "infNFe") != elementoDoTexto(assinado, "infNFe") ||
-            semElementosVazios(elementoDoTexto(FXMLOriginal, "SignedInfo")) !=
-                semElementosVazios(elementoDoTexto(assinado, "SignedInfo")))
+        // The regenerated text must carry what was signed (compared in the
+        // canonical form the signature covers), or its signature would not
+        // verify.
+        using xmlsign::CanonicalElement;
+        if (CanonicalElement(FXMLOriginal, "infNFe") != CanonicalElement(assinado, "infNFe") ||
+            CanonicalElement(FXMLOriginal, "SignedInfo") !=
+                CanonicalElement(assinado, "SignedInfo"))
             throw EOrvoNFeException("A NFC-e gerada novamente difere da NFC-e assinada: " +
                                     NumID());
     }
@@ -283,6 +238,13 @@ bool NotaFiscal::VerificarAssinatura() {
             "Falha na validação da assinatura da nota: " + std::to_string(FNFe.Ide.nNF) + "\r\n" +
             msgErro;
     return valido;
+}
+
+bool NotaFiscal::ValidarRegrasdeNegocios() {
+    const ResultadoRegrasNegocio resultado =
+        ValidarRegrasNegocio(FNFe, ContextoDaConfiguracao(Configuracoes(), Componente().Relogio()));
+    FErroRegrasdeNegocios = resultado.Erros;
+    return resultado.Valido;
 }
 
 // --- Reading -------------------------------------------------------------------------

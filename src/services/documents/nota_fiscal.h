@@ -74,6 +74,10 @@ public:
     void Validar();
     // Checks the XML signature; false (with ErroValidacao) when it fails.
     bool VerificarAssinatura();
+    // Checks the model against the authority's business rules with the
+    // component's settings and clock; ErroRegrasdeNegocios gets the failed
+    // rules (empty when none fails).
+    bool ValidarRegrasdeNegocios();
 
     // Fills the model from an XML text. Returns true.
     bool LerXML(const std::string &AXML);

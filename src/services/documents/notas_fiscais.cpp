@@ -124,6 +124,19 @@ bool TNotasFiscais::VerificarAssinatura(std::string &Erros) {
     return resultado;
 }
 
+bool TNotasFiscais::ValidarRegrasdeNegocios(std::string &Erros) {
+    Erros.clear();
+    bool resultado = true;
+    for (auto &nota : FItens) {
+        if (nota.ValidarRegrasdeNegocios())
+            continue;
+        resultado = false;
+        if (Erros.find(nota.ErroRegrasdeNegocios()) == std::string::npos)
+            Erros += nota.ErroRegrasdeNegocios() + "\r\n";
+    }
+    return resultado;
+}
+
 // --- Printing ----------------------------------------------------------------------
 
 void TNotasFiscais::exigirDANFE() const {

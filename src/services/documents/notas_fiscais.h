@@ -43,6 +43,9 @@ public:
     void Validar();
     // Checks every document; Erros gets the message of each failure.
     bool VerificarAssinatura(std::string &Erros);
+    // Business rules of every document; Erros gets each failing document's
+    // text once, however many documents fail with it. True when none fails.
+    bool ValidarRegrasdeNegocios(std::string &Erros);
 
     // The whole batch through the NF-e component's print component.
     void Imprimir();

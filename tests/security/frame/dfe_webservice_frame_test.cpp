@@ -31,6 +31,7 @@ public:
     std::string mensagemLog;
     std::string mensagemErro;
     bool falharEmTratar = false;
+    bool falharEmEncerrar = false;
     std::vector<std::string> passos;
 
     std::string NomeClasse() const override { return "TNFeStatusServicoTeste"; }
@@ -59,7 +60,11 @@ protected:
         FPRetWS = FPRetornoWS;
         return FPRetornoWS.find("<cStat>107</cStat>") != std::string::npos;
     }
-    void EncerrarServico() override { passos.push_back("EncerrarServico"); }
+    void EncerrarServico() override {
+        passos.push_back("EncerrarServico");
+        if (falharEmEncerrar)
+            throw std::runtime_error("falha ao encerrar");
+    }
     std::string MontarMensagemLog() override { return mensagemLog; }
     std::string MontarMensagemErro(const std::exception &) override { return mensagemErro; }
 };
@@ -300,6 +305,28 @@ TEST_F(WebServiceFrame, LogHookThatHandlesTheErrorMakesTheCallReturnFalse) {
     // A failed transmission writes the request but no reply file.
     EXPECT_TRUE(fs::exists(pasta.texto() + "20250307102030-ped-sta.xml"));
     EXPECT_FALSE(fs::exists(pasta.texto() + "20250307102030-sta.xml"));
+}
+
+// A failing clean-up step is the call's error only when nothing else failed.
+TEST_F(WebServiceFrame, CleanUpFailureNeverHidesTheErrorOnItsWay) {
+    ws.falharEmEncerrar = true;
+    try {
+        ws.Executar();
+        FAIL() << "the clean-up failure was lost";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "falha ao encerrar");
+    }
+
+    ws.passos.clear();
+    ws.falharEmTratar = true;
+    ws.mensagemErro = "Falha no serviço";
+    try {
+        ws.Executar();
+        FAIL();
+    } catch (const EOrvoDFeException &e) {
+        EXPECT_STREQ(e.what(), "Falha no serviço\r\nresposta ilegível");
+    }
+    EXPECT_EQ(ws.passos, (std::vector<std::string>{"TratarResposta", "EncerrarServico"}));
 }
 
 TEST_F(WebServiceFrame, OtherExceptionsBecomeDFeExceptionsWithTheServiceText) {

@@ -3,9 +3,9 @@
 
 #include "platform/util/files.h"
 #include "services/danfe_report_base.h"
-#include "services/services_support.h"
 #include "support/security/signer_test_support.h"
 #include "support/serialization/nfe_writer_support.h"
+#include "support/services/services_support.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +186,8 @@ TEST(NotaFiscalTest, SignedNFCeCarriesItsQRCodeAndStillVerifies) {
     ComponenteDeTeste t;
     t.nfe.Configuracoes().Arquivos().Salvar = false;
     NotaFiscal &nota = t.AdicionarNFCe();
+    // Characters the writer escapes and the signer may serialise otherwise.
+    nota.NFe().InfAdic.infCpl = "Obs \"aspas\" 'apos' > fim & cia";
     nota.Assinar();
 
     const TNFe &n = nota.NFe();

@@ -2,8 +2,8 @@
 // batch checks and writing.
 
 #include "platform/util/files.h"
-#include "services/services_support.h"
 #include "support/serialization/nfe_writer_support.h"
+#include "support/services/services_support.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "model/codes/dfe_codes.h"
 #include "model/validation/access_key.h"
 #include "platform/util/strings.h"
-#include "services/documents/notas_limpas_support.h"
+#include "support/services/notas_limpas.h"
 
 #include <gtest/gtest.h>
 
@@ -585,6 +585,10 @@ TEST(RegrasNegocio, NFe) {
          Nota::NFe,
          [](TNFe &n, Contexto &) { n.Ide.dSaiEnt = Segundos(IncDay(R(), 30), 1); },
          {"504-Rejeição: Data de Entrada/Saída posterior ao permitido"}},
+        {"saída exatamente 30 dias antes de R",
+         Nota::NFe,
+         [](TNFe &n, Contexto &) { n.Ide.dSaiEnt = IncDay(R(), -30); },
+         {"506-Rejeição: Data de Saída menor que a Data de Emissão"}},
         {"saída um segundo antes dos 30 dias passados",
          Nota::NFe,
          [](TNFe &n, Contexto &) { n.Ide.dSaiEnt = Segundos(IncDay(R(), -30), -1); },

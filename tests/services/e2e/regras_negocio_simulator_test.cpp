@@ -9,9 +9,9 @@
 #include "security/frame/orvo_dfe.h"
 #include "security/ssl_facade.h"
 #include "serialization/reader/nfe_reader.h"
-#include "services/documents/notas_limpas_support.h"
 #include "services/documents/regras_negocio.h"
 #include "services/events/events_test_support.h"
+#include "support/services/notas_limpas.h"
 #include "support/simulator_fixture.h"
 #include "support/test_certificates.h"
 

@@ -1,4 +1,4 @@
-#include "services/documents/notas_limpas_support.h"
+#include "support/services/notas_limpas.h"
 
 #include "platform/util/crypto.h"
 #include "platform/util/strings.h"

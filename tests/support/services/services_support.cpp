@@ -1,4 +1,4 @@
-#include "services/services_support.h"
+#include "support/services/services_support.h"
 
 #include "support/serialization/nfe_writer_support.h"
 #include "support/test_certificates.h"
