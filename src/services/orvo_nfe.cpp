@@ -1,9 +1,11 @@
 #include "services/orvo_nfe.h"
 
+#include "platform/util/encoding.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 #include "serialization/writer/nfe_writer.h"
 #include "services/danfe_report_base.h"
+#include "services/webservices/web_services.h"
 
 namespace orvo {
 
@@ -30,11 +32,65 @@ TOrvoNFe::TOrvoNFe(std::unique_ptr<FrameSecurityFacade> ssl)
     : TOrvoDFe([](TOrvoDFe &dono) { return CriarConfiguracoes(dono); }, NAMESPACE_NFE,
                std::move(ssl)) {
     FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
+    FEventoNFe = std::make_unique<TEventoNFe>();
+    FWebServices = std::make_unique<TWebServices>(*this);
 }
 
 TOrvoNFe::~TOrvoNFe() {
     SetDANFE(nullptr);
+    FWebServices.reset();
+    FEventoNFe.reset();
     FNotasFiscais.reset();
+}
+
+bool TOrvoNFe::Enviar(std::int64_t ALote, bool Imprimir, bool Sincrono, bool Zipado) {
+    return Enviar(std::to_string(ALote), Imprimir, Sincrono, Zipado);
+}
+
+bool TOrvoNFe::Enviar(const std::string &ALote, bool Imprimir, bool Sincrono, bool Zipado) {
+    FWebServices->Enviar().Clear();
+    FWebServices->Retorno().Clear();
+    const int quantidade = FNotasFiscais->Count();
+    if (quantidade <= 0)
+        GerarException("Nenhuma NF-e adicionada ao Lote");
+    if (quantidade > 50)
+        GerarException("Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. "
+                       "Quantidade atual: " +
+                       std::to_string(quantidade));
+    FNotasFiscais->Assinar();
+    FNotasFiscais->Validar();
+    const bool resultado = FWebServices->Envia(ALote, Sincrono, Zipado);
+    if (Imprimir && FDANFE != nullptr)
+        for (int i = 0; i < FNotasFiscais->Count(); ++i)
+            if (CstatConfirmada(FNotasFiscais->Items(i).cStat()))
+                FNotasFiscais->Items(i).Imprimir();
+    return resultado;
+}
+
+bool TOrvoNFe::GravarStream(std::string &AStream) {
+    if (FEventoNFe->XmlEnvio().empty())
+        FEventoNFe->GerarXml();
+    AStream = utf8ToWin1252(FEventoNFe->XmlEnvio());
+    return true;
+}
+
+DANFeReportBase &TOrvoNFe::DANFEExigido() {
+    if (FDANFE == nullptr)
+        GerarException("Componente DANFE não associado.");
+    return *FDANFE;
+}
+
+void TOrvoNFe::ImprimirEvento() {
+    DANFEExigido().ImprimirEVENTO(nullptr);
+}
+void TOrvoNFe::ImprimirEventoPDF() {
+    DANFEExigido().ImprimirEVENTOPDF(nullptr);
+}
+void TOrvoNFe::ImprimirInutilizacao() {
+    DANFEExigido().ImprimirINUTILIZACAO(nullptr);
+}
+void TOrvoNFe::ImprimirInutilizacaoPDF() {
+    DANFEExigido().ImprimirINUTILIZACAOPDF(nullptr);
 }
 
 std::unique_ptr<TConfiguracoesNFe> TOrvoNFe::CriarConfiguracoes(TOrvoDFe &dono) {

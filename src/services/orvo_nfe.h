@@ -11,13 +11,16 @@
 #include "security/config/configuracoes_nfe.h"
 #include "security/frame/orvo_dfe.h"
 #include "services/documents/notas_fiscais.h"
+#include "services/events/env_evento.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace orvo {
 
 class DANFeReportBase;
+class TWebServices;
 
 class TOrvoNFe : public TOrvoDFe {
 public:
@@ -38,6 +41,28 @@ public:
 
     TNotasFiscais &NotasFiscais() { return *FNotasFiscais; }
     const TNotasFiscais &NotasFiscais() const { return *FNotasFiscais; }
+    TEventoNFe &EventoNFe() { return *FEventoNFe; }
+    TWebServices &WebServices() { return *FWebServices; }
+
+    // --- Batch send ------------------------------------------------------------
+
+    // Signs, validates and sends every loaded document; prints the authorised
+    // ones when asked and a print component is linked. True when some
+    // document was authorised; every failure raises.
+    bool Enviar(std::int64_t ALote, bool Imprimir = true, bool Sincrono = false,
+                bool Zipado = false);
+    bool Enviar(const std::string &ALote, bool Imprimir = true, bool Sincrono = false,
+                bool Zipado = false);
+
+    // Replaces the buffer with the event batch's XML (generated first when
+    // empty) as Windows-1252 text. Always true.
+    bool GravarStream(std::string &AStream);
+
+    // The linked print component's event and voiding reports.
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+    void ImprimirInutilizacao();
+    void ImprimirInutilizacaoPDF();
 
     // --- Status and print component ------------------------------------------
 
@@ -123,7 +148,11 @@ public:
     static std::string GerarChaveContingencia(const TNFe &FNFe);
 
 private:
+    DANFeReportBase &DANFEExigido();
+
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
+    std::unique_ptr<TEventoNFe> FEventoNFe;
+    std::unique_ptr<TWebServices> FWebServices;
     TStatusOrvoNFe FStatus = TStatusOrvoNFe::stIdle;
     DANFeReportBase *FDANFE = nullptr;
 };

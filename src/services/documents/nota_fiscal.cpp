@@ -13,6 +13,7 @@
 #include "services/orvo_nfe.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace orvo {
 
@@ -133,6 +134,21 @@ std::string NotaFiscal::GerarTXT() {
 
 // --- Signature and validation ---------------------------------------------------
 
+namespace {
+
+// Whether the file exists and holds a processed invoice (nfeProc).
+bool arquivoProcessado(const std::string &caminho) {
+    std::ifstream arquivo(caminho, std::ios::binary);
+    if (!arquivo)
+        return false;
+    std::string inicio(4096, '\0');
+    arquivo.read(inicio.data(), static_cast<std::streamsize>(inicio.size()));
+    inicio.resize(static_cast<std::size_t>(arquivo.gcount()));
+    return inicio.find("<nfeProc") != std::string::npos;
+}
+
+} // namespace
+
 void NotaFiscal::Assinar() {
     TOrvoNFe &componente = Componente();
     auto &conf = Configuracoes();
@@ -181,7 +197,9 @@ void NotaFiscal::Assinar() {
 
     if (conf.Arquivos().Salvar && !conf.Arquivos().SalvarApenasNFeProcessadas) {
         const std::string nome = FNomeArq.empty() ? CalcularNomeArquivoCompleto("", "") : FNomeArq;
-        componente.Gravar(nome, FXMLAssinado, "", true);
+        // A stored processed invoice is never replaced by a signed one.
+        if (!arquivoProcessado(nome))
+            componente.Gravar(nome, FXMLAssinado, "", true);
     }
 }
 

@@ -1,0 +1,81 @@
+#pragma once
+// TWebServices: the NF-e component's services, and the batch send that joins
+// the send, the receipt query and, when an answer was lost, the query of each
+// document's key.
+
+#include "platform/exceptions.h"
+#include "services/webservices/nfe_recepcao.h"
+#include "services/webservices/nfe_webservice.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvo {
+
+class TOrvoNFe;
+
+// The outcome of a send is unknown for some document: the request may have
+// reached the authority and neither an answer nor the query by key settled
+// it. The same signed XML must be queried or sent again.
+class EOrvoNFeSituacaoIndefinida : public EOrvoNFeException {
+public:
+    EOrvoNFeSituacaoIndefinida(const std::string &mensagem, std::vector<std::string> chaves)
+        : EOrvoNFeException(mensagem), chaves_(std::move(chaves)) {}
+    const std::vector<std::string> &Chaves() const { return chaves_; }
+
+private:
+    std::vector<std::string> chaves_;
+};
+
+class TWebServices {
+public:
+    explicit TWebServices(TOrvoNFe &AOwner);
+    ~TWebServices();
+    TWebServices(const TWebServices &) = delete;
+    TWebServices &operator=(const TWebServices &) = delete;
+
+    TOrvoNFe &OrvoNFe() const { return FOrvoNFe; }
+    TNFeStatusServico &StatusServico() { return *FStatusServico; }
+    TNFeRecepcao &Enviar() { return *FEnviar; }
+    TNFeRetRecepcao &Retorno() { return *FRetorno; }
+    TNFeRecibo &Recibo() { return *FRecibo; }
+    // The query of one key that settles a lost answer.
+    ConsultaSituacaoNFe &ConsultaSituacao() { return *FConsultaSituacao; }
+
+    // Sends the batch and, when the authority answers with a receipt, waits
+    // for it. True when the batch was processed with some document
+    // authorised; every failure raises.
+    bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
+    bool Envia(const std::string &ALote, bool ASincrono = false, bool AZipado = false);
+
+    // The waits between receipt queries and between query rounds; a plain
+    // sleep unless replaced.
+    void SetEsperar(Esperar esperar);
+
+private:
+    enum class Pendencia { Perdida, Digest };
+    struct NotaPendente {
+        int indice;
+        Pendencia motivo;
+    };
+
+    // Queries each pending document by key until it is settled or the rounds
+    // are spent; raises what is known about the ones left.
+    void ResolverPorConsulta(std::vector<NotaPendente> pendentes, const std::string &motivo,
+                             const std::string &recibo);
+    // The situation of the key named in a rejection (539), for the message.
+    std::string SituacaoDaChaveCitada(const std::string &xMotivo);
+    void esperar(unsigned milissegundos);
+
+    TOrvoNFe &FOrvoNFe;
+    std::unique_ptr<TNFeStatusServico> FStatusServico;
+    std::unique_ptr<TNFeRecepcao> FEnviar;
+    std::unique_ptr<TNFeRetRecepcao> FRetorno;
+    std::unique_ptr<TNFeRecibo> FRecibo;
+    std::unique_ptr<ConsultaSituacaoNFe> FConsultaSituacao;
+    Esperar FEsperar;
+};
+
+} // namespace orvo
