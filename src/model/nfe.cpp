@@ -18,7 +18,7 @@ void TpagCollection::Assign(const TpagCollection &Source) {
     if (&Source == this)
         return;
     vTroco = Source.vTroco;
-    TNFeList::Assign(Source);
+    NFeList::Assign(Source);
 }
 
 namespace {

@@ -12,7 +12,7 @@
 
 namespace orvo {
 
-struct TinfNFe : TNFeGroup<TinfNFe> {
+struct TinfNFe : NFeGroup<TinfNFe> {
     std::string ID;  // Id A03
     double Versao{}; // versao A02
 
@@ -20,7 +20,7 @@ struct TinfNFe : TNFeGroup<TinfNFe> {
 };
 
 // Referenced paper invoice of model 1, 1A or 2.
-struct TRefNF : TNFeGroup<TRefNF> {
+struct TRefNF : NFeGroup<TRefNF> {
     int cUF{};        // cUF B15
     std::string AAMM; // AAMM B16
     std::string CNPJ; // CNPJ B17
@@ -32,7 +32,7 @@ struct TRefNF : TNFeGroup<TRefNF> {
 };
 
 // Referenced rural producer's invoice.
-struct TRefNFP : TNFeGroup<TRefNFP> {
+struct TRefNFP : NFeGroup<TRefNFP> {
     int cUF{};           // cUF B20b
     std::string AAMM;    // AAMM B20c
     std::string CNPJCPF; // CNPJ/CPF B20d/B20e
@@ -45,7 +45,7 @@ struct TRefNFP : TNFeGroup<TRefNFP> {
 };
 
 // Referenced fiscal-printer coupon.
-struct TRefECF : TNFeGroup<TRefECF> {
+struct TRefECF : NFeGroup<TRefECF> {
     TpcnECFModRef modelo{}; // mod B20k
     std::string nECF;       // nECF B20l
     std::string nCOO;       // nCOO B20m
@@ -53,7 +53,7 @@ struct TRefECF : TNFeGroup<TRefECF> {
     bool operator==(const TRefECF &) const = default;
 };
 
-struct TNFrefCollectionItem : TNFeGroup<TNFrefCollectionItem> {
+struct TNFrefCollectionItem : NFeGroup<TNFrefCollectionItem> {
     std::string refNFe;    // refNFe B13
     std::string refNFeSig; // refNFeSig B13
     std::string refCTe;    // refCTe B20i
@@ -64,17 +64,17 @@ struct TNFrefCollectionItem : TNFeGroup<TNFrefCollectionItem> {
     bool operator==(const TNFrefCollectionItem &) const = default;
 };
 
-class TNFrefCollection : public TNFeList<TNFrefCollectionItem> {};
+class TNFrefCollection : public NFeList<TNFrefCollectionItem> {};
 
 // Government purchase; carried by the INI form only.
-struct TgCompraGov : TNFeGroup<TgCompraGov> {
+struct TgCompraGov : NFeGroup<TgCompraGov> {
     TtpEnteGov tpEnteGov{}; // tpEnteGov
     double pRedutor{};      // pRedutor
 
     bool operator==(const TgCompraGov &) const = default;
 };
 
-struct TIde : TNFeGroup<TIde> {
+struct TIde : NFeGroup<TIde> {
     int cUF{};                       // cUF B02
     int cNF{};                       // cNF B03
     std::string natOp;               // natOp B04
@@ -110,7 +110,7 @@ struct TIde : TNFeGroup<TIde> {
 };
 
 // Address of the emitter (enderEmit C05) and of the recipient (enderDest E05).
-struct TenderEmit : TNFeGroup<TenderEmit> {
+struct TenderEmit : NFeGroup<TenderEmit> {
     std::string xLgr;    // xLgr C06
     std::string nro;     // nro C07
     std::string xCpl;    // xCpl C08
@@ -126,7 +126,7 @@ struct TenderEmit : TNFeGroup<TenderEmit> {
     bool operator==(const TenderEmit &) const = default;
 };
 
-struct TEnderDest : TNFeGroup<TEnderDest> {
+struct TEnderDest : NFeGroup<TEnderDest> {
     std::string xLgr;    // xLgr E06
     std::string nro;     // nro E07
     std::string xCpl;    // xCpl E08
@@ -142,7 +142,7 @@ struct TEnderDest : TNFeGroup<TEnderDest> {
     bool operator==(const TEnderDest &) const = default;
 };
 
-struct TEmit : TNFeGroup<TEmit> {
+struct TEmit : NFeGroup<TEmit> {
     std::string CNPJCPF;                    // CNPJ/CPF C02/C02a
     std::string xNome;                      // xNome C03
     std::string xFant;                      // xFant C04
@@ -156,7 +156,7 @@ struct TEmit : TNFeGroup<TEmit> {
     bool operator==(const TEmit &) const = default;
 };
 
-struct TAvulsa : TNFeGroup<TAvulsa> {
+struct TAvulsa : NFeGroup<TAvulsa> {
     std::string CNPJ;    // CNPJ D02
     std::string xOrgao;  // xOrgao D03
     std::string matr;    // matr D04
@@ -172,7 +172,7 @@ struct TAvulsa : TNFeGroup<TAvulsa> {
     bool operator==(const TAvulsa &) const = default;
 };
 
-struct TDest : TNFeGroup<TDest> {
+struct TDest : NFeGroup<TDest> {
     std::string CNPJCPF;       // CNPJ/CPF E02/E03
     std::string idEstrangeiro; // idEstrangeiro E03a
     std::string xNome;         // xNome E04
@@ -186,7 +186,7 @@ struct TDest : TNFeGroup<TDest> {
     bool operator==(const TDest &) const = default;
 };
 
-struct TRetirada : TNFeGroup<TRetirada> {
+struct TRetirada : NFeGroup<TRetirada> {
     std::string CNPJCPF; // CNPJ/CPF F02/F02a
     std::string xNome;   // xNome F02b
     std::string xLgr;    // xLgr F03
@@ -206,7 +206,7 @@ struct TRetirada : TNFeGroup<TRetirada> {
     bool operator==(const TRetirada &) const = default;
 };
 
-struct TEntrega : TNFeGroup<TEntrega> {
+struct TEntrega : NFeGroup<TEntrega> {
     std::string CNPJCPF; // CNPJ/CPF G02/G02a
     std::string xNome;   // xNome G02b
     std::string xLgr;    // xLgr G03
@@ -226,12 +226,12 @@ struct TEntrega : TNFeGroup<TEntrega> {
     bool operator==(const TEntrega &) const = default;
 };
 
-struct TautXMLCollectionItem : TNFeGroup<TautXMLCollectionItem> {
+struct TautXMLCollectionItem : NFeGroup<TautXMLCollectionItem> {
     std::string CNPJCPF; // CNPJ/CPF G51/G52
 
     bool operator==(const TautXMLCollectionItem &) const = default;
 };
 
-class TautXMLCollection : public TNFeList<TautXMLCollectionItem> {};
+class TautXMLCollection : public NFeList<TautXMLCollectionItem> {};
 
 } // namespace orvo

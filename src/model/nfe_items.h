@@ -14,7 +14,7 @@ namespace orvo {
 
 // ---------------------------------------------------------------- product lists
 
-struct TAdiCollectionItem : TNFeGroup<TAdiCollectionItem> {
+struct TAdiCollectionItem : NFeGroup<TAdiCollectionItem> {
     int nAdicao{};           // nAdicao I26
     int nSeqAdi{};           // nSeqAdic I27
     std::string cFabricante; // cFabricante I28
@@ -24,9 +24,9 @@ struct TAdiCollectionItem : TNFeGroup<TAdiCollectionItem> {
     bool operator==(const TAdiCollectionItem &) const = default;
 };
 
-class TAdiCollection : public TNFeList<TAdiCollectionItem> {};
+class TAdiCollection : public NFeList<TAdiCollectionItem> {};
 
-struct TDICollectionItem : TNFeGroup<TDICollectionItem> {
+struct TDICollectionItem : NFeGroup<TDICollectionItem> {
     std::string nDi;                   // nDI I19
     TDateTime dDi{};                   // dDI I20
     std::string xLocDesemb;            // xLocDesemb I21
@@ -43,9 +43,9 @@ struct TDICollectionItem : TNFeGroup<TDICollectionItem> {
     bool operator==(const TDICollectionItem &) const = default;
 };
 
-class TDICollection : public TNFeList<TDICollectionItem> {};
+class TDICollection : public NFeList<TDICollectionItem> {};
 
-struct TdetExportCollectionItem : TNFeGroup<TdetExportCollectionItem> {
+struct TdetExportCollectionItem : NFeGroup<TdetExportCollectionItem> {
     std::string nDraw; // nDraw I51
     std::string nRE;   // nRE I53
     std::string chNFe; // chNFe I54
@@ -54,9 +54,9 @@ struct TdetExportCollectionItem : TNFeGroup<TdetExportCollectionItem> {
     bool operator==(const TdetExportCollectionItem &) const = default;
 };
 
-class TdetExportCollection : public TNFeList<TdetExportCollectionItem> {};
+class TdetExportCollection : public NFeList<TdetExportCollectionItem> {};
 
-struct TRastroCollectionItem : TNFeGroup<TRastroCollectionItem> {
+struct TRastroCollectionItem : NFeGroup<TRastroCollectionItem> {
     std::string nLote;  // nLote I81
     Currency qLote;     // qLote I82
     TDateTime dFab{};   // dFab I83
@@ -66,9 +66,9 @@ struct TRastroCollectionItem : TNFeGroup<TRastroCollectionItem> {
     bool operator==(const TRastroCollectionItem &) const = default;
 };
 
-class TRastroCollection : public TNFeList<TRastroCollectionItem> {};
+class TRastroCollection : public NFeList<TRastroCollectionItem> {};
 
-struct TMedCollectionItem : TNFeGroup<TMedCollectionItem> {
+struct TMedCollectionItem : NFeGroup<TMedCollectionItem> {
     std::string cProdANVISA;    // cProdANVISA K01a
     std::string xMotivoIsencao; // xMotivoIsencao K01b
     std::string nLote;          // nLote K02
@@ -80,9 +80,9 @@ struct TMedCollectionItem : TNFeGroup<TMedCollectionItem> {
     bool operator==(const TMedCollectionItem &) const = default;
 };
 
-class TMedCollection : public TNFeList<TMedCollectionItem> {};
+class TMedCollection : public NFeList<TMedCollectionItem> {};
 
-struct TArmaCollectionItem : TNFeGroup<TArmaCollectionItem> {
+struct TArmaCollectionItem : NFeGroup<TArmaCollectionItem> {
     TpcnTipoArma tpArma{}; // tpArma L02
     std::string nSerie;    // nSerie L03
     std::string nCano;     // nCano L04
@@ -91,17 +91,17 @@ struct TArmaCollectionItem : TNFeGroup<TArmaCollectionItem> {
     bool operator==(const TArmaCollectionItem &) const = default;
 };
 
-class TArmaCollection : public TNFeList<TArmaCollectionItem> {};
+class TArmaCollection : public NFeList<TArmaCollectionItem> {};
 
-struct TNVECollectionItem : TNFeGroup<TNVECollectionItem> {
+struct TNVECollectionItem : NFeGroup<TNVECollectionItem> {
     std::string NVE; // NVE I05a
 
     bool operator==(const TNVECollectionItem &) const = default;
 };
 
-class TNVECollection : public TNFeList<TNVECollectionItem> {};
+class TNVECollection : public NFeList<TNVECollectionItem> {};
 
-struct TCredPresumidoCollectionItem : TNFeGroup<TCredPresumidoCollectionItem> {
+struct TCredPresumidoCollectionItem : NFeGroup<TCredPresumidoCollectionItem> {
     std::string cCredPresumido; // cCredPresumido I05h
     double pCredPresumido{};    // pCredPresumido I05i
     double vCredPresumido{};    // vCredPresumido I05j
@@ -109,11 +109,11 @@ struct TCredPresumidoCollectionItem : TNFeGroup<TCredPresumidoCollectionItem> {
     bool operator==(const TCredPresumidoCollectionItem &) const = default;
 };
 
-class TCredPresumidoCollection : public TNFeList<TCredPresumidoCollectionItem> {};
+class TCredPresumidoCollection : public NFeList<TCredPresumidoCollectionItem> {};
 
 // ---------------------------------------------------------------- vehicle
 
-struct TveicProd : TNFeGroup<TveicProd> {
+struct TveicProd : NFeGroup<TveicProd> {
     TpcnTipoOperacao tpOP{};        // tpOp J02
     std::string chassi;             // chassi J03
     std::string cCor;               // cCor J04
@@ -148,7 +148,7 @@ struct TveicProd : TNFeGroup<TveicProd> {
 
 // ---------------------------------------------------------------- fuel
 
-struct TCIDE : TNFeGroup<TCIDE> {
+struct TCIDE : NFeGroup<TCIDE> {
     Currency qBCProd;   // qBCProd L106
     Currency vAliqProd; // vAliqProd L107
     Currency vCIDE;     // vCIDE L108
@@ -156,7 +156,7 @@ struct TCIDE : TNFeGroup<TCIDE> {
     bool operator==(const TCIDE &) const = default;
 };
 
-struct TICMSComb : TNFeGroup<TICMSComb> {
+struct TICMSComb : NFeGroup<TICMSComb> {
     Currency vBCICMS;   // vBCICMS L110
     Currency vICMS;     // vICMS L111
     Currency vBCICMSST; // vBCICMSST L112
@@ -165,14 +165,14 @@ struct TICMSComb : TNFeGroup<TICMSComb> {
     bool operator==(const TICMSComb &) const = default;
 };
 
-struct TICMSInter : TNFeGroup<TICMSInter> {
+struct TICMSInter : NFeGroup<TICMSInter> {
     Currency vBCICMSSTDest; // vBCICMSSTDest L115
     Currency vICMSSTDest;   // vICMSSTDest L116
 
     bool operator==(const TICMSInter &) const = default;
 };
 
-struct TICMSCons : TNFeGroup<TICMSCons> {
+struct TICMSCons : NFeGroup<TICMSCons> {
     Currency vBCICMSSTCons; // vBCICMSSTCons L118
     Currency vICMSSTCons;   // vICMSSTCons L119
     std::string UFcons;     // UFCons L120
@@ -180,7 +180,7 @@ struct TICMSCons : TNFeGroup<TICMSCons> {
     bool operator==(const TICMSCons &) const = default;
 };
 
-struct Tencerrante : TNFeGroup<Tencerrante> {
+struct Tencerrante : NFeGroup<Tencerrante> {
     int nBico{};      // nBico LA12
     int nBomba{};     // nBomba LA13
     int nTanque{};    // nTanque LA14
@@ -190,7 +190,7 @@ struct Tencerrante : TNFeGroup<Tencerrante> {
     bool operator==(const Tencerrante &) const = default;
 };
 
-struct TorigCombCollectionItem : TNFeGroup<TorigCombCollectionItem> {
+struct TorigCombCollectionItem : NFeGroup<TorigCombCollectionItem> {
     TindImport indImport{}; // indImport LA19
     int cUFOrig{};          // cUFOrig LA20
     Currency pOrig;         // pOrig LA21
@@ -198,9 +198,9 @@ struct TorigCombCollectionItem : TNFeGroup<TorigCombCollectionItem> {
     bool operator==(const TorigCombCollectionItem &) const = default;
 };
 
-class TorigCombCollection : public TNFeList<TorigCombCollectionItem> {};
+class TorigCombCollection : public NFeList<TorigCombCollectionItem> {};
 
-struct TComb : TNFeGroup<TComb> {
+struct TComb : NFeGroup<TComb> {
     int cProdANP{};               // cProdANP L102
     Currency pMixGN;              // pMixGN L102a
     std::string descANP;          // descANP LA03
@@ -224,7 +224,7 @@ struct TComb : TNFeGroup<TComb> {
 
 // ---------------------------------------------------------------- product
 
-struct TProd : TNFeGroup<TProd> {
+struct TProd : NFeGroup<TProd> {
     std::string cProd;                                 // cProd I02
     int nItem{};                                       // nItem H02
     std::string cEAN;                                  // cEAN I03
@@ -273,7 +273,7 @@ struct TProd : TNFeGroup<TProd> {
 // ---------------------------------------------------------------- item taxes
 
 // Every ICMS variant (all CSTs and CSOSNs) in one group.
-struct TICMS : TNFeGroup<TICMS> {
+struct TICMS : NFeGroup<TICMS> {
     TpcnOrigemMercadoria orig{};                          // orig N11
     TpcnCSTIcms CST{};                                    // CST N12
     TpcnCSOSNIcms CSOSN{};                                // CSOSN N12a
@@ -340,7 +340,7 @@ struct TICMS : TNFeGroup<TICMS> {
     bool operator==(const TICMS &) const = default;
 };
 
-struct TIPI : TNFeGroup<TIPI> {
+struct TIPI : NFeGroup<TIPI> {
     std::string clEnq;    // clEnq O02
     std::string CNPJProd; // CNPJProd O03
     std::string cSelo;    // cSelo O04
@@ -356,7 +356,7 @@ struct TIPI : TNFeGroup<TIPI> {
     bool operator==(const TIPI &) const = default;
 };
 
-struct TII : TNFeGroup<TII> {
+struct TII : NFeGroup<TII> {
     Currency vBc;      // vBC P02
     Currency vDespAdu; // vDespAdu P03
     Currency vII;      // vII P04
@@ -365,7 +365,7 @@ struct TII : TNFeGroup<TII> {
     bool operator==(const TII &) const = default;
 };
 
-struct TPIS : TNFeGroup<TPIS> {
+struct TPIS : NFeGroup<TPIS> {
     TpcnCstPis CST{};   // CST Q06
     Currency vBC;       // vBC Q07
     Currency pPIS;      // pPIS Q08
@@ -376,7 +376,7 @@ struct TPIS : TNFeGroup<TPIS> {
     bool operator==(const TPIS &) const = default;
 };
 
-struct TPISST : TNFeGroup<TPISST> {
+struct TPISST : NFeGroup<TPISST> {
     Currency vBc;                 // vBC R02
     Currency pPis;                // pPIS R03
     Currency qBCProd;             // qBCProd R04
@@ -387,7 +387,7 @@ struct TPISST : TNFeGroup<TPISST> {
     bool operator==(const TPISST &) const = default;
 };
 
-struct TCOFINS : TNFeGroup<TCOFINS> {
+struct TCOFINS : NFeGroup<TCOFINS> {
     TpcnCstCofins CST{}; // CST S06
     Currency vBC;        // vBC S07
     Currency pCOFINS;    // pCOFINS S08
@@ -399,7 +399,7 @@ struct TCOFINS : TNFeGroup<TCOFINS> {
     bool operator==(const TCOFINS &) const = default;
 };
 
-struct TCOFINSST : TNFeGroup<TCOFINSST> {
+struct TCOFINSST : NFeGroup<TCOFINSST> {
     Currency vBC;                       // vBC T02
     Currency pCOFINS;                   // pCOFINS T03
     Currency qBCProd;                   // qBCProd T04
@@ -410,7 +410,7 @@ struct TCOFINSST : TNFeGroup<TCOFINSST> {
     bool operator==(const TCOFINSST &) const = default;
 };
 
-struct TISSQN : TNFeGroup<TISSQN> {
+struct TISSQN : NFeGroup<TISSQN> {
     Currency vBC;                    // vBC U02
     Currency vAliq;                  // vAliq U03
     Currency vISSQN;                 // vISSQN U04
@@ -433,7 +433,7 @@ struct TISSQN : TNFeGroup<TISSQN> {
     bool operator==(const TISSQN &) const = default;
 };
 
-struct TICMSUFDest : TNFeGroup<TICMSUFDest> {
+struct TICMSUFDest : NFeGroup<TICMSUFDest> {
     Currency vBCUFDest;      // vBCUFDest NA03
     Currency vBCFCPUFDest;   // vBCFCPUFDest NA04
     Currency pFCPUFDest;     // pFCPUFDest NA05
@@ -450,7 +450,7 @@ struct TICMSUFDest : TNFeGroup<TICMSUFDest> {
 // ---------------------------------------------------------------- reform taxes
 // Carried by the INI form only; every amount and rate is a double.
 
-struct TgIS : TNFeGroup<TgIS> {
+struct TgIS : NFeGroup<TgIS> {
     TCSTIS CSTIS{};
     TcClassTribIS cClassTribIS{};
     double vBCIS{};
@@ -463,34 +463,34 @@ struct TgIS : TNFeGroup<TgIS> {
     bool operator==(const TgIS &) const = default;
 };
 
-struct TgDif : TNFeGroup<TgDif> {
+struct TgDif : NFeGroup<TgDif> {
     double pDif{};
     double vDif{};
 
     bool operator==(const TgDif &) const = default;
 };
 
-struct TgDifCBS : TNFeGroup<TgDifCBS> {
+struct TgDifCBS : NFeGroup<TgDifCBS> {
     double pDif{};
     double vDif{};
 
     bool operator==(const TgDifCBS &) const = default;
 };
 
-struct TgDevTrib : TNFeGroup<TgDevTrib> {
+struct TgDevTrib : NFeGroup<TgDevTrib> {
     double vDevTrib{};
 
     bool operator==(const TgDevTrib &) const = default;
 };
 
-struct TgRed : TNFeGroup<TgRed> {
+struct TgRed : NFeGroup<TgRed> {
     double pRedAliq{};
     double pAliqEfet{};
 
     bool operator==(const TgRed &) const = default;
 };
 
-struct TgIBSUF : TNFeGroup<TgIBSUF> {
+struct TgIBSUF : NFeGroup<TgIBSUF> {
     double pIBSUF{};
     TgDif gDif;
     TgDevTrib gDevTrib;
@@ -500,7 +500,7 @@ struct TgIBSUF : TNFeGroup<TgIBSUF> {
     bool operator==(const TgIBSUF &) const = default;
 };
 
-struct TgIBSMun : TNFeGroup<TgIBSMun> {
+struct TgIBSMun : NFeGroup<TgIBSMun> {
     double pIBSMun{};
     TgDifCBS gDif;
     TgDevTrib gDevTrib;
@@ -510,7 +510,7 @@ struct TgIBSMun : TNFeGroup<TgIBSMun> {
     bool operator==(const TgIBSMun &) const = default;
 };
 
-struct TgCBS : TNFeGroup<TgCBS> {
+struct TgCBS : NFeGroup<TgCBS> {
     double pCBS{};
     TgDifCBS gDif;
     TgDevTrib gDevTrib;
@@ -520,7 +520,7 @@ struct TgCBS : TNFeGroup<TgCBS> {
     bool operator==(const TgCBS &) const = default;
 };
 
-struct TgTribRegular : TNFeGroup<TgTribRegular> {
+struct TgTribRegular : NFeGroup<TgTribRegular> {
     TCSTIBSCBS CSTReg{};
     TcClassTrib cClassTribReg{};
     double pAliqEfetRegIBSUF{};
@@ -533,7 +533,7 @@ struct TgTribRegular : TNFeGroup<TgTribRegular> {
     bool operator==(const TgTribRegular &) const = default;
 };
 
-struct TgIBSCBSCredPres : TNFeGroup<TgIBSCBSCredPres> {
+struct TgIBSCBSCredPres : NFeGroup<TgIBSCBSCredPres> {
     TcCredPres cCredPres{};
     double pCredPres{};
     double vCredPres{};
@@ -542,7 +542,7 @@ struct TgIBSCBSCredPres : TNFeGroup<TgIBSCBSCredPres> {
     bool operator==(const TgIBSCBSCredPres &) const = default;
 };
 
-struct TgIBSCBS : TNFeGroup<TgIBSCBS> {
+struct TgIBSCBS : NFeGroup<TgIBSCBS> {
     double vBC{};
     TgIBSUF gIBSUF;
     TgIBSMun gIBSMun;
@@ -554,7 +554,7 @@ struct TgIBSCBS : TNFeGroup<TgIBSCBS> {
     bool operator==(const TgIBSCBS &) const = default;
 };
 
-struct TgIBSCBSMono : TNFeGroup<TgIBSCBSMono> {
+struct TgIBSCBSMono : NFeGroup<TgIBSCBSMono> {
     double qBCMono{};
     double adRemIBS{};
     double adRemCBS{};
@@ -580,14 +580,14 @@ struct TgIBSCBSMono : TNFeGroup<TgIBSCBSMono> {
     bool operator==(const TgIBSCBSMono &) const = default;
 };
 
-struct TgTransfCred : TNFeGroup<TgTransfCred> {
+struct TgTransfCred : NFeGroup<TgTransfCred> {
     double vCBS{};
     double vIBS{};
 
     bool operator==(const TgTransfCred &) const = default;
 };
 
-struct TIBSCBS : TNFeGroup<TIBSCBS> {
+struct TIBSCBS : NFeGroup<TIBSCBS> {
     TCSTIBSCBS CST{};
     TcClassTrib cClassTrib{};
     TgIBSCBS gIBSCBS;
@@ -599,7 +599,7 @@ struct TIBSCBS : TNFeGroup<TIBSCBS> {
 
 // ---------------------------------------------------------------- item
 
-struct TImposto : TNFeGroup<TImposto> {
+struct TImposto : NFeGroup<TImposto> {
     Currency vTotTrib;      // vTotTrib M02
     TICMS ICMS;             // ICMS N01
     TIPI IPI;               // IPI O01
@@ -618,7 +618,7 @@ struct TImposto : TNFeGroup<TImposto> {
 
 // One observation of the item, for the taxpayer (obsCont VA02) or for the
 // tax office (obsFisco VA05).
-struct TobsItem : TNFeGroup<TobsItem> {
+struct TobsItem : NFeGroup<TobsItem> {
     std::string xCampo; // xCampo VA03/VA06
     std::string xTexto; // xTexto VA04/VA07
 
@@ -626,14 +626,14 @@ struct TobsItem : TNFeGroup<TobsItem> {
 };
 
 // Document referenced by an item; carried by the INI form only.
-struct TDFeReferenciado : TNFeGroup<TDFeReferenciado> {
+struct TDFeReferenciado : NFeGroup<TDFeReferenciado> {
     std::string chaveAcesso;
     int nItem{};
 
     bool operator==(const TDFeReferenciado &) const = default;
 };
 
-struct TDetCollectionItem : TNFeGroup<TDetCollectionItem> {
+struct TDetCollectionItem : NFeGroup<TDetCollectionItem> {
     TProd Prod;                       // prod I01
     TImposto Imposto;                 // imposto M01
     Currency pDevol;                  // pDevol U51
@@ -647,6 +647,6 @@ struct TDetCollectionItem : TNFeGroup<TDetCollectionItem> {
     bool operator==(const TDetCollectionItem &) const = default;
 };
 
-class TDetCollection : public TNFeList<TDetCollectionItem> {};
+class TDetCollection : public NFeList<TDetCollectionItem> {};
 
 } // namespace orvo

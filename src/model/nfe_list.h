@@ -1,11 +1,11 @@
 #pragma once
 // Building blocks of the invoice model.
 //
-// TNFeGroup<T>: base of every group. A group is plain data; its copy is a
+// NFeGroup<T>: base of every group. A group is plain data; its copy is a
 // copy of every field in declaration order, owned groups and lists included
 // (the lists below copy their items, never share them).
 //
-// TNFeList<T>: base of every collection. It owns its items (their addresses
+// NFeList<T>: base of every collection. It owns its items (their addresses
 // stay stable while the list grows); copying a list frees the target's items
 // and then creates a fresh copy of each source item, in order.
 
@@ -15,35 +15,35 @@
 
 namespace orvo {
 
-template <typename Derived> struct TNFeGroup {
+template <typename Derived> struct NFeGroup {
     // Makes this group equal to Source, deep: nothing is shared afterwards.
     void Assign(const Derived &Source) { static_cast<Derived &>(*this) = Source; }
 
-    bool operator==(const TNFeGroup &) const = default;
+    bool operator==(const NFeGroup &) const = default;
 };
 
-template <typename T> class TNFeList : public TOrvoObjectList<T> {
+template <typename T> class NFeList : public TOrvoObjectList<T> {
     using Base = TOrvoObjectList<T>;
 
 public:
     using ItemType = T;
 
-    TNFeList() = default;
-    TNFeList(const TNFeList &Source) : Base() { Assign(Source); }
-    TNFeList &operator=(const TNFeList &Source) {
+    NFeList() = default;
+    NFeList(const NFeList &Source) : Base() { Assign(Source); }
+    NFeList &operator=(const NFeList &Source) {
         Assign(Source);
         return *this;
     }
-    TNFeList(TNFeList &&) noexcept = default;
-    TNFeList &operator=(TNFeList &&) noexcept = default;
-    ~TNFeList() override = default;
+    NFeList(NFeList &&) noexcept = default;
+    NFeList &operator=(NFeList &&) noexcept = default;
+    ~NFeList() override = default;
 
     // Add() creates an item exactly as New() does; Add(item) adopts one.
     using Base::Add;
     T &Add() { return this->New(); }
 
     // Frees this list's items, then appends a copy of each item of Source.
-    void Assign(const TNFeList &Source) {
+    void Assign(const NFeList &Source) {
         if (&Source == this)
             return;
         this->Clear();
@@ -51,7 +51,7 @@ public:
             this->New() = item;
     }
 
-    bool operator==(const TNFeList &other) const {
+    bool operator==(const NFeList &other) const {
         if (this->Count() != other.Count())
             return false;
         for (int i = 0; i < this->Count(); ++i)

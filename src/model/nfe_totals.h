@@ -14,7 +14,7 @@ namespace orvo {
 
 // ---------------------------------------------------------------- totals
 
-struct TICMSTot : TNFeGroup<TICMSTot> {
+struct TICMSTot : NFeGroup<TICMSTot> {
     Currency vBC;            // vBC W03
     Currency vICMS;          // vICMS W04
     Currency vICMSDeson;     // vICMSDeson W04a
@@ -48,7 +48,7 @@ struct TICMSTot : TNFeGroup<TICMSTot> {
     bool operator==(const TICMSTot &) const = default;
 };
 
-struct TISSQNtot : TNFeGroup<TISSQNtot> {
+struct TISSQNtot : NFeGroup<TISSQNtot> {
     Currency vServ;              // vServ W18
     Currency vBC;                // vBC W19
     Currency vISS;               // vISS W20
@@ -65,7 +65,7 @@ struct TISSQNtot : TNFeGroup<TISSQNtot> {
     bool operator==(const TISSQNtot &) const = default;
 };
 
-struct TretTrib : TNFeGroup<TretTrib> {
+struct TretTrib : NFeGroup<TretTrib> {
     Currency vRetPIS;    // vRetPIS W24
     Currency vRetCOFINS; // vRetCOFINS W25
     Currency vRetCSLL;   // vRetCSLL W26
@@ -79,13 +79,13 @@ struct TretTrib : TNFeGroup<TretTrib> {
 
 // Reform-tax totals: carried by the INI form only; every value is a double.
 
-struct TISTot : TNFeGroup<TISTot> {
+struct TISTot : NFeGroup<TISTot> {
     double vIS{};
 
     bool operator==(const TISTot &) const = default;
 };
 
-struct TgIBSUFTot : TNFeGroup<TgIBSUFTot> {
+struct TgIBSUFTot : NFeGroup<TgIBSUFTot> {
     double vDif{};
     double vDevTrib{};
     double vIBSUF{};
@@ -93,7 +93,7 @@ struct TgIBSUFTot : TNFeGroup<TgIBSUFTot> {
     bool operator==(const TgIBSUFTot &) const = default;
 };
 
-struct TgIBSMunTot : TNFeGroup<TgIBSMunTot> {
+struct TgIBSMunTot : NFeGroup<TgIBSMunTot> {
     double vDif{};
     double vDevTrib{};
     double vIBSMun{};
@@ -101,7 +101,7 @@ struct TgIBSMunTot : TNFeGroup<TgIBSMunTot> {
     bool operator==(const TgIBSMunTot &) const = default;
 };
 
-struct TgIBSTot : TNFeGroup<TgIBSTot> {
+struct TgIBSTot : NFeGroup<TgIBSTot> {
     TgIBSUFTot gIBSUFTot;
     TgIBSMunTot gIBSMunTot;
     double vIBS{};
@@ -110,7 +110,7 @@ struct TgIBSTot : TNFeGroup<TgIBSTot> {
     bool operator==(const TgIBSTot &) const = default;
 };
 
-struct TgCBSTot : TNFeGroup<TgCBSTot> {
+struct TgCBSTot : NFeGroup<TgCBSTot> {
     double vDif{};
     double vDevTrib{};
     double vCBS{};
@@ -119,7 +119,7 @@ struct TgCBSTot : TNFeGroup<TgCBSTot> {
     bool operator==(const TgCBSTot &) const = default;
 };
 
-struct TgMono : TNFeGroup<TgMono> {
+struct TgMono : NFeGroup<TgMono> {
     double vIBSMono{};
     double vCBSMono{};
     double vIBSMonoReten{};
@@ -130,7 +130,7 @@ struct TgMono : TNFeGroup<TgMono> {
     bool operator==(const TgMono &) const = default;
 };
 
-struct TIBSCBSTot : TNFeGroup<TIBSCBSTot> {
+struct TIBSCBSTot : NFeGroup<TIBSCBSTot> {
     double vBCIBSCBS{};
     TgIBSTot gIBS;
     TgCBSTot gCBS;
@@ -139,7 +139,7 @@ struct TIBSCBSTot : TNFeGroup<TIBSCBSTot> {
     bool operator==(const TIBSCBSTot &) const = default;
 };
 
-struct TTotal : TNFeGroup<TTotal> {
+struct TTotal : NFeGroup<TTotal> {
     TICMSTot ICMSTot;     // ICMSTot W02
     TISSQNtot ISSQNtot;   // ISSQNtot W17
     TretTrib retTrib;     // retTrib W23
@@ -152,7 +152,7 @@ struct TTotal : TNFeGroup<TTotal> {
 
 // ---------------------------------------------------------------- transport
 
-struct TTransporta : TNFeGroup<TTransporta> {
+struct TTransporta : NFeGroup<TTransporta> {
     std::string CNPJCPF; // CNPJ/CPF X04/X05
     std::string xNome;   // xNome X06
     std::string IE;      // IE X07
@@ -163,7 +163,7 @@ struct TTransporta : TNFeGroup<TTransporta> {
     bool operator==(const TTransporta &) const = default;
 };
 
-struct TretTransp : TNFeGroup<TretTransp> {
+struct TretTransp : NFeGroup<TretTransp> {
     Currency vServ;    // vServ X12
     Currency vBCRet;   // vBCRet X13
     Currency pICMSRet; // pICMSRet X14
@@ -174,7 +174,7 @@ struct TretTransp : TNFeGroup<TretTransp> {
     bool operator==(const TretTransp &) const = default;
 };
 
-struct TveicTransp : TNFeGroup<TveicTransp> {
+struct TveicTransp : NFeGroup<TveicTransp> {
     std::string placa; // placa X19
     std::string UF;    // UF X20
     std::string RNTC;  // RNTC X21
@@ -182,15 +182,15 @@ struct TveicTransp : TNFeGroup<TveicTransp> {
     bool operator==(const TveicTransp &) const = default;
 };
 
-struct TLacresCollectionItem : TNFeGroup<TLacresCollectionItem> {
+struct TLacresCollectionItem : NFeGroup<TLacresCollectionItem> {
     std::string nLacre; // nLacre X34
 
     bool operator==(const TLacresCollectionItem &) const = default;
 };
 
-class TLacresCollection : public TNFeList<TLacresCollectionItem> {};
+class TLacresCollection : public NFeList<TLacresCollectionItem> {};
 
-struct TVolCollectionItem : TNFeGroup<TVolCollectionItem> {
+struct TVolCollectionItem : NFeGroup<TVolCollectionItem> {
     int qVol{};               // qVol X27
     std::string esp;          // esp X28
     std::string marca;        // marca X29
@@ -202,9 +202,9 @@ struct TVolCollectionItem : TNFeGroup<TVolCollectionItem> {
     bool operator==(const TVolCollectionItem &) const = default;
 };
 
-class TVolCollection : public TNFeList<TVolCollectionItem> {};
+class TVolCollection : public NFeList<TVolCollectionItem> {};
 
-struct TReboqueCollectionItem : TNFeGroup<TReboqueCollectionItem> {
+struct TReboqueCollectionItem : NFeGroup<TReboqueCollectionItem> {
     std::string placa; // placa X23
     std::string UF;    // UF X24
     std::string RNTC;  // RNTC X25
@@ -212,9 +212,9 @@ struct TReboqueCollectionItem : TNFeGroup<TReboqueCollectionItem> {
     bool operator==(const TReboqueCollectionItem &) const = default;
 };
 
-class TReboqueCollection : public TNFeList<TReboqueCollectionItem> {};
+class TReboqueCollection : public NFeList<TReboqueCollectionItem> {};
 
-struct TTransp : TNFeGroup<TTransp> {
+struct TTransp : NFeGroup<TTransp> {
     TpcnModalidadeFrete modFrete{}; // modFrete X02
     TTransporta Transporta;         // transporta X03
     TretTransp retTransp;           // retTransp X11
@@ -229,7 +229,7 @@ struct TTransp : TNFeGroup<TTransp> {
 
 // ---------------------------------------------------------------- billing
 
-struct TFat : TNFeGroup<TFat> {
+struct TFat : NFeGroup<TFat> {
     std::string nFat; // nFat Y03
     Currency vOrig;   // vOrig Y04
     Currency vDesc;   // vDesc Y05
@@ -238,7 +238,7 @@ struct TFat : TNFeGroup<TFat> {
     bool operator==(const TFat &) const = default;
 };
 
-struct TDupCollectionItem : TNFeGroup<TDupCollectionItem> {
+struct TDupCollectionItem : NFeGroup<TDupCollectionItem> {
     std::string nDup;  // nDup Y08
     TDateTime dVenc{}; // dVenc Y09
     Currency vDup;     // vDup Y10
@@ -246,9 +246,9 @@ struct TDupCollectionItem : TNFeGroup<TDupCollectionItem> {
     bool operator==(const TDupCollectionItem &) const = default;
 };
 
-class TDupCollection : public TNFeList<TDupCollectionItem> {};
+class TDupCollection : public NFeList<TDupCollectionItem> {};
 
-struct TCobr : TNFeGroup<TCobr> {
+struct TCobr : NFeGroup<TCobr> {
     TFat Fat;           // fat Y02
     TDupCollection Dup; // dup Y07
 
@@ -257,7 +257,7 @@ struct TCobr : TNFeGroup<TCobr> {
 
 // ---------------------------------------------------------------- payment
 
-struct TpagCollectionItem : TNFeGroup<TpagCollectionItem> {
+struct TpagCollectionItem : NFeGroup<TpagCollectionItem> {
     TpcnFormaPagamento tPag{};                                        // tPag YA02
     std::string xPag;                                                 // xPag YA02a
     Currency vPag;                                                    // vPag YA03
@@ -275,12 +275,12 @@ struct TpagCollectionItem : TNFeGroup<TpagCollectionItem> {
     bool operator==(const TpagCollectionItem &) const = default;
 };
 
-class TpagCollection : public TNFeList<TpagCollectionItem> {
+class TpagCollection : public NFeList<TpagCollectionItem> {
 public:
     Currency vTroco; // vTroco YA09
 
     TpagCollection() = default;
-    TpagCollection(const TpagCollection &Source) : TNFeList() { Assign(Source); }
+    TpagCollection(const TpagCollection &Source) : NFeList() { Assign(Source); }
     TpagCollection &operator=(const TpagCollection &Source) {
         Assign(Source);
         return *this;
@@ -293,11 +293,11 @@ public:
     void Assign(const TpagCollection &Source);
 
     bool operator==(const TpagCollection &other) const {
-        return vTroco == other.vTroco && TNFeList::operator==(other);
+        return vTroco == other.vTroco && NFeList::operator==(other);
     }
 };
 
-struct TinfIntermed : TNFeGroup<TinfIntermed> {
+struct TinfIntermed : NFeGroup<TinfIntermed> {
     std::string CNPJ;         // CNPJ YB02
     std::string idCadIntTran; // idCadIntTran YB03
 
@@ -306,25 +306,25 @@ struct TinfIntermed : TNFeGroup<TinfIntermed> {
 
 // ---------------------------------------------------------------- additional information
 
-struct TobsContCollectionItem : TNFeGroup<TobsContCollectionItem> {
+struct TobsContCollectionItem : NFeGroup<TobsContCollectionItem> {
     std::string xCampo; // xCampo Z05
     std::string xTexto; // xTexto Z06
 
     bool operator==(const TobsContCollectionItem &) const = default;
 };
 
-class TobsContCollection : public TNFeList<TobsContCollectionItem> {};
+class TobsContCollection : public NFeList<TobsContCollectionItem> {};
 
-struct TobsFiscoCollectionItem : TNFeGroup<TobsFiscoCollectionItem> {
+struct TobsFiscoCollectionItem : NFeGroup<TobsFiscoCollectionItem> {
     std::string xCampo; // xCampo Z08
     std::string xTexto; // xTexto Z09
 
     bool operator==(const TobsFiscoCollectionItem &) const = default;
 };
 
-class TobsFiscoCollection : public TNFeList<TobsFiscoCollectionItem> {};
+class TobsFiscoCollection : public NFeList<TobsFiscoCollectionItem> {};
 
-struct TprocRefCollectionItem : TNFeGroup<TprocRefCollectionItem> {
+struct TprocRefCollectionItem : NFeGroup<TprocRefCollectionItem> {
     std::string nProc;               // nProc Z11
     TpcnIndicadorProcesso indProc{}; // indProc Z12
     TtpAto tpAto{};                  // tpAto Z13
@@ -332,9 +332,9 @@ struct TprocRefCollectionItem : TNFeGroup<TprocRefCollectionItem> {
     bool operator==(const TprocRefCollectionItem &) const = default;
 };
 
-class TprocRefCollection : public TNFeList<TprocRefCollectionItem> {};
+class TprocRefCollection : public NFeList<TprocRefCollectionItem> {};
 
-struct TInfAdic : TNFeGroup<TInfAdic> {
+struct TInfAdic : NFeGroup<TInfAdic> {
     std::string infAdFisco;       // infAdFisco Z02
     std::string infCpl;           // infCpl Z03
     TobsContCollection obsCont;   // obsCont Z04
@@ -346,7 +346,7 @@ struct TInfAdic : TNFeGroup<TInfAdic> {
 
 // ---------------------------------------------------------------- export, purchase
 
-struct TExporta : TNFeGroup<TExporta> {
+struct TExporta : NFeGroup<TExporta> {
     std::string UFembarq;     // UFEmbarq ZA02
     std::string xLocEmbarq;   // xLocEmbarq ZA03
     std::string UFSaidaPais;  // UFSaidaPais ZA02
@@ -356,7 +356,7 @@ struct TExporta : TNFeGroup<TExporta> {
     bool operator==(const TExporta &) const = default;
 };
 
-struct TCompra : TNFeGroup<TCompra> {
+struct TCompra : NFeGroup<TCompra> {
     std::string xNEmp; // xNEmp ZB02
     std::string xPed;  // xPed ZB03
     std::string xCont; // xCont ZB04
@@ -366,25 +366,25 @@ struct TCompra : TNFeGroup<TCompra> {
 
 // ---------------------------------------------------------------- sugar cane
 
-struct TForDiaCollectionItem : TNFeGroup<TForDiaCollectionItem> {
+struct TForDiaCollectionItem : NFeGroup<TForDiaCollectionItem> {
     int dia{};     // dia ZC05
     Currency qtde; // qtde ZC06
 
     bool operator==(const TForDiaCollectionItem &) const = default;
 };
 
-class TForDiaCollection : public TNFeList<TForDiaCollectionItem> {};
+class TForDiaCollection : public NFeList<TForDiaCollectionItem> {};
 
-struct TDeducCollectionItem : TNFeGroup<TDeducCollectionItem> {
+struct TDeducCollectionItem : NFeGroup<TDeducCollectionItem> {
     std::string xDed; // xDed ZC11
     Currency vDed;    // vDed ZC12
 
     bool operator==(const TDeducCollectionItem &) const = default;
 };
 
-class TDeducCollection : public TNFeList<TDeducCollectionItem> {};
+class TDeducCollection : public NFeList<TDeducCollectionItem> {};
 
-struct Tcana : TNFeGroup<Tcana> {
+struct Tcana : NFeGroup<Tcana> {
     std::string safra;        // safra ZC02
     std::string ref;          // ref ZC03
     TForDiaCollection fordia; // forDia ZC04
@@ -401,14 +401,14 @@ struct Tcana : TNFeGroup<Tcana> {
 
 // ---------------------------------------------------------------- closing groups
 
-struct TinfNFeSupl : TNFeGroup<TinfNFeSupl> {
+struct TinfNFeSupl : NFeGroup<TinfNFeSupl> {
     std::string qrCode;   // qrCode ZX02
     std::string urlChave; // urlChave ZX03
 
     bool operator==(const TinfNFeSupl &) const = default;
 };
 
-struct TinfRespTec : TNFeGroup<TinfRespTec> {
+struct TinfRespTec : NFeGroup<TinfRespTec> {
     std::string CNPJ;     // CNPJ #082
     std::string xContato; // xContato #083
     std::string email;    // email #084
@@ -419,16 +419,16 @@ struct TinfRespTec : TNFeGroup<TinfRespTec> {
     bool operator==(const TinfRespTec &) const = default;
 };
 
-struct TdefensivoCollectionItem : TNFeGroup<TdefensivoCollectionItem> {
+struct TdefensivoCollectionItem : NFeGroup<TdefensivoCollectionItem> {
     std::string nReceituario; // nReceituario ZF03
     std::string CPFRespTec;   // CPFRespTec ZF03a
 
     bool operator==(const TdefensivoCollectionItem &) const = default;
 };
 
-class TdefensivoCollection : public TNFeList<TdefensivoCollectionItem> {};
+class TdefensivoCollection : public NFeList<TdefensivoCollectionItem> {};
 
-struct TguiaTransito : TNFeGroup<TguiaTransito> {
+struct TguiaTransito : NFeGroup<TguiaTransito> {
     std::string UFGuia;                  // UFGuia ZF05
     TtpGuia tpGuia = TtpGuia::tpgNenhum; // tpGuia ZF06
     std::string serieGuia;               // serieGuia ZF07
@@ -437,7 +437,7 @@ struct TguiaTransito : TNFeGroup<TguiaTransito> {
     bool operator==(const TguiaTransito &) const = default;
 };
 
-struct Tagropecuario : TNFeGroup<Tagropecuario> {
+struct Tagropecuario : NFeGroup<Tagropecuario> {
     TdefensivoCollection defensivo; // defensivo ZF02
     TguiaTransito guiaTransito;     // guiaTransito ZF04
 

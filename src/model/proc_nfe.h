@@ -11,7 +11,7 @@
 
 namespace orvo {
 
-struct TProcNFe : TNFeGroup<TProcNFe> {
+struct TProcNFe : NFeGroup<TProcNFe> {
     TpcnTipoAmbiente tpAmb{}; // tpAmb
     std::string verAplic;     // verAplic
     std::string chNFe;        // chNFe

@@ -8,7 +8,7 @@
 
 namespace orvo {
 
-struct TSignature : TNFeGroup<TSignature> {
+struct TSignature : NFeGroup<TSignature> {
     std::string URI;             // Reference URI XS07
     std::string DigestValue;     // DigestValue XS17
     std::string SignatureValue;  // SignatureValue XS18

@@ -9,17 +9,17 @@ namespace orvo {
 namespace {
 
 // An item that counts its live instances, to see what a list frees.
-struct Tracked : TNFeGroup<Tracked> {
+struct Tracked : NFeGroup<Tracked> {
     static inline int alive = 0;
     int value = 0;
     Tracked() { ++alive; }
-    Tracked(const Tracked &o) : TNFeGroup(o), value(o.value) { ++alive; }
+    Tracked(const Tracked &o) : NFeGroup(o), value(o.value) { ++alive; }
     Tracked &operator=(const Tracked &) = default;
     ~Tracked() { --alive; }
     bool operator==(const Tracked &) const = default;
 };
 
-class TrackedList : public TNFeList<Tracked> {};
+class TrackedList : public NFeList<Tracked> {};
 
 class NFeList : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 
 #include "platform/certstore/cert_store.h"
 #include "platform/certstore/openssl_init.h"
+#include "platform/certstore/token_store.h"
 
 #include <gtest/gtest.h>
 
@@ -420,10 +421,13 @@ TemporaryCertStore::TemporaryCertStore() {
         throw std::runtime_error("temporary certificate store: mkdtemp failed");
     root_ = tmpl;
     certstore::CertStore::overrideRoot(root_);
+    // No card of the machine shows up in the listings of a test store.
+    certstore::TokenStore::overrideModule((root_ / "sem-modulo.so").string());
 }
 
 TemporaryCertStore::~TemporaryCertStore() {
     certstore::CertStore::overrideRoot({});
+    certstore::TokenStore::overrideModule({});
     std::error_code ec;
     fs::remove_all(root_, ec);
 }

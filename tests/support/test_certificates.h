@@ -76,7 +76,7 @@ const std::filesystem::path &testCertificatesDir();
 std::string readTestFile(const std::filesystem::path &path);
 
 // Points the certificate store (both scopes) at a fresh temporary folder for
-// its lifetime, then restores the standard places.
+// its lifetime, with no token module, then restores the standard places.
 class TemporaryCertStore {
 public:
     TemporaryCertStore();

@@ -9,9 +9,9 @@
 
 namespace orvo {
 
-class TWebServicesConfFuso {
+class WebServicesConfFuso {
 public:
-    virtual ~TWebServicesConfFuso() = default;
+    virtual ~WebServicesConfFuso() = default;
     // How the UTC offset is found (ModoDeteccao) and the manual offset text
     // (TimeZoneStr, "-03:00" form).
     virtual const TTimeZoneConf &TimeZoneConf() const = 0;

@@ -150,7 +150,7 @@ bool XmlContemAssinatura(const std::string &xml) {
     return lowerAscii(xml).find("<signature") != std::string::npos;
 }
 
-TDateTime AgoraNoFusoConfigurado(const TWebServicesConfFuso &webServices, const Clock &relogio) {
+TDateTime AgoraNoFusoConfigurado(const WebServicesConfFuso &webServices, const Clock &relogio) {
     const TDateTime local = relogio.Now();
     const TTimeZoneConf &fuso = webServices.TimeZoneConf();
     if (fuso.ModoDeteccao() == TTimeZoneModoDeteccao::tzSistema)

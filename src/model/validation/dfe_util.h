@@ -35,7 +35,7 @@ bool XmlContemAssinatura(const std::string &xml);
 
 // The current time in the zone the settings ask for. Outside tzSistema the
 // setting is also copied into the process-wide one.
-TDateTime AgoraNoFusoConfigurado(const TWebServicesConfFuso &webServices,
+TDateTime AgoraNoFusoConfigurado(const WebServicesConfFuso &webServices,
                                  const Clock &relogio = DefaultClock());
 
 // "ddd.ddd.ddd".

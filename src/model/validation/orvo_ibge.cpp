@@ -39,8 +39,8 @@ std::string nomeComparavel(std::string_view nome) {
 
 } // namespace
 
-std::vector<TOrvoIBGECidade> TOrvoIBGE::carregar() const {
-    std::vector<TOrvoIBGECidade> cidades;
+std::vector<IbgeCidade> TOrvoIBGE::carregar() const {
+    std::vector<IbgeCidade> cidades;
     std::error_code erro;
     if (CacheArquivo.empty() || !std::filesystem::is_regular_file(CacheArquivo, erro))
         return cidades;

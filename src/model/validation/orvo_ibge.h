@@ -10,7 +10,7 @@
 
 namespace orvo {
 
-struct TOrvoIBGECidade {
+struct IbgeCidade {
     int CodMunicipio = 0;
     std::string Municipio;
     std::string UF;
@@ -28,11 +28,11 @@ public:
     // empty name or an unknown state abbreviation.
     int BuscarPorNome(const std::string &cidade, const std::string &uf = "", bool exata = false);
 
-    const std::vector<TOrvoIBGECidade> &Cidades() const { return cidades_; }
+    const std::vector<IbgeCidade> &Cidades() const { return cidades_; }
 
 private:
-    std::vector<TOrvoIBGECidade> carregar() const;
-    std::vector<TOrvoIBGECidade> cidades_;
+    std::vector<IbgeCidade> carregar() const;
+    std::vector<IbgeCidade> cidades_;
 };
 
 } // namespace orvo

@@ -84,7 +84,7 @@ private:
 // --- Web services -------------------------------------------------------------
 
 // Also what the document utilities read to find the configured time zone.
-class TWebServicesConf : public TWebServicesConfFuso {
+class TWebServicesConf : public WebServicesConfFuso {
 public:
     explicit TWebServicesConf(TConfiguracoes &configuracoes);
     ~TWebServicesConf() override = default;

@@ -3,12 +3,14 @@
 #include "platform/certstore/crypto_core.h"
 #include "platform/certstore/openssl_init.h"
 #include "platform/certstore/pkcs12.h"
+#include "platform/certstore/token_store.h"
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
 #include "security/ssl_facade.h"
 
 #include <openssl/crypto.h>
 
+#include <mutex>
 #include <vector>
 
 namespace orvo {
@@ -36,6 +38,19 @@ std::string mensagemProvedor(unsigned long code) {
 
 [[noreturn]] void falhaCripto(const std::string &passo, unsigned long code) {
     throw EOrvoDFeException(passo + " , erro: $" + CodigoErroHex(code));
+}
+
+// Key container that cannot be opened: a token key that cannot be found.
+constexpr unsigned long kBadKeyset = 0x80090016;
+
+std::mutex &mutexPins() {
+    static std::mutex m;
+    return m;
+}
+
+std::string &listaPins() {
+    static std::string lista;
+    return lista;
 }
 
 certstore::StoreScope escopo(TSSLStoreLocation location) {
@@ -74,12 +89,54 @@ std::vector<certstore::Certificate> cadeia(const certstore::Certificate &cert,
 
 } // namespace
 
+std::optional<std::string> MensagemPinCartao(unsigned long ckr) {
+    switch (certstore::loginStatusFromCode(ckr)) {
+    case certstore::TokenLoginStatus::pinIncorrect:
+        return "O cartão não pode ser acessado porque o PIN errado foi apresentado.";
+    case certstore::TokenLoginStatus::pinLocked:
+        return "O cartão não pode ser acessado porque o número máximo de tentativas de entrada "
+               "de PIN foi atingido";
+    default:
+        return std::nullopt;
+    }
+}
+
+bool ListaPinsCartao::Contem(const std::string &numeroSerie) {
+    std::lock_guard lock(mutexPins());
+    return !numeroSerie.empty() &&
+           ("," + listaPins()).find("," + numeroSerie + ",") != std::string::npos;
+}
+
+void ListaPinsCartao::Adicionar(const std::string &numeroSerie) {
+    std::lock_guard lock(mutexPins());
+    if (numeroSerie.empty() ||
+        ("," + listaPins()).find("," + numeroSerie + ",") != std::string::npos)
+        return;
+    listaPins() += numeroSerie + ",";
+}
+
+void ListaPinsCartao::Remover(const std::string &numeroSerie) {
+    std::lock_guard lock(mutexPins());
+    std::string lista = "," + listaPins();
+    const auto pos = lista.find("," + numeroSerie + ",");
+    if (numeroSerie.empty() || pos == std::string::npos)
+        return;
+    lista.erase(pos, numeroSerie.size() + 1);
+    listaPins() = lista.substr(1);
+}
+
+std::string ListaPinsCartao::Texto() {
+    std::lock_guard lock(mutexPins());
+    return listaPins();
+}
+
 TDFeWinCrypt::~TDFeWinCrypt() {
     liberar();
 }
 
 void TDFeWinCrypt::liberar() {
     FpCertificado = certstore::Certificate();
+    FpNoCartao = false;
     FecharCertStore();
     FpPFXData.clear();
 }
@@ -107,7 +164,8 @@ std::string TDFeWinCrypt::GetCertPFXData() {
         FpPFXData = FpDFeSSL.DadosPFX();
         return FpPFXData;
     }
-    if (!FpCertificado.hasPrivateKey())
+    // A token key never leaves the token.
+    if (FpNoCartao || !FpCertificado.hasPrivateKey())
         throw EOrvoDFeExceptionNoPrivateKey("Certificado não permite Exportar Chave Privada.");
     const auto chain = cadeia(FpCertificado, escopo(FpDFeSSL.StoreLocation), FpDFeSSL.StoreName);
     std::string dados = certstore::writePkcs12(FpCertificado, chain, FpDFeSSL.Senha());
@@ -122,6 +180,13 @@ std::string TDFeWinCrypt::GetCertPFXData() {
 void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie() {
     AbrirCertStore();
     auto cert = FpStore->findBySerialNumber(FpDFeSSL.NumeroSerie());
+    if (!cert && FpDFeSSL.StoreLocation != TSSLStoreLocation::slLocalMachine) {
+        if (auto doToken = certstore::TokenStore::findBySerialNumber(FpDFeSSL.NumeroSerie())) {
+            FpCertificado = std::move(doToken->certificate);
+            FpNoCartao = true;
+            return;
+        }
+    }
     if (!cert)
         throw EOrvoDFeException("Certificado Série: \"" + FpDFeSSL.NumeroSerie() +
                                 "\", não encontrado!");
@@ -154,7 +219,48 @@ void TDFeWinCrypt::PreencherDadosCertificado() {
     if (FpCertificado.empty())
         throw EOrvoDFeException("Certificado Digital não Carregado!");
     PreencherRegistro(FpDadosCertificado, FpCertificado, true);
+    if (FpNoCartao)
+        FpDadosCertificado.Tipo = TSSLTipoCertificado::tpcA3;
     FpCertificadoLido = true;
+    if (!FpNoCartao)
+        return;
+    try {
+        EntregarPinCartao();
+    } catch (const EOrvoDFeException &) {
+        // No second attempt with the same PIN: that could block the card.
+        FpDFeSSL.SetSenha("");
+        FpDFeSSL.DescarregarCertificado();
+        throw;
+    }
+}
+
+void TDFeWinCrypt::EntregarPinCartao() {
+    const std::string numeroSerie = FpDadosCertificado.NumeroSerie;
+    const auto estado = certstore::TokenStore::loginState(FpCertificado);
+    if (!estado.found)
+        throw EOrvoDFeException(mensagemProvedor(kBadKeyset));
+    std::string senha = FpDFeSSL.Senha();
+    const bool comSenha = !senha.empty();
+    if ((comSenha && !ListaPinsCartao::Contem(numeroSerie)) ||
+        (estado.loginNeeded && estado.protectedPath)) {
+        const auto r = certstore::TokenStore::login(FpCertificado,
+                                                    estado.protectedPath ? nullptr : senha.c_str());
+        OPENSSL_cleanse(senha.data(), senha.size());
+        if (auto mensagem = MensagemPinCartao(r.code))
+            throw EOrvoDFeException(*mensagem);
+        // Other failures are left for the key lookup below to report.
+        if (r.status == certstore::TokenLoginStatus::ok)
+            ListaPinsCartao::Adicionar(numeroSerie);
+    } else {
+        OPENSSL_cleanse(senha.data(), senha.size());
+        if (!comSenha && estado.loginNeeded)
+            throw EOrvoDFeException("O certificado do token \"" + estado.tokenLabel +
+                                    "\" exige o PIN: informe a senha do certificado.");
+    }
+    auto comChave = certstore::TokenStore::withPrivateKey(FpCertificado);
+    if (!comChave)
+        throw EOrvoDFeException(mensagemProvedor(kBadKeyset));
+    FpCertificado = std::move(*comChave);
 }
 
 std::string TDFeWinCrypt::Versao() {
@@ -229,6 +335,12 @@ bool TDFeWinCrypt::ValidarHash(std::istream &AStream, TSSLDgst Digest, const std
 }
 
 void TDFeWinCrypt::DescarregarCertificado() {
+    const std::string numeroSerie = FpDadosCertificado.NumeroSerie;
+    if (ListaPinsCartao::Contem(numeroSerie)) {
+        if (!FpCertificado.empty())
+            certstore::TokenStore::logout(FpCertificado);
+        ListaPinsCartao::Remover(numeroSerie);
+    }
     liberar();
     TDFeSSLCryptClass::DescarregarCertificado();
 }
@@ -240,7 +352,7 @@ std::string TDFeWinCrypt::SelecionarCertificado() {
     certstore::CertificatePickerRequest pedido;
     pedido.title = "Selecione um Certificado";
     pedido.text = "Selecione o Certificado que deseja utilizar:";
-    pedido.certificates = FpStore->certificates();
+    pedido.certificates = CertificadosDaStore();
     if (const auto &picker = FpDFeSSL.certificatePicker()) {
         const auto escolha = picker(pedido);
         if (escolha && *escolha < pedido.certificates.size())
@@ -254,12 +366,20 @@ std::string TDFeWinCrypt::SelecionarCertificado() {
     return numeroSerie;
 }
 
+std::vector<certstore::Certificate> TDFeWinCrypt::CertificadosDaStore() {
+    std::vector<certstore::Certificate> result = FpStore->certificates();
+    if (FpDFeSSL.StoreLocation != TSSLStoreLocation::slLocalMachine)
+        for (auto &doToken : certstore::TokenStore::certificates())
+            result.push_back(std::move(doToken.certificate));
+    return result;
+}
+
 void TDFeWinCrypt::LerCertificadosStore() {
     FpListaCertificados.Clear();
     const bool estavaAberta = FpStore.has_value();
     try {
         AbrirCertStore();
-        for (const auto &cert : FpStore->certificates())
+        for (const auto &cert : CertificadosDaStore())
             PreencherRegistro(FpListaCertificados.New(), cert, false);
     } catch (...) {
         if (!estavaAberta)

@@ -9,8 +9,24 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvo {
+
+// The message for a smart-card login refused with this PKCS#11 code (wrong
+// PIN, PIN blocked); empty for every other code.
+std::optional<std::string> MensagemPinCartao(unsigned long ckr);
+
+// The process-wide list of the serial numbers of smart-card certificates
+// whose PIN has been handed to the token, as "<serial>,<serial>,". Shared by
+// every facade of the process; guarded by a lock.
+class ListaPinsCartao {
+public:
+    static bool Contem(const std::string &numeroSerie);
+    static void Adicionar(const std::string &numeroSerie);
+    static void Remover(const std::string &numeroSerie);
+    static std::string Texto();
+};
 
 class TDFeWinCrypt : public TDFeSSLCryptClass {
 public:
@@ -38,6 +54,10 @@ public:
 
 private:
     void AbrirCertStore();
+    // Logs in to the token of a smart-card certificate and takes its key.
+    void EntregarPinCartao();
+    // Store entries, then (outside the machine scope) token certificates.
+    std::vector<certstore::Certificate> CertificadosDaStore();
     void FecharCertStore() { FpStore.reset(); }
     void liberar();
     std::string nomeAlgoritmo(TSSLDgst Digest) const;
@@ -48,7 +68,8 @@ private:
 
     certstore::Certificate FpCertificado;
     std::optional<certstore::CertStore> FpStore;
-    std::string FpPFXData; // cached export
+    std::string FpPFXData;   // cached export
+    bool FpNoCartao = false; // the held certificate is on a token
 };
 
 } // namespace orvo

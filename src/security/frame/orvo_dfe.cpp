@@ -41,7 +41,7 @@ bool DeclaraUtf8(std::string_view conteudo) {
 }
 
 std::unique_ptr<FrameSecurityFacade> CriarFachadaSegurancaPadrao() {
-    return std::make_unique<TDFeSSLDoComponente>();
+    return std::make_unique<SslDoComponente>();
 }
 
 std::string PrepararXmlUtf8(std::string_view conteudo) {

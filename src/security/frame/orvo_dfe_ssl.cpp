@@ -2,6 +2,6 @@
 
 namespace orvo {
 
-TDFeSSLDoComponente::TDFeSSLDoComponente(std::unique_ptr<TDFeSSL> ssl) : ssl_(std::move(ssl)) {}
+SslDoComponente::SslDoComponente(std::unique_ptr<TDFeSSL> ssl) : ssl_(std::move(ssl)) {}
 
 } // namespace orvo

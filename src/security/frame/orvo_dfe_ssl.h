@@ -10,9 +10,9 @@
 
 namespace orvo {
 
-class TDFeSSLDoComponente final : public FrameSecurityFacade {
+class SslDoComponente final : public FrameSecurityFacade {
 public:
-    explicit TDFeSSLDoComponente(std::unique_ptr<TDFeSSL> ssl = std::make_unique<TDFeSSL>());
+    explicit SslDoComponente(std::unique_ptr<TDFeSSL> ssl = std::make_unique<TDFeSSL>());
 
     TDFeSSL *Fachada() override { return ssl_.get(); }
 

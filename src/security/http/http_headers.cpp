@@ -4,7 +4,7 @@
 
 namespace orvo {
 
-void THeaderList::AddHeader(const std::string &name, const std::string &value) {
+void HeaderList::AddHeader(const std::string &name, const std::string &value) {
     const std::string line = name + ": " + value;
     for (auto &l : lines_)
         if (l.rfind(name, 0) == 0) {
@@ -14,7 +14,7 @@ void THeaderList::AddHeader(const std::string &name, const std::string &value) {
     lines_.push_back(line);
 }
 
-std::string THeaderList::GetHeaderValue(const std::string &nameWithColon) const {
+std::string HeaderList::GetHeaderValue(const std::string &nameWithColon) const {
     for (const auto &l : lines_)
         if (l.rfind(nameWithColon, 0) == 0) {
             const auto colon = l.find(':');
@@ -23,24 +23,24 @@ std::string THeaderList::GetHeaderValue(const std::string &nameWithColon) const 
     return {};
 }
 
-void THeaderList::Insert(std::size_t index, const std::string &line) {
+void HeaderList::Insert(std::size_t index, const std::string &line) {
     if (index > lines_.size())
         index = lines_.size();
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), line);
 }
 
-void THeaderList::Append(const THeaderList &other) {
+void HeaderList::Append(const HeaderList &other) {
     lines_.insert(lines_.end(), other.lines_.begin(), other.lines_.end());
 }
 
-std::string THeaderList::Text() const {
+std::string HeaderList::Text() const {
     std::string out;
     for (const auto &l : lines_)
         out += l + "\r\n";
     return out;
 }
 
-std::string THeaderList::TextForLog() const {
+std::string HeaderList::TextForLog() const {
     std::string out;
     for (const auto &l : lines_) {
         const auto colon = l.find(':');

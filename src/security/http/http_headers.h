@@ -9,7 +9,7 @@
 
 namespace orvo {
 
-class THeaderList {
+class HeaderList {
 public:
     void AddHeader(const std::string &name, const std::string &value);
     // Asked for as the name followed by ":"; the text after the first ":" of
@@ -18,7 +18,7 @@ public:
 
     void Add(const std::string &line) { lines_.push_back(line); }
     void Insert(std::size_t index, const std::string &line);
-    void Append(const THeaderList &other);
+    void Append(const HeaderList &other);
     void Clear() { lines_.clear(); }
     std::size_t Count() const { return lines_.size(); }
     const std::string &operator[](std::size_t i) const { return lines_.at(i); }

@@ -13,7 +13,7 @@ std::unique_ptr<TDFeSSLHttpClass> TDFeHttpIndy::NovaInstancia(TDFeSSL &dfeSSL) c
 
 void TDFeHttpIndy::PrepararRequisicao() {
     TDFeSSLHttpClass::PrepararRequisicao();
-    const TDFeHttpSettings s = ConfiguracoesAtuais();
+    const HttpSettings s = ConfiguracoesAtuais();
     request_ = http::HttpRequest{};
     proxy_.clear();
     if (!s.ProxyHost.empty()) {
@@ -33,7 +33,7 @@ void TDFeHttpIndy::PrepararRequisicao() {
     request_.trustFolders = s.TrustFolders;
     request_.caFile = s.ArquivoCA;
 
-    THeaderList headers;
+    HeaderList headers;
     if (!SoapAction.empty())
         headers.AddHeader("SOAPAction", "\"" + SoapAction + "\"");
     headers.Append(HeaderReq);

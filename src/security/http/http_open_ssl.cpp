@@ -7,7 +7,7 @@
 
 namespace orvo {
 
-TSocketError SocketErrorFor(int platformCode) {
+SocketError SocketErrorFor(int platformCode) {
     namespace e = http::errors;
     switch (platformCode) {
     case e::kNone:
@@ -34,7 +34,7 @@ std::unique_ptr<TDFeSSLHttpClass> TDFeHttpOpenSSL::NovaInstancia(TDFeSSL &dfeSSL
     return std::make_unique<TDFeHttpOpenSSL>(dfeSSL);
 }
 
-TDFeHttpSettings TDFeHttpOpenSSL::CapturarConfiguracoes() {
+HttpSettings TDFeHttpOpenSSL::CapturarConfiguracoes() {
     return HttpSettingsFrom(FpDFeSSL, true);
 }
 
@@ -48,7 +48,7 @@ void TDFeHttpOpenSSL::PrepararRequisicao() {
     request_ = http::HttpRequest{};
     lastError_.clear();
     socketErrorDesc_.clear();
-    const TDFeHttpSettings s = ConfiguracoesAtuais();
+    const HttpSettings s = ConfiguracoesAtuais();
 
     request_.proxy.host = s.ProxyHost;
     request_.proxy.port = s.ProxyPort;
@@ -57,7 +57,7 @@ void TDFeHttpOpenSSL::PrepararRequisicao() {
     request_.userAgent = "Synapse OpenSSL Orvo/1.0";
 
     // The client writes the Host line without the port number.
-    THeaderList headers;
+    HeaderList headers;
     headers.Add("Host: " + SplitUrl(URL).Host);
     if (!MimeType.empty())
         headers.Add("Content-Type: " + MimeType);
@@ -91,7 +91,7 @@ void TDFeHttpOpenSSL::Execute() {
     request_.url = URL;
     const http::HttpResponse reply = client_.perform(request_);
     FpHTTPResultCode = reply.status;
-    const TSocketError socket = SocketErrorFor(reply.errorCode);
+    const SocketError socket = SocketErrorFor(reply.errorCode);
     FpInternalErrorCode = socket.code;
     socketErrorDesc_ = socket.desc;
     if (!reply.ok()) {

@@ -20,7 +20,7 @@ public:
     void Abortar() override;
     std::unique_ptr<TDFeSSLHttpClass> NovaInstancia(TDFeSSL &dfeSSL) const override;
     // The certificate goes as PKCS#12 data.
-    TDFeHttpSettings CapturarConfiguracoes() override;
+    HttpSettings CapturarConfiguracoes() override;
 
     // The request as the client will send it (after PrepararRequisicao).
     const http::HttpRequest &Requisicao() const { return request_; }
@@ -35,10 +35,10 @@ private:
 };
 
 // The socket library's code and text for a failure of the platform engine.
-struct TSocketError {
+struct SocketError {
     int code;
     std::string desc;
 };
-TSocketError SocketErrorFor(int platformCode);
+SocketError SocketErrorFor(int platformCode);
 
 } // namespace orvo

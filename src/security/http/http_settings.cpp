@@ -5,8 +5,8 @@
 
 namespace orvo {
 
-TDFeHttpSettings HttpSettingsFrom(TDFeSSL &ssl, bool comPFX) {
-    TDFeHttpSettings s;
+HttpSettings HttpSettingsFrom(TDFeSSL &ssl, bool comPFX) {
+    HttpSettings s;
     s.ProxyHost = ssl.ProxyHost;
     s.ProxyPort = ssl.ProxyPort;
     s.ProxyUser = ssl.ProxyUser;

@@ -15,7 +15,7 @@ namespace orvo {
 
 class TDFeSSL;
 
-struct TDFeHttpSettings {
+struct HttpSettings {
     std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
     int TimeOut = 5000;
     TSSLType SSLType = TSSLType::LT_TLSv1_2;
@@ -32,6 +32,6 @@ struct TDFeHttpSettings {
 
 // Reads the settings from the facade. With `comPFX` the certificate is also
 // taken as PKCS#12 data. Loads the certificate when UseCertificateHTTP.
-TDFeHttpSettings HttpSettingsFrom(TDFeSSL &ssl, bool comPFX = false);
+HttpSettings HttpSettingsFrom(TDFeSSL &ssl, bool comPFX = false);
 
 } // namespace orvo

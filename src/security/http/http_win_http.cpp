@@ -22,7 +22,7 @@ std::unique_ptr<TDFeSSLHttpClass> TDFeHttpWinHttp::NovaInstancia(TDFeSSL &dfeSSL
 void TDFeHttpWinHttp::PrepararRequisicao() {
     TDFeSSLHttpClass::PrepararRequisicao();
     lastErrorText_.clear();
-    const TDFeHttpSettings s = ConfiguracoesAtuais();
+    const HttpSettings s = ConfiguracoesAtuais();
     TOrvoWinReqResp &e = *engine_;
     e.Clear();
     e.ProxyHost = s.ProxyHost;

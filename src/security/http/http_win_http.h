@@ -29,7 +29,7 @@ public:
 
 private:
     bool winInet_;
-    std::unique_ptr<TOrvoPlatformReqResp> engine_;
+    std::unique_ptr<PlatformReqResp> engine_;
     std::string lastErrorText_;
 };
 

@@ -31,8 +31,8 @@ std::string replaceFirst(std::string text, const std::string &what, const std::s
 
 } // namespace
 
-TOrvoUrlParts SplitUrl(const std::string &url) {
-    TOrvoUrlParts p;
+UrlParts SplitUrl(const std::string &url) {
+    UrlParts p;
     std::string rest = url;
     const auto scheme = rest.find("://");
     if (scheme != std::string::npos) {
@@ -193,7 +193,7 @@ void TOrvoWinReqResp::Clear() {
 }
 
 std::string TOrvoWinReqResp::MontarCabecalhoRequisicao() const {
-    THeaderList h = HeaderReq;
+    HeaderList h = HeaderReq;
     std::string hostLine = "Host: " + parts_.Host;
     if (parts_.Port != (UseSSL() ? "443" : "80"))
         hostLine += ":" + parts_.Port;
@@ -268,7 +268,7 @@ bool TOrvoWinReqResp::SetHeaderReq() {
     CheckSession();
     // The header text goes to the log with its credentials masked.
     const std::string text = MontarCabecalhoRequisicao();
-    THeaderList shown;
+    HeaderList shown;
     std::size_t start = 0;
     while (start < text.size()) {
         const auto end = text.find("\r\n", start);
@@ -481,33 +481,33 @@ void TOrvoWinReqResp::Execute(const std::string &DataToPost, std::string &AResp)
 }
 
 // ---------------------------------------------------------------------------
-// TOrvoPlatformReqResp
+// PlatformReqResp
 
-void TOrvoPlatformReqResp::Abortar() {
+void PlatformReqResp::Abortar() {
     // Only the thread-safe part here: the exchange in the other thread ends
     // with "cancelled" and closes its own handles.
     exchange_.abort();
 }
 
-bool TOrvoPlatformReqResp::SessaoAberta() const {
+bool PlatformReqResp::SessaoAberta() const {
     return sessionOpen_ && !exchange_.aborted();
 }
 
-int TOrvoPlatformReqResp::LerCodigoResultadoHttp() {
+int PlatformReqResp::LerCodigoResultadoHttp() {
     return requestOpen_ && reply_ ? reply_->status : 0;
 }
 
-void TOrvoPlatformReqResp::ReiniciarRequisicao() {
+void PlatformReqResp::ReiniciarRequisicao() {
     // An abort that came before the exchange started cancels it: it is
     // consumed only when the exchange ends.
     TOrvoWinReqResp::ReiniciarRequisicao();
 }
 
-void TOrvoPlatformReqResp::ExecucaoTerminada() {
+void PlatformReqResp::ExecucaoTerminada() {
     exchange_.clearAbort();
 }
 
-bool TOrvoPlatformReqResp::AbrirHandleSessao() {
+bool PlatformReqResp::AbrirHandleSessao() {
     pending_ = http::HttpRequest{};
     pending_.userAgent = UserAgent();
     pending_.trustFolders = TrustFolders;
@@ -525,7 +525,7 @@ bool TOrvoPlatformReqResp::AbrirHandleSessao() {
     return sessionOpen_;
 }
 
-bool TOrvoPlatformReqResp::SetConnectionTimeOut() {
+bool PlatformReqResp::SetConnectionTimeOut() {
     TOrvoWinReqResp::SetConnectionTimeOut();
     if (TimeOut > 0)
         pending_.timeOuts = {SetsResolveTimeOut() ? TimeOut : 0, TimeOut, TimeOut, TimeOut};
@@ -534,7 +534,7 @@ bool TOrvoPlatformReqResp::SetConnectionTimeOut() {
     return true;
 }
 
-bool TOrvoPlatformReqResp::SetConnectionSSL() {
+bool PlatformReqResp::SetConnectionSSL() {
     TOrvoWinReqResp::SetConnectionSSL();
     pending_.tls = http::TlsRange::Tls12To13;
     if (SelectsTlsProtocol() && UseSSL()) {
@@ -546,13 +546,13 @@ bool TOrvoPlatformReqResp::SetConnectionSSL() {
     return true;
 }
 
-bool TOrvoPlatformReqResp::AbrirHandleConexao() {
+bool PlatformReqResp::AbrirHandleConexao() {
     TOrvoWinReqResp::AbrirHandleConexao();
     connectionOpen_ = true;
     return true;
 }
 
-bool TOrvoPlatformReqResp::AbrirHandleRequisicao() {
+bool PlatformReqResp::AbrirHandleRequisicao() {
     TOrvoWinReqResp::AbrirHandleRequisicao();
     if (!connectionOpen_) {
         StoreCodes(http::errors::kCancelled);
@@ -566,18 +566,18 @@ bool TOrvoPlatformReqResp::AbrirHandleRequisicao() {
     return true;
 }
 
-bool TOrvoPlatformReqResp::SetConnectionCertificate() {
+bool PlatformReqResp::SetConnectionCertificate() {
     TOrvoWinReqResp::SetConnectionCertificate();
     pending_.clientCertificate = UseSSL() && CertContext ? *CertContext : http::ClientCertificate{};
     return true;
 }
 
-bool TOrvoPlatformReqResp::SetConnectionSecurityFlags() {
+bool PlatformReqResp::SetConnectionSecurityFlags() {
     // The server certificate is always verified: nothing is relaxed here.
     return TOrvoWinReqResp::SetConnectionSecurityFlags();
 }
 
-bool TOrvoPlatformReqResp::SetProxyUser() {
+bool PlatformReqResp::SetProxyUser() {
     TOrvoWinReqResp::SetProxyUser();
     if (!trim(ProxyUser).empty()) {
         pending_.proxy.user = ProxyUser;
@@ -587,7 +587,7 @@ bool TOrvoPlatformReqResp::SetProxyUser() {
     return true;
 }
 
-bool TOrvoPlatformReqResp::SetHeaderReq() {
+bool PlatformReqResp::SetHeaderReq() {
     if (!TOrvoWinReqResp::SetHeaderReq())
         return false;
     const std::string text = MontarCabecalhoRequisicao();
@@ -601,7 +601,7 @@ bool TOrvoPlatformReqResp::SetHeaderReq() {
     return true;
 }
 
-bool TOrvoPlatformReqResp::SendData(const std::string &body) {
+bool PlatformReqResp::SendData(const std::string &body) {
     if (!TOrvoWinReqResp::SendData(body))
         return false;
     pending_.method = Method();
@@ -615,7 +615,7 @@ bool TOrvoPlatformReqResp::SendData(const std::string &body) {
     return true;
 }
 
-bool TOrvoPlatformReqResp::ReceiveResponse() {
+bool PlatformReqResp::ReceiveResponse() {
     if (reply_ && !reply_->ok()) {
         // Also an exchange aborted from another thread: its code tells why.
         StoreCodes(reply_->errorCode);
@@ -631,7 +631,7 @@ bool TOrvoPlatformReqResp::ReceiveResponse() {
     return true;
 }
 
-long TOrvoPlatformReqResp::ReadData(char *buffer, long size) {
+long PlatformReqResp::ReadData(char *buffer, long size) {
     if (TOrvoWinReqResp::ReadData(buffer, size) < 0 || !reply_)
         return -1;
     const auto &body = reply_->body;
@@ -641,7 +641,7 @@ long TOrvoPlatformReqResp::ReadData(char *buffer, long size) {
     return static_cast<long>(n);
 }
 
-void TOrvoPlatformReqResp::FecharHandles() {
+void PlatformReqResp::FecharHandles() {
     TOrvoWinReqResp::FecharHandles();
     reply_.reset();
     readPos_ = 0;

@@ -23,13 +23,13 @@ public:
 };
 
 // Parts of a URL as the engine splits it.
-struct TOrvoUrlParts {
+struct UrlParts {
     std::string Prot; // scheme, "http" when absent
     std::string Host; // an IPv6 literal keeps its brackets
     std::string Port; // "80", or "443" for https, when absent
     std::string URI;  // "/" + path and query
 };
-TOrvoUrlParts SplitUrl(const std::string &url);
+UrlParts SplitUrl(const std::string &url);
 
 // The URL a redirection leads to: Location (cut before ";", trimmed) taken
 // as it is when it contains "://" or begins with "www."; with the current
@@ -60,8 +60,8 @@ public:
     std::string Charsets = "utf-8";
     std::string SOAPAction;
     std::string Data;
-    THeaderList HeaderReq;
-    THeaderList HeaderResp;
+    HeaderList HeaderReq;
+    HeaderList HeaderResp;
     // The client certificate (in memory); none = no certificate presented.
     std::optional<http::ClientCertificate> CertContext;
     TSSLType SSLType = TSSLType::LT_all;
@@ -137,12 +137,12 @@ private:
     [[noreturn]] void Fail(const char *format) const;
 
     std::string url_;
-    TOrvoUrlParts parts_;
+    UrlParts parts_;
     std::string method_ = "GET";
 };
 
 // The steps on the platform's HTTP engine (shared by both flavours).
-class TOrvoPlatformReqResp : public TOrvoWinReqResp {
+class PlatformReqResp : public TOrvoWinReqResp {
 public:
     void Abortar() override;
 
@@ -179,7 +179,7 @@ protected:
 
 // WinHTTP flavour: user agent "WinHTTP Orvo/1.0", named proxy with the
 // bypass list "localhost", four time-outs, TLS protocol from SSLType.
-class TOrvoWinHTTPReqResp : public TOrvoPlatformReqResp {
+class TOrvoWinHTTPReqResp : public PlatformReqResp {
 protected:
     std::string UserAgent() const override { return "WinHTTP Orvo/1.0"; }
     std::string NamedProxyBypass() const override { return "localhost"; }
@@ -189,7 +189,7 @@ protected:
 
 // WinINet flavour: user agent "WinINet Orvo/1.0", named proxy without bypass
 // list, connect/send/receive time-outs only, no TLS protocol selection.
-class TOrvoWinINetReqResp : public TOrvoPlatformReqResp {
+class TOrvoWinINetReqResp : public PlatformReqResp {
 protected:
     std::string UserAgent() const override { return "WinINet Orvo/1.0"; }
     std::string NamedProxyBypass() const override { return ""; }

@@ -26,8 +26,8 @@ public:
     std::string Method;
     std::string MimeType;
     std::string SoapAction;
-    THeaderList HeaderReq;  // request header lines (such as Authorization)
-    THeaderList HeaderResp; // reply header lines, status line first
+    HeaderList HeaderReq;  // request header lines (such as Authorization)
+    HeaderList HeaderResp; // reply header lines, status line first
 
     // Status of the last reply and the platform error of the last exchange.
     int HTTPResultCode() const { return FpHTTPResultCode; }
@@ -62,11 +62,11 @@ public:
     virtual std::unique_ptr<TDFeSSLHttpClass> NovaInstancia(TDFeSSL &dfeSSL) const;
     // The facade's settings of this moment (loads the certificate when it is
     // to be presented).
-    virtual TDFeHttpSettings CapturarConfiguracoes();
+    virtual HttpSettings CapturarConfiguracoes();
     // Settings taken once (a send thread's back-end); when empty, every
     // exchange reads the facade anew.
-    std::optional<TDFeHttpSettings> Configuracoes;
-    TDFeHttpSettings ConfiguracoesAtuais();
+    std::optional<HttpSettings> Configuracoes;
+    HttpSettings ConfiguracoesAtuais();
     // Codes of an exchange run elsewhere (a send thread) handed back.
     void DefinirCodigos(int httpResultCode, int internalErrorCode);
 

@@ -8,11 +8,11 @@ std::unique_ptr<TDFeSSLHttpClass> TDFeSSLHttpClass::NovaInstancia(TDFeSSL &dfeSS
     return std::make_unique<TDFeSSLHttpClass>(dfeSSL);
 }
 
-TDFeHttpSettings TDFeSSLHttpClass::CapturarConfiguracoes() {
+HttpSettings TDFeSSLHttpClass::CapturarConfiguracoes() {
     return HttpSettingsFrom(FpDFeSSL, false);
 }
 
-TDFeHttpSettings TDFeSSLHttpClass::ConfiguracoesAtuais() {
+HttpSettings TDFeSSLHttpClass::ConfiguracoesAtuais() {
     return Configuracoes ? *Configuracoes : CapturarConfiguracoes();
 }
 

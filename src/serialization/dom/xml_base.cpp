@@ -79,7 +79,7 @@ int CasasDecimais(TTipoCampoXml kind) {
     }
 }
 
-TValorXml LerCampoTipado(const TOrvoXmlNode *node, TTipoCampoXml kind) {
+ValorXml LerCampoTipado(const TOrvoXmlNode *node, TTipoCampoXml kind) {
     const std::string text = node != nullptr ? trim(node->Content()) : std::string();
     using K = TTipoCampoXml;
     switch (kind) {
@@ -106,24 +106,23 @@ TValorXml LerCampoTipado(const TOrvoXmlNode *node, TTipoCampoXml kind) {
             return ReadImpliedDecimal(text, CasasDecimais(kind));
         return parseDecimalLenient(text, 0.0);
     case K::tcxHora:
-        return TDataHoraXml{text.empty() ? 0 : ReadTime(text, 3, 6)};
+        return DataHoraXml{text.empty() ? 0 : ReadTime(text, 3, 6)};
     case K::tcxHoraCompacta:
-        return TDataHoraXml{text.empty() ? 0 : ReadTime(text, 2, 4)};
+        return DataHoraXml{text.empty() ? 0 : ReadTime(text, 2, 4)};
     case K::tcxData:
     case K::tcxDataHora:
     case K::tcxDataCompacta:
-        return TDataHoraXml{ParseDateByLayout(text, "YYYY/MM/DD")};
+        return DataHoraXml{ParseDateByLayout(text, "YYYY/MM/DD")};
     case K::tcxDataHoraCompacta:
         if (IsCompactDateTime(text))
-            return TDataHoraXml{ParseDateByLayout(text.substr(0, 8) + "T" + text.substr(8, 2) +
-                                                      ":" + text.substr(10, 2) + ":" +
-                                                      text.substr(12, 2),
-                                                  "YYYY/MM/DD")};
-        return TDataHoraXml{ParseDateByLayout(text, "YYYY/MM/DD")};
+            return DataHoraXml{ParseDateByLayout(text.substr(0, 8) + "T" + text.substr(8, 2) + ":" +
+                                                     text.substr(10, 2) + ":" + text.substr(12, 2),
+                                                 "YYYY/MM/DD")};
+        return DataHoraXml{ParseDateByLayout(text, "YYYY/MM/DD")};
     case K::tcxDataBR:
-        return TDataHoraXml{ParseDateByLayout(text, "DD/MM/YYYY")};
+        return DataHoraXml{ParseDateByLayout(text, "DD/MM/YYYY")};
     case K::tcxDataUSA:
-        return TDataHoraXml{ParseDateByLayout(text, "MM/DD/YYYY")};
+        return DataHoraXml{ParseDateByLayout(text, "MM/DD/YYYY")};
     case K::tcxLogico:
         return !text.empty() && NormalizarTextoLogico(text) == "True";
     }

@@ -51,14 +51,14 @@ enum class TTipoCampoXml : std::uint8_t {
 int CasasDecimais(TTipoCampoXml kind);
 
 // A date-time value, kept apart from a plain double.
-struct TDataHoraXml {
+struct DataHoraXml {
     TDateTime Valor = 0;
-    bool operator==(const TDataHoraXml &) const = default;
+    bool operator==(const DataHoraXml &) const = default;
 };
 
 // A field value: text, 32-bit or 64-bit integer, double, date-time or
 // Boolean.
-using TValorXml = std::variant<std::string, std::int32_t, std::int64_t, double, TDataHoraXml, bool>;
+using ValorXml = std::variant<std::string, std::int32_t, std::int64_t, double, DataHoraXml, bool>;
 
 // Reads a node's trimmed content by kind (none reads as empty):
 //   tcxTexto, tcxDigitos, tcxTextoOriginal, tcxNumeroTexto: std::string;
@@ -66,12 +66,12 @@ using TValorXml = std::variant<std::string, std::int32_t, std::int64_t, double, 
 //     content; 0 when none or when the number does not fit);
 //   tcxDec2 ... tcxDec10: double ("." and "," both separators; with the
 //     node's FloatIsIntString, an integer with implied decimal places);
-//   the date and time kinds: TDataHoraXml; tcxLogico: bool.
+//   the date and time kinds: DataHoraXml; tcxLogico: bool.
 // An empty content reads as 0, False or the empty text. Raises EConvertError
 // for a time whose hour or minute is not a number, an implied-decimal text
 // that is not a number and a date that does not read, and Exception for a
 // kind outside the enumeration.
-TValorXml LerCampoTipado(const TOrvoXmlNode *node, TTipoCampoXml kind);
+ValorXml LerCampoTipado(const TOrvoXmlNode *node, TTipoCampoXml kind);
 
 // The trimmed content of the attribute, the empty text for none.
 std::string LerConteudoAtributo(const TOrvoXmlAttribute *attribute);

@@ -100,9 +100,9 @@ using TOrvoXmlNodeArray = std::vector<TOrvoXmlNode *>;
 
 // A position over a list: -1 before the first item; MoveNext past the last
 // item goes back to -1, so the next pass starts again from the first.
-template <typename List, typename Item> class TOrvoXMLListEnumerator {
+template <typename List, typename Item> class XmlListEnumerator {
 public:
-    explicit TOrvoXMLListEnumerator(const List &list) : FList(&list) {}
+    explicit XmlListEnumerator(const List &list) : FList(&list) {}
     bool MoveNext() {
         if (FIndex < FList->Count() - 1) {
             ++FIndex;
@@ -124,11 +124,9 @@ private:
 class TOrvoXMLNodeList;
 class TOrvoXMLAttributeList;
 class TOrvoXMLNamespaceList;
-using TOrvoXMLNodeListEnumerator = TOrvoXMLListEnumerator<TOrvoXMLNodeList, TOrvoXmlNode>;
-using TOrvoXMLAttributeListEnumerator =
-    TOrvoXMLListEnumerator<TOrvoXMLAttributeList, TOrvoXmlAttribute>;
-using TOrvoXMLNamespaceListEnumerator =
-    TOrvoXMLListEnumerator<TOrvoXMLNamespaceList, TOrvoXmlNamespace>;
+using TOrvoXMLNodeListEnumerator = XmlListEnumerator<TOrvoXMLNodeList, TOrvoXmlNode>;
+using TOrvoXMLAttributeListEnumerator = XmlListEnumerator<TOrvoXMLAttributeList, TOrvoXmlAttribute>;
+using TOrvoXMLNamespaceListEnumerator = XmlListEnumerator<TOrvoXMLNamespaceList, TOrvoXmlNamespace>;
 
 // The child nodes of a node.
 class TOrvoXMLNodeList {

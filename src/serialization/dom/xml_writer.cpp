@@ -20,32 +20,32 @@ template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // The value as plain text: numbers with "." and no grouping, dates as
 // dd/mm/yyyy hh:nn:ss, Booleans as True or False.
-std::string ValorComoTexto(const TValorXml &valor) {
+std::string ValorComoTexto(const ValorXml &valor) {
     return std::visit(Overloaded{
                           [](const std::string &v) { return v; },
                           [](std::int32_t v) { return std::to_string(v); },
                           [](std::int64_t v) { return std::to_string(v); },
                           [](double v) { return formatGeneral(v); },
-                          [](const TDataHoraXml &v) { return dateTimeToBr(v.Valor); },
+                          [](const DataHoraXml &v) { return dateTimeToBr(v.Valor); },
                           [](bool v) { return std::string(v ? "True" : "False"); },
                       },
                       valor);
 }
 
-std::optional<double> ValorComoDecimal(const TValorXml &valor) {
+std::optional<double> ValorComoDecimal(const ValorXml &valor) {
     return std::visit(
         Overloaded{
             [](const std::string &v) { return tryParseDecimal(trim(v)); },
             [](std::int32_t v) { return std::optional<double>(v); },
             [](std::int64_t v) { return std::optional<double>(v); },
             [](double v) { return std::isfinite(v) ? std::optional<double>(v) : std::nullopt; },
-            [](const TDataHoraXml &v) { return std::optional<double>(v.Valor); },
+            [](const DataHoraXml &v) { return std::optional<double>(v.Valor); },
             [](bool) { return std::optional<double>(); },
         },
         valor);
 }
 
-TDateTime ValorComoDataHora(const TValorXml &valor) {
+TDateTime ValorComoDataHora(const ValorXml &valor) {
     return std::visit(Overloaded{
                           [](const std::string &v) -> TDateTime {
                               try {
@@ -57,20 +57,20 @@ TDateTime ValorComoDataHora(const TValorXml &valor) {
                           [](std::int32_t v) -> TDateTime { return v; },
                           [](std::int64_t v) -> TDateTime { return static_cast<double>(v); },
                           [](double v) -> TDateTime { return std::isfinite(v) ? v : 0; },
-                          [](const TDataHoraXml &v) -> TDateTime { return v.Valor; },
+                          [](const DataHoraXml &v) -> TDateTime { return v.Valor; },
                           [](bool) -> TDateTime { return 0; },
                       },
                       valor);
 }
 
-bool ValorComoLogico(const TValorXml &valor) {
+bool ValorComoLogico(const ValorXml &valor) {
     return std::visit(
         Overloaded{
             [](const std::string &v) { return NormalizarTextoLogico(trim(v)) == "True"; },
             [](std::int32_t v) { return v != 0; },
             [](std::int64_t v) { return v != 0; },
             [](double v) { return v != 0; },
-            [](const TDataHoraXml &v) { return v.Valor != 0; },
+            [](const DataHoraXml &v) { return v.Valor != 0; },
             [](bool v) { return v; },
         },
         valor);
@@ -122,7 +122,7 @@ std::unique_ptr<TOrvoXmlNode> TOrvoXmlWriter::CriarElemento(const std::string &A
 std::unique_ptr<TOrvoXmlNode>
 TOrvoXmlWriter::GerarCampo(TTipoCampoXml Tipo, const std::string &ID, const std::string &TAG,
                            std::int16_t Min, std::int16_t Max, std::int16_t Ocorrencia,
-                           const TValorXml &Valor, const std::string &Descricao, bool ParseTexto,
+                           const ValorXml &Valor, const std::string &Descricao, bool ParseTexto,
                            const std::string &Atributo) {
     if (Ocorrencia < 0)
         return nullptr;

@@ -55,7 +55,7 @@ public:
     // nothing is written.
     virtual std::unique_ptr<TOrvoXmlNode>
     GerarCampo(TTipoCampoXml Tipo, const std::string &ID, const std::string &TAG, std::int16_t Min,
-               std::int16_t Max, std::int16_t Ocorrencia, const TValorXml &Valor,
+               std::int16_t Max, std::int16_t Ocorrencia, const ValorXml &Valor,
                const std::string &Descricao = "", bool ParseTexto = true,
                const std::string &Atributo = "");
 

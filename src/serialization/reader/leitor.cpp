@@ -206,7 +206,7 @@ std::string TLeitor::rExtrai(int nivel, std::string TagInicio, std::string TagFi
     return Grupo;
 }
 
-TValorCampo TLeitor::rCampo(TpcnTipoCampo Tipo, std::string TAG, std::string TAGparada) {
+ValorCampo TLeitor::rCampo(TpcnTipoCampo Tipo, std::string TAG, std::string TAGparada) {
     TAG = upperAscii(trim(TAG));
     TAGparada = upperAscii(trim(TAGparada));
     const std::string grupo = upperAscii(Grupo);
@@ -239,15 +239,15 @@ TValorCampo TLeitor::rCampo(TpcnTipoCampo Tipo, std::string TAG, std::string TAG
     using enum TpcnTipoCampo;
     switch (Tipo) {
     case tcStr:
-        return conteudo.empty() ? TValorCampo(std::string())
-                                : TValorCampo(decodeCharRefs(conteudo, CharRefNames::Latin));
+        return conteudo.empty() ? ValorCampo(std::string())
+                                : ValorCampo(decodeCharRefs(conteudo, CharRefNames::Latin));
     case tcEsp:
-        return TValorCampo(conteudo);
+        return ValorCampo(conteudo);
     case tcInt:
-        return TValorCampo(conteudo.empty() ? 0 : parseIntDef(onlyDigits(conteudo), 0));
+        return ValorCampo(conteudo.empty() ? 0 : parseIntDef(onlyDigits(conteudo), 0));
     case tcInt64:
-        return TValorCampo(conteudo.empty() ? std::int64_t{0}
-                                            : parseInt64Def(onlyDigits(conteudo), 0));
+        return ValorCampo(conteudo.empty() ? std::int64_t{0}
+                                           : parseInt64Def(onlyDigits(conteudo), 0));
     case tcDe2:
     case tcDe3:
     case tcDe4:
@@ -257,24 +257,24 @@ TValorCampo TLeitor::rCampo(TpcnTipoCampo Tipo, std::string TAG, std::string TAG
     case tcDe8:
     case tcDe10: {
         if (conteudo.empty())
-            return TValorCampo(0.0);
+            return ValorCampo(0.0);
         if (!FloatIsIntString)
-            return TValorCampo(parseDecimalLenient(conteudo, 0.0));
+            return ValorCampo(parseDecimalLenient(conteudo, 0.0));
         const auto casas = static_cast<std::size_t>(casasDecimais(Tipo));
         const std::string digitos = zeroFill(conteudo, std::max(casas, conteudo.size()));
         const std::string inteira = digitos.substr(0, digitos.size() - casas);
-        return TValorCampo(parseDecimal((inteira.empty() ? std::string("0") : inteira) + "." +
-                                        digitos.substr(digitos.size() - casas)));
+        return ValorCampo(parseDecimal((inteira.empty() ? std::string("0") : inteira) + "." +
+                                       digitos.substr(digitos.size() - casas)));
     }
     case tcDat:
         if (conteudo.empty())
-            return TValorCampo::DataHora(0);
-        return TValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 1, 4),
-                                                parteInteira(conteudo, 6, 2),
-                                                parteInteira(conteudo, 9, 2)));
+            return ValorCampo::DataHora(0);
+        return ValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 1, 4),
+                                               parteInteira(conteudo, 6, 2),
+                                               parteInteira(conteudo, 9, 2)));
     case tcDatHor: {
         if (conteudo.empty())
-            return TValorCampo::DataHora(0);
+            return ValorCampo::DataHora(0);
         int ano, mes, dia;
         std::size_t h = 12, n = 15, seg = 18;
         if (conteudo.find('/') == std::string::npos) {
@@ -294,47 +294,47 @@ TValorCampo TLeitor::rCampo(TpcnTipoCampo Tipo, std::string TAG, std::string TAG
         const int horas = parteInteira(conteudo, h, 2);
         const int minutos = parteInteira(conteudo, n, 2);
         const int segundos = parseIntDef(copia(conteudo, seg, 2), 0);
-        return TValorCampo::DataHora(EncodeDate(ano, mes, dia) +
-                                     EncodeTime(horas, minutos, segundos));
+        return ValorCampo::DataHora(EncodeDate(ano, mes, dia) +
+                                    EncodeTime(horas, minutos, segundos));
     }
     case tcHor:
         if (conteudo.empty())
-            return TValorCampo::DataHora(0);
-        return TValorCampo::DataHora(EncodeTime(parteInteira(conteudo, 1, 2),
-                                                parteInteira(conteudo, 4, 2),
-                                                parteInteira(conteudo, 7, 2)));
+            return ValorCampo::DataHora(0);
+        return ValorCampo::DataHora(EncodeTime(parteInteira(conteudo, 1, 2),
+                                               parteInteira(conteudo, 4, 2),
+                                               parteInteira(conteudo, 7, 2)));
     case tcDatCFe:
         if (conteudo.empty())
-            return TValorCampo::DataHora(0);
-        return TValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 1, 4),
-                                                parteInteira(conteudo, 5, 2),
-                                                parteInteira(conteudo, 7, 2)));
+            return ValorCampo::DataHora(0);
+        return ValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 1, 4),
+                                               parteInteira(conteudo, 5, 2),
+                                               parteInteira(conteudo, 7, 2)));
     case tcHorCFe:
         if (conteudo.empty())
-            return TValorCampo::DataHora(0);
-        return TValorCampo::DataHora(EncodeTime(parteInteira(conteudo, 1, 2),
-                                                parteInteira(conteudo, 3, 2),
-                                                parteInteira(conteudo, 5, 2)));
+            return ValorCampo::DataHora(0);
+        return ValorCampo::DataHora(EncodeTime(parteInteira(conteudo, 1, 2),
+                                               parteInteira(conteudo, 3, 2),
+                                               parteInteira(conteudo, 5, 2)));
     case tcDatVcto:
         if (conteudo.empty())
-            return TValorCampo::DataHora(0);
-        return TValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 7, 4),
-                                                parteInteira(conteudo, 4, 2),
-                                                parteInteira(conteudo, 1, 2)));
+            return ValorCampo::DataHora(0);
+        return ValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 7, 4),
+                                               parteInteira(conteudo, 4, 2),
+                                               parteInteira(conteudo, 1, 2)));
     case tcDatHorCFe:
         if (conteudo.empty())
-            return TValorCampo::DataHora(0);
-        return TValorCampo::DataHora(
+            return ValorCampo::DataHora(0);
+        return ValorCampo::DataHora(
             EncodeDate(parteInteira(conteudo, 1, 4), parteInteira(conteudo, 5, 2),
                        parteInteira(conteudo, 7, 2)) +
             EncodeTime(parteInteira(conteudo, 9, 2), parteInteira(conteudo, 11, 2),
                        parteInteira(conteudo, 13, 2)));
     case tcDatBol:
         if (conteudo.empty())
-            return TValorCampo::DataHora(0);
-        return TValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 5, 4),
-                                                parteInteira(conteudo, 3, 2),
-                                                parteInteira(conteudo, 1, 2)));
+            return ValorCampo::DataHora(0);
+        return ValorCampo::DataHora(EncodeDate(parteInteira(conteudo, 5, 4),
+                                               parteInteira(conteudo, 3, 2),
+                                               parteInteira(conteudo, 1, 2)));
     case tcBoolStr:
     case tcStrOrig:
     case tcNumStr:

@@ -40,7 +40,7 @@ public:
 
     // Typed value of field TAG in Grupo (tag matched without regard to case).
     // TAGparada, when given, stops the search at that start tag.
-    TValorCampo rCampo(TpcnTipoCampo Tipo, std::string TAG, std::string TAGparada = "");
+    ValorCampo rCampo(TpcnTipoCampo Tipo, std::string TAG, std::string TAGparada = "");
 
     // Text of field CNPJ, or of field CPF when the CNPJ is blank.
     std::string rCampoCNPJCPF(std::string TAGparada = "");

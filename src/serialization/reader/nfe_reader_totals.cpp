@@ -17,7 +17,7 @@ namespace {
 // An integer converted strictly: an empty or non-numeric text raises
 // EConvertError.
 int inteiroEstrito(const std::string &texto) {
-    return TValorCampo(texto).AsInteger();
+    return ValorCampo(texto).AsInteger();
 }
 
 void lerTotal(Campos &c, TTotal &total, double versao) {

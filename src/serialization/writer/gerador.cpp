@@ -220,7 +220,7 @@ bool comecaComEntrada(std::string_view tag, const std::string &lista, Cache &cac
 }
 
 // The value as the caller gave it, as text for the " [valor]" of an alert.
-std::string textoDoValor(TpcnTipoCampo tipo, const TValorCampo &valor) {
+std::string textoDoValor(TpcnTipoCampo tipo, const ValorCampo &valor) {
     if (ehData(tipo) && std::holds_alternative<double>(valor.Valor()))
         return dateTimeToBr(std::get<double>(valor.Valor()));
     return valor.AsString();
@@ -333,8 +333,8 @@ void TGerador::wGrupo(const std::string &TAG, const std::string &ID, bool Identa
 }
 
 void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min,
-                      int max, int ocorrencias, const TValorCampo &valor,
-                      std::string_view Descricao, bool ParseTextoXML, std::string_view Atributo) {
+                      int max, int ocorrencias, const ValorCampo &valor, std::string_view Descricao,
+                      bool ParseTextoXML, std::string_view Atributo) {
     if (ocorrencias < 0)
         return;
     const std::string_view atributo = aparar(Atributo);

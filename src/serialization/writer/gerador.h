@@ -26,9 +26,9 @@ class TGerador;
 // group opened or closed (closing groups pass an empty ID) and each field
 // value or first group attribute. The writer has already set IDNivel when
 // Nivel is called. No field reaches it while SomenteValidar is on.
-class TGeradorTXTSaida {
+class SaidaTXTDoGerador {
 public:
-    virtual ~TGeradorTXTSaida() = default;
+    virtual ~SaidaTXTDoGerador() = default;
     virtual void Nivel(TGerador &Gerador, const std::string &ID) = 0;
     virtual void Campo(TGerador &Gerador, const std::string &Tag,
                        const std::string &ConteudoProcessado) = 0;
@@ -65,7 +65,7 @@ public:
     // level by one before they are written.
     std::string FIgnorarTagIdentacao;
     // Where the TXT form is built; none by default. Not owned.
-    TGeradorTXTSaida *SaidaTXT = nullptr;
+    SaidaTXTDoGerador *SaidaTXT = nullptr;
 
     // Path of the open groups as used in alert lines.
     const std::string &TagNivel() const { return FTagNivel; }
@@ -83,7 +83,7 @@ public:
     // One element. ocorrencias: -1 never written, 0 optional, 1 required;
     // min and max are sizes in characters of the formatted text.
     void wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view TAG, int min, int max,
-                int ocorrencias, const TValorCampo &valor, std::string_view Descricao = "",
+                int ocorrencias, const ValorCampo &valor, std::string_view Descricao = "",
                 bool ParseTextoXML = true, std::string_view Atributo = "");
 
     // A CNPJ element or a CPF element, chosen by the number of digits.

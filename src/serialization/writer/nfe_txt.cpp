@@ -336,7 +336,7 @@ std::vector<std::string> LinhasLayoutTXT(std::string_view layout) {
     return linhas;
 }
 
-void TNFeTXTSaida::Nivel(TGerador &Gerador, const std::string &ID) {
+void SaidaTXTDaNFe::Nivel(TGerador &Gerador, const std::string &ID) {
     if (Gerador.LayoutArquivoTXT.empty() || ID.empty())
         return;
     const std::string chave = concat({"<", upperAscii(ID), ">"});
@@ -345,8 +345,8 @@ void TNFeTXTSaida::Nivel(TGerador &Gerador, const std::string &ID) {
             Gerador.ArquivoFormatoTXT += linha + "\r";
 }
 
-void TNFeTXTSaida::Campo(TGerador &Gerador, const std::string &Tag,
-                         const std::string &ConteudoProcessado) {
+void SaidaTXTDaNFe::Campo(TGerador &Gerador, const std::string &Tag,
+                          const std::string &ConteudoProcessado) {
     if (Gerador.LayoutArquivoTXT.empty() || Gerador.IDNivel.empty())
         return;
     const std::string chave = "<" + Gerador.IDNivel + ">";
@@ -379,8 +379,8 @@ void TNFeTXTSaida::Campo(TGerador &Gerador, const std::string &Tag,
     }
 }
 
-TNFeTXTSaida &SaidaTXTNFe() {
-    static TNFeTXTSaida saida;
+SaidaTXTDaNFe &SaidaTXTNFe() {
+    static SaidaTXTDaNFe saida;
     return saida;
 }
 

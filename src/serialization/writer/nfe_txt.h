@@ -34,7 +34,7 @@ std::vector<std::string> LinhasLayoutTXT(std::string_view layout);
 // The TXT form's side of the field writer: copies the rows of each group
 // opened and fills the places of its fields. Holds no state of its own (all
 // of it lives in the writer), so one instance serves every writer.
-class TNFeTXTSaida final : public TGeradorTXTSaida {
+class SaidaTXTDaNFe final : public SaidaTXTDoGerador {
 public:
     // Appends every layout row keyed "<ID>" (ID upper-cased), each followed
     // by CR.
@@ -46,7 +46,7 @@ public:
 };
 
 // The instance the NF-e writer plugs into its field writer.
-TNFeTXTSaida &SaidaTXTNFe();
+SaidaTXTDaNFe &SaidaTXTNFe();
 
 // The final pass: drops copied rows none of whose fields was filled, puts ID
 // in place of "^ID^", empties every place still open, strips the keys and

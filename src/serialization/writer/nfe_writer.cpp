@@ -184,7 +184,7 @@ void TNFeW::GerarSignature() {
 
     NFe.signature.URI = "#NFe" + onlyDigits(NFe.infNFe.ID);
     // The Signature keeps its own field writer; its alerts stay there.
-    TSignatureW assinatura;
+    SignatureWriter assinatura;
     assinatura.Gerador.Opcoes.IdentarXML = Gerador.Opcoes.IdentarXML;
     assinatura.GerarXML(NFe.signature);
     Gerador.wTexto(assinatura.Gerador.ArquivoFormatoXML);

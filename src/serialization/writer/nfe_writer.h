@@ -20,32 +20,37 @@ namespace orvo {
 // Namespace of the NF-e schemas of the national layout.
 inline constexpr const char *NAMESPACE_NFE = "http://www.portalfiscal.inf.br/nfe";
 
+namespace nfew {
+
+// The NF-e writer's own options (TNFeW.Opcoes). They share their name with
+// the field writer's options (TGeradorOpcoes, in TNFeW.Gerador.Opcoes), so
+// they live in the writer's namespace.
+class TGeradorOpcoes {
+public:
+    bool GerarTXTSimultaneamente = false; // fill the TXT form alongside
+    bool NormatizarMunicipios = false;    // look municipality codes/names up
+    TpcnTagAssinatura GerarTagAssinatura = TpcnTagAssinatura::taSomenteSeAssinada;
+    std::string PathArquivoMunicipios; // folder of the municipality table
+    bool CamposFatObrigatorios = true; // from 4.00 the fat fields are required
+    TForcarGeracaoTag ForcarGerarTagRejeicao938 = TForcarGeracaoTag::fgtNunca;
+    TForcarGeracaoTag ForcarGerarTagRejeicao906 = TForcarGeracaoTag::fgtNunca;
+
+    // Fixed options of this system.
+    bool GerarTagIPIparaNaoTributado() const { return true; }
+    bool ValidarInscricoes() const { return false; }
+    bool ValidarListaServicos() const { return false; }
+};
+
+} // namespace nfew
+
 class TNFeW {
 public:
-    // Writing options of the NF-e writer (distinct from the field writer's
-    // options, which live in Gerador.Opcoes).
-    class TGeradorOpcoes {
-    public:
-        bool GerarTXTSimultaneamente = false; // fill the TXT form alongside
-        bool NormatizarMunicipios = false;    // look municipality codes/names up
-        TpcnTagAssinatura GerarTagAssinatura = TpcnTagAssinatura::taSomenteSeAssinada;
-        std::string PathArquivoMunicipios; // folder of the municipality table
-        bool CamposFatObrigatorios = true; // from 4.00 the fat fields are required
-        TForcarGeracaoTag ForcarGerarTagRejeicao938 = TForcarGeracaoTag::fgtNunca;
-        TForcarGeracaoTag ForcarGerarTagRejeicao906 = TForcarGeracaoTag::fgtNunca;
-
-        // Fixed options of this system.
-        bool GerarTagIPIparaNaoTributado() const { return true; }
-        bool ValidarInscricoes() const { return false; }
-        bool ValidarListaServicos() const { return false; }
-    };
-
     // The model is not owned and must outlive the writer.
     explicit TNFeW(TNFe &NFe);
 
     TGerador Gerador;
     TNFe &NFe;
-    TGeradorOpcoes Opcoes;
+    nfew::TGeradorOpcoes Opcoes;
     int IdCSRT = 0;   // identifier of the technical responsible's code
     std::string CSRT; // the technical responsible's code; only its hash is written
 

@@ -11,9 +11,9 @@ namespace {
 
 // Hands the TXT form the observation name as held, where the XML carries it
 // escaped.
-class SaidaNomeObservacao final : public TGeradorTXTSaida {
+class SaidaNomeObservacao final : public SaidaTXTDoGerador {
 public:
-    SaidaNomeObservacao(TGeradorTXTSaida &destino, std::string nome)
+    SaidaNomeObservacao(SaidaTXTDoGerador &destino, std::string nome)
         : destino_(destino), nome_(std::move(nome)) {}
     void Nivel(TGerador &gerador, const std::string &ID) override { destino_.Nivel(gerador, ID); }
     void Campo(TGerador &gerador, const std::string &Tag, const std::string &) override {
@@ -21,7 +21,7 @@ public:
     }
 
 private:
-    TGeradorTXTSaida &destino_;
+    SaidaTXTDoGerador &destino_;
     std::string nome_;
 };
 
@@ -31,7 +31,7 @@ void AbrirGrupoObservacao(TGerador &g, std::string_view grupo, const std::string
                           const std::string &idGrupo) {
     const std::string abertura = std::string(grupo) + " xCampo=\"" + xmlEscape(xCampo) + "\"";
     if (g.SaidaTXT) {
-        TGeradorTXTSaida *original = g.SaidaTXT;
+        SaidaTXTDoGerador *original = g.SaidaTXT;
         SaidaNomeObservacao saida(*original, xCampo);
         g.SaidaTXT = &saida;
         g.wGrupo(abertura, idGrupo);

@@ -54,15 +54,15 @@ inline std::string MensagemMaximo(int limite) {
     return std::string(ERR_MSG_MAIOR_MAXIMO) + std::to_string(limite);
 }
 
-inline TValorCampo Data(TDateTime valor) {
-    return TValorCampo::DataHora(valor);
+inline ValorCampo Data(TDateTime valor) {
+    return ValorCampo::DataHora(valor);
 }
 
 // One field through the field writer. Numbers and dates are made of digits,
 // signs and separators only, so the text filter cannot change them and is
 // skipped; every text kind goes through it.
 inline void Campo(TGerador &g, TpcnTipoCampo tipo, std::string_view ID, std::string_view TAG,
-                  int min, int max, int ocorrencias, const TValorCampo &valor,
+                  int min, int max, int ocorrencias, const ValorCampo &valor,
                   std::string_view Descricao) {
     const bool texto = tipo == tcStr || tipo == tcStrOrig || tipo == tcEsp || tipo == tcNumStr;
     g.wCampo(tipo, ID, TAG, min, max, ocorrencias, valor, Descricao, texto);

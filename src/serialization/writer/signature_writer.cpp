@@ -21,7 +21,7 @@ std::string algoritmo(std::string_view elemento, std::string_view uri) {
 
 } // namespace
 
-bool TSignatureW::GerarXML(const TSignature &Signature) {
+bool SignatureWriter::GerarXML(const TSignature &Signature) {
     Gerador.ArquivoFormatoXML.clear();
     Gerador.ListaDeAlertas.clear();
     Gerador.ReiniciarNiveis();

@@ -12,7 +12,7 @@
 namespace orvo {
 
 // Writes the Signature element of a TSignature through its own field writer.
-class TSignatureW {
+class SignatureWriter {
 public:
     TGerador Gerador; // holds the written text and its alerts
 

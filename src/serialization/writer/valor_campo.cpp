@@ -28,7 +28,7 @@ std::int64_t arredondar(double v, const std::string &texto) {
 
 } // namespace
 
-std::string TValorCampo::AsString() const {
+std::string ValorCampo::AsString() const {
     return std::visit(Overloaded{
                           [](const std::string &s) { return s; },
                           [](bool b) { return std::string(b ? "true" : "false"); },
@@ -36,12 +36,12 @@ std::string TValorCampo::AsString() const {
                           [](std::int64_t i) { return std::to_string(i); },
                           [](Currency c) { return c.ToString('.'); },
                           [](double d) { return formatGeneral(d, '.'); },
-                          [](TDataHora d) { return dateTimeToBr(d.Valor); },
+                          [](DataHoraMarcada d) { return dateTimeToBr(d.Valor); },
                       },
                       dados_);
 }
 
-std::int64_t TValorCampo::AsInt64() const {
+std::int64_t ValorCampo::AsInt64() const {
     return std::visit(Overloaded{
                           [](const std::string &s) -> std::int64_t {
                               if (auto v = tryParseInt64(trim(s)))
@@ -53,19 +53,19 @@ std::int64_t TValorCampo::AsInt64() const {
                           [](std::int64_t i) { return i; },
                           [this](Currency c) { return arredondar(c.ToDouble(), AsString()); },
                           [this](double d) { return arredondar(d, AsString()); },
-                          [this](TDataHora d) { return arredondar(d.Valor, AsString()); },
+                          [this](DataHoraMarcada d) { return arredondar(d.Valor, AsString()); },
                       },
                       dados_);
 }
 
-int TValorCampo::AsInteger() const {
+int ValorCampo::AsInteger() const {
     const std::int64_t v = AsInt64();
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         naoConverte(AsString(), "inteiro");
     return static_cast<int>(v);
 }
 
-double TValorCampo::AsDouble() const {
+double ValorCampo::AsDouble() const {
     return std::visit(Overloaded{
                           [](const std::string &s) -> double {
                               if (auto v = tryParseDecimal(trim(s)))
@@ -77,12 +77,12 @@ double TValorCampo::AsDouble() const {
                           [](std::int64_t i) { return static_cast<double>(i); },
                           [](Currency c) { return c.ToDouble(); },
                           [](double d) { return d; },
-                          [](TDataHora d) { return d.Valor; },
+                          [](DataHoraMarcada d) { return d.Valor; },
                       },
                       dados_);
 }
 
-Currency TValorCampo::AsCurrency() const {
+Currency ValorCampo::AsCurrency() const {
     if (const auto *c = std::get_if<Currency>(&dados_))
         return *c;
     if (const auto *s = std::get_if<std::string>(&dados_))
@@ -94,15 +94,15 @@ Currency TValorCampo::AsCurrency() const {
     return Currency(AsDouble());
 }
 
-TDateTime TValorCampo::AsDateTime() const {
-    if (const auto *d = std::get_if<TDataHora>(&dados_))
+TDateTime ValorCampo::AsDateTime() const {
+    if (const auto *d = std::get_if<DataHoraMarcada>(&dados_))
         return d->Valor;
     if (const auto *s = std::get_if<std::string>(&dados_))
         return parseDateTime(*s, DateOrder::DayMonthYear);
     return AsDouble();
 }
 
-bool TValorCampo::AsBoolean() const {
+bool ValorCampo::AsBoolean() const {
     if (const auto *b = std::get_if<bool>(&dados_))
         return *b;
     if (const auto *s = std::get_if<std::string>(&dados_)) {

@@ -207,7 +207,7 @@ void TEventoNFe::GerarDetEvento(TOrvoXmlNode &infEvento, const TInfEvento &inf) 
                            inf.DescEvento()));
 
     auto campo = [&](K tipoCampo, const char *id, const char *tag, int min, int max, int ocorrencia,
-                     const TValorXml &valor, const std::string &descricao = "") {
+                     const ValorXml &valor, const std::string &descricao = "") {
         Anexar(det, GerarCampo(tipoCampo, id, tag, static_cast<std::int16_t>(min),
                                static_cast<std::int16_t>(max),
                                static_cast<std::int16_t>(ocorrencia), valor, descricao));
@@ -392,7 +392,7 @@ void TEventoNFe::GerarDestinatario(TOrvoXmlNode &dest, const TDestinatario &dest
 void TEventoNFe::GerarDetPag(TOrvoXmlNode &det, const TdetPagCollectionItem &pag) {
     TOrvoXmlNode &grupo = *det.AppendChild(CriarElemento("detPag"));
     auto campo = [&](K tipo, const char *id, const char *tag, int min, int max, int ocorrencia,
-                     const TValorXml &valor, const char *descricao) {
+                     const ValorXml &valor, const char *descricao) {
         Anexar(grupo, GerarCampo(tipo, id, tag, static_cast<std::int16_t>(min),
                                  static_cast<std::int16_t>(max),
                                  static_cast<std::int16_t>(ocorrencia), valor, descricao));
@@ -403,7 +403,7 @@ void TEventoNFe::GerarDetPag(TOrvoXmlNode &det, const TdetPagCollectionItem &pag
           "Forma de Pagamento");
     campo(K::tcxTexto, "P24", "xPag", 2, 60, 0, pag.xPag, "Descrição da forma de Pagamento");
     campo(K::tcxDec2, "P25", "vPag", 1, 15, 1, pag.vPag.ToDouble(), "Valor do Pagamento");
-    campo(K::tcxData, "P26", "dPag", 10, 10, 1, TDataHoraXml{pag.dPag},
+    campo(K::tcxData, "P26", "dPag", 10, 10, 1, DataHoraXml{pag.dPag},
           "Data de pagamento do Documento de Arrecadação");
     if (!pag.CNPJPag.empty() || !pag.UFPag.empty()) {
         campo(K::tcxTexto, "P28", "CNPJPag", 14, 14, 1, pag.CNPJPag,

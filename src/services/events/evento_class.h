@@ -28,7 +28,7 @@ public:
 extern const char *const kCondicaoUsoCCe;
 
 // Recipient of an EPEC.
-struct TDestinatario : TNFeGroup<TDestinatario> {
+struct TDestinatario : NFeGroup<TDestinatario> {
     std::string UF;
     std::string CNPJCPF;
     std::string idEstrangeiro;
@@ -38,27 +38,27 @@ struct TDestinatario : TNFeGroup<TDestinatario> {
 };
 
 // One item of an extension request.
-struct TitemPedidoCollectionItem : TNFeGroup<TitemPedidoCollectionItem> {
+struct TitemPedidoCollectionItem : NFeGroup<TitemPedidoCollectionItem> {
     Currency qtdeItem;
     int numItem = 0;
 
     bool operator==(const TitemPedidoCollectionItem &) const = default;
 };
-class TitemPedidoCollection : public TNFeList<TitemPedidoCollectionItem> {};
+class TitemPedidoCollection : public NFeList<TitemPedidoCollectionItem> {};
 
 // The interested parties of an event have a list of their own, apart from
 // the invoice model's list of the same name.
 namespace evento {
-struct TautXMLCollectionItem : TNFeGroup<TautXMLCollectionItem> {
+struct TautXMLCollectionItem : NFeGroup<TautXMLCollectionItem> {
     std::string CNPJCPF;
 
     bool operator==(const TautXMLCollectionItem &) const = default;
 };
-class TautXMLCollection : public TNFeList<TautXMLCollectionItem> {};
+class TautXMLCollection : public NFeList<TautXMLCollectionItem> {};
 } // namespace evento
 
 // One payment of a financial reconciliation.
-struct TdetPagCollectionItem : TNFeGroup<TdetPagCollectionItem> {
+struct TdetPagCollectionItem : NFeGroup<TdetPagCollectionItem> {
     TpcnIndicadorPagamento indPag{};
     TpcnFormaPagamento tPag{};
     std::string xPag;
@@ -74,10 +74,10 @@ struct TdetPagCollectionItem : TNFeGroup<TdetPagCollectionItem> {
 
     bool operator==(const TdetPagCollectionItem &) const = default;
 };
-class TdetPagCollection : public TNFeList<TdetPagCollectionItem> {};
+class TdetPagCollection : public NFeList<TdetPagCollectionItem> {};
 
 // The detail of an event; which fields count depends on the event type.
-class TDetEvento : public TNFeGroup<TDetEvento> {
+class TDetEvento : public NFeGroup<TDetEvento> {
 public:
     std::string versao;     // as read back; the writer writes its own version
     std::string descEvento; // as read back; the writer writes TInfEvento::DescEvento
@@ -127,7 +127,7 @@ private:
 };
 
 // One event.
-class TInfEvento : public TNFeGroup<TInfEvento> {
+class TInfEvento : public NFeGroup<TInfEvento> {
 public:
     std::string id; // "ID" + code + key + sequence, computed by the writer
     TpcnTipoAmbiente tpAmb{};
@@ -158,15 +158,15 @@ private:
 };
 
 // A key still pending in the answer to an event.
-struct TRetchNFePendCollectionItem : TNFeGroup<TRetchNFePendCollectionItem> {
+struct TRetchNFePendCollectionItem : NFeGroup<TRetchNFePendCollectionItem> {
     std::string ChavePend;
 
     bool operator==(const TRetchNFePendCollectionItem &) const = default;
 };
-class TRetchNFePendCollection : public TNFeList<TRetchNFePendCollectionItem> {};
+class TRetchNFePendCollection : public NFeList<TRetchNFePendCollectionItem> {};
 
 // The authority's answer for one event.
-struct TRetInfEvento : TNFeGroup<TRetInfEvento> {
+struct TRetInfEvento : NFeGroup<TRetInfEvento> {
     std::string Id;
     std::string NomeArquivo; // file name, set by callers
     TpcnTipoAmbiente tpAmb{};
@@ -193,7 +193,7 @@ struct TRetInfEvento : TNFeGroup<TRetInfEvento> {
 };
 
 // One event of a batch, with its signature values and its answer.
-struct TInfEventoCollectionItem : TNFeGroup<TInfEventoCollectionItem> {
+struct TInfEventoCollectionItem : NFeGroup<TInfEventoCollectionItem> {
     TInfEvento InfEvento;
     TSignature signature;
     TRetInfEvento RetInfEvento;
@@ -201,6 +201,6 @@ struct TInfEventoCollectionItem : TNFeGroup<TInfEventoCollectionItem> {
 
     bool operator==(const TInfEventoCollectionItem &) const = default;
 };
-class TInfEventoCollection : public TNFeList<TInfEventoCollectionItem> {};
+class TInfEventoCollection : public NFeList<TInfEventoCollectionItem> {};
 
 } // namespace orvo

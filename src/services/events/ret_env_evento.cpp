@@ -31,7 +31,7 @@ double Decimal(const TOrvoXmlNode *no, const char *nome, K tipo) {
 }
 
 TDateTime DataHora(const TOrvoXmlNode *no, const char *nome) {
-    return std::get<TDataHoraXml>(LerCampoTipado(Filho(no, nome), K::tcxDataHora)).Valor;
+    return std::get<DataHoraXml>(LerCampoTipado(Filho(no, nome), K::tcxDataHora)).Valor;
 }
 
 std::string Atributo(const TOrvoXmlNode *no, const char *nome) {

@@ -11,12 +11,12 @@
 
 namespace orvo {
 
-struct TRetInfEventoCollectionItem : TNFeGroup<TRetInfEventoCollectionItem> {
+struct TRetInfEventoCollectionItem : NFeGroup<TRetInfEventoCollectionItem> {
     TRetInfEvento RetInfEvento;
 
     bool operator==(const TRetInfEventoCollectionItem &) const = default;
 };
-class TRetInfEventoCollection : public TNFeList<TRetInfEventoCollectionItem> {};
+class TRetInfEventoCollection : public NFeList<TRetInfEventoCollectionItem> {};
 
 class TRetEventoNFe {
 public:

@@ -70,7 +70,7 @@ int Inteiro(const TOrvoXmlNode *no, const char *nome) {
 }
 
 TDateTime DataHora(const TOrvoXmlNode *no, const char *nome) {
-    return std::get<TDataHoraXml>(LerCampoTipado(Filho(no, nome), K::tcxDataHora)).Valor;
+    return std::get<DataHoraXml>(LerCampoTipado(Filho(no, nome), K::tcxDataHora)).Valor;
 }
 
 TpcnTipoAmbiente Ambiente(const TOrvoXmlNode *no, const char *nome) {

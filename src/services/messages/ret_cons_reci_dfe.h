@@ -13,7 +13,7 @@
 namespace orvo {
 
 // One protocol of the answer.
-struct TProtDFeCollectionItem : TNFeGroup<TProtDFeCollectionItem> {
+struct TProtDFeCollectionItem : NFeGroup<TProtDFeCollectionItem> {
     std::string Id;
     TpcnTipoAmbiente tpAmb{};
     std::string verAplic;
@@ -29,7 +29,7 @@ struct TProtDFeCollectionItem : TNFeGroup<TProtDFeCollectionItem> {
 
     bool operator==(const TProtDFeCollectionItem &) const = default;
 };
-class TProtDFeCollection : public TNFeList<TProtDFeCollectionItem> {};
+class TProtDFeCollection : public NFeList<TProtDFeCollectionItem> {};
 
 class TRetConsReciDFe {
 public:

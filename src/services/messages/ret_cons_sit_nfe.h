@@ -31,7 +31,7 @@ struct TRetCancNFe {
 struct TRetEventoNFeCollectionItem {
     TRetEventoNFe RetEventoNFe;
 };
-class TRetEventoNFeCollection : public TNFeList<TRetEventoNFeCollectionItem> {};
+class TRetEventoNFeCollection : public NFeList<TRetEventoNFeCollectionItem> {};
 
 class TRetConsSitNFe {
 public:

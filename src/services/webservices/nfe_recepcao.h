@@ -175,6 +175,8 @@ public:
     const TRetConsReciDFe &NFeRetorno() const { return *FNFeRetorno; }
 
     void SetEsperar(Esperar esperar) { FEsperar = std::move(esperar); }
+    // Adds a text to the end of Msg.
+    void AcrescentarMsg(const std::string &texto) { FPMsg += texto; }
 
     // Documents of the batch whose outcome the answers left unknown: no
     // protocol came for them, their protocol's digest differs from theirs, or

@@ -152,6 +152,10 @@ bool TWebServices::Envia(const std::string &ALote, bool ASincrono, bool AZipado)
         ResolverPorConsulta(pendentes, motivo, "");
         return true;
     }
+    // A number already used under another key is reported, never retried.
+    for (int i = 0; i < notas.Count(); ++i)
+        if (notas.Items(i).cStat() == 539)
+            FRetorno->AcrescentarMsg(SituacaoDaChaveCitada(notas.Items(i).Msg()));
     if (!processado)
         FOrvoNFe.GerarException(FRetorno->Msg());
     return processado;

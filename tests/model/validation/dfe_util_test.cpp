@@ -80,7 +80,7 @@ TEST(NumeroNFComPontos, ThreeGroupsOfThree) {
     EXPECT_EQ(NumeroNFComPontos(""), "000.000.000");
 }
 
-class ConfFuso final : public TWebServicesConfFuso {
+class ConfFuso final : public WebServicesConfFuso {
 public:
     TTimeZoneConf fuso;
     std::string uf = "SP";

@@ -517,7 +517,7 @@ TEST(ConfiguracoesFrame, WebServicesServeTheConfiguredTimeZone) {
     ws.SetUF("AM");
     ws.TimeZoneConf().SetModoDeteccao(TTimeZoneModoDeteccao::tzManual);
     ws.TimeZoneConf().SetTimeZoneStr("-04:00");
-    const TWebServicesConfFuso &fuso = ws;
+    const WebServicesConfFuso &fuso = ws;
     EXPECT_EQ(fuso.UF(), "AM");
     EXPECT_EQ(fuso.TimeZoneConf().TimeZoneStr(), "-04:00");
     // 12:00 UTC is 08:00 at UTC-04:00.

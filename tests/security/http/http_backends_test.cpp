@@ -290,7 +290,7 @@ TEST_F(HttpBackends, AbortedThreadFreesTheLockAtOnce) {
     TDFeSSL ssl;
     auto lock = std::make_shared<std::mutex>();
     auto backend = std::make_unique<TDFeHttpWinHttp>(ssl, TSSLHttpLib::httpWinHttp);
-    TDFeHttpSettings s = HttpSettingsFrom(*Facade());
+    HttpSettings s = HttpSettingsFrom(*Facade());
     s.TimeOut = 0; // platform defaults: only the abort ends it early
     backend->Configuracoes = s;
     TDFeSendThread t(lock, std::move(backend), {"<x/>", Url("/silent"), "", "", "", true});
@@ -375,7 +375,7 @@ TEST_F(HttpBackends, AbandonedThreadWaitingForTheLockNeverSends) {
     auto lock = std::make_shared<std::mutex>();
     lock->lock(); // someone else is sending
     auto backend = std::make_unique<TDFeHttpWinHttp>(ssl, TSSLHttpLib::httpWinHttp);
-    TDFeHttpSettings s;
+    HttpSettings s;
     s.UseCertificateHTTP = false;
     backend->Configuracoes = s;
     {

@@ -61,7 +61,7 @@ TEST(ReqRespUrl, RedirectTargetTable) {
 }
 
 TEST(ReqRespHeaders, HeaderListRule) {
-    THeaderList h;
+    HeaderList h;
     h.AddHeader("Content-Type", "text/html");
     h.AddHeader("Authorization", "Bearer x");
     h.AddHeader("Content-Type", "text/xml");

@@ -27,11 +27,11 @@ private:
     TOrvoXmlDocument doc_;
 };
 
-TDataHoraXml Data(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
+DataHoraXml Data(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
     return {EncodeDateTime(y, m, d, h, n, s)};
 }
 
-TDataHoraXml Hora(int h, int n, int s) {
+DataHoraXml Hora(int h, int n, int s) {
     return {EncodeTime(h, n, s)};
 }
 
@@ -53,7 +53,7 @@ TEST(LerCampoTipado, EachKindReadsItsValue) {
     struct Case {
         const char *content;
         K kind;
-        TValorXml expected;
+        ValorXml expected;
     };
     const Case cases[] = {
         {" abc ", K::tcxTexto, std::string("abc")},
@@ -76,7 +76,7 @@ TEST(LerCampoTipado, EachKindReadsItsValue) {
         {"01/05/2024", K::tcxDataBR, Data(2024, 5, 1)},
         {"05/01/2024", K::tcxDataUSA, Data(2024, 5, 1)},
         {"20240501102030", K::tcxDataHoraCompacta, Data(2024, 5, 1, 10, 20, 30)},
-        {"0000-00-00", K::tcxData, TDataHoraXml{0}},
+        {"0000-00-00", K::tcxData, DataHoraXml{0}},
         {"10:20:30", K::tcxHora, Hora(10, 20, 30)},
         {"10:20", K::tcxHora, Hora(10, 20, 0)},
         {"10:20:zz", K::tcxHora, Hora(10, 20, 0)},
@@ -95,15 +95,15 @@ TEST(LerCampoTipado, EachKindReadsItsValue) {
 TEST(LerCampoTipado, AbsentOrEmptyFieldReadsAsZeroFalseOrEmpty) {
     Campos campos({""});
     for (TOrvoXmlNode *node : {static_cast<TOrvoXmlNode *>(nullptr), campos[0]}) {
-        EXPECT_EQ(LerCampoTipado(node, K::tcxTexto), TValorXml(std::string()));
-        EXPECT_EQ(LerCampoTipado(node, K::tcxNumeroTexto), TValorXml(std::string()));
-        EXPECT_EQ(LerCampoTipado(node, K::tcxInteiro), TValorXml(std::int32_t{0}));
-        EXPECT_EQ(LerCampoTipado(node, K::tcxInteiro64), TValorXml(std::int64_t{0}));
-        EXPECT_EQ(LerCampoTipado(node, K::tcxDec2), TValorXml(0.0));
+        EXPECT_EQ(LerCampoTipado(node, K::tcxTexto), ValorXml(std::string()));
+        EXPECT_EQ(LerCampoTipado(node, K::tcxNumeroTexto), ValorXml(std::string()));
+        EXPECT_EQ(LerCampoTipado(node, K::tcxInteiro), ValorXml(std::int32_t{0}));
+        EXPECT_EQ(LerCampoTipado(node, K::tcxInteiro64), ValorXml(std::int64_t{0}));
+        EXPECT_EQ(LerCampoTipado(node, K::tcxDec2), ValorXml(0.0));
         for (K kind : {K::tcxData, K::tcxDataHora, K::tcxHora, K::tcxDataCompacta,
                        K::tcxHoraCompacta, K::tcxDataBR, K::tcxDataHoraCompacta, K::tcxDataUSA})
-            EXPECT_EQ(LerCampoTipado(node, kind), TValorXml(TDataHoraXml{0}));
-        EXPECT_EQ(LerCampoTipado(node, K::tcxLogico), TValorXml(false));
+            EXPECT_EQ(LerCampoTipado(node, kind), ValorXml(DataHoraXml{0}));
+        EXPECT_EQ(LerCampoTipado(node, K::tcxLogico), ValorXml(false));
     }
 }
 
@@ -111,10 +111,10 @@ TEST(LerCampoTipado, ImpliedDecimalPlaces) {
     Campos campos({"12345", "5", "12345678901", "12a"});
     for (int i = 0; i < 4; ++i)
         campos[i]->SetFloatIsIntString(true);
-    EXPECT_EQ(LerCampoTipado(campos[0], K::tcxDec2), TValorXml(123.45));
-    EXPECT_EQ(LerCampoTipado(campos[0], K::tcxDec4), TValorXml(1.2345));
-    EXPECT_EQ(LerCampoTipado(campos[1], K::tcxDec2), TValorXml(0.05));
-    EXPECT_EQ(LerCampoTipado(campos[2], K::tcxDec10), TValorXml(1.2345678901));
+    EXPECT_EQ(LerCampoTipado(campos[0], K::tcxDec2), ValorXml(123.45));
+    EXPECT_EQ(LerCampoTipado(campos[0], K::tcxDec4), ValorXml(1.2345));
+    EXPECT_EQ(LerCampoTipado(campos[1], K::tcxDec2), ValorXml(0.05));
+    EXPECT_EQ(LerCampoTipado(campos[2], K::tcxDec10), ValorXml(1.2345678901));
     EXPECT_THROW(LerCampoTipado(campos[3], K::tcxDec2), EConvertError);
 }
 

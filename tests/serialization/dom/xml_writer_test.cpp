@@ -102,7 +102,7 @@ TEST_F(XmlWriter, SizeAlertsCarryTheValue) {
 TEST_F(XmlWriter, DecimalKinds) {
     struct Case {
         K kind;
-        TValorXml value;
+        ValorXml value;
         std::int16_t occurrence;
         char decimal;
         bool suppress;
@@ -163,7 +163,7 @@ TEST_F(XmlWriter, IntegerTextAndDigitKinds) {
 }
 
 TEST_F(XmlWriter, DateAndTimeKinds) {
-    const TDataHoraXml momento{EncodeDateTime(2024, 5, 1, 10, 20, 30)};
+    const DataHoraXml momento{EncodeDateTime(2024, 5, 1, 10, 20, 30)};
     const std::pair<K, const char *> cases[] = {
         {K::tcxData, "2024-05-01"},
         {K::tcxDataHora, "2024-05-01T10:20:30"},
@@ -180,7 +180,7 @@ TEST_F(XmlWriter, DateAndTimeKinds) {
                   std::string("<v>") + text + "</v>");
         // What the writer writes, the reader of the same kind reads back.
         doc.LoadFromXml(std::string("<v>") + text + "</v>");
-        const TDateTime lido = std::get<TDataHoraXml>(LerCampoTipado(doc.Root(), kind)).Valor;
+        const TDateTime lido = std::get<DataHoraXml>(LerCampoTipado(doc.Root(), kind)).Valor;
         const bool soHora = kind == K::tcxHora || kind == K::tcxHoraCompacta;
         const bool soData = kind == K::tcxData || kind == K::tcxDataCompacta ||
                             kind == K::tcxDataBR || kind == K::tcxDataUSA;
@@ -191,10 +191,10 @@ TEST_F(XmlWriter, DateAndTimeKinds) {
     }
     EXPECT_TRUE(alertas().empty());
 
-    EXPECT_EQ(Xml(writer.GerarCampo(K::tcxData, "B10", "dEmi", 10, 10, 1, TDataHoraXml{0})),
+    EXPECT_EQ(Xml(writer.GerarCampo(K::tcxData, "B10", "dEmi", 10, 10, 1, DataHoraXml{0})),
               "<dEmi></dEmi>");
-    EXPECT_EQ(writer.GerarCampo(K::tcxData, "B11", "dSaiEnt", 10, 10, 0, TDataHoraXml{0}), nullptr);
-    EXPECT_EQ(writer.GerarCampo(K::tcxHora, "B12", "hSaiEnt", 8, 8, 0, TDataHoraXml{0}), nullptr);
+    EXPECT_EQ(writer.GerarCampo(K::tcxData, "B11", "dSaiEnt", 10, 10, 0, DataHoraXml{0}), nullptr);
+    EXPECT_EQ(writer.GerarCampo(K::tcxHora, "B12", "hSaiEnt", 8, 8, 0, DataHoraXml{0}), nullptr);
     ASSERT_EQ(alertas().size(), 1u);
     EXPECT_EQ(alertas()[0], Alerta("B10", "dEmi", "", "Nenhum valor informado"));
 }

@@ -129,7 +129,7 @@ TEST(TLeitorCampo, DateAndTimeKinds) {
     };
     for (const auto &c : casos) {
         TLeitor l = leitorCom(std::string("<d>") + c.conteudo + "</d>");
-        const TValorCampo v = l.rCampo(c.tipo, "d");
+        const ValorCampo v = l.rCampo(c.tipo, "d");
         EXPECT_TRUE(v.EhDataHora()) << c.conteudo;
         EXPECT_TRUE(SameDateTime(v.AsDateTime(), c.esperado))
             << enumName(c.tipo) << " " << c.conteudo << " -> " << v.AsString();

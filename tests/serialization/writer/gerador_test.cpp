@@ -19,7 +19,7 @@ struct Escrito {
 };
 
 // One field written on a fresh writer inside <g> (alert path "<g>").
-Escrito campo(TpcnTipoCampo tipo, int min, int max, int ocorrencias, const TValorCampo &valor,
+Escrito campo(TpcnTipoCampo tipo, int min, int max, int ocorrencias, const ValorCampo &valor,
               bool filtro = true, TGeradorOpcoes opcoes = {}) {
     TGerador g;
     g.Opcoes = opcoes;
@@ -37,7 +37,7 @@ TEST(TGeradorCampo, FormatsEveryKind) {
     const TDateTime dh = EncodeDateTime(2024, 5, 10, 14, 30, 5);
     struct Caso {
         TpcnTipoCampo tipo;
-        TValorCampo valor;
+        ValorCampo valor;
         const char *esperado;
     } casos[] = {
         {tcStr, "  texto  ", "texto"},
@@ -50,14 +50,14 @@ TEST(TGeradorCampo, FormatsEveryKind) {
         {tcInt, 12.5, "0000"},
         {tcInt, std::int64_t{5000000000}, "0000"},
         {tcInt64, std::int64_t{5000000000}, "5000000000"},
-        {tcDat, TValorCampo::DataHora(dh), "2024-05-10"},
+        {tcDat, ValorCampo::DataHora(dh), "2024-05-10"},
         {tcDat, dh, "2024-05-10"},
-        {tcDatCFe, TValorCampo::DataHora(dh), "20240510"},
-        {tcDatHor, TValorCampo::DataHora(dh), "2024-05-10T14:30:05"},
-        {tcDatHorCFe, TValorCampo::DataHora(dh), "20240510143005"},
-        {tcHor, TValorCampo::DataHora(dh), "14:30:05"},
-        {tcHorCFe, TValorCampo::DataHora(dh), "143005"},
-        {tcDatVcto, TValorCampo::DataHora(dh), "10/05/2024"},
+        {tcDatCFe, ValorCampo::DataHora(dh), "20240510"},
+        {tcDatHor, ValorCampo::DataHora(dh), "2024-05-10T14:30:05"},
+        {tcDatHorCFe, ValorCampo::DataHora(dh), "20240510143005"},
+        {tcHor, ValorCampo::DataHora(dh), "14:30:05"},
+        {tcHorCFe, ValorCampo::DataHora(dh), "143005"},
+        {tcDatVcto, ValorCampo::DataHora(dh), "10/05/2024"},
         {tcBoolStr, true, "true"},
         {tcBoolStr, false, "false"},
         {tcDe1, 2.25, "2.3"},
@@ -90,7 +90,7 @@ TEST(TGeradorCampo, FormatsEveryKind) {
 TEST(TGeradorCampo, EmptyValuesByKindAndOccurrence) {
     struct Caso {
         TpcnTipoCampo tipo;
-        TValorCampo valor;
+        ValorCampo valor;
         const char *obrigatorio; // written when required
     } casos[] = {
         {tcStr, "   ", "<c/>"},
@@ -100,9 +100,9 @@ TEST(TGeradorCampo, EmptyValuesByKindAndOccurrence) {
         {tcInt64, std::int64_t{0}, "<c>0</c>"},
         {tcDe2, 0.0, "<c>0.00</c>"},
         {tcDe4, Currency(), "<c>0.0000</c>"},
-        {tcDat, TValorCampo::DataHora(0), "<c/>"},
-        {tcDatHor, TValorCampo::DataHora(0.75), "<c/>"}, // date part empty, time ignored
-        {tcHor, TValorCampo::DataHora(EncodeDate(2024, 1, 1)), "<c/>"},
+        {tcDat, ValorCampo::DataHora(0), "<c/>"},
+        {tcDatHor, ValorCampo::DataHora(0.75), "<c/>"}, // date part empty, time ignored
+        {tcHor, ValorCampo::DataHora(EncodeDate(2024, 1, 1)), "<c/>"},
         {tcDatVcto, 0.0, "<c/>"},
     };
     for (const auto &c : casos) {
@@ -491,7 +491,7 @@ TEST(TGeradorGrupo, IndentationBySizeAndLevel) {
     EXPECT_EQ(h.IDNivel, "");
 }
 
-class SaidaGravada : public TGeradorTXTSaida {
+class SaidaGravada : public SaidaTXTDoGerador {
 public:
     std::vector<std::string> chamadas;
     void Nivel(TGerador &g, const std::string &ID) override {

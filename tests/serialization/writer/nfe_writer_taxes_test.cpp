@@ -807,7 +807,7 @@ TEST(NFeWriterObsItem, NameIsCheckedTrimmedAndWrittenEscaped) {
 }
 
 // Records what the writer hands the TXT form: group IDs and field values.
-class SaidaTXTGravada final : public TGeradorTXTSaida {
+class SaidaTXTGravada final : public SaidaTXTDoGerador {
 public:
     void Nivel(TGerador &, const std::string &ID) override {
         if (!ID.empty())

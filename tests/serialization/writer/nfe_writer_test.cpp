@@ -645,7 +645,7 @@ TEST(NFeWriter, PickUpDeliveryAndAgriculturalGroups) {
 namespace {
 
 // Records what the writer hands to the TXT form.
-class SaidaTXTGravada final : public TGeradorTXTSaida {
+class SaidaTXTGravada final : public SaidaTXTDoGerador {
 public:
     void Nivel(TGerador &, const std::string &) override {}
     void Campo(TGerador &, const std::string &Tag, const std::string &Conteudo) override {

@@ -68,21 +68,21 @@ std::string certificadoBase64(std::size_t tamanho) {
     return s;
 }
 
-TEST(TSignatureW, EmptyValuesGiveACompleteElementWithStartAndEndTags) {
-    TSignatureW w;
+TEST(SignatureWriter, EmptyValuesGiveACompleteElementWithStartAndEndTags) {
+    SignatureWriter w;
     EXPECT_TRUE(w.GerarXML(TSignature{}));
     EXPECT_EQ(w.Gerador.ArquivoFormatoXML, elementoEsperado("", "", "", ""));
     EXPECT_TRUE(w.Gerador.ListaDeAlertas.empty());
     EXPECT_TRUE(parse(w.Gerador.ArquivoFormatoXML));
 }
 
-TEST(TSignatureW, RealCertificateWritesWithoutAlertsCallAfterCall) {
+TEST(SignatureWriter, RealCertificateWritesWithoutAlertsCallAfterCall) {
     TSignature s;
     s.URI = "#NFe35240511222333000181550010000012341000012345";
     s.DigestValue = "q0HjD0cfWCQ4ZnSfTaW9tHJ5Mvc=";
     s.SignatureValue = certificadoBase64(344);
     s.X509Certificate = certificadoBase64(2100);
-    TSignatureW w;
+    SignatureWriter w;
     for (int vez = 0; vez < 3; ++vez) {
         EXPECT_TRUE(w.GerarXML(s)) << vez;
         EXPECT_TRUE(w.Gerador.ListaDeAlertas.empty()) << vez;
@@ -101,10 +101,10 @@ TEST(TSignatureW, RealCertificateWritesWithoutAlertsCallAfterCall) {
     EXPECT_EQ(w.Gerador.TagNivel().find("aberto"), std::string::npos);
 }
 
-TEST(TSignatureW, OverlongDigestOrSignatureValueIsFlagged) {
+TEST(SignatureWriter, OverlongDigestOrSignatureValueIsFlagged) {
     TSignature s;
     s.SignatureValue = std::string(1000, 'A');
-    TSignatureW w;
+    SignatureWriter w;
     EXPECT_FALSE(w.GerarXML(s));
     ASSERT_EQ(w.Gerador.ListaDeAlertas.size(), 1u);
     EXPECT_NE(w.Gerador.ListaDeAlertas[0].find(
@@ -114,11 +114,11 @@ TEST(TSignatureW, OverlongDigestOrSignatureValueIsFlagged) {
     EXPECT_NE(w.Gerador.ArquivoFormatoXML.find(s.SignatureValue), std::string::npos);
 }
 
-TEST(TSignatureW, ValuesCannotBreakTheMarkup) {
+TEST(SignatureWriter, ValuesCannotBreakTheMarkup) {
     TSignature s;
     s.URI = "#a\"b&c";
     s.DigestValue = "x<y>";
-    TSignatureW w;
+    SignatureWriter w;
     w.GerarXML(s);
     auto doc = parse(w.Gerador.ArquivoFormatoXML);
     ASSERT_TRUE(doc);
@@ -127,8 +127,8 @@ TEST(TSignatureW, ValuesCannotBreakTheMarkup) {
               std::string::npos);
 }
 
-TEST(TSignatureW, IndentedOutputStaysBalanced) {
-    TSignatureW w;
+TEST(SignatureWriter, IndentedOutputStaysBalanced) {
+    SignatureWriter w;
     w.Gerador.Opcoes.IdentarXML = true;
     w.GerarXML(TSignature{});
     const std::string esperado =

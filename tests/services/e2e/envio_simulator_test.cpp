@@ -255,5 +255,59 @@ TEST_F(EnvioNoSimulador, RejeicoesDoLoteChegamComOMotivo) {
     EXPECT_EQ(c.nfe.WebServices().Enviar().cStat(), 225);
 }
 
+TEST_F(EnvioNoSimulador, Recibo103AUmEnvioSincronoSegueParaAConsulta) {
+    sim.fault("NfeAutorizacao", "async");
+    NotaFiscal &nota = NFe(1001);
+    ASSERT_TRUE(c.nfe.Enviar(10, false, true));
+    EXPECT_EQ(nota.cStat(), 100);
+    EXPECT_EQ(c.nfe.WebServices().Retorno().Recibo(), c.nfe.WebServices().Enviar().Recibo());
+    ConferirGuardada(nota);
+}
+
+TEST_F(EnvioNoSimulador, TextoAlteradoDepoisDaAssinaturaVolta297) {
+    NotaFiscal &nota = NFe(1101);
+    c.nfe.NotasFiscais().Assinar();
+    std::string assinado = nota.XMLAssinado();
+    const std::size_t pos = assinado.find("PRODUTO UM");
+    ASSERT_NE(pos, std::string::npos);
+    assinado.replace(pos, 10, "PRODUTO UN");
+    nota.SetXMLAssinado(assinado);
+    EXPECT_THROW(c.nfe.WebServices().Envia(11, true), EOrvoDFeException);
+    EXPECT_EQ(c.nfe.WebServices().Enviar().cStat(), 297);
+    EXPECT_EQ(nota.cStat(), 0);
+}
+
+TEST_F(EnvioNoSimulador, NumeroJaUsadoComOutraChaveEhRelatadoComSuaSituacao) {
+    NotaFiscal &primeira = NFe(1201);
+    ASSERT_TRUE(c.nfe.Enviar(12, false, true));
+    const std::string chaveAutorizada = primeira.NumID();
+    const std::string protocolo = primeira.NFe().procNFe.nProt;
+
+    c.nfe.NotasFiscais().Clear();
+    NotaFiscal &a = NFe(1202);
+    NotaFiscal &b = NFe(1203);
+    NotaFiscal &repetida = NFe(1201);
+    repetida.NFe().Ide.cNF += 1; // same number, another key
+    ASSERT_TRUE(c.nfe.Enviar(13, false, false));
+    EXPECT_EQ(a.cStat(), 100);
+    EXPECT_EQ(b.cStat(), 100);
+    EXPECT_EQ(repetida.cStat(), 539);
+    const std::string &msg = c.nfe.WebServices().Retorno().Msg();
+    EXPECT_EQ(msg.rfind("Nota(s) não confirmadas:\r\n1201->539-", 0), 0u) << msg;
+    EXPECT_NE(msg.find(chaveAutorizada), std::string::npos) << msg;
+    EXPECT_NE(msg.find(protocolo), std::string::npos) << msg;
+    ConferirGuardada(a);
+    ConferirGuardada(b);
+}
+
+TEST_F(EnvioNoSimulador, EsperaAlemDoTimeOutDepoisDoRegistroAutorizaPelaConsulta) {
+    c.nfe.Configuracoes().WebServices().SetTimeOut(2000);
+    sim.fault("NfeAutorizacao", "delay", 1, "after", "\"seconds\":4");
+    NotaFiscal &nota = NFe(1301);
+    ASSERT_TRUE(c.nfe.Enviar(14, false, true));
+    EXPECT_EQ(nota.cStat(), 100);
+    ConferirGuardada(nota);
+}
+
 } // namespace
 } // namespace orvo
