@@ -257,5 +257,68 @@ TEST_F(LoteRoteirizado, Recibo105SemFimFazTentativasMaisUmaChamadaComIntervaloMi
     EXPECT_EQ(c.nfe.Status(), TStatusOrvoNFe::stIdle);
 }
 
+TEST_F(LoteRoteirizado, ProtocoloComOutroDigestNuncaViraNfeProc) {
+    NotaFiscal &nota = NFe(3);
+    c.nfe.Configuracoes().WebServices().SetTentativas(1);
+    c.nfe.Configuracoes().Geral().ValidarDigest = false;
+    const auto protocolo = [&nota] {
+        return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>X</verAplic><chNFe>" +
+               nota.NumID() +
+               "</chNFe><dhRecbto>2026-12-12T10:00:00-03:00</dhRecbto><nProt>135260000000009"
+               "</nProt><digVal>b3V0cm8gZGlnZXN0ZSBxdWFscXVlcj0=</digVal><cStat>100</cStat>"
+               "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>";
+    };
+    responder = [&](const Postagem &p) -> std::string {
+        if (p.acao.find("nfeAutorizacaoLote") != std::string::npos)
+            return RetEnvi("<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
+                           "<dhRecbto>2026-12-12T10:00:00-03:00</dhRecbto>" +
+                           protocolo());
+        return Soap("nfeResultMsg",
+                    "<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                    "<tpAmb>2</tpAmb><verAplic>X</verAplic><cStat>100</cStat>"
+                    "<xMotivo>Autorizado o uso da NF-e</xMotivo><cUF>35</cUF><chNFe>" +
+                        nota.NumID() + "</chNFe>" + protocolo() + "</retConsSitNFe>");
+    };
+    try {
+        c.nfe.Enviar(7, false, true);
+        ADD_FAILURE() << "sem exceção";
+    } catch (const EOrvoNFeSituacaoIndefinida &e) {
+        const std::string texto = e.what();
+        EXPECT_EQ(texto.rfind("DigestValue do documento " + nota.NumID() + " não confere.", 0), 0u)
+            << texto;
+        EXPECT_NE(texto.find("135260000000009"), std::string::npos) << texto;
+    }
+    EXPECT_EQ(Chamadas("nfeConsultaNF"), 1);
+    EXPECT_EQ(nota.cStat(), 0);
+    EXPECT_EQ(nota.XMLOriginal().find("<nfeProc"), std::string::npos);
+}
+
+TEST_F(LoteRoteirizado, TamanhoDoLoteEhConferidoAntesDeEnviar) {
+    responder = [](const Postagem &) { return std::string(); };
+    for (int i = 0; i < 51; ++i)
+        NFe(100 + i);
+    try {
+        c.nfe.Enviar(8, false, true);
+        ADD_FAILURE() << "sem exceção";
+    } catch (const EOrvoDFeException &e) {
+        EXPECT_EQ(std::string(e.what()), "Conjunto de NF-e transmitidas (máximo de 50 NF-e) "
+                                         "excedido. Quantidade atual: 51");
+    }
+
+    c.nfe.NotasFiscais().Clear();
+    c.nfe.Configuracoes().Geral().SetModeloDF(TpcnModeloDF::moNFCe);
+    NFe(200);
+    NFe(201);
+    try {
+        c.nfe.WebServices().Envia(9, true);
+        ADD_FAILURE() << "sem exceção";
+    } catch (const EOrvoDFeException &e) {
+        EXPECT_NE(std::string(e.what()).find("(máximo de 1 NFC-e) excedido. Quantidade atual: 2"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(postagens.empty());
+}
+
 } // namespace
 } // namespace orvo
