@@ -212,6 +212,7 @@ void TNFeRecepcao::Clear() {
     FProtocolo.clear();
     FRespondeuComRecibo = false;
     FTemProtocoloSincrono = false;
+    FProtocoloAnexado = false;
     FNotaDoProtocolo = -1;
     FProtocoloSincrono = {};
     FTpAmb = FPConfiguracoes.WebServices().Ambiente;
@@ -371,6 +372,7 @@ bool TNFeRecepcao::LerSincrono() {
     if (!FProtocoloSincrono.digVal.empty() && FProtocoloSincrono.digVal != digest)
         return true; // never paired with this XML; settled by the caller
     AnexarProtocolo(*this, Componente(), nota, FProtocoloSincrono, FPVersaoServico);
+    FProtocoloAnexado = true;
     return true;
 }
 

@@ -105,6 +105,8 @@ public:
     // The protocol of a synchronous answer.
     const ProtocoloRecebido &ProtocoloSincrono() const { return FProtocoloSincrono; }
     bool TemProtocoloSincrono() const { return FTemProtocoloSincrono; }
+    // Whether the authorised protocol of a synchronous answer was attached.
+    bool ProtocoloAnexado() const { return FProtocoloAnexado; }
 
     // Largest message accepted, in characters.
     static constexpr std::size_t kTamanhoMaximo = 512000;
@@ -136,6 +138,7 @@ private:
     bool FZipado = false;
     bool FRespondeuComRecibo = false;
     bool FTemProtocoloSincrono = false;
+    bool FProtocoloAnexado = false;
     int FNotaDoProtocolo = -1;
     ProtocoloRecebido FProtocoloSincrono;
     std::unique_ptr<TRetConsSitNFe> FNFeRetornoSincrono;

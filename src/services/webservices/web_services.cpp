@@ -102,7 +102,7 @@ bool TWebServices::Envia(const std::string &ALote, bool ASincrono, bool AZipado)
     if (!FEnviar->RespondeuComRecibo()) {
         // Synchronous authorisation: settled only when it reached its document.
         const int indice = FEnviar->NotaDoProtocolo();
-        if (indice >= 0 && TOrvoNFe::CstatConfirmada(notas.Items(indice).cStat()))
+        if (FEnviar->ProtocoloAnexado())
             return true;
         if (indice >= 0)
             ResolverPorConsulta({{indice, Pendencia::Digest}}, "", "");
