@@ -5,6 +5,7 @@
 #include "platform/util/strings.h"
 #include "serialization/writer/nfe_writer.h"
 #include "services/danfe_report_base.h"
+#include "services/messages/inut_nfe.h"
 #include "services/webservices/web_services.h"
 
 namespace orvo {
@@ -33,14 +34,23 @@ TOrvoNFe::TOrvoNFe(std::unique_ptr<FrameSecurityFacade> ssl)
                std::move(ssl)) {
     FNotasFiscais = std::make_unique<TNotasFiscais>(*this);
     FEventoNFe = std::make_unique<TEventoNFe>();
+    FInutNFe = std::make_unique<TinutNFe>();
     FWebServices = std::make_unique<TWebServices>(*this);
 }
 
 TOrvoNFe::~TOrvoNFe() {
     SetDANFE(nullptr);
     FWebServices.reset();
+    FInutNFe.reset();
     FEventoNFe.reset();
     FNotasFiscais.reset();
+}
+
+bool TOrvoNFe::Inutilizar(const std::string &ACNPJ, const std::string &AJustificativa, int AAno,
+                          int ASerie, int ANumInicial, int ANumFinal) {
+    FWebServices->Inutiliza(ACNPJ, AJustificativa, AAno, Configuracoes().Geral().ModeloDFCodigo(),
+                            ASerie, ANumInicial, ANumFinal);
+    return true;
 }
 
 bool TOrvoNFe::Enviar(std::int64_t ALote, bool Imprimir, bool Sincrono, bool Zipado) {

@@ -21,6 +21,7 @@ namespace orvo {
 
 class DANFeReportBase;
 class TWebServices;
+class TinutNFe;
 
 class TOrvoNFe : public TOrvoDFe {
 public:
@@ -43,6 +44,8 @@ public:
     const TNotasFiscais &NotasFiscais() const { return *FNotasFiscais; }
     TEventoNFe &EventoNFe() { return *FEventoNFe; }
     TWebServices &WebServices() { return *FWebServices; }
+    // A voiding read from a stored file, for the voiding report.
+    TinutNFe &InutNFe() { return *FInutNFe; }
 
     // --- Batch send ------------------------------------------------------------
 
@@ -53,6 +56,11 @@ public:
                 bool Zipado = false);
     bool Enviar(const std::string &ALote, bool Imprimir = true, bool Sincrono = false,
                 bool Zipado = false);
+
+    // Voids the range of numbers of the configured model; every failure
+    // raises. Always true.
+    bool Inutilizar(const std::string &ACNPJ, const std::string &AJustificativa, int AAno,
+                    int ASerie, int ANumInicial, int ANumFinal);
 
     // Replaces the buffer with the event batch's XML (generated first when
     // empty) as Windows-1252 text. Always true.
@@ -152,6 +160,7 @@ private:
 
     std::unique_ptr<TNotasFiscais> FNotasFiscais;
     std::unique_ptr<TEventoNFe> FEventoNFe;
+    std::unique_ptr<TinutNFe> FInutNFe;
     std::unique_ptr<TWebServices> FWebServices;
     TStatusOrvoNFe FStatus = TStatusOrvoNFe::stIdle;
     DANFeReportBase *FDANFE = nullptr;

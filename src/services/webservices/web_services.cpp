@@ -1,5 +1,6 @@
 #include "services/webservices/web_services.h"
 
+#include "model/validation/document_checks.h"
 #include "platform/util/strings.h"
 #include "services/documents/nota_fiscal.h"
 #include "services/documents/notas_fiscais.h"
@@ -38,7 +39,8 @@ TWebServices::TWebServices(TOrvoNFe &AOwner)
       FEnviar(std::make_unique<TNFeRecepcao>(AOwner, AOwner.NotasFiscais())),
       FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
       FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())),
-      FConsultaSituacao(std::make_unique<ConsultaSituacaoNFe>(AOwner)) {
+      FConsultaSituacao(std::make_unique<ConsultaSituacaoNFe>(AOwner)),
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)) {
     SetEsperar(dormir);
 }
 
@@ -272,6 +274,23 @@ std::string TWebServices::SituacaoDaChaveCitada(const std::string &xMotivo) {
         return "\r\nNF-e já emitida com este número: chave " + chave +
                " (a consulta falhou: " + e.what() + ")";
     }
+}
+
+void TWebServices::Inutiliza(const std::string &ACNPJ, const std::string &AJustificativa, int Ano,
+                             int Modelo, int Serie, int NumeroInicial, int NumeroFinal) {
+    const std::string cnpj = onlyDigits(ACNPJ);
+    if (!CNPJouCPFCorreto(cnpj))
+        throw EOrvoNFeException("CNPJ: " + cnpj + ", inválido.");
+    TNFeInutilizacao &inutilizacao = *FInutilizacao;
+    inutilizacao.SetCNPJ(cnpj);
+    inutilizacao.SetModelo(Modelo);
+    inutilizacao.SetSerie(Serie);
+    inutilizacao.SetAno(Ano);
+    inutilizacao.SetNumeroInicial(NumeroInicial);
+    inutilizacao.SetNumeroFinal(NumeroFinal);
+    inutilizacao.SetJustificativa(AJustificativa);
+    if (!inutilizacao.Executar())
+        FOrvoNFe.GerarException(inutilizacao.Msg());
 }
 
 } // namespace orvo

@@ -4,6 +4,7 @@
 // document's key.
 
 #include "platform/exceptions.h"
+#include "services/webservices/nfe_inutilizacao.h"
 #include "services/webservices/nfe_recepcao.h"
 #include "services/webservices/nfe_webservice.h"
 
@@ -43,12 +44,19 @@ public:
     TNFeRecibo &Recibo() { return *FRecibo; }
     // The query of one key that settles a lost answer.
     ConsultaSituacaoNFe &ConsultaSituacao() { return *FConsultaSituacao; }
+    TNFeInutilizacao &Inutilizacao() { return *FInutilizacao; }
 
     // Sends the batch and, when the authority answers with a receipt, waits
     // for it. True when the batch was processed with some document
     // authorised; every failure raises.
     bool Envia(std::int64_t ALote, bool ASincrono = false, bool AZipado = false);
     bool Envia(const std::string &ALote, bool ASincrono = false, bool AZipado = false);
+
+    // Voids the range of numbers of the model and series. A CNPJ or CPF with
+    // wrong check digits is refused before anything is built; any answer
+    // but 102 raises with the authority's reason.
+    void Inutiliza(const std::string &ACNPJ, const std::string &AJustificativa, int Ano, int Modelo,
+                   int Serie, int NumeroInicial, int NumeroFinal);
 
     // The waits between receipt queries and between query rounds; a plain
     // sleep unless replaced.
@@ -75,6 +83,7 @@ private:
     std::unique_ptr<TNFeRetRecepcao> FRetorno;
     std::unique_ptr<TNFeRecibo> FRecibo;
     std::unique_ptr<ConsultaSituacaoNFe> FConsultaSituacao;
+    std::unique_ptr<TNFeInutilizacao> FInutilizacao;
     Esperar FEsperar;
 };
 

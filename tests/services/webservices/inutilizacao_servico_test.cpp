@@ -1,0 +1,125 @@
+// The voiding service before and after the authority: what is refused before
+// anything is sent, and the processed document of a scripted answer.
+
+#include "platform/exceptions.h"
+#include "services/orvo_nfe.h"
+#include "services/webservices/web_services.h"
+#include "support/services/services_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvo {
+namespace {
+
+using teste_servicos::ComponenteDeTeste;
+
+const std::string kCnpj = "11222333000181";
+const std::string kJustificativa = "Quebra de sequencia na emissao";
+
+std::string Resposta(int cStat, const std::string &xMotivo) {
+    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+           "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeInutilizacao4\">"
+           "<retInutNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infInut>"
+           "<tpAmb>2</tpAmb><verAplic>SP_NFE_PL</verAplic><cStat>" +
+           std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo +
+           "</xMotivo><cUF>35</cUF><dhRecbto>2024-05-10T14:30:05-03:00</dhRecbto>"
+           "</infInut></retInutNFe></nfeResultMsg></soap:Body></soap:Envelope>";
+}
+
+class InutilizacaoRoteirizada : public ::testing::Test {
+protected:
+    InutilizacaoRoteirizada() {
+        auto &cfg = c.nfe.Configuracoes();
+        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
+        cfg.Geral().Salvar = false;
+        cfg.WebServices().Salvar = false;
+        cfg.Arquivos().Salvar = true;
+        cfg.Arquivos().PathInu = c.pasta().texto() + "inu";
+        c.nfe.OnTransmit = [this](const std::string &dados, const std::string &,
+                                  const std::string &, const std::string &, std::string &resp,
+                                  int &http, int &) {
+            enviados.push_back(dados);
+            resp = resposta;
+            http = 200;
+        };
+    }
+
+    ComponenteDeTeste c;
+    std::vector<std::string> enviados;
+    std::string resposta = Resposta(102, "Inutilizacao de numero homologado");
+};
+
+TEST_F(InutilizacaoRoteirizada, PedidosRecusadosAntesDeEnviar) {
+    struct Caso {
+        const char *nome;
+        std::string cnpj;
+        std::string justificativa;
+        int modelo;
+        std::string mensagem;
+    };
+    const std::string curta =
+        "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no "
+        "minimo 15 caracteres";
+    const Caso casos[] = {
+        // 14 characters after trimming, 16 bytes: counted as characters.
+        {"14 caracteres", kCnpj, "   Inutilização a  ", 55, curta},
+        {"vazia", kCnpj, " \t ", 55,
+         "Informar uma Justificativa para Inutilização de numeração da Nota Fiscal Eletronica"},
+        {"modelo 59", kCnpj, kJustificativa, 59, "Modelo Inválido: 59"},
+        {"CNPJ com digito errado", "11.222.333/0001-82", kJustificativa, 55,
+         "CNPJ: 11222333000182, inválido."},
+    };
+    for (const Caso &caso : casos) {
+        try {
+            c.nfe.WebServices().Inutiliza(caso.cnpj, caso.justificativa, 24, caso.modelo, 1, 10,
+                                          12);
+            ADD_FAILURE() << caso.nome << ": nada foi recusado";
+        } catch (const EOrvoDFeException &e) {
+            EXPECT_EQ(std::string(e.what()), caso.mensagem) << caso.nome;
+        }
+    }
+    EXPECT_TRUE(enviados.empty());
+}
+
+TEST_F(InutilizacaoRoteirizada, JustificativaDeQuinzeCaracteresComAcentosSegue) {
+    ASSERT_TRUE(c.nfe.Inutilizar(kCnpj, "  Inutilização ab ", 24, 1, 10, 12));
+    ASSERT_EQ(enviados.size(), 1u);
+    EXPECT_NE(enviados[0].find("<xJust>Inutilização ab</xJust>"), std::string::npos);
+    EXPECT_EQ(c.nfe.WebServices().Inutilizacao().Justificativa(), "Inutilização ab");
+}
+
+TEST_F(InutilizacaoRoteirizada, FaixaJaInutilizadaGuardaODocumentoELevantaOMotivo) {
+    resposta = Resposta(563, "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa");
+    try {
+        c.nfe.Inutilizar(kCnpj, kJustificativa, 2024, 1, 10, 12);
+        ADD_FAILURE() << "563 tomado por sucesso";
+    } catch (const EOrvoDFeException &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa");
+    }
+    const TNFeInutilizacao &inu = c.nfe.WebServices().Inutilizacao();
+    EXPECT_EQ(inu.cStat(), 563);
+    EXPECT_EQ(inu.ID(), "ID35241122233300018155001000000010000000012");
+    EXPECT_TRUE(inu.XML_ProcInutNFe().starts_with(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"4.00\" "
+        "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><inutNFe "));
+    EXPECT_TRUE(inu.XML_ProcInutNFe().ends_with("</retInutNFe></ProcInutNFe>"));
+    EXPECT_TRUE(
+        inu.NomeArquivo().ends_with("/35241122233300018155001000000010000000012-procInutNFe.xml"));
+    EXPECT_TRUE(std::filesystem::exists(inu.NomeArquivo())) << inu.NomeArquivo();
+}
+
+TEST_F(InutilizacaoRoteirizada, OutraRejeicaoNaoGeraDocumento) {
+    resposta = Resposta(241, "Rejeicao: Um numero da faixa ja foi utilizado");
+    EXPECT_THROW(c.nfe.Inutilizar(kCnpj, kJustificativa, 24, 1, 10, 12), EOrvoDFeException);
+    const TNFeInutilizacao &inu = c.nfe.WebServices().Inutilizacao();
+    EXPECT_EQ(inu.cStat(), 241);
+    EXPECT_TRUE(inu.XML_ProcInutNFe().empty());
+}
+
+} // namespace
+} // namespace orvo
