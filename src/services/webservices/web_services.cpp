@@ -40,7 +40,8 @@ TWebServices::TWebServices(TOrvoNFe &AOwner)
       FRetorno(std::make_unique<TNFeRetRecepcao>(AOwner, AOwner.NotasFiscais())),
       FRecibo(std::make_unique<TNFeRecibo>(AOwner, AOwner.NotasFiscais())),
       FConsultaSituacao(std::make_unique<ConsultaSituacaoNFe>(AOwner)),
-      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)) {
+      FInutilizacao(std::make_unique<TNFeInutilizacao>(AOwner)),
+      FConsultaCadastro(std::make_unique<TNFeConsultaCadastro>(AOwner)) {
     SetEsperar(dormir);
 }
 

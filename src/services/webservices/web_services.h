@@ -4,6 +4,7 @@
 // document's key.
 
 #include "platform/exceptions.h"
+#include "services/webservices/nfe_consulta_cadastro.h"
 #include "services/webservices/nfe_inutilizacao.h"
 #include "services/webservices/nfe_recepcao.h"
 #include "services/webservices/nfe_webservice.h"
@@ -45,6 +46,7 @@ public:
     // The query of one key that settles a lost answer.
     ConsultaSituacaoNFe &ConsultaSituacao() { return *FConsultaSituacao; }
     TNFeInutilizacao &Inutilizacao() { return *FInutilizacao; }
+    TNFeConsultaCadastro &ConsultaCadastro() { return *FConsultaCadastro; }
 
     // Sends the batch and, when the authority answers with a receipt, waits
     // for it. True when the batch was processed with some document
@@ -84,6 +86,7 @@ private:
     std::unique_ptr<TNFeRecibo> FRecibo;
     std::unique_ptr<ConsultaSituacaoNFe> FConsultaSituacao;
     std::unique_ptr<TNFeInutilizacao> FInutilizacao;
+    std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
     Esperar FEsperar;
 };
 
