@@ -6,7 +6,10 @@
 #
 # EXCLUDE leaves subfolders that are targets of their own out of the sources
 # (src/platform/report is orvo_report, so that orvo_platform does not link Qt).
-# <folder> may be nested ("platform/report").
+# <folder> may be nested ("platform/report"). Every target records its source
+# folder in the global property ORVO_TARGET_FOLDERS ("<folder under src/>=
+# <target>"), which tests/CMakeLists.txt uses to build each test folder
+# against its own target.
 function(orvo_layer name folder)
     cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -28,4 +31,7 @@ function(orvo_layer name folder)
         target_include_directories(${name} INTERFACE ${root})
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     endif()
+
+    file(RELATIVE_PATH src_folder ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY ORVO_TARGET_FOLDERS "${src_folder}=${name}")
 endfunction()

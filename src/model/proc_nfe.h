@@ -22,6 +22,7 @@ struct TProcNFe : NFeGroup<TProcNFe> {
     std::string xMotivo;      // xMotivo
     std::int32_t cMsg{};      // cMsg
     std::string xMsg;         // xMsg
+    std::string Id;           // Id of infProt
     std::string PathNFe;
     std::string PathRetConsReciNFe;
     std::string PathRetConsSitNFe;

@@ -13,6 +13,9 @@ struct TSignature : NFeGroup<TSignature> {
     std::string DigestValue;     // DigestValue XS17
     std::string SignatureValue;  // SignatureValue XS18
     std::string X509Certificate; // X509Certificate XS21
+    // Namespace prefix of the elements as read ("ds" for <ds:Signature>),
+    // written back so that the signed SignedInfo stays the same.
+    std::string prefixo;
 
     void Clear() { *this = TSignature{}; }
 

@@ -54,12 +54,14 @@ constexpr std::array<std::string_view, N> splitMembers(std::string_view list) {
     inline constexpr auto Name##_Names =                                                           \
         ::orvo::enums::splitMembers<::orvo::enums::countMembers(#__VA_ARGS__)>(#__VA_ARGS__);      \
     static_assert(Name##_Names.size() <= 256, "too many members for one byte");                    \
-    constexpr std::span<const std::string_view> enumNames(Name) { return Name##_Names; }           \
+    constexpr std::span<const std::string_view> enumNames(Name) {                                  \
+        return Name##_Names;                                                                       \
+    }                                                                                              \
     constexpr std::string_view enumName(Name v) {                                                  \
         const auto i = static_cast<std::size_t>(v);                                                \
         return i < Name##_Names.size() ? Name##_Names[i] : std::string_view{};                     \
     }                                                                                              \
-    constexpr bool enumFromName(std::string_view s, Name& out) {                                   \
+    constexpr bool enumFromName(std::string_view s, Name &out) {                                   \
         for (std::size_t i = 0; i < Name##_Names.size(); ++i)                                      \
             if (Name##_Names[i] == s) {                                                            \
                 out = static_cast<Name>(i);                                                        \

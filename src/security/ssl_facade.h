@@ -186,6 +186,12 @@ public:
     // The selection dialog; without one, selection counts as cancelled.
     void setCertificatePicker(certstore::CertificatePicker picker) { FPicker = std::move(picker); }
     const certstore::CertificatePicker &certificatePicker() const { return FPicker; }
+    // The PIN prompt of a smart card that needs a login when no password is
+    // set: given the token's label, the PIN typed, or nothing when the user
+    // cancels. Without one, such a card cannot be used without the password.
+    using PinRequester = std::function<std::optional<std::string>(const std::string &token)>;
+    void setPinRequester(PinRequester requester) { FPinRequester = std::move(requester); }
+    const PinRequester &pinRequester() const { return FPinRequester; }
 
 protected:
     TSSLHttpLib FSSLHttpLib = TSSLHttpLib::httpNone;
@@ -209,6 +215,7 @@ private:
     std::string FK;     // scrambling key of the password
     std::string FSenha; // the password XOR FK
     certstore::CertificatePicker FPicker;
+    PinRequester FPinRequester;
 };
 
 } // namespace orvo

@@ -51,8 +51,7 @@ std::string TDFeSSL::Enviar(const std::string &ConteudoXML, const std::string &A
                                      AValidateReturnCode);
     }
 
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(TimeOut / 1000);
+    const auto deadline = FClock.SteadyNow() + std::chrono::seconds(TimeOut / 1000);
     // The thread gets a back-end of the same class with the settings of this
     // moment; it never reads the facade again.
     auto backend = FSSLHttpClass->NovaInstancia(*this);
@@ -61,7 +60,7 @@ std::string TDFeSSL::Enviar(const std::string &ConteudoXML, const std::string &A
         FSendLock, std::move(backend),
         {ConteudoXML, AURL, ASoapAction, mimeType, AAuthorizationHeader, AValidateReturnCode});
     while (!thread.Done()) {
-        if (Clock::now() > deadline)
+        if (FClock.SteadyNow() > deadline)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

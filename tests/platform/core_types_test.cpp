@@ -7,8 +7,7 @@
 namespace orvo {
 namespace {
 
-ORVO_ENUM(TSampleEnum, seFirst, seSecond,
-          seThird)
+ORVO_ENUM(TSampleEnum, seFirst, seSecond, seThird)
 
 TEST(EnumNames, ListGivesOrdinalsAndNames) {
     static_assert(static_cast<int>(TSampleEnum::seThird) == 2);
@@ -34,7 +33,7 @@ struct Item {
 TEST(ObjectList, OwnsItemsAndKeepsAddressesStable) {
     {
         TOrvoObjectList<Item> list;
-        Item& first = list.New();
+        Item &first = list.New();
         first.value = 1;
         for (int i = 0; i < 100; ++i)
             list.New().value = i + 2;
@@ -53,7 +52,7 @@ TEST(ObjectList, OwnsItemsAndKeepsAddressesStable) {
         EXPECT_EQ(list.Count(), 101);
 
         int sum = 0;
-        for (const Item& it : list)
+        for (const Item &it : list)
             sum += it.value;
         EXPECT_GT(sum, 0);
     }
@@ -76,7 +75,7 @@ TEST(ObjectList, IndexOutsideRangeRaises) {
 TEST(Exceptions, HierarchyAndMessages) {
     try {
         throw EOrvoNFeException("Modelo Inválido: 57");
-    } catch (const EOrvoDFeException& e) {
+    } catch (const EOrvoDFeException &e) {
         EXPECT_STREQ(e.what(), "Modelo Inválido: 57");
     }
     EXPECT_THROW(throw EOrvoDFeExceptionTimeOut("x"), EOrvoException);

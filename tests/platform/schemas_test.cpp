@@ -15,7 +15,7 @@ TEST(OfficialSchemas, NFeSchemaCompiles) {
         xmlSchemaNewParserCtxt(xsd.c_str()), xmlSchemaFreeParserCtxt);
     ASSERT_NE(ctx, nullptr);
     std::unique_ptr<xmlSchema, decltype(&xmlSchemaFree)> schema(xmlSchemaParse(ctx.get()),
-                                                                  xmlSchemaFree);
+                                                                xmlSchemaFree);
     EXPECT_NE(schema, nullptr);
 }
 

@@ -86,7 +86,8 @@ LoopbackHttpsServer::LoopbackHttpsServer(const LoopbackServerOptions &options) {
         pid_ = -1;
         throw std::runtime_error("could not start python3");
     }
-    const std::string line = readLine(out[0], 10000);
+    // Generous: python3 starting on a loaded machine; it only bounds a hang.
+    const std::string line = readLine(out[0], 60000);
     close(out[0]);
     if (std::sscanf(line.c_str(), "READY %d %d", &port_, &proxyPort_) != 2)
         throw std::runtime_error("loopback server did not start: " + line);

@@ -30,6 +30,38 @@ constexpr std::array<int, 20> kProibidos7 = {
     0,       1111111, 2222222, 3333333, 4444444, 5555555, 6666666, 7777777, 8888888, 9999999,
     1234567, 2345678, 3456789, 4567890, 5678901, 6789012, 7890123, 8901234, 9012345, 123456};
 
+// The characters of a key by position: blanks and dots dropped, and the
+// "NFe" of an Id. Nothing else is dropped, so that the letters of an
+// alphanumeric CNPJ keep their places (and any other character makes the
+// key invalid instead of shifting the fields behind it).
+std::string caracteres(std::string_view chave) {
+    std::string out;
+    out.reserve(chave.size());
+    for (char c : chave)
+        if (c != '.' && c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            out += c;
+    if (out.starts_with("NFe"))
+        out.erase(0, 3);
+    return out;
+}
+
+bool digito(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Positions 7 to 20 hold the issuer's CNPJ, which may carry capital letters;
+// every other position is a digit.
+bool caracterPermitido(char c, std::size_t posicao) {
+    return digito(c) || (posicao >= 7 && posicao <= 20 && c >= 'A' && c <= 'Z');
+}
+
+bool caracteresPermitidos(std::string_view chave) {
+    for (std::size_t i = 0; i < chave.size(); ++i)
+        if (!caracterPermitido(chave[i], i + 1))
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string MontarChaveAcesso(int codigoUF, TDateTime dataEmissao, const std::string &cnpjCpf,
@@ -43,11 +75,11 @@ std::string MontarChaveAcesso(int codigoUF, TDateTime dataEmissao, const std::st
     else if (codigoNumerico < -1)
         codigoNumerico = 0;
 
-    std::string chave = zeroFill(std::to_string(codigoUF), 2) +
-                        formatDateTime("yymm", dataEmissao) + zeroFill(onlyDigits(cnpjCpf), 14) +
-                        zeroFill(std::to_string(modelo), 2) + zeroFill(std::to_string(serie), 3) +
-                        zeroFill(std::to_string(numero), 9) +
-                        zeroFill(std::to_string(tipoEmissao), 1);
+    std::string chave =
+        zeroFill(std::to_string(codigoUF), 2) + formatDateTime("yymm", dataEmissao) +
+        zeroFill(upperAscii(onlyLettersAndDigits(cnpjCpf)), 14) +
+        zeroFill(std::to_string(modelo), 2) + zeroFill(std::to_string(serie), 3) +
+        zeroFill(std::to_string(numero), 9) + zeroFill(std::to_string(tipoEmissao), 1);
     if (comDigito)
         chave += zeroFill(std::to_string(digito), 1) + zeroFill(std::to_string(codigoNumerico), 7);
     else
@@ -57,26 +89,27 @@ std::string MontarChaveAcesso(int codigoUF, TDateTime dataEmissao, const std::st
 
 bool DigitoChaveAcesso(const std::string &chave, int &digito) {
     digito = 0;
-    const std::string digitos = onlyDigits(chave);
-    if (digitos.size() < 43)
+    const std::string k = caracteres(chave);
+    if (k.size() < 43 || !caracteresPermitidos(k.substr(0, 43)))
         return false;
-    digito = parseInt(DigitoModulo11(digitos.substr(0, 43)));
-    return digitos.size() == 43;
+    // Each character counts as its code minus 48: a digit as itself.
+    digito = parseInt(DigitoModulo11(k.substr(0, 43)));
+    return k.size() == 43;
 }
 
 bool ChaveAcessoValida(const std::string &chave) {
     try {
-        const std::string digitos = onlyDigits(chave);
-        if (digitos.size() != 44)
+        const std::string k = caracteres(chave);
+        if (k.size() != 44 || !caracteresPermitidos(k))
             return false;
         int digito = 0;
-        if (!DigitoChaveAcesso(digitos.substr(0, 43), digito) || digito != digitos[43] - '0')
+        if (!DigitoChaveAcesso(k.substr(0, 43), digito) || digito != k[43] - '0')
             return false;
-        if (!CodigoUFValido(parseInt(digitos.substr(0, 2))))
+        if (!CodigoUFValido(parseInt(k.substr(0, 2))))
             return false;
-        if (!AnoMesValido(digitos.substr(2, 4)))
+        if (!AnoMesValido(k.substr(2, 4)))
             return false;
-        const std::string emitente = CNPJCPFDaChave(digitos);
+        const std::string emitente = CNPJCPFDaChave(k);
         return emitente.size() == 11 ? CPFCorreto(emitente) : CNPJCorreto(emitente);
     } catch (const std::exception &) {
         return false;
@@ -84,7 +117,7 @@ bool ChaveAcessoValida(const std::string &chave) {
 }
 
 std::string ChaveAcessoEmBlocos(const std::string &chave) {
-    const std::string digitos = onlyDigits(chave);
+    const std::string digitos = onlyLettersAndDigits(caracteres(chave));
     std::string blocos;
     for (std::size_t i = 0; i < digitos.size(); i += 4) {
         if (!blocos.empty())
@@ -95,50 +128,50 @@ std::string ChaveAcessoEmBlocos(const std::string &chave) {
 }
 
 std::string ModeloDaChave(const std::string &chave) {
-    return copiar(onlyDigits(chave), 21, 2);
+    return copiar(caracteres(chave), 21, 2);
 }
 
 int UFDaChave(const std::string &chave) {
-    return parseIntDef(copiar(onlyDigits(chave), 1, 2), 0);
+    return parseIntDef(copiar(caracteres(chave), 1, 2), 0);
 }
 
 int SerieDaChave(const std::string &chave) {
-    const std::string digitos = onlyDigits(chave);
-    const bool sat = copiar(digitos, 21, 2) == "59";
-    return parseIntDef(sat ? copiar(digitos, 23, 9) : copiar(digitos, 23, 3), 0);
+    const std::string k = caracteres(chave);
+    const bool sat = copiar(k, 21, 2) == "59";
+    return parseIntDef(sat ? copiar(k, 23, 9) : copiar(k, 23, 3), 0);
 }
 
 int CodigoNumericoDaChave(const std::string &chave) {
-    const std::string digitos = onlyDigits(chave);
-    const int modelo = parseInt(copiar(digitos, 21, 2));
+    const std::string k = caracteres(chave);
+    const int modelo = parseInt(copiar(k, 21, 2));
     std::string codigo;
     if (modelo == 59)
-        codigo = copiar(digitos, 38, 6);
+        codigo = copiar(k, 38, 6);
     else if (modelo == 62 || modelo == 66 || modelo == 99)
-        codigo = copiar(digitos, 37, 7);
+        codigo = copiar(k, 37, 7);
     else
-        codigo = copiar(digitos, 36, 8);
+        codigo = copiar(k, 36, 8);
     return parseIntDef(codigo, 0);
 }
 
 int TipoEmissaoDaChave(const std::string &chave) {
-    const std::string digitos = onlyDigits(chave);
-    if (copiar(digitos, 21, 2) == "59")
+    const std::string k = caracteres(chave);
+    if (copiar(k, 21, 2) == "59")
         return 0;
-    return parseIntDef(copiar(digitos, 35, 1), 0);
+    return parseIntDef(copiar(k, 35, 1), 0);
 }
 
 int DigitoDaChave(const std::string &chave) {
-    const std::string digitos = onlyDigits(chave);
-    return digitos.empty() ? 0 : digitos.back() - '0';
+    const std::string k = caracteres(chave);
+    return k.empty() || !digito(k.back()) ? 0 : k.back() - '0';
 }
 
 std::string CNPJCPFDaChave(const std::string &chave) {
-    const std::string digitos = onlyDigits(chave);
-    const int modelo = parseIntDef(copiar(digitos, 21, 2), 0);
-    const std::string posicao30 = copiar(digitos, 30, 1);
-    const int serie = SerieDaChave(digitos);
-    const int tipoEmissao = TipoEmissaoDaChave(digitos);
+    const std::string k = caracteres(chave);
+    const int modelo = parseIntDef(copiar(k, 21, 2), 0);
+    const std::string posicao30 = copiar(k, 30, 1);
+    const int serie = SerieDaChave(k);
+    const int tipoEmissao = TipoEmissaoDaChave(k);
 
     bool cpf = false;
     switch (modelo) {
@@ -155,7 +188,7 @@ std::string CNPJCPFDaChave(const std::string &chave) {
     default:
         break;
     }
-    return cpf ? copiar(digitos, 10, 11) : copiar(digitos, 7, 14);
+    return cpf ? copiar(k, 10, 11) : copiar(k, 7, 14);
 }
 
 bool CodigoNumericoPermitido(int codigo, int numero, int digitos) {

@@ -166,6 +166,20 @@ CURLcode onSslContext(CURL *, void *sslctx, void *user) {
         add(folder);
     if (!request->caFile.empty())
         add(request->caFile);
+    // A certificate given as handles: its key object may live on a token, so
+    // it goes into the context as it is.
+    const auto &cc = request->clientCertificate;
+    if (!cc.handles.empty() && cc.handles.hasPrivateKey()) {
+        auto *ctx = static_cast<SSL_CTX *>(sslctx);
+        if (SSL_CTX_use_certificate(ctx, cc.handles.x509()) != 1 ||
+            SSL_CTX_use_PrivateKey(ctx, cc.handles.privateKey()) != 1) {
+            ERR_clear_error();
+            return CURLE_SSL_CERTPROBLEM;
+        }
+        for (const auto &issuer : cc.chain)
+            if (!issuer.empty())
+                SSL_CTX_add1_chain_cert(ctx, issuer.x509());
+    }
     ERR_clear_error();
     return CURLE_OK;
 }
@@ -298,11 +312,13 @@ void setUpTls(CURL *h, const HttpRequest &request) {
 
     const auto &cc = request.clientCertificate;
     curl_blob certBlob{}, keyBlob{};
-    if (!cc.pkcs12.empty()) {
+    if (!cc.pkcs12.empty() && cc.handles.empty()) {
         certBlob = {const_cast<char *>(cc.pkcs12.data()), cc.pkcs12.size(), CURL_BLOB_COPY};
         curl_easy_setopt(h, CURLOPT_SSLCERT_BLOB, &certBlob);
         curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "P12");
         curl_easy_setopt(h, CURLOPT_KEYPASSWD, cc.pkcs12Password.c_str());
+    } else if (!cc.handles.empty()) {
+        // Set by onSslContext.
     } else if (!cc.certificatePem.empty()) {
         certBlob = {const_cast<char *>(cc.certificatePem.data()), cc.certificatePem.size(),
                     CURL_BLOB_COPY};

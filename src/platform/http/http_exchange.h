@@ -9,6 +9,8 @@
 // as a platform error code in the style of WinHTTP (12002 time-out, 12029
 // connection failed...) with a short detail text for diagnostics.
 
+#include "platform/certstore/certificate.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -46,15 +48,19 @@ inline constexpr int kClientCertKeyFailure = 12186;
 // Accepted TLS protocol versions. Nothing older than TLS 1.2 is offered.
 enum class TlsRange { Tls12Only, Tls13Only, Tls12To13 };
 
-// Client certificate handed over in memory: either PEM texts (certificate,
-// optionally followed by its chain, and the private key) or PKCS#12 data with
-// its password.
+// Client certificate handed over in memory: PEM texts (certificate,
+// optionally followed by its chain, and the private key), PKCS#12 data with
+// its password, or handles: the certificate with its key object and the chain,
+// set into the TLS context as they are. Handles are the only form for a key
+// kept on a smart card, which cannot be exported; they take precedence.
 struct ClientCertificate {
     std::string certificatePem;
     std::string privateKeyPem;
     std::string pkcs12;
     std::string pkcs12Password;
-    bool empty() const { return certificatePem.empty() && pkcs12.empty(); }
+    certstore::Certificate handles;            // with its private key
+    std::vector<certstore::Certificate> chain; // issuers sent along, nearest first
+    bool empty() const { return certificatePem.empty() && pkcs12.empty() && handles.empty(); }
 };
 
 // Proxy. An empty host means "no named proxy": the system settings

@@ -4,6 +4,8 @@
 
 #include "platform/types/datetime.h"
 
+#include <chrono>
+
 namespace orvo {
 
 class Clock {
@@ -13,6 +15,11 @@ public:
     virtual TDateTime Now() const = 0;
     // UTC wall time.
     virtual TDateTime UtcNow() const = 0;
+    // Monotonic time for deadlines: never jumps with the wall clock. The
+    // system's steady clock unless a test steps its own.
+    virtual std::chrono::steady_clock::time_point SteadyNow() const {
+        return std::chrono::steady_clock::now();
+    }
 };
 
 class SystemClock final : public Clock {
@@ -21,7 +28,8 @@ public:
     TDateTime UtcNow() const override;
 };
 
-// A clock that stands still at a set moment. The UTC reading is the local one
+// A clock whose wall readings stand still at a set moment (its monotonic
+// reading is the system's). The UTC reading is the local one
 // minus the offset given (in minutes, -180 for UTC-03:00).
 class FixedClock final : public Clock {
 public:

@@ -404,25 +404,40 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
         }
 }
 
+namespace {
+
+// "\xHH" stands for the Windows-1252 character of that code.
+std::string decodeIniEscapes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+            hexDigitValue(text[i + 2]) >= 0 && hexDigitValue(text[i + 3]) >= 0) {
+            const char byte =
+                static_cast<char>(hexDigitValue(text[i + 2]) * 16 + hexDigitValue(text[i + 3]));
+            out += win1252ToUtf8(std::string_view(&byte, 1));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void LoadIniTextOrFile(IniFile &ini, std::string_view textOrPath) {
     const std::string_view s = textOrPath;
     if (s.find('[') != s.npos && s.find(']') != s.npos && s.find('=') != s.npos) {
-        // "\xHH" stands for the Windows-1252 character of that code.
-        std::string text = toUtf8FromUtf8OrWin1252(s);
-        std::string out;
-        out.reserve(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
-                hexDigitValue(text[i + 2]) >= 0 && hexDigitValue(text[i + 3]) >= 0) {
-                const char byte =
-                    static_cast<char>(hexDigitValue(text[i + 2]) * 16 + hexDigitValue(text[i + 3]));
-                out += win1252ToUtf8(std::string_view(&byte, 1));
-                i += 3;
-            } else {
-                out += text[i];
+        // Escapes are decoded value by value once the lines are split: an
+        // escaped line break or bracket stays inside its value.
+        ini.LoadFromText(toUtf8FromUtf8OrWin1252(s));
+        for (const std::string &section : ini.ReadSections())
+            for (const std::string &key : ini.ReadSection(section)) {
+                const std::string value = ini.ReadString(section, key, "");
+                if (value.find("\\x") != std::string::npos)
+                    ini.WriteString(section, key, decodeIniEscapes(value));
             }
-        }
-        ini.LoadFromText(out);
         return;
     }
     if (s.empty() || (s.find('<') != s.npos && s.find('>') != s.npos) || utf8Length(s) > 254)

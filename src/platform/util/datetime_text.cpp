@@ -33,7 +33,7 @@ int toInt(std::string_view s) {
 }
 
 [[noreturn]] void badDate(std::string_view text) {
-    throw EConvertError("Data inválida: " + std::string(text));
+    throw EConvertError("Data inválida: " + truncatedForMessage(text));
 }
 
 // Splits off a trailing "Z" or ±hh:mm / ±hhmm of the time part.
@@ -223,7 +223,7 @@ std::optional<int> tryUtcOffsetMinutes(std::string_view text) {
 int utcOffsetMinutes(std::string_view text) {
     if (auto v = tryUtcOffsetMinutes(text))
         return *v;
-    throw EConvertError("Fuso horário inválido: " + std::string(text));
+    throw EConvertError("Fuso horário inválido: " + truncatedForMessage(text));
 }
 
 ParsedDateTime parseDateTimeText(std::string_view text, DateOrder order) {

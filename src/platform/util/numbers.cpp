@@ -196,7 +196,7 @@ std::optional<double> tryParseDecimal(std::string_view text) {
 double parseDecimal(std::string_view text) {
     if (auto v = tryParseDecimal(text))
         return *v;
-    throw EConvertError("'" + std::string(text) + "' não é um número válido");
+    throw EConvertError("'" + truncatedForMessage(text) + "' não é um número válido");
 }
 
 double parseDecimalLenient(std::string_view text, double fallback) {
@@ -242,13 +242,13 @@ std::optional<int> tryParseInt(std::string_view text) {
 std::int64_t parseInt64(std::string_view text) {
     if (auto v = tryParseInt64(text))
         return *v;
-    throw EConvertError("'" + std::string(text) + "' não é um número inteiro válido");
+    throw EConvertError("'" + truncatedForMessage(text) + "' não é um número inteiro válido");
 }
 
 int parseInt(std::string_view text) {
     if (auto v = tryParseInt(text))
         return *v;
-    throw EConvertError("'" + std::string(text) + "' não é um número inteiro válido");
+    throw EConvertError("'" + truncatedForMessage(text) + "' não é um número inteiro válido");
 }
 
 std::int64_t parseInt64Def(std::string_view text, std::int64_t fallback) {

@@ -151,6 +151,17 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
+std::string truncatedForMessage(std::string_view text) {
+    constexpr std::size_t kLimit = 100;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // A byte that does not continue a UTF-8 sequence starts a character.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++characters > kLimit)
+            return std::string(text.substr(0, i)) + "...";
+    }
+    return std::string(text);
+}
+
 std::string upperAscii(std::string_view text) {
     std::string out(text);
     for (auto &c : out)

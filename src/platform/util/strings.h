@@ -57,6 +57,10 @@ int hexDigitValue(char c);
 // break opens no empty line.
 std::vector<std::string> splitTextLines(std::string_view text);
 
+// A value as messages and alerts quote it: its first 100 characters (code
+// points of UTF-8), followed by "..." when there was more.
+std::string truncatedForMessage(std::string_view text);
+
 // ASCII case folding; other bytes are left as they are.
 std::string upperAscii(std::string_view text);
 std::string lowerAscii(std::string_view text);

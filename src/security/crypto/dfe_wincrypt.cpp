@@ -58,11 +58,12 @@ certstore::StoreScope escopo(TSSLStoreLocation location) {
                                                          : certstore::StoreScope::currentUser;
 }
 
-// The issuers of `cert` found in the stores of the scope, nearest first,
-// up to a self-signed one.
-std::vector<certstore::Certificate> cadeia(const certstore::Certificate &cert,
-                                           certstore::StoreScope scope,
-                                           const std::string &storeName) {
+} // namespace
+
+std::vector<certstore::Certificate> CadeiaNaStore(const certstore::Certificate &cert,
+                                                  TSSLStoreLocation location,
+                                                  const std::string &storeName) {
+    const certstore::StoreScope scope = escopo(location);
     std::vector<certstore::Certificate> candidatos;
     for (const std::string &name : {storeName, std::string("CA"), std::string("Root")})
         if (auto store = certstore::CertStore::open(scope, name))
@@ -86,8 +87,6 @@ std::vector<certstore::Certificate> cadeia(const certstore::Certificate &cert,
     }
     return result;
 }
-
-} // namespace
 
 std::optional<std::string> MensagemPinCartao(unsigned long ckr) {
     switch (certstore::loginStatusFromCode(ckr)) {
@@ -167,7 +166,7 @@ std::string TDFeWinCrypt::GetCertPFXData() {
     // A token key never leaves the token.
     if (FpNoCartao || !FpCertificado.hasPrivateKey())
         throw EOrvoDFeExceptionNoPrivateKey("Certificado não permite Exportar Chave Privada.");
-    const auto chain = cadeia(FpCertificado, escopo(FpDFeSSL.StoreLocation), FpDFeSSL.StoreName);
+    const auto chain = CadeiaNaStore(FpCertificado, FpDFeSSL.StoreLocation, FpDFeSSL.StoreName);
     std::string dados = certstore::writePkcs12(FpCertificado, chain, FpDFeSSL.Senha());
     if (dados.empty())
         throw EOrvoDFeException(
@@ -253,9 +252,20 @@ void TDFeWinCrypt::EntregarPinCartao() {
             ListaPinsCartao::Adicionar(numeroSerie);
     } else {
         OPENSSL_cleanse(senha.data(), senha.size());
-        if (!comSenha && estado.loginNeeded)
-            throw EOrvoDFeException("O certificado do token \"" + estado.tokenLabel +
-                                    "\" exige o PIN: informe a senha do certificado.");
+        if (!comSenha && estado.loginNeeded) {
+            std::optional<std::string> pin;
+            if (const auto &pedir = FpDFeSSL.pinRequester())
+                pin = pedir(estado.tokenLabel);
+            if (!pin || pin->empty())
+                throw EOrvoDFeException("O certificado do token \"" + estado.tokenLabel +
+                                        "\" exige o PIN: informe a senha do certificado.");
+            const auto r = certstore::TokenStore::login(FpCertificado, pin->c_str());
+            OPENSSL_cleanse(pin->data(), pin->size());
+            if (auto mensagem = MensagemPinCartao(r.code))
+                throw EOrvoDFeException(*mensagem);
+            if (r.status == certstore::TokenLoginStatus::ok)
+                ListaPinsCartao::Adicionar(numeroSerie);
+        }
     }
     auto comChave = certstore::TokenStore::withPrivateKey(FpCertificado);
     if (!comChave)

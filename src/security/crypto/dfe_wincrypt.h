@@ -13,6 +13,12 @@
 
 namespace orvo {
 
+// The issuers of `cert` found in the stores of the location (the named store,
+// "CA" and "Root"), nearest first, up to a self-signed one.
+std::vector<certstore::Certificate> CadeiaNaStore(const certstore::Certificate &cert,
+                                                  TSSLStoreLocation location,
+                                                  const std::string &storeName);
+
 // The message for a smart-card login refused with this PKCS#11 code (wrong
 // PIN, PIN blocked); empty for every other code.
 std::optional<std::string> MensagemPinCartao(unsigned long ckr);

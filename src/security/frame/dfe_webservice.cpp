@@ -1,11 +1,15 @@
 #include "security/frame/dfe_webservice.h"
+#include "security/integrator/orvo_integrador.h"
 
 #include "model/validation/dfe_util.h"
 #include "platform/exceptions.h"
+#include "platform/util/crypto.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 #include "platform/util/timezone.h"
+
+#include <cctype>
 
 namespace orvo {
 
@@ -30,6 +34,53 @@ void TDFeWebService::Clear() {
     FPRetornoWS.clear();
     FPRetWS.clear();
     FPMsg.clear();
+    if (UsaIntegrador())
+        FPDFeOwner.Integrador()->Clear();
+}
+
+bool TDFeWebService::UsaIntegrador() const {
+    return FPDFeOwner.UsaIntegrador();
+}
+
+void TDFeWebService::PrepararParametrosIntegrador() {
+    if (!UsaIntegrador())
+        return;
+    TOrvoIntegrador &integrador = *FPDFeOwner.Integrador();
+    integrador.Clear();
+    integrador.Parametros.SetValue("versaoDados", FPVersaoServico);
+    integrador.Parametros.SetValue("cUF", std::to_string(FPConfiguracoes.WebServices().UFCodigo()));
+}
+
+namespace {
+
+bool base64Valido(std::string_view texto) {
+    if (texto.size() % 4 != 0)
+        return false;
+    const std::size_t semIgual = texto.find_last_not_of('=');
+    const std::size_t iguais =
+        semIgual == std::string_view::npos ? texto.size() : texto.size() - semIgual - 1;
+    if (iguais > 2)
+        return false;
+    for (char c : texto.substr(0, texto.size() - iguais))
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/')
+            return false;
+    return true;
+}
+
+} // namespace
+
+void TDFeWebService::transmitirPeloIntegrador() {
+    TOrvoIntegrador &integrador = *FPDFeOwner.Integrador();
+    integrador.Parametros.SetValue("dados", base64Encode(FPEnvelopeSoap));
+    integrador.Enviar(true);
+    const StringList &partes = integrador.Respostas;
+    if (partes.Count() < 3)
+        throw EOrvoDFeException("Resposta do Integrador inválida");
+    if (partes.Count() < 7)
+        throw EOrvoDFeException(partes.Strings(2));
+    FPRetornoWS = partes.Strings(6);
+    if (base64Valido(FPRetornoWS))
+        FPRetornoWS = base64Decode(FPRetornoWS);
 }
 
 void TDFeWebService::RegistrarLog(const std::string &Msg, bool ExibirMensagem) {
@@ -172,6 +223,8 @@ void TDFeWebService::TransmitirEnvelope() {
                                       httpResultCode, internalErrorCode);
                 if (internalErrorCode != 0)
                     throw EOrvoDFeException("Erro ao Transmitir");
+            } else if (UsaIntegrador()) {
+                transmitirPeloIntegrador();
             } else {
                 auto &ssl = FPDFeOwner.SSL();
                 try {

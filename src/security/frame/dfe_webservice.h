@@ -50,8 +50,8 @@ public:
     const std::string &AuthorizationHeader() const { return FPAuthorizationHeader; }
     bool ValidateReturnCode() const { return FPValidateReturnCode; }
 
-    // There is no integrator client in this build.
-    bool UsaIntegrador() const { return false; }
+    // True while the owning component has an integrator linked.
+    bool UsaIntegrador() const;
 
     // The writer options of the configuration (alert template, accents,
     // blanks, indentation, line-break text); the field writer's copy also
@@ -66,7 +66,7 @@ protected:
     virtual void DefinirServicoEAction();
     virtual void DefinirURL();
     virtual void DefinirDadosMsg();
-    virtual void PrepararParametrosIntegrador() {}
+    virtual void PrepararParametrosIntegrador();
     virtual void MontarEnvelopeSoap();
     virtual void GravarArquivosEnvio();
     virtual void TransmitirEnvelope();
@@ -111,6 +111,8 @@ protected:
     bool FPValidateReturnCode = true;
 
 private:
+    // Sends the envelope through the linked integrator and reads its reply.
+    void transmitirPeloIntegrador();
     // Executar's steps from the message to the answer, without the clean-up.
     bool executarEtapas();
     void gravarPar(const std::string &sufixo, const std::string &conteudo,

@@ -1,4 +1,5 @@
 #include "security/frame/orvo_dfe.h"
+#include "security/integrator/orvo_integrador.h"
 
 #include "platform/exceptions.h"
 #include "platform/util/encoding.h"
@@ -87,7 +88,23 @@ TOrvoDFe::TOrvoDFe(const FabricaConfiguracoes &criarConfiguracoes, const std::st
     FPIniParamsCarregado = false;
 }
 
-TOrvoDFe::~TOrvoDFe() = default;
+TOrvoDFe::~TOrvoDFe() {
+    SetIntegrador(nullptr);
+}
+
+void TOrvoDFe::SetIntegrador(TOrvoIntegrador *Value) {
+    if (Value == integrador_)
+        return;
+    if (integrador_ != nullptr)
+        integrador_->RemoveDestroyListener(integradorOuvinte_);
+    integrador_ = Value;
+    integradorOuvinte_ = 0;
+    if (integrador_ != nullptr)
+        integradorOuvinte_ = integrador_->AddDestroyListener([this] {
+            integrador_ = nullptr;
+            integradorOuvinte_ = 0;
+        });
+}
 
 // --- Hooks ----------------------------------------------------------------------
 
@@ -110,12 +127,16 @@ void TOrvoDFe::SetOnAntesDeAssinar(
 void TOrvoDFe::SetInterfaceUsuario(DFeUserInterface *ui) {
     interfaceUsuario_ = ui;
     if (TDFeSSL *fachada = FSSL->Fachada()) {
-        if (ui)
+        if (ui) {
             fachada->setCertificatePicker([ui](const certstore::CertificatePickerRequest &pedido) {
                 return ui->SelecionarCertificado(pedido);
             });
-        else
+            fachada->setPinRequester(
+                [ui](const std::string &token) { return ui->PedirPinCartao(token); });
+        } else {
             fachada->setCertificatePicker(nullptr);
+            fachada->setPinRequester(nullptr);
+        }
     }
 }
 

@@ -21,6 +21,8 @@
 
 namespace orvo {
 
+class TOrvoIntegrador;
+
 // Replaces the HTTP transmission of a web-service call.
 using TOrvoDFeOnTransmit =
     std::function<void(const std::string &Dados, const std::string &URL,
@@ -46,6 +48,12 @@ public:
     // certificate, or nothing when the user cancels.
     virtual std::optional<std::size_t>
     SelecionarCertificado(const certstore::CertificatePickerRequest &) {
+        return std::nullopt;
+    }
+    // The PIN of the smart card with this label, asked without echo; nothing
+    // when the user cancels.
+    virtual std::optional<std::string> PedirPinCartao(const std::string &token) {
+        (void)token;
         return std::nullopt;
     }
 };
@@ -100,8 +108,11 @@ public:
     const Clock &Relogio() const { return *relogio_; }
     void SetRelogio(const Clock &relogio) { relogio_ = &relogio; }
 
-    // There is no integrator client in this build.
-    bool UsaIntegrador() const { return false; }
+    // The fiscal integrator through which web-service calls go, when linked.
+    // Not owned: the link clears itself when the integrator is destroyed.
+    TOrvoIntegrador *Integrador() const { return integrador_; }
+    void SetIntegrador(TOrvoIntegrador *Value);
+    bool UsaIntegrador() const { return integrador_ != nullptr; }
 
     void FazerLog(const std::string &Msg, bool &Tratado);
     // Logs "ERRO: " + the text and raises EOrvoDFeException with it unless
@@ -173,6 +184,8 @@ private:
     bool FPIniParamsCarregado = false;
     DFeUserInterface *interfaceUsuario_ = nullptr;
     const Clock *relogio_ = &DefaultClock();
+    TOrvoIntegrador *integrador_ = nullptr;
+    int integradorOuvinte_ = 0;
 };
 
 // The facade used when the component is given none: a TDFeSSL of its own.

@@ -1,6 +1,7 @@
 #include "security/http/http_settings.h"
 
 #include "platform/certstore/pkcs12.h"
+#include "security/crypto/dfe_wincrypt.h"
 #include "security/ssl_facade.h"
 
 namespace orvo {
@@ -17,19 +18,23 @@ HttpSettings HttpSettingsFrom(TDFeSSL &ssl, bool comPFX) {
     if (s.UseCertificateHTTP) {
         const certstore::Certificate *cert = ssl.CertContextWinApi();
         if (cert && !cert->empty()) {
-            s.Certificado = http::clientCertificateFromHandles(cert->x509(), cert->privateKey());
-            // The chain of a certificate read from PKCS#12 data goes along
-            // with it, so that the server can reach its own trusted root.
+            // Handles, never a PEM export of the key: a smart-card key cannot
+            // leave the card, and a file key needs no copy in memory either.
+            s.Certificado.emplace();
+            s.Certificado->handles = *cert;
+            // The chain goes along with it, so that the server can reach its
+            // own trusted root: from the PKCS#12 data it was read from, or
+            // from the store.
             if (!ssl.DadosPFX().empty()) {
                 const auto contents = certstore::readPkcs12(ssl.DadosPFX(), ssl.Senha());
                 if (contents.status == certstore::Pkcs12Status::ok) {
                     const std::string own = cert->der();
                     for (const auto &extra : contents.certificates)
                         if (!extra.empty() && extra.der() != own)
-                            s.Certificado->certificatePem +=
-                                http::clientCertificateFromHandles(extra.x509(), nullptr)
-                                    .certificatePem;
+                            s.Certificado->chain.push_back(extra);
                 }
+            } else {
+                s.Certificado->chain = CadeiaNaStore(*cert, ssl.StoreLocation, ssl.StoreName);
             }
         }
         if (comPFX) {

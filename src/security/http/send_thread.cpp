@@ -23,7 +23,6 @@ struct TDFeSendThread::State {
 
     std::atomic<bool> terminated{false};
     std::atomic<bool> aborted{false};
-    std::atomic<bool> running{false};
 };
 
 namespace {
@@ -36,7 +35,6 @@ void run(const std::shared_ptr<TDFeSendThread::State> &st) {
     while (!st->aborted.load() && !guard.try_lock())
         std::this_thread::sleep_for(10ms);
     if (guard.owns_lock() && !st->aborted.load()) {
-        st->running.store(true);
         try {
             const auto &p = st->pedido;
             response = st->backend->Enviar(p.ConteudoXML, p.URL, p.SoapAction, p.MimeType,
@@ -48,7 +46,6 @@ void run(const std::shared_ptr<TDFeSendThread::State> &st) {
         } catch (...) {
             error = "erro sem descrição";
         }
-        st->running.store(false);
         std::lock_guard results(st->mutex);
         st->response = std::move(response);
         st->exceptMessage = std::move(error);
@@ -126,9 +123,10 @@ TDFeSendThread::~TDFeSendThread() {
 void TDFeSendThread::Abort() {
     state_->aborted.store(true);
     // Closing the exchange is safe from here; everything else the thread
-    // uses is its own.
-    if (state_->running.load())
-        state_->backend->Abortar();
+    // uses is its own. Always closed: the thread may have passed its abort
+    // check and be just starting the exchange, which the back-ends cancel as
+    // it starts.
+    state_->backend->Abortar();
     if (thread_.joinable())
         AbandonedThreads::instance().add(state_, std::move(thread_));
 }

@@ -24,6 +24,10 @@ bool Validate(const std::string &xml, std::string &msgErro,
     xmlResetLastError();
     std::string detail;
     libxml::DocPtr doc = libxml::ParseMemory(xml, libxml::InputEncoding::Utf8, detail);
+    if (detail == libxml::kDtdRefused) {
+        msgErro = detail;
+        return false;
+    }
     if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
         msgErro = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"" + LibXmlErrorSuffix();
         return false;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <optional>
 #include <string_view>
 
 namespace orvo::xmlsign {
@@ -259,7 +260,7 @@ std::string Lower(std::string_view text) {
 // stated here and forced over the process-wide defaults: no entity
 // substitution, no DTD loading or validation, no network, blanks kept.
 // Documents parsed here keep their names in a dictionary of their own.
-DocPtr ParseUtf8(const std::string &xml) {
+DocPtr ParseUtf8(const std::string &xml, bool &doctype) {
     if (xml.empty() || xml.size() > static_cast<std::size_t>(INT_MAX))
         return nullptr;
     libxml::ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size())));
@@ -276,10 +277,11 @@ DocPtr ParseUtf8(const std::string &xml) {
     if (ctxt->sax != nullptr)
         ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
     xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
+    libxml::RefuseDtd(ctxt.get(), &doctype);
     xmlParseDocument(ctxt.get());
     DocPtr doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
-    if (!ctxt->wellFormed)
+    if (!ctxt->wellFormed || doctype)
         doc.reset();
     return doc;
 }
@@ -287,10 +289,13 @@ DocPtr ParseUtf8(const std::string &xml) {
 DocPtr Parse(const std::string &xml, std::string &error) {
     libxml::EnsureInitialised();
     xmlResetLastError();
-    DocPtr doc = ParseUtf8(xml);
+    bool doctype = false;
+    DocPtr doc = ParseUtf8(xml, doctype);
     if (doc && xmlDocGetRootElement(doc.get()) == nullptr)
         doc.reset();
-    if (!doc)
+    if (doctype)
+        error = libxml::kDtdRefused;
+    else if (!doc)
         error = std::string(kMsgParse) + LibXmlErrorSuffix();
     return doc;
 }
@@ -334,23 +339,63 @@ bool DeclaredUtf8(const std::string &xml) {
     return encoding != std::string::npos && head.find("utf-8", encoding) != std::string::npos;
 }
 
-TSSLDgst AlgoritmoDigestDoXml(const std::string &xml) {
-    static const std::string kMethod = "<SignatureMethod Algorithm=\"";
+namespace {
+
+// The start of the SignatureMethod tag, with or without a namespace prefix
+// ("<SignatureMethod" or "<ds:SignatureMethod"); npos when there is none.
+std::size_t SignatureMethodTag(std::string_view xml) {
+    static constexpr std::string_view kName = "SignatureMethod";
+    for (std::size_t at = xml.find(kName); at != std::string_view::npos;
+         at = xml.find(kName, at + 1)) {
+        const std::size_t after = at + kName.size();
+        if (after < xml.size() && xml[after] != ' ' && xml[after] != '\t' && xml[after] != '\n' &&
+            xml[after] != '\r')
+            continue;
+        std::size_t start = at;
+        if (start > 0 && xml[start - 1] == ':') {
+            --start;
+            while (start > 0 && xml[start - 1] != '<' && xml[start - 1] != ':' &&
+                   xml[start - 1] != '>' && xml[start - 1] != ' ')
+                --start;
+        }
+        if (start > 0 && xml[start - 1] == '<')
+            return after;
+    }
+    return std::string_view::npos;
+}
+
+// The Algorithm attribute of the SignatureMethod tag found in the text.
+std::optional<std::string> SignatureMethodAlgorithm(std::string_view xml) {
+    const std::size_t tag = SignatureMethodTag(xml);
+    if (tag == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t close = xml.find('>', tag);
+    const std::string_view attributes =
+        xml.substr(tag, close == std::string_view::npos ? std::string_view::npos : close - tag);
+    static constexpr std::string_view kAttribute = "Algorithm=";
+    const std::size_t at = attributes.find(kAttribute);
+    if (at == std::string_view::npos || at + kAttribute.size() >= attributes.size())
+        return std::nullopt;
+    const char quote = attributes[at + kAttribute.size()];
+    if (quote != '"' && quote != '\'')
+        return std::nullopt;
+    const std::size_t start = at + kAttribute.size() + 1;
+    const std::size_t end = attributes.find(quote, start);
+    return std::string(attributes.substr(
+        start, end == std::string_view::npos ? std::string_view::npos : end - start));
+}
+
+TSSLDgst DigestOfAlgorithm(const std::optional<std::string> &algorithm) {
     static const std::string kMore = "http://www.w3.org/2001/04/xmldsig-more#";
     const std::string dsig(xmldsig::kNamespace);
     std::string value;
     bool found = false;
-    auto pos = xml.find(kMethod);
-    if (pos != std::string::npos) {
-        std::size_t start = pos + kMethod.size();
-        std::size_t end = xml.find('"', start);
-        std::string algorithm =
-            xml.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (algorithm.compare(0, dsig.size(), dsig) == 0) {
-            value = algorithm.substr(dsig.size());
+    if (algorithm) {
+        if (algorithm->compare(0, dsig.size(), dsig) == 0) {
+            value = algorithm->substr(dsig.size());
             found = true;
-        } else if (algorithm.compare(0, kMore.size(), kMore) == 0) {
-            value = algorithm.substr(kMore.size());
+        } else if (algorithm->compare(0, kMore.size(), kMore) == 0) {
+            value = algorithm->substr(kMore.size());
             found = true;
         }
     }
@@ -364,6 +409,12 @@ TSSLDgst AlgoritmoDigestDoXml(const std::string &xml) {
     if (value == "rsa-sha512")
         return TSSLDgst::dgstSHA512;
     throw EOrvoDFeException("Digest Algorithm, \"" + value + "\" não suportado");
+}
+
+} // namespace
+
+TSSLDgst AlgoritmoDigestDoXml(const std::string &xml) {
+    return DigestOfAlgorithm(SignatureMethodAlgorithm(xml));
 }
 
 std::string CanonicalElement(const std::string &xml, const std::string &element) {
@@ -475,11 +526,21 @@ bool Verify(const std::string &xml, std::string &msgErro, const std::string &inf
     };
 
     TSSLDgst digest = TSSLDgst::dgstSHA1;
+    const std::string_view dsig = xmldsig::kNamespace;
+    xmlNode *signedInfo = FindElement(signature, "SignedInfo", dsig);
     if (!document([&] {
-            digest = AlgoritmoDigestDoXml(SaveNode(doc.get(), signature, XML_SAVE_NO_DECL));
+            std::optional<std::string> algorithm;
+            if (xmlNode *method = FindElement(signedInfo, "SignatureMethod", dsig);
+                method != nullptr && signedInfo != nullptr) {
+                libxml::CharPtr value(xmlGetProp(method, BAD_CAST "Algorithm"));
+                if (value)
+                    algorithm = libxml::Text(value.get());
+            }
+            digest = DigestOfAlgorithm(algorithm);
         }))
         return false;
-    xmlNode *reference = FindElement(signature, "Reference");
+    xmlNode *reference =
+        signedInfo != nullptr ? FindElement(signedInfo, "Reference", dsig) : nullptr;
     std::string uri;
     if (reference != nullptr) {
         libxml::CharPtr value(xmlGetProp(reference, BAD_CAST "URI"));
@@ -487,7 +548,8 @@ bool Verify(const std::string &xml, std::string &msgErro, const std::string &inf
     }
     std::string digestValue;
     try {
-        digestValue = base64Decode(TextOf(FindElement(reference, "DigestValue")));
+        digestValue = base64Decode(
+            TextOf(reference != nullptr ? FindElement(reference, "DigestValue", dsig) : nullptr));
     } catch (const EConvertError &) {
         digestValue.clear();
     }
@@ -504,11 +566,10 @@ bool Verify(const std::string &xml, std::string &msgErro, const std::string &inf
         return false;
     }
 
-    if (!crypto.LoadPublicCertificate(TextOf(FindElement(signature, "X509Certificate")))) {
+    if (!crypto.LoadPublicCertificate(TextOf(FindElement(signature, "X509Certificate", dsig)))) {
         msgErro = "Erro: Falha ao carregar o certificado X509Certificate da assinatura";
         return false;
     }
-    xmlNode *signedInfo = FindElement(signature, "SignedInfo");
     if (signedInfo == nullptr) {
         msgErro = "Node SignedInfo não encontrado";
         return false;
@@ -518,7 +579,7 @@ bool Verify(const std::string &xml, std::string &msgErro, const std::string &inf
         return false;
     std::string signatureValue;
     try {
-        signatureValue = base64Decode(TextOf(FindElement(signature, "SignatureValue")));
+        signatureValue = base64Decode(TextOf(FindElement(signature, "SignatureValue", dsig)));
     } catch (const EConvertError &) {
         signatureValue.clear();
     }

@@ -18,7 +18,22 @@ std::string Trimmed(const char *message) {
     return text;
 }
 
+void StopAtDoctype(void *context, const xmlChar *, const xmlChar *, const xmlChar *) {
+    auto *ctxt = static_cast<xmlParserCtxt *>(context);
+    if (ctxt->_private != nullptr)
+        *static_cast<bool *>(ctxt->_private) = true;
+    xmlStopParser(ctxt);
+}
+
 } // namespace
+
+void RefuseDtd(xmlParserCtxt *ctxt, bool *seen) {
+    ctxt->_private = seen;
+    if (ctxt->sax != nullptr) {
+        ctxt->sax->internalSubset = StopAtDoctype;
+        ctxt->sax->externalSubset = StopAtDoctype;
+    }
+}
 
 void EnsureInitialised() {
     static std::once_flag once;
@@ -64,10 +79,16 @@ DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &
         ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
     if (encoding == InputEncoding::Utf8)
         xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
+    bool doctype = false;
+    RefuseDtd(ctxt.get(), &doctype);
 
     xmlParseDocument(ctxt.get());
     DocPtr doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
+    if (doctype) {
+        error = kDtdRefused;
+        return nullptr;
+    }
     if (!ctxt->wellFormed || !doc) {
         std::string message = Trimmed(ctxt->lastError.message);
         error = message.empty() ? LastErrorMessage("Documento XML inválido.") : message;

@@ -75,8 +75,15 @@ enum class InputEncoding {
     Declared,
 };
 
+// NF-e and SOAP never carry a document type declaration; one that does is
+// refused before its entities are read, whatever they would expand to.
+inline constexpr const char *kDtdRefused = "Documento XML com DTD não é aceito";
+
+// Makes the parse of ctxt stop at a DOCTYPE and set *seen.
+void RefuseDtd(xmlParserCtxt *ctxt, bool *seen);
+
 // Parses a document with the safe options. On failure returns null and puts
-// libxml2's message into error.
+// libxml2's message (kDtdRefused for a document with a DTD) into error.
 DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &error);
 
 // Serialises a document (node == nullptr) or one node of it with the given

@@ -233,7 +233,8 @@ void readAdditionalInfo(const IniFile &ini, TInfAdic &inf) {
 }
 
 void readExportAndPurchase(const IniFile &ini, TNFe &nfe) {
-    if (const IniSection s(ini, std::string(Exporta)); s.informed({"UFembarq", "UFSaidaPais"})) {
+    if (const IniSection s(ini, std::string(Exporta));
+        s.informed({"UFembarq"}) || s.informed({"UFSaidaPais"})) {
         nfe.exporta.UFembarq = s.text({"UFembarq"});
         nfe.exporta.xLocEmbarq = s.text({"xLocEmbarq"});
         nfe.exporta.UFSaidaPais = s.text({"UFSaidaPais"});

@@ -2,6 +2,7 @@
 // separate issue, recipient, pick-up and delivery places, authorised readers.
 
 #include "model/codes/codes.h"
+#include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 #include "serialization/ini/nfe_ini_reader_groups.h"
 
@@ -21,6 +22,11 @@ IniSection pickSection(const IniFile &ini, std::string_view testedFirst, std::st
 }
 
 namespace {
+
+// A CEP as hosts write it ("01001-000", "01.001-000" or "1001000"): its digits.
+int cep(const IniSection &s) {
+    return parseIntDef(s.digits({"CEP"}), 0);
+}
 
 void readIde(const IniFile &ini, TIde &ide, const ReaderDefaults &defaults) {
     const IniSection s = pickSection(ini, Identificacao, Ide);
@@ -120,7 +126,7 @@ template <typename Address> void readAddress(const IniSection &s, Address &a) {
     a.cMun = s.integer({"cMun", "CidadeCod"});
     a.xMun = s.text({"xMun", "Cidade"});
     a.UF = s.text({"UF"});
-    a.CEP = s.integer({"CEP"});
+    a.CEP = cep(s);
     a.cPais = s.integer({"cPais", "PaisCod"}, 1058);
     a.xPais = s.text({"xPais", "Pais"}, "BRASIL");
     a.fone = s.text({"Fone"});
@@ -189,7 +195,7 @@ template <typename Place> void readPlace(const IniFile &ini, std::string_view na
     place.cMun = s.integer({"cMun"});
     place.xMun = s.text({"xMun"});
     place.UF = s.text({"UF"});
-    place.CEP = s.integer({"CEP"});
+    place.CEP = cep(s);
     place.cPais = s.integer({"cPais", "PaisCod"}, 1058);
     place.xPais = s.text({"xPais", "Pais"}, "BRASIL");
     place.fone = s.text({"Fone"});

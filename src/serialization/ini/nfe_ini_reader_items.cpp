@@ -559,8 +559,9 @@ void readItem(const IniFile &ini, const IniSection &s, int i, TDetCollectionItem
 void readItems(const IniFile &ini, TNFe &nfe) {
     for (int i = 1; i <= maxIniIndex(3); ++i) {
         const IniSection s = pickSection(ini, Produto, Det, {{i, 3}});
-        // An empty product code does not end the items; a missing one does.
-        if (s.text({"Codigo", "cProd"}, Fim) == Fim)
+        // An empty product code does not end the items; a missing one does
+        // (and a product whose code is "FIM" is a product like any other).
+        if (!s.present({"Codigo", "cProd"}))
             return;
         readItem(ini, s, i, nfe.Det.Add());
     }

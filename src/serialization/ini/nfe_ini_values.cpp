@@ -56,7 +56,7 @@ bool isClockTime(std::string_view s) {
 }
 
 [[noreturn]] void invalidDate(std::string_view text) {
-    throw EConvertError("Data inválida: " + std::string(text));
+    throw EConvertError("Data inválida: " + truncatedForMessage(text));
 }
 
 } // namespace
@@ -127,6 +127,13 @@ TDateTime IniSection::date(Keys keys) const {
 
 std::string IniSection::digits(Keys keys) const {
     return onlyDigits(text(keys));
+}
+
+bool IniSection::present(Keys keys) const {
+    for (std::string_view key : keys)
+        if (ini_.ValueExists(name_, key))
+            return true;
+    return false;
 }
 
 bool IniSection::informed(Keys keys) const {

@@ -50,6 +50,8 @@ public:
     TDateTime date(Keys keys) const;
     // Only the digits of the text.
     std::string digits(Keys keys) const;
+    // True when any of the keys is in the section, whatever its value.
+    bool present(Keys keys) const;
     // True when the value read with the default "FIM" is neither "FIM" nor
     // empty (the presence and end tests of the format).
     bool informed(Keys keys) const;

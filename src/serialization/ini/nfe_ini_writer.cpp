@@ -59,7 +59,7 @@ void IniOut::fullDateTime(std::string_view key, TDateTime value) const {
 } // namespace nfeini
 
 std::string TNFeIniWriter::GravarIni() const {
-    if (!ChaveAcessoValida(onlyDigits(NFe->infNFe.ID)))
+    if (!ChaveAcessoValida(NFe->infNFe.ID))
         throw EOrvoNFeException("NFe Inconsistente para gerar INI. Chave Inválida.");
 
     IniFile ini;

@@ -202,8 +202,12 @@ void writeAdditionalInfo(IniFile &ini, const TInfAdic &inf) {
 void writeExportPurchaseAndCane(IniFile &ini, const TNFe &nfe) {
     if (const TExporta &e = nfe.exporta; !e.UFembarq.empty() || !e.UFSaidaPais.empty()) {
         const IniOut s = section(ini, ExportaW);
-        s.text("UFembarq", e.UFembarq);
-        s.text("xLocEmbarq", e.xLocEmbarq);
+        // The keys of the older layout only when set: an empty UFembarq
+        // would hide UFSaidaPais from a reader.
+        if (!e.UFembarq.empty() || !e.xLocEmbarq.empty()) {
+            s.text("UFembarq", e.UFembarq);
+            s.text("xLocEmbarq", e.xLocEmbarq);
+        }
         s.text("UFSaidaPais", e.UFSaidaPais);
         s.text("xLocExporta", e.xLocExporta);
         s.text("xLocDespacho", e.xLocDespacho);

@@ -70,13 +70,13 @@ void writeDI(IniFile &ini, int item, const TDICollection &list) {
             if (di.tpViaTransp == TpcnTipoViaTransp::tvMaritima)
                 s.money("vAFRMM", di.vAFRMM);
         }
-        if (!TipoIntermedioParaCodigo(di.tpIntermedio).empty()) {
+        if (!TipoIntermedioParaCodigo(di.tpIntermedio).empty())
             s.code("tpIntermedio", TipoIntermedioParaCodigo, di.tpIntermedio);
-            if (di.tpIntermedio != TpcnTipoIntermedio::tiContaPropria) {
-                s.text("CNPJ", di.CNPJ);
-                s.text("UFTerceiro", di.UFTerceiro);
-            }
-        }
+        // Authorised invoices carry these on their own account too.
+        if (!di.CNPJ.empty())
+            s.text("CNPJ", di.CNPJ);
+        if (!di.UFTerceiro.empty())
+            s.text("UFTerceiro", di.UFTerceiro);
         int k = 0;
         for (const TAdiCollectionItem &adi : di.adi) {
             ++k;

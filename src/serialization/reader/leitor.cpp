@@ -79,7 +79,7 @@ std::size_t fimDoFechamento(std::string_view texto, const std::string &fim, std:
 }
 
 [[noreturn]] void conteudoInvalido(const std::string &tag, const std::string &conteudo) {
-    throw Exception("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
+    throw Exception("Tag <" + tag + "> com conteúdo inválido. " + truncatedForMessage(conteudo));
 }
 
 int parteInteira(std::string_view conteudo, std::size_t pos1, std::size_t n) {

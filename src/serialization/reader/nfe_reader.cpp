@@ -9,11 +9,18 @@
 #include "platform/exceptions.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
+#include "platform/util/xml_text.h"
+#include "serialization/dom/libxml_support.h"
 #include "serialization/reader/nfe_reader_campos.h"
+#include "serialization/writer/xmldsig.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvo {
 
@@ -271,14 +278,231 @@ void lerCabecalho(Campos &c, TNFe &nfe) {
 
 } // namespace nfereader
 
-bool TNFeR::LerXml() {
-    nfereader::Campos c(Leitor);
-    Leitor.Grupo = Leitor.Arquivo;
+namespace {
 
-    NFe->infNFe.ID = Leitor.rAtributo("Id=", "infNFe");
+// The parts of a document that the reader reads, each taken from its place:
+// infNFe and infNFeSupl as children of NFe, the Signature of NFe, protNFe
+// beside NFe. Comments and processing instructions are gone, so what is read
+// is what a signature over infNFe covers.
+struct Partes {
+    std::string infNFe;
+    std::string supl;
+    std::string assinatura;
+    std::string prefixo;
+    std::string protocolo;
+};
+
+bool nomeLocal(const xmlNode *node, std::string_view nome) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+           nome == reinterpret_cast<const char *>(node->name);
+}
+
+xmlNode *filho(xmlNode *pai, std::string_view nome) {
+    for (xmlNode *n = pai != nullptr ? pai->children : nullptr; n != nullptr; n = n->next)
+        if (nomeLocal(n, nome))
+            return n;
+    return nullptr;
+}
+
+xmlNode *primeiroDescendente(xmlNode *node, std::string_view nome) {
+    if (nomeLocal(node, nome))
+        return node;
+    for (xmlNode *n = node != nullptr ? node->children : nullptr; n != nullptr; n = n->next)
+        if (n->type == XML_ELEMENT_NODE)
+            if (xmlNode *achado = primeiroDescendente(n, nome))
+                return achado;
+    return nullptr;
+}
+
+// The elements of a well-formed text as the tag reader sees them: where each
+// starts and ends in the raw text, so that a part keeps its bytes (line
+// breaks and references as written); and the comments and processing
+// instructions, which no part keeps.
+struct Elemento {
+    std::string_view nome; // local name
+    std::size_t inicio = 0;
+    std::size_t fim = std::string::npos; // past the end tag
+    int pai = -1;
+};
+
+struct Varredura {
+    std::vector<Elemento> elementos;
+    std::vector<std::pair<std::size_t, std::size_t>> cortes; // [início, fim)
+};
+
+std::size_t depoisDe(std::string_view texto, std::string_view marca, std::size_t de) {
+    const std::size_t p = texto.find(marca, de);
+    return p == std::string_view::npos ? texto.size() : p + marca.size();
+}
+
+Varredura varrer(std::string_view texto) {
+    Varredura v;
+    std::vector<int> abertos;
+    std::size_t i = 0;
+    while ((i = texto.find('<', i)) != std::string_view::npos) {
+        const std::string_view resto = texto.substr(i);
+        if (resto.starts_with("<!--") || resto.starts_with("<?")) {
+            const std::size_t fim = depoisDe(texto, resto[1] == '!' ? "-->" : "?>", i + 2);
+            v.cortes.emplace_back(i, fim);
+            i = fim;
+        } else if (resto.starts_with("<![CDATA[")) {
+            i = depoisDe(texto, "]]>", i + 9);
+        } else if (resto.starts_with("<!")) {
+            i = depoisDe(texto, ">", i + 2);
+        } else if (resto.starts_with("</")) {
+            i = depoisDe(texto, ">", i + 2);
+            if (!abertos.empty()) {
+                v.elementos[static_cast<std::size_t>(abertos.back())].fim = i;
+                abertos.pop_back();
+            }
+        } else {
+            // A start tag: its end is the first ">" outside quoted values.
+            std::size_t fim = i + 1;
+            char aspas = 0;
+            for (; fim < texto.size(); ++fim) {
+                const char c = texto[fim];
+                if (aspas != 0) {
+                    if (c == aspas)
+                        aspas = 0;
+                } else if (c == '"' || c == '\'') {
+                    aspas = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            std::string_view nome = texto.substr(i + 1, fim - i - 1);
+            nome = nome.substr(0, nome.find_first_of(" \t\r\n/>"));
+            if (const std::size_t dois = nome.find(':'); dois != std::string_view::npos)
+                nome.remove_prefix(dois + 1);
+            Elemento e;
+            e.nome = nome;
+            e.inicio = i;
+            e.pai = abertos.empty() ? -1 : abertos.back();
+            const bool vazio = fim < texto.size() && texto[fim - 1] == '/';
+            i = fim < texto.size() ? fim + 1 : texto.size();
+            if (vazio)
+                e.fim = i;
+            v.elementos.push_back(e);
+            if (!vazio)
+                abertos.push_back(static_cast<int>(v.elementos.size() - 1));
+        }
+    }
+    return v;
+}
+
+// The raw text of element k without the comments and instructions in it.
+std::string parte(std::string_view texto, const Varredura &v, int k) {
+    if (k < 0)
+        return {};
+    const Elemento &e = v.elementos[static_cast<std::size_t>(k)];
+    const std::size_t fim = std::min(e.fim, texto.size());
+    std::string out;
+    std::size_t de = e.inicio;
+    for (const auto &[inicio, final] : v.cortes) {
+        if (final <= de || inicio >= fim)
+            continue;
+        out.append(texto.substr(de, inicio - de));
+        de = std::min(final, fim);
+    }
+    out.append(texto.substr(de, fim - de));
+    return out;
+}
+
+int filhoNaVarredura(const Varredura &v, int pai, std::string_view nome) {
+    if (pai < 0)
+        return -1;
+    for (std::size_t k = static_cast<std::size_t>(pai) + 1; k < v.elementos.size(); ++k)
+        if (v.elementos[k].pai == pai && v.elementos[k].nome == nome)
+            return static_cast<int>(k);
+    return -1;
+}
+
+std::string conteudo(xmlNode *node) {
+    if (node == nullptr)
+        return {};
+    libxml::CharPtr valor(xmlNodeGetContent(node));
+    return libxml::Text(valor.get());
+}
+
+// The values read from the Signature, rebuilt without prefixes and without
+// anything but the read values (an Object or extra KeyInfo is not read).
+std::string assinatura(xmlNode *sig) {
+    if (sig == nullptr)
+        return {};
+    xmlNode *reference = filho(filho(sig, "SignedInfo"), "Reference");
+    std::string uri;
+    if (reference != nullptr) {
+        libxml::CharPtr valor(xmlGetProp(reference, BAD_CAST "URI"));
+        uri = libxml::Text(valor.get());
+    }
+    const std::string certificado =
+        conteudo(filho(filho(filho(sig, "KeyInfo"), "X509Data"), "X509Certificate"));
+    return "<Signature><SignedInfo><Reference URI=\"" + xmlEscape(uri) + "\"><DigestValue>" +
+           xmlEscape(conteudo(filho(reference, "DigestValue"))) +
+           "</DigestValue></Reference></SignedInfo><SignatureValue>" +
+           xmlEscape(conteudo(filho(sig, "SignatureValue"))) +
+           "</SignatureValue><KeyInfo><X509Data><X509Certificate>" + xmlEscape(certificado) +
+           "</X509Certificate></X509Data></KeyInfo></Signature>";
+}
+
+// Null when the text is not a well-formed document with an infNFe: such a
+// text is read as it stands.
+std::optional<Partes> separarPartes(const std::string &arquivo) {
+    std::string erro;
+    libxml::DocPtr doc = libxml::ParseMemory(arquivo, libxml::InputEncoding::Utf8, erro);
+    if (erro == libxml::kDtdRefused)
+        throw EOrvoDFeException(erro);
+    xmlNode *raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    xmlNode *infNFe = primeiroDescendente(raiz, "infNFe");
+    if (infNFe == nullptr)
+        return std::nullopt;
+    const Varredura v = varrer(arquivo);
+    int k = -1;
+    for (std::size_t i = 0; i < v.elementos.size() && k < 0; ++i)
+        if (v.elementos[i].nome == "infNFe")
+            k = static_cast<int>(i);
+    if (k < 0)
+        return std::nullopt;
+    Partes partes;
+    partes.infNFe = parte(arquivo, v, k);
+    const int nfe = v.elementos[static_cast<std::size_t>(k)].pai;
+    partes.supl = parte(arquivo, v, filhoNaVarredura(v, nfe, "infNFeSupl"));
+    if (nfe >= 0)
+        partes.protocolo =
+            parte(arquivo, v,
+                  filhoNaVarredura(v, v.elementos[static_cast<std::size_t>(nfe)].pai, "protNFe"));
+    xmlNode *nfeNode = infNFe->parent != nullptr && infNFe->parent->type == XML_ELEMENT_NODE
+                           ? infNFe->parent
+                           : nullptr;
+    for (xmlNode *n = nfeNode != nullptr ? nfeNode->children : nullptr; n != nullptr; n = n->next) {
+        if (!nomeLocal(n, "Signature") ||
+            (n->ns != nullptr && !xmlStrEqual(n->ns->href, BAD_CAST xmldsig::kNamespace.data())))
+            continue;
+        partes.assinatura = assinatura(n);
+        if (n->ns != nullptr && n->ns->prefix != nullptr)
+            partes.prefixo = libxml::Text(n->ns->prefix);
+        break;
+    }
+    return partes;
+}
+
+} // namespace
+
+bool TNFeR::LerXml() {
+    // The parts are read by a reader of their own: Leitor keeps its text.
+    const std::optional<Partes> partes = separarPartes(Leitor.Arquivo);
+    TLeitor parte;
+    parte.FloatIsIntString = Leitor.FloatIsIntString;
+    if (partes)
+        parte.Arquivo = partes->infNFe;
+    TLeitor &leitor = partes ? parte : Leitor;
+    nfereader::Campos c(leitor);
+    leitor.Grupo = leitor.Arquivo;
+
+    NFe->infNFe.ID = leitor.rAtributo("Id=", "infNFe");
     if (onlyDigits(NFe->infNFe.ID).empty())
         throw EOrvoDFeException("Não encontrei o atributo: Id");
-    const auto versao = tryParseDecimal(Leitor.rAtributo("versao=", "infNFe"));
+    const auto versao = tryParseDecimal(leitor.rAtributo("versao=", "infNFe"));
     if (!versao)
         throw EOrvoDFeException("Não encontrei o atributo: versao");
     NFe->infNFe.Versao = *versao;
@@ -286,6 +510,18 @@ bool TNFeR::LerXml() {
     nfereader::lerCabecalho(c, *NFe);
     nfereader::lerItens(c, *NFe);
     nfereader::lerFechamento(c, *NFe);
+
+    // Without parts the whole text serves every read, as it always did.
+    if (partes)
+        parte.Arquivo = partes->assinatura;
+    nfereader::lerAssinatura(c, NFe->signature);
+    NFe->signature.prefixo = partes ? partes->prefixo : std::string();
+    if (partes)
+        parte.Arquivo = partes->supl;
+    nfereader::lerSupl(c, NFe->infNFeSupl);
+    if (partes)
+        parte.Arquivo = partes->protocolo;
+    nfereader::lerProtocolo(c, NFe->procNFe);
     return true;
 }
 

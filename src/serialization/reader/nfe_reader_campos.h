@@ -63,5 +63,9 @@ private:
 void lerCabecalho(Campos &c, TNFe &nfe);
 void lerItens(Campos &c, TNFe &nfe);
 void lerFechamento(Campos &c, TNFe &nfe);
+// The groups beside infNFe, each read from its own part of the document.
+void lerAssinatura(Campos &c, TSignature &sig);
+void lerSupl(Campos &c, TinfNFeSupl &supl);
+void lerProtocolo(Campos &c, TProcNFe &prot);
 
 } // namespace orvo::nfereader

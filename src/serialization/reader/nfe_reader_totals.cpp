@@ -241,17 +241,6 @@ void lerCana(Campos &c, Tcana &cana) {
     }
 }
 
-// Read from the whole text: the first of each is the invoice's own
-// signature, since the NFe element comes before a protocol.
-void lerAssinatura(Campos &c, TSignature &sig) {
-    TLeitor &leitor = c.leitor();
-    leitor.Grupo = leitor.Arquivo;
-    sig.URI = leitor.rAtributo("Reference URI=");
-    sig.DigestValue = c.texto("DigestValue");
-    sig.SignatureValue = c.texto("SignatureValue");
-    sig.X509Certificate = c.texto("X509Certificate");
-}
-
 void lerAgropecuario(Campos &c, Tagropecuario &agro) {
     if (!c.grupo(1, "agropecuario"))
         return;
@@ -313,32 +302,49 @@ void lerFechamento(Campos &c, TNFe &nfe) {
         r.hashCSRT = c.texto("hashCSRT");
     }
 
-    lerAssinatura(c, nfe.signature);
-
-    if (c.grupo(1, "infNFeSupl")) {
-        std::string qrCode = c.texto("qrCode");
-        if (const std::size_t p = qrCode.find("<![CDATA["); p != std::string::npos)
-            qrCode.erase(p, 9);
-        if (const std::size_t p = qrCode.find("]]>"); p != std::string::npos)
-            qrCode.erase(p, 3);
-        nfe.infNFeSupl.qrCode = qrCode;
-        nfe.infNFeSupl.urlChave = c.texto("urlChave");
-    }
-
     lerAgropecuario(c, nfe.agropecuario);
+}
 
-    if (c.grupo(1, "protNFe")) {
-        TProcNFe &p = nfe.procNFe;
-        p.tpAmb = c.codigo(CodigoParaTipoAmbiente, "tpAmb");
-        p.verAplic = c.texto("verAplic");
-        p.chNFe = c.texto("chNFe");
-        p.dhRecbto = c.dataHora("dhRecbto");
-        p.nProt = c.texto("nProt");
-        p.digVal = c.texto("digVal");
-        p.cStat = c.inteiro("cStat");
-        p.xMotivo = c.texto("xMotivo");
-        p.cMsg = c.inteiro("cMsg");
-        p.xMsg = c.texto("xMsg");
+// The first of each in its part: the invoice's own signature.
+void lerAssinatura(Campos &c, TSignature &sig) {
+    TLeitor &leitor = c.leitor();
+    leitor.Grupo = leitor.Arquivo;
+    sig.URI = leitor.rAtributo("Reference URI=");
+    sig.DigestValue = c.texto("DigestValue");
+    sig.SignatureValue = c.texto("SignatureValue");
+    sig.X509Certificate = c.texto("X509Certificate");
+}
+
+void lerSupl(Campos &c, TinfNFeSupl &supl) {
+    if (!c.grupo(1, "infNFeSupl"))
+        return;
+    std::string qrCode = c.texto("qrCode");
+    if (const std::size_t p = qrCode.find("<![CDATA["); p != std::string::npos)
+        qrCode.erase(p, 9);
+    if (const std::size_t p = qrCode.find("]]>"); p != std::string::npos)
+        qrCode.erase(p, 3);
+    supl.qrCode = qrCode;
+    supl.urlChave = c.texto("urlChave");
+}
+
+void lerProtocolo(Campos &c, TProcNFe &p) {
+    if (!c.grupo(1, "protNFe"))
+        return;
+    p.tpAmb = c.codigo(CodigoParaTipoAmbiente, "tpAmb");
+    p.verAplic = c.texto("verAplic");
+    p.chNFe = c.texto("chNFe");
+    p.dhRecbto = c.dataHora("dhRecbto");
+    p.nProt = c.texto("nProt");
+    p.digVal = c.texto("digVal");
+    p.cStat = c.inteiro("cStat");
+    p.xMotivo = c.texto("xMotivo");
+    p.cMsg = c.inteiro("cMsg");
+    p.xMsg = c.texto("xMsg");
+    if (c.grupo(2, "infProt")) {
+        // Only the start tag: a text inside the group never gives the Id.
+        TLeitor &leitor = c.leitor();
+        leitor.Grupo = leitor.Grupo.substr(0, leitor.Grupo.find('>'));
+        p.Id = c.atributo("Id");
     }
 }
 

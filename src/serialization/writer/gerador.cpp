@@ -11,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace orvo {
 
@@ -228,6 +229,7 @@ std::string textoDoValor(TpcnTipoCampo tipo, const ValorCampo &valor) {
 
 struct Formatado {
     std::string texto;
+    std::optional<std::string> escrito; // the filtered text, when it differs
     bool vazio = false;
     bool verificar = true; // size checks apply
 };
@@ -365,12 +367,17 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
     Formatado f;
     switch (Tipo) {
     case tcStr:
-        f.texto = textoDoCampo(true);
-        f.vazio = f.texto.empty();
-        break;
     case tcStrOrig:
-        f.texto = textoDoCampo(false);
+        f.texto = textoDoCampo(Tipo == tcStr);
         f.vazio = f.texto.empty();
+        // Emptiness and size are those of what the filter leaves to write:
+        // a text of characters it drops is an empty field.
+        if (ParseTextoXML &&
+            !filtroNaoMuda(f.texto, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos)) {
+            f.escrito = LimparTexto(f.texto, Opcoes.RetirarAcentos, false, Opcoes.RetirarEspacos,
+                                    true, Opcoes.QuebraLinha);
+            f.vazio = f.escrito->empty();
+        }
         break;
     case tcNumStr:
         f.texto = textoDoCampo(true);
@@ -467,18 +474,19 @@ void TGerador::wCampo(TpcnTipoCampo Tipo, std::string_view ID, std::string_view 
     }
 
     if (f.verificar) {
-        const std::size_t tamanho = utf8Length(f.texto);
+        const std::size_t tamanho = utf8Length(f.escrito ? *f.escrito : f.texto);
         std::string_view mensagem;
         if (ocorrencias == 1 && f.vazio && min > 0)
             mensagem = ERR_MSG_VAZIO;
-        else if (min > 0 && tamanho < static_cast<std::size_t>(min) && !f.texto.empty())
+        else if (min > 0 && tamanho < static_cast<std::size_t>(min) &&
+                 !(f.escrito ? *f.escrito : f.texto).empty())
             mensagem = ERR_MSG_MENOR;
         if (tamanho > static_cast<std::size_t>(std::max(max, 0)))
             mensagem = ERR_MSG_MAIOR;
         if (!mensagem.empty()) {
             std::string linha(mensagem);
             if (mensagem != ERR_MSG_VAZIO && !f.vazio)
-                linha += " [" + textoDoValor(Tipo, valor) + "]";
+                linha += " [" + truncatedForMessage(textoDoValor(Tipo, valor)) + "]";
             alertar(linha);
         }
     }

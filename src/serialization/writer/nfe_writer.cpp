@@ -17,6 +17,18 @@ namespace orvo {
 
 using namespace nfew;
 
+namespace {
+
+// The key of an invoice's Id without its "NFe": letters of an alphanumeric
+// CNPJ stay in place.
+std::string ChaveDoId(std::string_view id) {
+    if (id.starts_with("NFe"))
+        id.remove_prefix(3);
+    return onlyLettersAndDigits(id);
+}
+
+} // namespace
+
 TNFeW::TNFeW(TNFe &nfe) : NFe(nfe) {
     Gerador.FIgnorarTagNivel =
         std::string("|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|");
@@ -31,7 +43,7 @@ std::string TNFeW::DataHoraComFuso(TDateTime valor, int cUF) const {
 }
 
 std::string TNFeW::ObterNomeArquivo() const {
-    return onlyDigits(NFe.infNFe.ID) + "-nfe.xml";
+    return ChaveDoId(NFe.infNFe.ID) + "-nfe.xml";
 }
 
 bool TNFeW::GerarXml() {
@@ -182,7 +194,7 @@ void TNFeW::GerarSignature() {
     if (!gerar)
         return;
 
-    NFe.signature.URI = "#NFe" + onlyDigits(NFe.infNFe.ID);
+    NFe.signature.URI = "#NFe" + ChaveDoId(NFe.infNFe.ID);
     // The Signature keeps its own field writer; its alerts stay there.
     SignatureWriter assinatura;
     assinatura.Gerador.Opcoes.IdentarXML = Gerador.Opcoes.IdentarXML;
@@ -199,7 +211,7 @@ void TNFeW::GerarProtNFe() {
                                      : dateTimeToIso(p.dhRecbto);
     std::string texto;
     texto += "<protNFe versao=\"" + FVersao + "\">";
-    texto += "<infProt>";
+    texto += p.Id.empty() ? "<infProt>" : "<infProt Id=\"" + xmlEscape(p.Id) + "\">";
     texto += "<tpAmb>" + xmlEscape(TipoAmbienteParaCodigo(p.tpAmb)) + "</tpAmb>";
     texto += "<verAplic>" + xmlEscape(p.verAplic) + "</verAplic>";
     texto += "<chNFe>" + xmlEscape(p.chNFe) + "</chNFe>";

@@ -226,7 +226,7 @@ void TNFeW::GerarDetExport(int i) {
                   "Número do Registro de Exportação");
             if (!NumeroREValido(exp.nRE, RelogioAtual()))
                 Gerador.wAlerta("I53", "nRE", "Número do Registro de Exportação", kInvalido);
-            Campo(Gerador, tcEsp, "I54", "chNFe", 44, 44, 1, onlyDigits(exp.chNFe),
+            Campo(Gerador, tcEsp, "I54", "chNFe", 44, 44, 1, onlyLettersAndDigits(exp.chNFe),
                   "Chave de acesso das NF-e referenciadas");
             if (!ChaveAcessoValida(exp.chNFe))
                 Gerador.wAlerta("I54", "chNFe", "Chave de acesso das NF-e referenciadas",

@@ -28,33 +28,39 @@ bool SignatureWriter::GerarXML(const TSignature &Signature) {
     Gerador.Opcoes.TagVaziaNoFormatoResumido = false;
     // Self-closing tags raise the level like start tags; these entries take it
     // back down so that the indentation stays balanced.
-    Gerador.FIgnorarTagIdentacao = "|Reference URI|SignatureMethod|"
-                                   "Transform Algorithm=\"http://www.w3.org/TR|"
-                                   "/Transforms|/Reference|";
+    // A signature read with a namespace prefix is written with it: the
+    // signature value covers SignedInfo with its element names.
+    const std::string ds = Signature.prefixo.empty() ? std::string() : Signature.prefixo + ":";
+    const auto tag = [&ds](std::string_view nome) { return ds + std::string(nome); };
+    Gerador.FIgnorarTagIdentacao = "|" + tag("Reference URI") + "|" + tag("SignatureMethod") + "|" +
+                                   tag("Transform Algorithm=\"http://www.w3.org/TR") + "|/" +
+                                   tag("Transforms") + "|/" + tag("Reference") + "|";
 
-    Gerador.wGrupo("Signature xmlns=\"" + std::string(xmldsig::kNamespace) + "\"", "XS01");
-    Gerador.wGrupo("SignedInfo", "XS02");
-    Gerador.wGrupo(algoritmo("CanonicalizationMethod", xmldsig::kC14N), "XS03");
-    Gerador.wGrupo(algoritmo("SignatureMethod", xmldsig::kRsaSha1), "XS05");
-    Gerador.wGrupo("Reference URI=\"" + xmlEscape(Signature.URI) + "\"", "XS07");
-    Gerador.wGrupo("Transforms", "XS10");
-    Gerador.wGrupo(algoritmo("Transform", xmldsig::kEnvelopedSignature), "SX12");
-    Gerador.wGrupo(algoritmo("Transform", xmldsig::kC14N), "SX12");
-    Gerador.wGrupo("/Transforms");
-    Gerador.wGrupo(algoritmo("DigestMethod", xmldsig::kSha1), "XS15");
-    Gerador.wCampo(tcStr, "XS17", "DigestValue", 0, 999, 1, Signature.DigestValue, "Digest Value",
-                   false);
-    Gerador.wGrupo("/Reference");
-    Gerador.wGrupo("/SignedInfo");
-    Gerador.wCampo(tcStr, "XS18", "SignatureValue", 0, 999, 1, Signature.SignatureValue,
+    const std::string xmlns = Signature.prefixo.empty() ? "xmlns" : "xmlns:" + Signature.prefixo;
+    Gerador.wGrupo(tag("Signature") + " " + xmlns + "=\"" + std::string(xmldsig::kNamespace) + "\"",
+                   "XS01");
+    Gerador.wGrupo(tag("SignedInfo"), "XS02");
+    Gerador.wGrupo(algoritmo(tag("CanonicalizationMethod"), xmldsig::kC14N), "XS03");
+    Gerador.wGrupo(algoritmo(tag("SignatureMethod"), xmldsig::kRsaSha1), "XS05");
+    Gerador.wGrupo(tag("Reference") + " URI=\"" + xmlEscape(Signature.URI) + "\"", "XS07");
+    Gerador.wGrupo(tag("Transforms"), "XS10");
+    Gerador.wGrupo(algoritmo(tag("Transform"), xmldsig::kEnvelopedSignature), "SX12");
+    Gerador.wGrupo(algoritmo(tag("Transform"), xmldsig::kC14N), "SX12");
+    Gerador.wGrupo("/" + tag("Transforms"));
+    Gerador.wGrupo(algoritmo(tag("DigestMethod"), xmldsig::kSha1), "XS15");
+    Gerador.wCampo(tcStr, "XS17", tag("DigestValue"), 0, 999, 1, Signature.DigestValue,
+                   "Digest Value", false);
+    Gerador.wGrupo("/" + tag("Reference"));
+    Gerador.wGrupo("/" + tag("SignedInfo"));
+    Gerador.wCampo(tcStr, "XS18", tag("SignatureValue"), 0, 999, 1, Signature.SignatureValue,
                    "Signature Value", false);
-    Gerador.wGrupo("KeyInfo", "XS19");
-    Gerador.wGrupo("X509Data", "XS20");
-    Gerador.wCampo(tcStr, "XS21", "X509Certificate", 0, TamanhoMaximoCertificado, 1,
+    Gerador.wGrupo(tag("KeyInfo"), "XS19");
+    Gerador.wGrupo(tag("X509Data"), "XS20");
+    Gerador.wCampo(tcStr, "XS21", tag("X509Certificate"), 0, TamanhoMaximoCertificado, 1,
                    Signature.X509Certificate, "X509 Certificate", false);
-    Gerador.wGrupo("/X509Data");
-    Gerador.wGrupo("/KeyInfo");
-    Gerador.wGrupo("/Signature");
+    Gerador.wGrupo("/" + tag("X509Data"));
+    Gerador.wGrupo("/" + tag("KeyInfo"));
+    Gerador.wGrupo("/" + tag("Signature"));
     return Gerador.ListaDeAlertas.empty();
 }
 

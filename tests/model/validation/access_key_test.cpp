@@ -268,6 +268,39 @@ TEST(ExtratoresDaChave, PunctuatedKeyGivesTheSameFields) {
               "11144477735");
 }
 
+// An alphanumeric CNPJ keeps its letters in place: each character counts
+// as its code minus 48 in the check digit.
+TEST(ChaveAlfanumerica, BuildsChecksAndSplits) {
+    const std::string chave = MontarChaveAcesso(35, EncodeDate(2026, 7, 1), "12.ABC.345/01DE-35", 1,
+                                                123, 1, 23456781, 55);
+    EXPECT_EQ(chave, "35260712ABC34501DE35550010000001231234567811");
+    int digito = -1;
+    EXPECT_TRUE(DigitoChaveAcesso(chave.substr(0, 43), digito));
+    EXPECT_EQ(digito, 1);
+    for (const std::string &forma : {chave, "NFe" + chave, ChaveAcessoEmBlocos(chave)}) {
+        SCOPED_TRACE(forma);
+        EXPECT_TRUE(ChaveAcessoValida(forma));
+        EXPECT_EQ(ModeloDaChave(forma), "55");
+        EXPECT_EQ(UFDaChave(forma), 35);
+        EXPECT_EQ(CNPJCPFDaChave(forma), "12ABC34501DE35");
+        EXPECT_EQ(SerieDaChave(forma), 1);
+        EXPECT_EQ(CodigoNumericoDaChave(forma), 23456781);
+        EXPECT_EQ(TipoEmissaoDaChave(forma), 1);
+        EXPECT_EQ(DigitoDaChave(forma), 1);
+    }
+    EXPECT_EQ(ChaveAcessoEmBlocos(chave), "3526 0712 ABC3 4501 DE35 5500 1000 0001 2312 3456 7811");
+
+    const std::vector<std::string> invalidas = {
+        "35260712abc34501de35550010000001231234567811", // small letters
+        "35260712ABC34501DE35550010000001231234567812", // check digit
+        "35260712ABC34501DE3555001000000123123456781A", // letter outside the CNPJ
+        "35260712ABC34501DF35550010000001231234567819", // CNPJ check digits
+        "35260712ABC34501DE35-5001000000123123456781",  // other character
+    };
+    for (const auto &invalida : invalidas)
+        EXPECT_FALSE(ChaveAcessoValida(invalida)) << invalida;
+}
+
 TEST(ExtratoresDaChave, ShortOrEmptyTexts) {
     EXPECT_EQ(UFDaChave(""), 0);
     EXPECT_EQ(SerieDaChave("3524"), 0);

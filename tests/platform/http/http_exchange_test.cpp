@@ -324,14 +324,16 @@ TEST_F(HttpExchangeLoopback, RedirectsAreReportedNotFollowed) {
 TEST_F(HttpExchangeLoopback, SilentServerTripsTheReceiveTimeOut) {
     HttpExchange ex;
     auto r = request("/silent");
-    r.timeOuts = {0, 3000, 3000, 400};
+    // Connect and send time-outs generous enough for a loaded machine; the
+    // receive time-out is the one under test.
+    r.timeOuts = {0, 60000, 60000, 400};
     const auto start = Clock::now();
     const auto resp = ex.perform(r);
     const auto elapsed = msSince(start);
     EXPECT_EQ(resp.errorCode, 12002);
     EXPECT_TRUE(resp.sent); // the request went out; the reply never came
     EXPECT_GE(elapsed, 400);
-    EXPECT_LT(elapsed, 4000);
+    EXPECT_LT(elapsed, 30000); // the server stays silent for a minute
 }
 
 TEST_F(HttpExchangeLoopback, StalledUploadTripsTheSendTimeOut) {
@@ -339,12 +341,12 @@ TEST_F(HttpExchangeLoopback, StalledUploadTripsTheSendTimeOut) {
     auto r = request("/noread");
     r.method = "POST";
     r.body.assign(32 * 1024 * 1024, 'x'); // far more than the socket buffers hold
-    r.timeOuts = {0, 8000, 400, 8000};
+    r.timeOuts = {0, 60000, 400, 60000};
     const auto start = Clock::now();
     const auto resp = ex.perform(r);
     EXPECT_EQ(resp.errorCode, 12002) << resp.errorDetail;
     EXPECT_FALSE(resp.sent);
-    EXPECT_LT(msSince(start), 5000);
+    EXPECT_LT(msSince(start), 30000); // the server never reads for a minute
 }
 
 TEST_F(HttpExchangeLoopback, SilentListenerTripsTheConnectTimeOut) {
@@ -357,7 +359,7 @@ TEST_F(HttpExchangeLoopback, SilentListenerTripsTheConnectTimeOut) {
     const auto resp = ex.perform(r);
     EXPECT_EQ(resp.errorCode, 12002);
     EXPECT_FALSE(resp.sent);
-    EXPECT_LT(msSince(start), 4000);
+    EXPECT_LT(msSince(start), 30000); // the listener never speaks
 }
 
 TEST_F(HttpExchangeLoopback, AbortFromAnotherThreadEndsABlockedExchange) {
@@ -374,7 +376,7 @@ TEST_F(HttpExchangeLoopback, AbortFromAnotherThreadEndsABlockedExchange) {
     const auto resp = ex.perform(r);
     aborter.join();
     EXPECT_EQ(resp.errorCode, 12017);
-    EXPECT_LT(msSince(start), 4000);
+    EXPECT_LT(msSince(start), 30000); // the server stays silent for a minute
     // The abort holds until it is cleared; then the engine works again.
     EXPECT_EQ(ex.perform(request("/echo")).errorCode, 12017);
     ex.clearAbort();

@@ -69,6 +69,22 @@ TEST(Strings, ZeroFillInteger) {
     EXPECT_EQ(zeroFill(static_cast<long long>(INT64_MIN), 1), "-9223372036854775808");
 }
 
+TEST(Strings, TruncatedForMessageKeepsAHundredCharacters) {
+    const std::string cem = std::string(98, 'a') + "çã";
+    const struct {
+        std::string texto;
+        std::string esperado;
+    } casos[] = {
+        {"", ""},
+        {cem, cem},
+        {cem + "b", cem + "..."},
+        {std::string(5'000'000, 'x'), std::string(100, 'x') + "..."},
+        {std::string(150, '\x80'), std::string(150, '\x80')}, // continuation bytes only
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(truncatedForMessage(c.texto), c.esperado) << c.texto.size();
+}
+
 TEST(Strings, ReplaceAndCase) {
     EXPECT_EQ(replaceAll("a;b;;c", ";", "|"), "a|b||c");
     EXPECT_EQ(replaceAll("aaa", "aa", "b"), "ba");

@@ -1,6 +1,8 @@
 #include "platform/certstore/token_store.h"
 #include "security/crypto/dfe_wincrypt.h"
+#include "support/fixtures.h"
 #include "support/security/security_test_support.h"
+#include "support/security/signer_test_support.h"
 #include "support/test_token.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +106,26 @@ TEST_F(TokenFixture, WithoutPinNothingIsSigned) {
                        "\" exige o PIN: informe a senha do certificado.");
 }
 
+TEST_F(TokenFixture, WithoutPasswordThePinIsAskedByTheUserInterface) {
+    std::vector<std::string> pedidos;
+    std::string resposta = "00000000x";
+    ssl.setPinRequester([&](const std::string &tokenLabel) -> std::optional<std::string> {
+        pedidos.push_back(tokenLabel);
+        return resposta;
+    });
+    ssl.SetNumeroSerie(serie);
+    EXPECT_EQ(dfeMessage([&] { ssl.CarregarCertificado(); }), kPinErrado);
+    EXPECT_FALSE(ssl.CertificadoLido());
+    resposta = token.pin;
+    const std::string assinatura =
+        ssl.CalcHash("abc", TSSLDgst::dgstSHA256, TSSLHashOutput::outBinary, true);
+    EXPECT_EQ(assinatura.size(), 256u);
+    EXPECT_EQ(pedidos, (std::vector<std::string>{token.label, token.label}));
+    EXPECT_TRUE(ListaPinsCartao::Contem(serie));
+    ssl.DescarregarCertificado();
+    EXPECT_FALSE(ListaPinsCartao::Contem(serie));
+}
+
 TEST_F(TokenFixture, KeyNeverLeavesTheToken) {
     carregarComPin();
     try {
@@ -131,6 +153,21 @@ TEST_F(TokenFixture, CalcHashSignsOnTheTokenAndOpensslVerifies) {
         {"openssl", "dgst", "-sha256", "-verify", (dir / "token-pub.pem").string(), "-signature",
          (dir / "token-assinatura.bin").string(), (dir / "token-texto.xml").string()});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST_F(TokenFixture, NfeSignedWithTheTokenKeyPassesSchemaAndXmlsec) {
+    ssl.SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    ssl.SSLDgst = TSSLDgst::dgstSHA1;
+    ssl.SetNumeroSerie(serie);
+    ssl.SetSenha(token.pin);
+    const std::string assinado =
+        ssl.Assinar(testing::readFixture("signer/nfe-1-item.xml"), "NFe", "infNFe");
+    EXPECT_EQ(ssl.CertTipo(), TSSLTipoCertificado::tpcA3);
+    std::string saida;
+    EXPECT_EQ(testing::XmlsecVerify(assinado, "infNFe", saida), 0) << saida;
+    std::string msg;
+    EXPECT_TRUE(ssl.Validar(assinado, testing::kNfeSchema, msg)) << msg;
+    EXPECT_TRUE(ssl.VerificarAssinatura(assinado, msg, "infNFe")) << msg;
 }
 
 TEST(SmartCardPins, MessagesOfTheLoginCodes) {

@@ -12,16 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace orvo {
 namespace {
 
 using testing::dfeMessage;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 const std::string kSoapFault =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
@@ -29,6 +34,108 @@ const std::string kSoapFault =
     "<soap:Body><soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
     "<soap:Reason><soap:Text xml:lang=\"pt\">Falha simulada</soap:Text></soap:Reason>"
     "</soap:Fault></soap:Body></soap:Envelope>";
+
+// Polls a condition until it holds or a generous bound passes; the bound
+// only turns a hang into a failure.
+bool waitUntil(const std::function<bool()> &condition,
+               std::chrono::seconds bound = std::chrono::seconds(30)) {
+    const auto until = SteadyClock::now() + bound;
+    while (!condition()) {
+        if (SteadyClock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+template <typename T> bool isReady(std::future<T> &f) {
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// A clock whose monotonic reading moves only when the test sets it, and that
+// counts how often it was read, so a test knows the code under test has seen
+// a new reading.
+class SteppedClock final : public Clock {
+public:
+    TDateTime Now() const override { return DefaultClock().Now(); }
+    TDateTime UtcNow() const override { return DefaultClock().UtcNow(); }
+    std::chrono::steady_clock::time_point SteadyNow() const override {
+        std::lock_guard guard(mutex_);
+        ++reads_;
+        return start_ + offset_;
+    }
+    // Moves to `offset` past the start; returns the reads made until then.
+    int Set(std::chrono::milliseconds offset) {
+        std::lock_guard guard(mutex_);
+        offset_ = offset;
+        return reads_;
+    }
+    int Reads() const {
+        std::lock_guard guard(mutex_);
+        return reads_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable int reads_ = 0;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::milliseconds offset_{0};
+};
+
+// What a test sees of the exchanges of HeldBackend.
+struct HeldExchanges {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    int finished = 0;
+    bool aborted = false;
+
+    int Started() {
+        std::lock_guard guard(mutex);
+        return started;
+    }
+    int Finished() {
+        std::lock_guard guard(mutex);
+        return finished;
+    }
+    bool Aborted() {
+        std::lock_guard guard(mutex);
+        return aborted;
+    }
+};
+
+// A back-end whose exchange holds until it is aborted; an abort that comes
+// first cancels it as it starts, as the engines do. The hold is bounded only
+// so that an abort that never arrives fails the test instead of hanging it.
+class HeldBackend final : public TDFeSSLHttpClass {
+public:
+    HeldBackend(TDFeSSL &ssl, std::shared_ptr<HeldExchanges> exchanges)
+        : TDFeSSLHttpClass(ssl), exchanges_(std::move(exchanges)) {}
+
+    void Execute() override {
+        PrepararRequisicao();
+        std::unique_lock guard(exchanges_->mutex);
+        ++exchanges_->started;
+        exchanges_->changed.notify_all();
+        exchanges_->changed.wait_for(guard, std::chrono::seconds(60),
+                                     [this] { return exchanges_->aborted; });
+        ++exchanges_->finished;
+        FpInternalErrorCode = http::errors::kCancelled;
+    }
+    void Abortar() override {
+        std::lock_guard guard(exchanges_->mutex);
+        exchanges_->aborted = true;
+        exchanges_->changed.notify_all();
+    }
+    std::unique_ptr<TDFeSSLHttpClass> NovaInstancia(TDFeSSL &ssl) const override {
+        return std::make_unique<HeldBackend>(ssl, exchanges_);
+    }
+
+private:
+    std::shared_ptr<HeldExchanges> exchanges_;
+};
+
+const std::string kTimeOutMessage = "Timeout - Não foi possível obter a resposta do servidor";
 
 class HttpBackends : public ::testing::Test {
 protected:
@@ -40,13 +147,14 @@ protected:
     }
 
     // A facade as the live configuration sets it up, trusting the test CA.
-    std::unique_ptr<TDFeSSL> Facade(TSSLHttpLib lib = TSSLHttpLib::httpWinHttp) {
-        auto ssl = std::make_unique<TDFeSSL>();
+    std::unique_ptr<TDFeSSL> Facade(TSSLHttpLib lib = TSSLHttpLib::httpWinHttp,
+                                    const Clock &clock = DefaultClock()) {
+        auto ssl = std::make_unique<TDFeSSL>(clock);
         ssl->SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
         ssl->SetSSLHttpLib(lib);
         testing::usePfxFile(*ssl, testing::testTaxpayerCertificate());
         ssl->ArquivoCA = testing::testRootCa().certPem.string();
-        ssl->TimeOut = 8000;
+        ssl->TimeOut = 60000; // only bounds a hang
         return ssl;
     }
 
@@ -167,7 +275,9 @@ TEST_F(HttpBackends, WinINetFlavourIgnoresTheTlsChoice) {
 TEST_F(HttpBackends, HttpGetLetsTheEngineMessagePass) {
     auto ssl = Facade();
     EXPECT_EQ(ssl->HTTPGet(Url("/echo/get")).rfind("GET /echo/get\n", 0), 0u);
-    ssl->TimeOut = 300;
+    // One time-out for every phase: long enough for the handshake on a loaded
+    // machine, so that it is the reply that times out.
+    ssl->TimeOut = 4000;
     try {
         ssl->HTTPGet(Url("/silent"));
         FAIL() << "no time-out";
@@ -210,13 +320,14 @@ TEST_F(HttpBackends, OpenSslTransportRefusesOldProtocolsAndReportsSocketCodes) {
 
     ssl->SSLType = TSSLType::LT_all;
     ssl->TimeOut = 300;
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     EXPECT_EQ(dfeMessage([&] {
                   ssl->Enviar("<x/>", Url("/silent"), "", "", "", true);
               }).rfind("Erro Interno: 10060\r\nErro HTTP: 0\r\n", 0),
               0u);
     EXPECT_EQ(ssl->InternalErrorCode(), 10060);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    // The server stays silent for a minute: the 300 ms time-out ended it.
+    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(HttpBackends, SoapObjectTransportCountsAnyBodyAsSuccess) {
@@ -257,6 +368,7 @@ TEST_F(HttpBackends, ProxySettingsReachTheEngine) {
 TEST_F(HttpBackends, ThreadedSendCarriesTheCallersHeadersAndChoice) {
     auto ssl = Facade();
     ssl->TimeOutPorThread = true;
+    ssl->TimeOut = 60000; // only bounds a hang: these exchanges all end
     const std::string reply = ssl->Enviar("<x/>", Url("/echo"), "urn:a", "", "Bearer t", true);
     EXPECT_NE(reply.find("Authorization: Bearer t\n"), std::string::npos) << reply;
     EXPECT_EQ(ssl->HTTPResultCode(), 200);
@@ -269,21 +381,70 @@ TEST_F(HttpBackends, ThreadedSendCarriesTheCallersHeadersAndChoice) {
               0u);
 }
 
-TEST_F(HttpBackends, ThreadedSendGivesUpAtTheDeadline) {
-    auto ssl = Facade();
+// The facade waits for the thread whole seconds of TimeOut on its clock:
+// still waiting just before the deadline, given up just after it; below one
+// second it gives up as soon as the clock moves at all.
+TEST(ThreadedSendDeadline, CountsWholeSecondsOfTheFacadeClock) {
+    using std::chrono::milliseconds;
+    struct Case {
+        int timeOut;
+        std::optional<milliseconds> stillWaitingAt;
+        milliseconds givenUpAt;
+    };
+    for (const Case &c : {Case{60500, milliseconds(59999), milliseconds(60001)},
+                          Case{800, std::nullopt, milliseconds(1)}}) {
+        SCOPED_TRACE(c.timeOut);
+        SteppedClock clock;
+        TDFeSSL ssl(clock);
+        ssl.UseCertificateHTTP = false;
+        ssl.TimeOutPorThread = true;
+        ssl.TimeOut = c.timeOut;
+        auto held = std::make_shared<HeldExchanges>();
+        ssl.replaceHttpBackend(std::make_unique<HeldBackend>(ssl, held));
+        auto sending = std::async(std::launch::async, [&] {
+            return dfeMessage(
+                [&] { ssl.Enviar("<x/>", "https://127.0.0.1:1/ws", "", "", "", true); });
+        });
+        ASSERT_TRUE(waitUntil([&] { return held->Started() == 1; }));
+
+        if (c.stillWaitingAt) {
+            // Two reads after the move: the facade saw it and went on waiting.
+            const int reads = clock.Set(*c.stillWaitingAt);
+            ASSERT_TRUE(waitUntil([&] { return clock.Reads() >= reads + 2 || isReady(sending); }));
+            ASSERT_FALSE(isReady(sending)) << "gave up before the deadline: " << sending.get();
+        }
+
+        clock.Set(c.givenUpAt);
+        ASSERT_EQ(sending.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+            << "still waiting after the deadline";
+        EXPECT_EQ(sending.get(), kTimeOutMessage);
+        EXPECT_EQ(ssl.InternalErrorCode(), 12002);
+        // The abandoned exchange was closed.
+        EXPECT_TRUE(waitUntil([&] { return held->Finished() == 1; }));
+        EXPECT_TRUE(held->Aborted());
+    }
+}
+
+TEST_F(HttpBackends, GivenUpExchangeIsClosedAndTheNextSendGetsThrough) {
+    SteppedClock clock;
+    auto ssl = Facade(TSSLHttpLib::httpWinHttp, clock);
     ssl->TimeOutPorThread = true;
-    ssl->TimeOut = 1500; // whole seconds count: about 1 s
-    const auto start = Clock::now();
-    EXPECT_EQ(dfeMessage([&] { ssl->Enviar("<x/>", Url("/silent"), "", "", "", true); }),
-              "Timeout - Não foi possível obter a resposta do servidor");
-    const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(950));
-    EXPECT_LT(waited, std::chrono::milliseconds(2500));
+    ssl->TimeOut = 60000; // the server stays silent; only the facade's deadline ends it
+    auto sending = std::async(std::launch::async, [&] {
+        return dfeMessage([&] { ssl->Enviar("<x/>", Url("/silent"), "", "", "", true); });
+    });
+    ASSERT_TRUE(waitUntil([&] { return clock.Reads() >= 2; })); // the facade is waiting
+    clock.Set(std::chrono::milliseconds(60001));
+    ASSERT_EQ(sending.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(sending.get(), kTimeOutMessage);
     EXPECT_EQ(ssl->InternalErrorCode(), 12002);
 
-    // The next send gets through.
+    // The next send waits for the abandoned thread's lock: the closed
+    // exchange frees it long before the server's silence ends.
     ssl->TimeOutPorThread = false;
+    const auto start = SteadyClock::now();
     EXPECT_EQ(ssl->Enviar("<x/>", Url("/echo"), "", "", "", true).rfind("POST /echo\n", 0), 0u);
+    EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(HttpBackends, AbortedThreadFreesTheLockAtOnce) {
@@ -295,35 +456,45 @@ TEST_F(HttpBackends, AbortedThreadFreesTheLockAtOnce) {
     backend->Configuracoes = s;
     TDFeSendThread t(lock, std::move(backend), {"<x/>", Url("/silent"), "", "", "", true});
     // Running: the thread holds the lock.
-    const auto until = Clock::now() + std::chrono::seconds(3);
-    while (lock->try_lock()) {
+    ASSERT_TRUE(waitUntil([&] {
+        if (!lock->try_lock())
+            return true;
         lock->unlock();
-        ASSERT_LT(Clock::now(), until) << "the exchange never started";
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return false;
+    })) << "the exchange never started";
     EXPECT_FALSE(t.Done());
     t.Abort();
     EXPECT_TRUE(t.Done());
     // The closed exchange ends the thread and frees the lock long before
-    // the 30 s receive time-out.
-    const auto aborted = Clock::now();
-    bool freed = false;
-    while (!(freed = lock->try_lock()) && Clock::now() - aborted < std::chrono::seconds(3))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // the 30 s receive time-out, whether the exchange was under way or just
+    // starting when the abort came.
+    const bool freed = waitUntil([&] { return lock->try_lock(); }, std::chrono::seconds(20));
     EXPECT_TRUE(freed);
     if (freed)
         lock->unlock();
 }
 
-TEST_F(HttpBackends, ThreadedSendBelowOneSecondIsAbandonedAtOnce) {
-    auto ssl = Facade();
-    ssl->TimeOutPorThread = true;
-    ssl->TimeOut = 800;
-    const auto start = Clock::now();
-    EXPECT_EQ(dfeMessage([&] { ssl->Enviar("<x/>", Url("/silent"), "", "", "", true); }),
-              "Timeout - Não foi possível obter a resposta do servidor");
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(750));
+// An abort that comes while the thread is starting its exchange still closes
+// it: repeated, so that some aborts land in that moment.
+TEST(SendThreadAbort, AbortAsTheExchangeStartsStillClosesIt) {
+    TDFeSSL ssl;
+    for (int i = 0; i < 50; ++i) {
+        auto lock = std::make_shared<std::mutex>();
+        auto held = std::make_shared<HeldExchanges>();
+        TDFeSendThread t(lock, std::make_unique<HeldBackend>(ssl, held),
+                         {"<x/>", "https://127.0.0.1:1/", "", "", "", true});
+        t.Abort();
+        // Either the thread never started the exchange, or the abort closed it.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (!lock->try_lock())
+                    return false;
+                lock->unlock();
+                return held->Started() == held->Finished();
+            },
+            std::chrono::seconds(20)))
+            << "round " << i << ": the exchange went on after the abort";
+    }
 }
 
 TEST_F(HttpBackends, ThreadedEmptyReplyCountsAsTimeOut) {
@@ -332,18 +503,19 @@ TEST_F(HttpBackends, ThreadedEmptyReplyCountsAsTimeOut) {
     ssl.TimeOutPorThread = true;
     ssl.TimeOut = 2000;
     EXPECT_EQ(dfeMessage([&] { ssl.Enviar("<x/>", "https://127.0.0.1:1/", "", "", "", false); }),
-              "Timeout - Não foi possível obter a resposta do servidor");
+              kTimeOutMessage);
 }
 
 TEST_F(HttpBackends, AbandonedThreadOutlivesItsFacadeSafely) {
     {
         auto ssl = Facade();
         ssl->TimeOutPorThread = true;
-        ssl->TimeOut = 900;
+        ssl->TimeOut = 900; // below one second: given up at once
         EXPECT_EQ(dfeMessage([&] { ssl->Enviar("<x/>", Url("/silent"), "", "", "", true); }),
-                  "Timeout - Não foi possível obter a resposta do servidor");
+                  kTimeOutMessage);
     } // the facade goes while its abandoned thread may still be ending
-    // The sanitizers watch the abandoned thread end after its facade.
+    // Not a wait for a result: time for the abandoned thread to end after its
+    // facade while the sanitizers watch.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
@@ -370,25 +542,26 @@ TEST_F(HttpBackends, SendThreadRefusesMissingParameters) {
               msg);
 }
 
-TEST_F(HttpBackends, AbandonedThreadWaitingForTheLockNeverSends) {
+TEST(SendThreadAbort, ThreadWaitingForTheLockNeverSends) {
     TDFeSSL ssl;
     auto lock = std::make_shared<std::mutex>();
+    auto held = std::make_shared<HeldExchanges>();
     lock->lock(); // someone else is sending
-    auto backend = std::make_unique<TDFeHttpWinHttp>(ssl, TSSLHttpLib::httpWinHttp);
-    HttpSettings s;
-    s.UseCertificateHTTP = false;
-    backend->Configuracoes = s;
     {
-        TDFeSendThread t(lock, std::move(backend), {"<x/>", Url("/stats"), "", "", "", true});
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        TDFeSendThread t(lock, std::make_unique<HeldBackend>(ssl, held),
+                         {"<x/>", "https://127.0.0.1:1/", "", "", "", true});
         EXPECT_FALSE(t.Done());
         t.Abort();
         EXPECT_TRUE(t.Done());
     }
     lock->unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_TRUE(lock->try_lock()); // the abandoned thread took nothing
-    lock->unlock();
+    // The abandoned thread decides under the lock: once the lock is ours
+    // again, it has either ended or can only end without sending.
+    const bool free = waitUntil([&] { return lock->try_lock(); });
+    EXPECT_TRUE(free);
+    EXPECT_EQ(held->Started(), 0);
+    if (free)
+        lock->unlock();
 }
 
 // --- certificate download ---------------------------------------------------

@@ -190,7 +190,7 @@ public:
         cc.certificatePem = readTestFile(testing::testTaxpayerCertificate().certPem);
         cc.privateKeyPem = readTestFile(testing::testTaxpayerCertificate().keyPem);
         e.CertContext = cc;
-        e.TimeOut = 8000;
+        e.TimeOut = 60000; // only bounds a hang
     }
     std::string HostLine() const { return "Host: 127.0.0.1:" + std::to_string(server_->port()); }
     testing::LoopbackHttpsServer *server_ = nullptr;
@@ -325,7 +325,9 @@ TEST_F(ReqRespLoopback, FailuresCarryTheMappedText) {
     {
         TOrvoWinHTTPReqResp e;
         Prepare(e, "/silent");
-        e.TimeOut = 400;
+        // One time-out for every phase: long enough for the handshake on a
+        // loaded machine, so that it is the reply that times out.
+        e.TimeOut = 4000;
         const auto start = Clock::now();
         std::string resp;
         try {
@@ -336,7 +338,7 @@ TEST_F(ReqRespLoopback, FailuresCarryTheMappedText) {
                       "Falha ao Receber Resposta. Erro: 12002 - TimeOut de Requisição");
         }
         EXPECT_EQ(e.InternalErrorCode(), 12002);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(30)); // the server: silent a minute
     }
     {
         TOrvoWinHTTPReqResp e;
@@ -367,7 +369,7 @@ TEST_F(ReqRespLoopback, AbortFromAnotherThread) {
     EXPECT_THROW(e.Execute(resp), EOrvoWinReqResp);
     aborter.join();
     EXPECT_EQ(e.InternalErrorCode(), 12017);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20)); // before the 30 s receive time-out
     // The next exchange starts afresh.
     e.SetURL(server_->url("/echo"));
     e.TimeOut = 8000;

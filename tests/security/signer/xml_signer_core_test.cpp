@@ -349,10 +349,11 @@ TEST_F(XmlSignerCore, EntitiesAreNeverExpandedNorFetched) {
         Sign(xml, request, crypto);
         ADD_FAILURE() << "no exception";
     } catch (const EOrvoDFeException &e) {
-        EXPECT_STREQ(e.what(), "Erro ao aplicar transformação C14N");
+        EXPECT_STREQ(e.what(), "Documento XML com DTD não é aceito");
     }
     std::string msg;
     EXPECT_FALSE(ValidarXmlComSchema(xml, ORVO_SCHEMAS_DIR "/nfe_v4.00.xsd", msg));
+    EXPECT_EQ(msg, "Documento XML com DTD não é aceito");
 }
 
 TEST_F(XmlSignerCore, LibxmlProcessDefaultsStayAsTheyWere) {

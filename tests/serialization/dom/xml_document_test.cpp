@@ -469,42 +469,35 @@ TEST(XmlDocument, DateReadsFollowTheLayout) {
 
 // ---- input from outside --------------------------------------------------
 
-TEST(XmlDocumentSafety, ExternalEntityIsNotResolved) {
+// A document with a DTD is refused before anything in it is read: no
+// external entity or DTD is fetched, whatever libxml2's process-wide
+// defaults say (the signer of an older design turned entity substitution
+// and DTD loading on for everyone).
+TEST(XmlDocumentSafety, DocumentsWithExternalEntitiesOrDtdAreRefused) {
     TempFile secret("orvo-dom-secret.txt", "SEGREDO-LOCAL");
-    const std::string uri = "file://" + secret.path.string();
-    const std::string xml = "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY xxe SYSTEM \"" + uri +
-                            "\">]><a><b>&xxe;</b></a>";
-    TOrvoXmlDocument doc;
-    doc.LoadFromXml(xml);
-    TOrvoXmlNode *b = doc.Root()->Childrens().Find("b");
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->Content(), "");
-    EXPECT_EQ(b->Childrens()[0].NodeType(), TOrvoXmlNodeType::ntEntityRef);
-    EXPECT_EQ(doc.Xml().find("SEGREDO"), std::string::npos);
-    EXPECT_EQ(b->OuterXml(), "<b>&xxe;</b>");
-
-    // Whatever libxml2's process-wide defaults say: the signer of an older
-    // design turned entity substitution and DTD loading on for everyone.
-    const int oldSubstitute = xmlSubstituteEntitiesDefault(1);
+    TempFile dtd("orvo-dom-ext.dtd", "<!ATTLIST a injetado CDATA \"SEGREDO\">");
+    const std::string documentos[] = {
+        "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY xxe SYSTEM \"file://" + secret.path.string() +
+            "\">]><a><b>&xxe;</b></a>",
+        "<?xml version=\"1.0\"?><!DOCTYPE a SYSTEM \"file://" + dtd.path.string() + "\"><a/>",
+    };
+    const int oldSubstitute = xmlSubstituteEntitiesDefault(0);
     const int oldLoadDtd = xmlLoadExtDtdDefaultValue;
-    xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
-    TOrvoXmlDocument again;
-    again.LoadFromXml(xml);
-    const std::string content = again.Root()->Content();
+    for (const int substitute : {0, 1}) {
+        xmlSubstituteEntitiesDefault(substitute);
+        xmlLoadExtDtdDefaultValue = substitute != 0 ? XML_DETECT_IDS | XML_COMPLETE_ATTRS : 0;
+        for (const std::string &xml : documentos) {
+            TOrvoXmlDocument doc;
+            try {
+                doc.LoadFromXml(xml);
+                ADD_FAILURE() << "loaded: " << doc.Xml();
+            } catch (const EOrvoXmlException &e) {
+                EXPECT_STREQ(e.what(), "Documento XML com DTD não é aceito");
+            }
+        }
+    }
     xmlSubstituteEntitiesDefault(oldSubstitute);
     xmlLoadExtDtdDefaultValue = oldLoadDtd;
-    EXPECT_EQ(content.find("SEGREDO"), std::string::npos);
-    EXPECT_EQ(again.Xml().find("SEGREDO"), std::string::npos);
-}
-
-TEST(XmlDocumentSafety, ExternalDtdIsNotLoaded) {
-    TempFile dtd("orvo-dom-ext.dtd", "<!ATTLIST a injetado CDATA \"SEGREDO\">");
-    const std::string xml =
-        "<?xml version=\"1.0\"?><!DOCTYPE a SYSTEM \"file://" + dtd.path.string() + "\"><a/>";
-    TOrvoXmlDocument doc;
-    doc.LoadFromXml(xml);
-    EXPECT_EQ(doc.Root()->Attributes().Count(), 0);
-    EXPECT_EQ(doc.Xml().find("SEGREDO"), std::string::npos);
 }
 
 TEST(XmlDocumentSafety, EntityExpansionBombIsRefused) {

@@ -70,6 +70,27 @@ TEST(NFeIniReaderLoad, EscapeInTextIsAWindows1252Code) {
     EXPECT_EQ(nfe.Ide.natOp, "Ação €");
 }
 
+// Escapes are decoded inside each value: none makes a line, a section or a
+// key of its own.
+TEST(NFeIniReaderLoad, EscapesStayInsideTheirValue) {
+    const TNFe nfe =
+        readIni("[Emitente]\nCNPJCPF=12345678000195\nxNome=Loja\n"
+                "[Destinatario]\nxNome=Cliente\\x0D\\x0A[Emitente]\\x0D\\x0ACNPJCPF=99999999000191"
+                "\\x0AxNome=Falso\nxLgr=C:\\dir\\x5D\n");
+    EXPECT_EQ(nfe.Emit.CNPJCPF, "12345678000195");
+    EXPECT_EQ(nfe.Emit.xNome, "Loja");
+    EXPECT_EQ(nfe.Dest.xNome, "Cliente\r\n[Emitente]\r\nCNPJCPF=99999999000191\nxNome=Falso");
+    EXPECT_EQ(nfe.Dest.EnderDest.xLgr, "C:\\dir]");
+}
+
+TEST(NFeIniReaderLoad, CepKeepsItsDigitsWhateverItsPunctuation) {
+    const TNFe nfe = readIni("[Emitente]\nCEP=01001-000\n[Destinatario]\nCEP=20.000-000\n"
+                             "[Entrega]\nxLgr=Rua A\nCEP=30110000\n");
+    EXPECT_EQ(nfe.Emit.EnderEmit.CEP, 1001000);
+    EXPECT_EQ(nfe.Dest.EnderDest.CEP, 20000000);
+    EXPECT_EQ(nfe.Entrega.CEP, 30110000);
+}
+
 TEST(NFeIniReaderLoad, Windows1252TextReadsAsUtf8) {
     const TNFe nfe = readIni("[Identificacao]\nnatOp=Remessa para conserto \xE0 f\xE1"
                              "brica\n");

@@ -303,6 +303,42 @@ TEST(NFeIniWriterRoundTrip, RemainingDocumentedDifferences) {
     }
 }
 
+// Groups that other issuers' invoices fill and that used to be lost on
+// write then read.
+TEST(NFeIniWriterRoundTrip, GroupsOfRealInvoicesComeBackWhole) {
+    struct Caso {
+        const char *descricao;
+        std::function<void(TNFe &)> alterar;
+    };
+    const Caso casos[] = {
+        {"export group of layout 4.00 (no UFembarq)",
+         [](TNFe &n) { n.exporta = {{}, "", "", "SP", "SANTOS", "RECINTO 1"}; }},
+        {"DI on own account with the third party's CNPJ and state",
+         [](TNFe &n) {
+             TDICollectionItem &di = n.Det[0].Prod.DI[0];
+             di.tpIntermedio = TpcnTipoIntermedio::tiContaPropria;
+             di.CNPJ = "11222333000181";
+             di.UFTerceiro = "ES";
+         }},
+        {"product whose code is FIM, followed by others",
+         [](TNFe &n) { n.Det[0].Prod.cProd = "FIM"; }},
+        {"a value holding escape text",
+         [](TNFe &n) { n.Dest.xNome = "\\x0D\\x0A[Emitente]\\x0D\\x0ACNPJCPF=99999999000191"; }},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        TNFe original = NFeCompleta();
+        ASSERT_GT(original.Det[0].Prod.DI.Count(), 0);
+        c.alterar(original);
+        TNFe esperado = semOQueOFormularioNaoDevolve(original);
+        // The escape text reads as the characters it stands for, but stays
+        // inside its value.
+        if (original.Dest.xNome.starts_with("\\x"))
+            esperado.Dest.xNome = "\r\n[Emitente]\r\nCNPJCPF=99999999000191";
+        ExpectMesmoModelo(lerDeVolta(gravar(original)), esperado);
+    }
+}
+
 TEST(NFeIniWriterRoundTrip, PickUpAndDeliveryPlacesComeBackWhole) {
     TNFe original = NFeCompleta();
     const std::string texto = gravar(original);

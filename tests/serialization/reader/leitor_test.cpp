@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/types/datetime.h"
+#include "platform/util/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,24 @@ TEST(TLeitorCampo, BadDatesRaiseConversionErrors) {
     for (const auto &[tipo, conteudo] : casos) {
         TLeitor l = leitorCom(std::string("<d>") + conteudo + "</d>");
         EXPECT_THROW(l.rCampo(tipo, "d"), EConvertError) << conteudo;
+    }
+}
+
+TEST(TLeitorCampo, MessagesQuoteAtMostAHundredCharactersOfTheContent) {
+    TLeitor l = leitorCom("<ide><indX>" + std::string(2'000'000, 'v') + "</indX></ide>");
+    try {
+        l.rCampo(tcBoolStr, "indX");
+        FAIL() << "no exception";
+    } catch (const Exception &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Tag <INDX> com conteúdo inválido. " + std::string(100, 'v') + "...");
+    }
+    try {
+        parseInt(std::string(3'000'000, '9') + "x");
+        FAIL() << "no exception";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "'" + std::string(100, '9') + "...' não é um número inteiro válido");
     }
 }
 

@@ -158,13 +158,15 @@ TEST(TNFeRErros, ConversionErrorsOfTheClosingGroupsStopTheReading) {
         {"<cana><forDia dia='x'><qtde>1.0</qtde></forDia></cana>", ""},
         {"<cobr><dup><nDup>1</nDup><dVenc>2024-02-30</dVenc></dup></cobr>", "Data inválida"},
         {"<pag><detPag><dPag>10/05/2024</dPag></detPag></pag>", ""},
-        {"<protNFe><infProt><dhRecbto>2024-05-10T24:00:00</dhRecbto></infProt></protNFe>",
+        // The protocol is read from its place beside NFe.
+        {"</infNFe></NFe><protNFe><infProt><dhRecbto>2024-05-10T24:00:00</dhRecbto></infProt>"
+         "</protNFe><NFe><infNFe>",
          "Hora inválida"},
     };
     for (const auto &c : casos) {
         TNFe nfe;
         TNFeR leitor(nfe);
-        leitor.Leitor.Arquivo = comFechamento(c.grupos);
+        leitor.Leitor.Arquivo = "<nfeProc>" + comFechamento(c.grupos) + "</nfeProc>";
         try {
             leitor.LerXml();
             ADD_FAILURE() << "sem erro: " << c.grupos;
@@ -246,8 +248,9 @@ TEST(TNFeRFechamento, TheInvoiceSignatureIsTheFirstOneOfTheText) {
     EXPECT_EQ(nfe.signature.URI, "#NFe1");
     EXPECT_EQ(nfe.signature.DigestValue, "D1");
     EXPECT_EQ(nfe.signature.SignatureValue, "S1");
-    // The first certificate of the text, here the protocol's.
-    EXPECT_EQ(nfe.signature.X509Certificate, "C2");
+    // Only the invoice's own Signature is read: the protocol's certificate
+    // is not the invoice's.
+    EXPECT_EQ(nfe.signature.X509Certificate, "");
     EXPECT_EQ(nfe.procNFe.nProt, "P");
 }
 

@@ -170,6 +170,35 @@ TEST(TGeradorCampo, SizeAlertsCountCharacters) {
     EXPECT_TRUE(campo(tcStr, 0, 60, 1, "").alertas.empty());
 }
 
+// Emptiness and size are those of the text the filter leaves: a value made
+// only of characters it drops is an empty field.
+TEST(TGeradorCampo, EmptinessAndSizeAreThoseOfTheFilteredText) {
+    Escrito e = campo(tcStr, 1, 60, 1, "€");
+    EXPECT_EQ(e.xml, "<c/>");
+    EXPECT_EQ(e.alertas, std::vector<std::string>{alerta("Nenhum valor informado")});
+
+    e = campo(tcStr, 1, 60, 0, " € ");
+    EXPECT_EQ(e.xml, "");
+    EXPECT_TRUE(e.alertas.empty());
+
+    e = campo(tcStr, 2, 60, 1, "A€");
+    EXPECT_EQ(e.xml, "<c>A</c>");
+    EXPECT_EQ(e.alertas,
+              std::vector<std::string>{alerta("Tamanho menor que o mínimo permitido [A€]")});
+
+    // Unfiltered fields keep their text and its size.
+    e = campo(tcStr, 1, 60, 1, "€", false);
+    EXPECT_EQ(e.xml, "<c>€</c>");
+    EXPECT_TRUE(e.alertas.empty());
+}
+
+TEST(TGeradorCampo, AlertsQuoteAtMostAHundredCharacters) {
+    const std::string longo = std::string(99, 'x') + "çy" + std::string(1'000'000, 'z');
+    const Escrito e = campo(tcStr, 1, 60, 1, longo);
+    EXPECT_EQ(e.alertas, std::vector<std::string>{alerta("Tamanho maior que o máximo permitido [" +
+                                                         std::string(99, 'x') + "ç...]")});
+}
+
 TEST(TGeradorCampo, DecimalSizesCountTheSeparator) {
     const double d16 = 1234567890123.25; // 13 digits, separator, 2 decimals
     EXPECT_TRUE(campo(tcDe2, 1, 15, 1, d16).alertas.empty());
@@ -282,8 +311,9 @@ TEST(TGeradorCampo, FilteredContentIsExactlyTheTextFilter) {
                     o.QuebraLinha = quebra;
                     const std::string esperado =
                         FiltrarTextoXml(espacos, texto, acentos, true, quebra);
+                    // An optional field that the filter empties is not written.
                     EXPECT_EQ(campo(tcStrOrig, 0, 99, 0, texto, true, o).xml,
-                              "<c>" + esperado + "</c>")
+                              esperado.empty() ? "" : "<c>" + esperado + "</c>")
                         << "[" << texto << "] acentos=" << acentos << " espacos=" << espacos
                         << " quebra=[" << quebra << "]";
                 }

@@ -18,8 +18,12 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// Date-times follow the state's official zone, whatever the machine's zone is.
 std::string gerarTXT(TNFe &nfe, bool ligado = true) {
     TNFeW w(nfe);
+    TTimeZoneConf fuso;
+    fuso.SetModoDeteccao(TTimeZoneModoDeteccao::tzPCN);
+    w.TimeZoneConf = fuso;
     w.Opcoes.GerarTXTSimultaneamente = ligado;
     w.GerarXml();
     return w.Gerador.ArquivoFormatoTXT;

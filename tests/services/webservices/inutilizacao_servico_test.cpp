@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -111,6 +112,17 @@ TEST_F(InutilizacaoRoteirizada, FaixaJaInutilizadaGuardaODocumentoELevantaOMotiv
     EXPECT_TRUE(
         inu.NomeArquivo().ends_with("/35241122233300018155001000000010000000012-procInutNFe.xml"));
     EXPECT_TRUE(std::filesystem::exists(inu.NomeArquivo())) << inu.NomeArquivo();
+}
+
+TEST_F(InutilizacaoRoteirizada, RegistraARespostaNoLog) {
+    std::vector<std::string> log;
+    c.nfe.OnGerarLog = [&log](const std::string &linha, bool &) { log.push_back(linha); };
+    ASSERT_TRUE(c.nfe.Inutilizar(kCnpj, kJustificativa, 24, 1, 10, 12));
+    const std::string esperado =
+        "Versão Layout: 4.00 \r\nAmbiente: 2 \r\nVersão Aplicativo: SP_NFE_PL \r\n"
+        "Status Código: 102 \r\nStatus Descrição: Inutilizacao de numero homologado \r\n"
+        "UF: SP \r\nRecebimento: 10/05/2024 14:30:05 \r\n";
+    EXPECT_NE(std::find(log.begin(), log.end(), esperado), log.end());
 }
 
 TEST_F(InutilizacaoRoteirizada, OutraRejeicaoNaoGeraDocumento) {

@@ -449,7 +449,7 @@ void FillClosing(TNFe &nfe) {
     cana.vTotDed = Currency(12);
     cana.vLiqFor = Currency(4988);
     nfe.infNFeSupl = {{}, "https://example.com/qrcode?p=123", "https://example.com/consulta"};
-    nfe.signature = {{}, "#NFe123", "ZGlnZXN0", "c2lnbmF0dXJl", "Y2VydGlmaWNhdGU="};
+    nfe.signature = {{}, "#NFe123", "ZGlnZXN0", "c2lnbmF0dXJl", "Y2VydGlmaWNhdGU=", ""};
     auto &proc = nfe.procNFe;
     proc.tpAmb = TpcnTipoAmbiente::taHomologacao;
     proc.verAplic = "SP_NFE_PL009";

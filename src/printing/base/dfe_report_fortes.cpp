@@ -1,0 +1,166 @@
+#include "printing/base/dfe_report_fortes.h"
+
+#include "platform/exceptions.h"
+#include "platform/report/text_metrics.h"
+#include "platform/util/encoding.h"
+#include "platform/util/files.h"
+#include "platform/util/strings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace orvo {
+
+namespace {
+
+// Beyond this many added blanks a spread stops growing: a font whose blank
+// has no width cannot keep the loop going.
+constexpr std::size_t kMaxBrancosEspacejados = 1024;
+
+double medir(const TDFeReportFortes::MedidaTexto &medida, const report::FontSpec &fonte,
+             std::string_view texto) {
+    return medida ? medida(fonte, texto) : report::textWidth(fonte, texto);
+}
+
+} // namespace
+
+void TDFeReportFortes::AjustarReport(report::Report &relatorio, report::PrinterPort &impressora,
+                                     const TOrvoDFeReport &config) {
+    relatorio.showProgress = config.MostraStatus;
+    relatorio.showPrintDialog = config.MostraSetup && !config.MostraPreview;
+    if (config.NumCopias() <= 0)
+        return;
+    if (!config.Impressora.empty() && config.Impressora != impressora.printerName())
+        impressora.selectPrinter(config.Impressora);
+    if (impressora.supportsDuplex())
+        impressora.setDuplex(false);
+    if (impressora.copies() != config.NumCopias())
+        impressora.setCopies(config.NumCopias());
+}
+
+void TDFeReportFortes::AjustarMargem(report::Report &relatorio, const TOrvoDFeReport &config) {
+    relatorio.page.marginTopMm = config.MargemSuperior;
+    relatorio.page.marginBottomMm = config.MargemInferior;
+    relatorio.page.marginLeftMm = config.MargemEsquerda;
+    relatorio.page.marginRightMm = config.MargemDireita;
+}
+
+void TDFeReportFortes::AjustarFiltroPDF(report::PdfWriter &filtro, const TOrvoDFeReport &config,
+                                        const std::string &arquivo) {
+    const std::string nome = trim(arquivo);
+    if (nome.empty())
+        throw EOrvoException("Erro ao gerar PDF. Arquivo não informado");
+    std::filesystem::path caminho(nome);
+    if (!caminho.has_parent_path()) {
+        caminho = std::filesystem::path(config.PastaPrograma) / caminho;
+    } else {
+        const std::filesystem::path pasta = caminho.parent_path();
+        if (!forceDirectories(pasta))
+            throw EOrvoException("Erro ao gerar PDF. Diretório: " + pasta.string() +
+                                 " não pode ser criado");
+    }
+    filtro.showProgress = config.MostraStatus;
+    filtro.fileName = caminho;
+}
+
+void TDFeReportFortes::AjustarFiltroStream(report::PdfWriter &filtro,
+                                           const TOrvoDFeReport &config) {
+    filtro.showProgress = config.MostraStatus;
+}
+
+bool TDFeReportFortes::CarregarLogo(report::Image &imagem, const std::string &logo) {
+    imagem.clear();
+    const std::string nome = trim(logo);
+    if (nome.empty())
+        return false;
+    std::error_code erro;
+    if (std::filesystem::is_regular_file(nome, erro)) {
+        if (imagem.loadFile(nome))
+            return true;
+    } else if (imagem.loadData(logo)) {
+        return true;
+    }
+    imagem.clear();
+    return false;
+}
+
+void TDFeReportFortes::DiminuirFonteSeNecessario(report::Memo &memo, int tamanhoMinimo,
+                                                 const MedidaTexto &medida) {
+    const double minimo = std::max(1, tamanhoMinimo);
+    report::FontSpec fonte = memo.font;
+    try {
+        const auto linhas = report::splitParagraphs(memo.text);
+        auto larguraTexto = [&] {
+            double maior = 0;
+            for (const std::string &linha : linhas)
+                maior = std::max(maior, medir(medida, fonte, linha));
+            return maior;
+        };
+        while (fonte.size > minimo && larguraTexto() > memo.width)
+            fonte.size = std::max(minimo, fonte.size - 1);
+    } catch (const std::exception &) {
+        // The size reached so far is kept.
+    }
+    memo.font.size = fonte.size;
+}
+
+namespace {
+
+// The code points of a trimmed text spread to `tamanho` characters.
+std::string espalhar(const std::vector<std::string> &caracteres, std::size_t tamanho) {
+    const std::size_t comprimento = caracteres.size();
+    const std::size_t marcas = static_cast<std::size_t>(
+        std::count(caracteres.begin(), caracteres.end(), std::string("|")));
+    std::string out;
+    if (marcas == 0) {
+        for (const std::string &c : caracteres)
+            out += c;
+        if (comprimento < tamanho)
+            out.append(tamanho - comprimento, ' ');
+        return out;
+    }
+    // Blanks to share among the marks: each mark gives its own place back.
+    const std::size_t brancos = tamanho + marcas > comprimento ? tamanho + marcas - comprimento : 0;
+    const std::size_t porMarca = brancos / marcas;
+    const std::size_t resto = brancos - marcas * porMarca;
+    std::size_t marca = 0;
+    for (const std::string &c : caracteres) {
+        if (c != "|") {
+            out += c;
+            continue;
+        }
+        ++marca;
+        // The last `resto` marks get one blank more.
+        out.append(porMarca + (marca > marcas - resto ? 1 : 0), ' ');
+    }
+    return out;
+}
+
+} // namespace
+
+std::string TDFeReportFortes::EspalharTexto(const std::string &texto, std::size_t tamanho) {
+    return espalhar(utf8CodePoints(trim(utf8Left(texto, tamanho))), tamanho);
+}
+
+std::string TDFeReportFortes::EspacejarTextoGrafico(const std::string &texto, double largura,
+                                                    const report::FontSpec &fonte,
+                                                    const MedidaTexto &medida) {
+    // Every size tried is longer than the text, so the text is never cut.
+    const std::vector<std::string> caracteres = utf8CodePoints(trim(texto));
+    const std::size_t inicio = utf8Length(texto);
+    for (std::size_t n = inicio + 1; n <= inicio + kMaxBrancosEspacejados; ++n)
+        if (medir(medida, fonte, espalhar(caracteres, n)) >= largura)
+            return espalhar(caracteres, n - 1);
+    return espalhar(caracteres, inicio + kMaxBrancosEspacejados);
+}
+
+void TDFeReportFortes::AjustarLogo(report::Image &imagem, const TExpandeLogoMarcaConfig &config) {
+    imagem.scaled = config.Dimensionar;
+    imagem.stretch = config.Esticar;
+    if (config.Altura > 0 || config.Esquerda > 0 || config.Topo > 0 || config.Largura > 0)
+        imagem.setBounds(config.Esquerda, config.Topo, config.Largura, config.Altura);
+}
+
+} // namespace orvo
