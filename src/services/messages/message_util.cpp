@@ -82,4 +82,20 @@ std::string Atributo(const TOrvoXmlNode *no, const char *nome) {
     return no != nullptr ? LerConteudoAtributo(no->Attributes()[nome]) : std::string();
 }
 
+bool LerRaiz(const std::string &xml, bool semRaiz,
+             const std::function<bool(const TOrvoXmlNode *)> &ler) {
+    if (xml.empty())
+        return false;
+    try {
+        TOrvoXmlDocument documento;
+        documento.LoadFromXml(xml);
+        const TOrvoXmlNode *raiz = documento.Root();
+        if (raiz == nullptr)
+            return semRaiz;
+        return ler(raiz);
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace orvo::mensagens

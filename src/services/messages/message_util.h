@@ -6,6 +6,7 @@
 #include "model/codes/dfe_codes.h"
 #include "platform/types/datetime.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,12 @@ TDateTime DataHora(const TOrvoXmlNode *no, const char *nome);
 TpcnTipoAmbiente Ambiente(const TOrvoXmlNode *no, const char *nome);
 // The trimmed value of an attribute of the node; empty when absent.
 std::string Atributo(const TOrvoXmlNode *no, const char *nome);
+
+// Parses an answer text and hands its root to `ler`. An empty text, one that
+// does not parse or whose reading throws gives false; one without a root gives
+// `semRaiz`.
+bool LerRaiz(const std::string &xml, bool semRaiz,
+             const std::function<bool(const TOrvoXmlNode *)> &ler);
 
 } // namespace mensagens
 } // namespace orvo

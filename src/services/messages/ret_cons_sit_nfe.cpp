@@ -22,14 +22,7 @@ TRetConsSitNFe::TRetConsSitNFe(const std::string &Versao)
     : protNFe(Versao, AtributoNamespaceNFe(), "nfeProc", "NFe") {}
 
 bool TRetConsSitNFe::LerXml() {
-    if (XmlRetorno.empty())
-        return false;
-    try {
-        TOrvoXmlDocument documento;
-        documento.LoadFromXml(XmlRetorno);
-        const TOrvoXmlNode *raiz = documento.Root();
-        if (raiz == nullptr)
-            return false;
+    return LerRaiz(XmlRetorno, false, [&](const TOrvoXmlNode *raiz) {
         versao = Atributo(raiz, "versao");
         verAplic = Texto(raiz, "verAplic");
         tpAmb = Ambiente(raiz, "tpAmb");
@@ -44,9 +37,7 @@ bool TRetConsSitNFe::LerXml() {
         LerCancelamento(*raiz);
         LerEventos(*raiz);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 void TRetConsSitNFe::LerProtocolo(const TOrvoXmlNode &raiz) {

@@ -8,14 +8,7 @@ namespace orvo {
 using namespace mensagens;
 
 bool TRetConsStatServ::LerXml() {
-    if (XmlRetorno.empty())
-        return false;
-    try {
-        TOrvoXmlDocument documento;
-        documento.LoadFromXml(XmlRetorno);
-        const TOrvoXmlNode *raiz = documento.Root();
-        if (raiz == nullptr)
-            return true;
+    return LerRaiz(XmlRetorno, true, [&](const TOrvoXmlNode *raiz) {
         versao = Atributo(raiz, "versao");
         tpAmb = Ambiente(raiz, "tpAmb");
         verAplic = Texto(raiz, "verAplic");
@@ -27,9 +20,7 @@ bool TRetConsStatServ::LerXml() {
         dhRetorno = DataHora(raiz, "dhRetorno");
         xObs = Texto(raiz, "xObs");
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 } // namespace orvo

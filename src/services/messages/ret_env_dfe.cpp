@@ -8,14 +8,7 @@ namespace orvo {
 using namespace mensagens;
 
 bool TretEnvDFe::LerXml() {
-    if (XmlRetorno.empty())
-        return false;
-    try {
-        TOrvoXmlDocument documento;
-        documento.LoadFromXml(XmlRetorno);
-        const TOrvoXmlNode *raiz = documento.Root();
-        if (raiz == nullptr)
-            return true;
+    return LerRaiz(XmlRetorno, true, [&](const TOrvoXmlNode *raiz) {
         versao = Atributo(raiz, "versao");
         tpAmb = Ambiente(raiz, "tpAmb");
         cUF = Inteiro(raiz, "cUF");
@@ -30,9 +23,7 @@ bool TretEnvDFe::LerXml() {
                                                                 : DataHora(raiz, "dhRecbto");
         }
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 } // namespace orvo

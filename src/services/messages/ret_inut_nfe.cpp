@@ -9,14 +9,7 @@ namespace orvo {
 using namespace mensagens;
 
 bool TRetInutNFe::LerXml() {
-    if (XmlRetorno.empty())
-        return false;
-    try {
-        TOrvoXmlDocument documento;
-        documento.LoadFromXml(XmlRetorno);
-        const TOrvoXmlNode *raiz = documento.Root();
-        if (raiz == nullptr)
-            return true;
+    return LerRaiz(XmlRetorno, true, [&](const TOrvoXmlNode *raiz) {
         versao = Atributo(raiz, "versao");
         // A procInutNFe holds the answer as its child retInutNFe.
         const TOrvoXmlNode *ret = Filho(raiz, "retInutNFe");
@@ -39,9 +32,7 @@ bool TRetInutNFe::LerXml() {
         nProt = Texto(inf, "nProt");
         xJust = Texto(inf, "xJust");
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 } // namespace orvo
