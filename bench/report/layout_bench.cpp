@@ -42,7 +42,7 @@ std::vector<std::string> Descriptions(int count) {
     return texts;
 }
 
-const FontSpec kFont{"Arial", 8};
+const FontStyle kFont{"Arial", 8};
 
 void BM_LayoutGrowingMemos(benchmark::State &state) {
     const int records = static_cast<int>(state.range(0));

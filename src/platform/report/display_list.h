@@ -29,7 +29,7 @@ struct Item {
 
     // Text: one line of text drawn in rect; rotation 90 runs it bottom to top.
     std::string text;
-    FontSpec font;
+    FontStyle font;
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
     int rotation = 0;

@@ -70,7 +70,7 @@ class Label : public Element {
 public:
     explicit Label(std::string name) : Element(ElementKind::Label, std::move(name)) {}
     std::string text;
-    FontSpec font;
+    FontStyle font;
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
     bool autoSize = false;
@@ -83,7 +83,7 @@ class Memo : public Element {
 public:
     explicit Memo(std::string name) : Element(ElementKind::Memo, std::move(name)) {}
     std::string text;
-    FontSpec font;
+    FontStyle font;
     HAlign align = HAlign::Left;
     bool wordWrap = true;
     bool autoGrow = true;
@@ -137,7 +137,7 @@ public:
     explicit PageField(std::string name) : Element(ElementKind::PageField, std::move(name)) {}
     std::string prefix;
     bool showTotal = true;
-    FontSpec font;
+    FontStyle font;
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
 };

@@ -23,13 +23,13 @@ struct PlacedBand {
     std::vector<double> cuts; // where the band may be split: bottoms of memo lines
 };
 
-std::string fontKey(const FontSpec &font) {
+std::string fontKey(const FontStyle &font) {
     return font.family + '|' + std::to_string(font.size) + (font.bold ? "b" : "") +
            (font.italic ? "i" : "") + (font.underline ? "u" : "");
 }
 
 Item textItem(const Element &element, const std::string &text, const QRectF &rect,
-              const FontSpec &font, HAlign align, VAlign valign) {
+              const FontStyle &font, HAlign align, VAlign valign) {
     Item item;
     item.kind = ItemKind::Text;
     item.name = element.name();
@@ -152,7 +152,7 @@ private:
     int pageNumber() const { return static_cast<int>(pages_.size()); }
     double limit() const { return bottom_ - footerReserve_; }
 
-    const TextMeasure &measure(const FontSpec &font) {
+    const TextMeasure &measure(const FontStyle &font) {
         const std::string key = fontKey(font);
         auto found = measures_.find(key);
         if (found == measures_.end())

@@ -103,7 +103,7 @@ Element *Report::find(std::string_view name) const {
 
 namespace {
 
-void scaleFont(FontSpec &font, double factor) {
+void scaleFont(FontStyle &font, double factor) {
     font.size *= factor;
 }
 

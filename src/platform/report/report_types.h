@@ -24,7 +24,7 @@ enum class VAlign { Top, Center, Bottom };
 // A font as the templates name it: the family names "Arial", "Times New
 // Roman" and "Courier New" resolve to the metric-compatible faces installed
 // with the system (see text_metrics.h). Sizes are points.
-struct FontSpec {
+struct FontStyle {
     std::string family = "Arial";
     double size = 9.0;
     bool bold = false;

@@ -27,13 +27,13 @@ QString resolveFamily(std::string_view family) {
     return toQString(family);
 }
 
-QFont qtFont(const FontSpec &spec, double deviceDpi) {
-    QFont font(resolveFamily(spec.family));
-    const double size = spec.size > 0 ? spec.size : 1.0;
+QFont qtFont(const FontStyle &style, double deviceDpi) {
+    QFont font(resolveFamily(style.family));
+    const double size = style.size > 0 ? style.size : 1.0;
     font.setPointSizeF(size * kUnitsPerInch / deviceDpi);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
@@ -67,7 +67,7 @@ std::vector<std::string> splitParagraphs(std::string_view text) {
     return paragraphs;
 }
 
-TextMeasure::TextMeasure(const FontSpec &spec) : font_(qtFont(spec)) {
+TextMeasure::TextMeasure(const FontStyle &style) : font_(qtFont(style)) {
     lineHeight_ = QFontMetricsF(font_, &referenceDevice()).lineSpacing();
 }
 
@@ -100,8 +100,8 @@ std::vector<std::string> TextMeasure::wrap(std::string_view text, double width) 
     return lines;
 }
 
-double textWidth(const FontSpec &spec, std::string_view text) {
-    return TextMeasure(spec).width(text);
+double textWidth(const FontStyle &style, std::string_view text) {
+    return TextMeasure(style).width(text);
 }
 
 } // namespace orvo::report

@@ -18,8 +18,8 @@ namespace orvo::report {
 // and Courier New map to the metric-compatible Liberation faces.
 QString resolveFamily(std::string_view family);
 
-// The Qt font of a FontSpec for a device of `deviceDpi` (96: the reference).
-QFont qtFont(const FontSpec &spec, double deviceDpi = kUnitsPerInch);
+// The Qt font of a FontStyle for a device of `deviceDpi` (96: the reference).
+QFont qtFont(const FontStyle &style, double deviceDpi = kUnitsPerInch);
 
 // The 96-dpi device every measurement is made against.
 QPaintDevice &referenceDevice();
@@ -27,7 +27,7 @@ QPaintDevice &referenceDevice();
 // Measurement of texts in one font, in layout units.
 class TextMeasure {
 public:
-    explicit TextMeasure(const FontSpec &spec);
+    explicit TextMeasure(const FontStyle &style);
     double width(std::string_view text) const;
     double lineHeight() const { return lineHeight_; }
     // Lines of `text` wrapped at `width` (at blanks; a word wider than the
@@ -39,8 +39,8 @@ private:
     double lineHeight_ = 0;
 };
 
-// Width of `text` in `spec`, in layout units.
-double textWidth(const FontSpec &spec, std::string_view text);
+// Width of `text` in `style`, in layout units.
+double textWidth(const FontStyle &style, std::string_view text);
 
 // CR LF, CR and LF as paragraph ends.
 std::vector<std::string> splitParagraphs(std::string_view text);

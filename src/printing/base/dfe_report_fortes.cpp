@@ -19,7 +19,7 @@ namespace {
 // has no width cannot keep the loop going.
 constexpr std::size_t kMaxBrancosEspacejados = 1024;
 
-double medir(const TDFeReportFortes::MedidaTexto &medida, const report::FontSpec &fonte,
+double medir(const TDFeReportFortes::MedidaTexto &medida, const report::FontStyle &fonte,
              std::string_view texto) {
     return medida ? medida(fonte, texto) : report::textWidth(fonte, texto);
 }
@@ -89,7 +89,7 @@ bool TDFeReportFortes::CarregarLogo(report::Image &imagem, const std::string &lo
 void TDFeReportFortes::DiminuirFonteSeNecessario(report::Memo &memo, int tamanhoMinimo,
                                                  const MedidaTexto &medida) {
     const double minimo = std::max(1, tamanhoMinimo);
-    report::FontSpec fonte = memo.font;
+    report::FontStyle fonte = memo.font;
     try {
         const auto linhas = report::splitParagraphs(memo.text);
         auto larguraTexto = [&] {
@@ -145,7 +145,7 @@ std::string TDFeReportFortes::EspalharTexto(const std::string &texto, std::size_
 }
 
 std::string TDFeReportFortes::EspacejarTextoGrafico(const std::string &texto, double largura,
-                                                    const report::FontSpec &fonte,
+                                                    const report::FontStyle &fonte,
                                                     const MedidaTexto &medida) {
     // Every size tried is longer than the text, so the text is never cut.
     const std::vector<std::string> caracteres = utf8CodePoints(trim(texto));

@@ -20,7 +20,7 @@ public:
     TDFeReportFortes() = delete;
 
     // Drawn width of a text in a font, in layout units.
-    using MedidaTexto = std::function<double(const report::FontSpec &, std::string_view)>;
+    using MedidaTexto = std::function<double(const report::FontStyle &, std::string_view)>;
 
     // Progress window and print dialog of the report; with NumCopias > 0 the
     // named printer, duplex off and the copy count on the printer port.
@@ -45,7 +45,7 @@ public:
     // Spreads a text whose columns are separated by "|" with blanks, so that
     // its drawn width comes as close to `largura` as possible from below.
     static std::string EspacejarTextoGrafico(const std::string &texto, double largura,
-                                             const report::FontSpec &fonte,
+                                             const report::FontStyle &fonte,
                                              const MedidaTexto &medida = {});
     static void AjustarLogo(report::Image &imagem, const TExpandeLogoMarcaConfig &config);
 

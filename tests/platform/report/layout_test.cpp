@@ -467,10 +467,10 @@ TEST(ReportText, FamiliesResolveToMetricCompatibleFaces) {
     EXPECT_EQ(resolveFamily("Arial"), "Liberation Sans");
     EXPECT_EQ(resolveFamily("Times New Roman"), "Liberation Serif");
     EXPECT_EQ(resolveFamily("Courier New"), "Liberation Mono");
-    FontSpec arial{"Arial", 10};
-    FontSpec sans{"Liberation Sans", 10};
-    FontSpec times{"Times New Roman", 10};
-    FontSpec courier{"Courier New", 10};
+    FontStyle arial{"Arial", 10};
+    FontStyle sans{"Liberation Sans", 10};
+    FontStyle times{"Times New Roman", 10};
+    FontStyle courier{"Courier New", 10};
     const std::string text = "DANFE Documento Auxiliar 0123456789";
     EXPECT_DOUBLE_EQ(textWidth(arial, text), textWidth(sans, text));
     EXPECT_LT(textWidth(times, text), textWidth(arial, text));
@@ -482,7 +482,7 @@ TEST(ReportText, FamiliesResolveToMetricCompatibleFaces) {
 }
 
 TEST(ReportText, WrapKeepsEveryWordWithinTheWidth) {
-    TextMeasure measure(FontSpec{"Arial", 9});
+    TextMeasure measure(FontStyle{"Arial", 9});
     const std::string text = "CONSUMIDOR NÃO IDENTIFICADO\r\nRua das Acácias, 100 - Centro - "
                              "São Paulo - SP\rúltima";
     const auto lines = measure.wrap(text, 120);

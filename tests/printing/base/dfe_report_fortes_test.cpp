@@ -58,7 +58,7 @@ public:
 
 // Every character 10 units wide; blanks as wide as `larguraBranco`.
 TDFeReportFortes::MedidaTexto monoespacada(double larguraBranco = 10) {
-    return [larguraBranco](const report::FontSpec &fonte, std::string_view texto) {
+    return [larguraBranco](const report::FontStyle &fonte, std::string_view texto) {
         double largura = 0;
         for (const std::string &c : utf8CodePoints(texto))
             largura += c == " " ? larguraBranco : 10;
@@ -193,7 +193,7 @@ TEST(TDFeReportFortes, FontShrinksUntilTheTextFits) {
     memo.font.size = 10;
     int chamadas = 0;
     TDFeReportFortes::DiminuirFonteSeNecessario(
-        memo, 1, [&](const report::FontSpec &, std::string_view) -> double {
+        memo, 1, [&](const report::FontStyle &, std::string_view) -> double {
             if (++chamadas == 3)
                 throw std::runtime_error("sem fonte");
             return 1000;
@@ -208,7 +208,7 @@ TEST(TDFeReportFortes, SpreadTextToAWidth) {
     EXPECT_EQ(TDFeReportFortes::EspalharTexto("|Total", 9), "    Total");
 
     const std::string titulos = "#|Cód|Descrição|Qtd|Un|Vl Unit.|Vl Total";
-    report::FontSpec fonte;
+    report::FontStyle fonte;
     fonte.size = 10;
     const std::string linha =
         TDFeReportFortes::EspacejarTextoGrafico(titulos, 505, fonte, monoespacada());
