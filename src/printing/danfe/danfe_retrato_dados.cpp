@@ -38,7 +38,6 @@ using G = MedidasGrade;
 
 constexpr double kLarguraEmitente = 273;
 constexpr double kAlturaTopoEmitente = 117;
-constexpr double kXChave = 429;
 constexpr double kAlturaCaixaDadosAdicionais = 120;
 constexpr double kXNcm = 243;
 
