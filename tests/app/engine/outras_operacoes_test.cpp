@@ -26,8 +26,13 @@ using teste_motor::RespostaConsultaDesconhecida;
 
 const std::string kChave = "43240311222333000181550010000001011123456789";
 
-std::string Fixture(const std::string &caminho) {
-    return (fs::path(ORVO_FIXTURES_DIR) / caminho).string();
+// A copy of a fixture in the test's own folder: issuing from a file stores
+// the signed document under that file's name.
+std::string Fixture(MotorDeTeste &t, const std::string &caminho) {
+    const fs::path copia = t.pedidos() / fs::path(caminho).filename();
+    fs::copy_file(fs::path(ORVO_FIXTURES_DIR) / caminho, copia,
+                  fs::copy_options::overwrite_existing);
+    return copia.string();
 }
 
 // The event service's answer: batch processed (128) with one event status.
@@ -163,7 +168,7 @@ protected:
 };
 
 TEST_F(GerarNFePorXMLRoteirizado, NFCeSemCSCConfiguradoNaoEnvia) {
-    EXPECT_EQ(t.motor->GerarNFePorXML(Fixture("nfe/nfce_65_autorizada.xml")),
+    EXPECT_EQ(t.motor->GerarNFePorXML(Fixture(t, "nfe/nfce_65_autorizada.xml")),
               OperationResult::Falha);
     EXPECT_EQ(t.host.simples, std::vector<std::string>{"Falha ao processar a nfe, falha: CSC "
                                                        "(token) da NFC-e não configurado."});
@@ -181,7 +186,7 @@ TEST_F(GerarNFePorXMLRoteirizado, NFCeComOCSCDasConfiguracoesAutorizaEImprime) {
                    : RespostaConsultaDesconhecida();
     };
 
-    EXPECT_EQ(t.motor->GerarNFePorXML(Fixture("nfe/nfce_65_autorizada.xml")),
+    EXPECT_EQ(t.motor->GerarNFePorXML(Fixture(t, "nfe/nfce_65_autorizada.xml")),
               OperationResult::Sucesso)
         << ::testing::PrintToString(t.host.simples);
 
@@ -208,7 +213,7 @@ TEST_F(GerarNFePorXMLRoteirizado, RejeicaoVaiParaACaixaSimples) {
                    ? RespostaAutorizacao(envelope, 225, "Rejeição: Falha no Schema XML", "")
                    : RespostaConsultaDesconhecida();
     };
-    EXPECT_EQ(t.motor->GerarNFePorXML(Fixture("nfe/nfce_65_autorizada.xml")),
+    EXPECT_EQ(t.motor->GerarNFePorXML(Fixture(t, "nfe/nfce_65_autorizada.xml")),
               OperationResult::Falha);
     ASSERT_EQ(t.host.simples.size(), 1u);
     EXPECT_EQ(t.host.simples[0].rfind("Falha ao processar a nfe, falha: ", 0), 0u);
@@ -244,7 +249,7 @@ TEST(ImportarXml, CarregaOuRelataNoLogENaCaixa) {
             arquivo =
                 t.PedidoDeTexto("outro.xml", "<?xml version=\"1.0\"?><pedido><item/></pedido>");
         else
-            arquivo = Fixture(arquivo);
+            arquivo = Fixture(t, arquivo);
 
         const OperationResult r = t.motor->ImportarXml(arquivo);
 
