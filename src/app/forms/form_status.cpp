@@ -1,0 +1,82 @@
+#include "app/forms/form_status.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace orvo {
+
+namespace {
+
+QLabel *Painel(QWidget &dono, const char *nome, const QColor &cor, int pixels, bool negrito,
+               Qt::Alignment alinhamento) {
+    auto painel = std::make_unique<QLabel>(&dono);
+    painel->setObjectName(nome);
+    painel->setAutoFillBackground(true);
+    QPalette paleta = painel->palette();
+    paleta.setColor(QPalette::Window, cor);
+    paleta.setColor(QPalette::WindowText, Qt::white);
+    painel->setPalette(paleta);
+    QFont fonte("Segoe UI");
+    fonte.setPixelSize(pixels);
+    fonte.setBold(negrito);
+    painel->setFont(fonte);
+    painel->setAlignment(alinhamento | Qt::AlignVCenter);
+    return painel.release();
+}
+
+} // namespace
+
+TFormStatus::TFormStatus(QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setObjectName("FormStatus");
+    setAutoFillBackground(true);
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Window, Qt::black);
+    setPalette(paleta);
+    setFixedSize(521, 62);
+
+    FTitulo = Painel(*this, "PanelTituloStatus", QColor(64, 128, 128), 11, false, Qt::AlignLeft);
+    FTitulo->setText("Aguarde... Processando NF-e...");
+    FTitulo->setFixedHeight(20);
+    FStatus = Painel(*this, "PanelStatus", QColor(124, 190, 190), 16, true, Qt::AlignHCenter);
+    FStatus->setFixedHeight(36);
+    FStatus->clear();
+
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(FTitulo);
+    layout->addWidget(FStatus, 1);
+    setLayout(layout.release());
+}
+
+void TFormStatus::showEvent(QShowEvent *event) {
+    FisShow = true;
+    QWidget::showEvent(event);
+}
+
+ControleStatus::ControleStatus() = default;
+ControleStatus::~ControleStatus() = default;
+
+void ControleStatus::MostrarStatus(const std::string &texto) {
+    if (!FForm) {
+        FForm = std::make_unique<TFormStatus>();
+        // Centred on the screen.
+        if (const QScreen *tela = FForm->screen())
+            FForm->move(tela->availableGeometry().center() - FForm->rect().center());
+    }
+    FForm->PanelStatus().setText(QString::fromStdString(texto));
+    if (!FForm->isShow())
+        FForm->show();
+    FForm->raise();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ControleStatus::OcultarStatus() {
+    FForm.reset();
+}
+
+} // namespace orvo

@@ -1,0 +1,2 @@
+// orvo-nfe: the program.
+int main() { return 0; }
