@@ -7,11 +7,13 @@
 #include "app/forms/widgets.h"
 #include "model/codes/dfe_codes.h"
 #include "platform/exceptions.h"
+#include "platform/report/preview.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/files.h"
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
+#include "printing/danfe/danfe_rl.h"
 #include "security/ssl_facade.h"
 #include "services/webservices/web_services.h"
 
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <iostream>
 
@@ -39,7 +42,9 @@ namespace {
 // event loop takes it, after the operation's handler has returned.
 const QEvent::Type kEventoFechar = static_cast<QEvent::Type>(QEvent::User + 7);
 
-QString Q(const std::string &texto) { return QString::fromStdString(texto); }
+QString Q(const std::string &texto) {
+    return QString::fromStdString(texto);
+}
 
 QPlainTextEdit *Memo(QWidget *dono, const char *nome, bool courier) {
     QPlainTextEdit *memo = Filho<QPlainTextEdit>(dono);
@@ -62,11 +67,23 @@ QPlainTextEdit *VisaoXml(QWidget *dono, const char *nome) {
     return visao;
 }
 
-QWidget *Aba(QTabWidget *paginas, const char *nome, const char *titulo, QWidget *conteudo) {
-    paginas->addTab(conteudo, Q(titulo));
-    conteudo->setObjectName(nome);
-    return conteudo;
+// A tab page holding one control that fills it.
+void Aba(QTabWidget *paginas, const char *nome, const char *titulo, QWidget *conteudo) {
+    QWidget *pagina = Filho<QWidget>(paginas);
+    pagina->setObjectName(nome);
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->setContentsMargins(0, 0, 0, 0);
+    conteudo->setParent(pagina);
+    layout->addWidget(conteudo);
+    pagina->setLayout(layout.release());
+    paginas->addTab(pagina, Q(titulo));
 }
+
+// A preview nobody could look at: nothing is shown and nothing waits.
+class PreviewSemTela final : public report::PreviewPort {
+public:
+    void preview(const report::DisplayList &, const report::PreviewOptions &) override {}
+};
 
 CodigoSaida CodigoDoResultado(OperationResult r) {
     switch (r) {
@@ -152,9 +169,8 @@ void TFormPrincipal::criarControles() {
     }
     QObject::connect(FBitBtnSelecionaCertificado, &QPushButton::clicked,
                      [this] { BitBtnSelecionaCertificadoClick(); });
-    QObject::connect(FEditCertNumSerie, &QLineEdit::editingFinished, [this] {
-        executar([this] { AjustarCertificado(false, ""); });
-    });
+    QObject::connect(FEditCertNumSerie, &QLineEdit::editingFinished,
+                     [this] { executar([this] { AjustarCertificado(false, ""); }); });
 
     FPageControlLog = Filho<QTabWidget>(this);
     FPageControlLog->setObjectName("PageControlLog");
@@ -187,8 +203,9 @@ void TFormPrincipal::criarControles() {
 
 void TFormPrincipal::FormCreate() {
     try {
-        FMotor = FOpcoes.criarMotor ? FOpcoes.criarMotor(*this)
-                                    : std::make_unique<TProcessoNFe>(*this);
+        FMotor =
+            FOpcoes.criarMotor ? FOpcoes.criarMotor(*this) : std::make_unique<TProcessoNFe>(*this);
+        semPreviewSemTela();
         FConfigIni = FOpcoes.pastas.dados / kArquivoConfiguracaoPrograma;
         FPageControlLog->setCurrentIndex(0);
         LerConfiguracao();
@@ -200,6 +217,15 @@ void TFormPrincipal::FormCreate() {
         if (FFalhaInicio.empty())
             FFalhaInicio = "Falha ao iniciar o programa.";
     }
+}
+
+void TFormPrincipal::semPreviewSemTela() {
+    if (FDialogos->Interativo())
+        return;
+    FPreviewSemTela = std::make_unique<PreviewSemTela>();
+    for (TOrvoDFeDANFeReport *impressora : {&FMotor->ImpressoraA4(), &FMotor->ImpressoraNFCe()})
+        if (auto *a4 = dynamic_cast<TOrvoNFeDANFeRL *>(impressora))
+            a4->SetPortaPreview(FPreviewSemTela.get());
 }
 
 void TFormPrincipal::LerConfiguracao() {
@@ -220,6 +246,14 @@ void TFormPrincipal::LerConfiguracao() {
     // program's own settings. Done before the certificate, so that the
     // folders are right even when no certificate can be loaded.
     TConfiguracoesNFe &cfg = FMotor->OrvoNFePrincipal().Configuracoes();
+    if (cfg.Geral().SSLCryptLib() == TSSLCryptLib::cryNone) {
+        // The certificate store, signing on libxml2 and the system's HTTPS
+        // engine, unless the component came with a back-end of its own.
+        cfg.Geral().SetSSLLib(TSSLLib::libWinCrypt);
+        cfg.Geral().SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+        cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
+        cfg.Geral().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    }
     cfg.WebServices().SetUF(FInternalConfig.UF);
     bool ok = false;
     const TpcnTipoAmbiente ambiente =
@@ -270,10 +304,10 @@ void TFormPrincipal::AjustarCertificado(bool selecionar, const std::string &senh
     TOrvoNFe &nfe = FMotor->OrvoNFePrincipal();
     if (selecionar && !FDialogos->Interativo()) {
         FEditCertNumSerie->clear();
-        throw EOrvoException(
-            "Nenhum certificado configurado: informe [Certificado] NumSerie em " +
-            FConfigIni.string() + " ou importe um certificado com \"orvo-nfe --importar-pfx "
-            "<arquivo>\". Sem tela não é possível escolher um certificado.");
+        throw EOrvoException("Nenhum certificado configurado: informe [Certificado] NumSerie em " +
+                             FConfigIni.string() +
+                             " ou importe um certificado com \"orvo-nfe --importar-pfx "
+                             "<arquivo>\". Sem tela não é possível escolher um certificado.");
     }
     try {
         if (selecionar) {
@@ -283,9 +317,8 @@ void TFormPrincipal::AjustarCertificado(bool selecionar, const std::string &senh
             ssl->setCertificatePicker(SeletorDeCertificados(
                 this, *FDialogos,
                 FOpcoes.importarPfx ? FOpcoes.importarPfx
-                                    : [](const std::string &arquivo, const std::string &s) {
-                                          return ImportarPfx(arquivo, s);
-                                      },
+                                    : [](const std::string &arquivo,
+                                         const std::string &s) { return ImportarPfx(arquivo, s); },
                 FSerieImportada));
             std::string serie = ssl->SelecionarCertificado();
             if (serie.empty())
@@ -375,8 +408,7 @@ void TFormPrincipal::FormShow() {
                       "-opINUTILIZA não executa nada.");
         return;
     case TOperacaoNFe::opNenhum:
-        nadaExecutado("Operação desconhecida: \"" +
-                      ValorParametro(FOpcoes.argumentos, "-op", "") +
+        nadaExecutado("Operação desconhecida: \"" + ValorParametro(FOpcoes.argumentos, "-op", "") +
                       "\" (use -opENVIAR, -opCANCELAR, -opCCE ou -opIMPORTAR).");
         return;
     }
@@ -529,8 +561,9 @@ void TFormPrincipal::ButtonCCEClick() {
 
 void TFormPrincipal::ButtonInutilizarClick() {
     executar([this] {
-        TFormInutiliza form(FInternalConfig.CNPJ, InutilizadorDoComponente(FMotor->OrvoNFePrincipal()),
-                            *FDialogos, FRelogio, this);
+        TFormInutiliza form(FInternalConfig.CNPJ,
+                            InutilizadorDoComponente(FMotor->OrvoNFePrincipal()), *FDialogos,
+                            FRelogio, this);
         if (FDialogos->Interativo())
             form.exec();
     });
@@ -574,7 +607,9 @@ void TFormPrincipal::ButtonConsultapelachaveClick() {
 
 // --- Display -------------------------------------------------------------------------
 
-fs::path TFormPrincipal::ArquivoExibicao() const { return FOpcoes.pastas.dados / "temp.xml"; }
+fs::path TFormPrincipal::ArquivoExibicao() const {
+    return FOpcoes.pastas.dados / "temp.xml";
+}
 
 void TFormPrincipal::LoadXML(QPlainTextEdit &memo, QPlainTextEdit &visao) {
     const std::string texto = memo.toPlainText().toStdString();
@@ -603,20 +638,28 @@ void TFormPrincipal::SetMemoRespostaWS(const std::string &texto) {
 
 void TFormPrincipal::LoadXML() {
     LoadXML(*FMemoRespostas, *FWebBrowserResposta);
-    FPageControlLog->setCurrentWidget(FWebBrowserResposta);
+    FPageControlLog->setCurrentWidget(FWebBrowserResposta->parentWidget());
 }
 
 void TFormPrincipal::AdicionarLog(const std::string &linha) {
     FMemoLog->appendPlainText(Q(linha));
 }
 
-void TFormPrincipal::MostrarStatus(const std::string &texto) { FStatus.MostrarStatus(texto); }
+void TFormPrincipal::MostrarStatus(const std::string &texto) {
+    FStatus.MostrarStatus(texto);
+}
 
-void TFormPrincipal::OcultarStatus() { FStatus.OcultarStatus(); }
+void TFormPrincipal::OcultarStatus() {
+    FStatus.OcultarStatus();
+}
 
-void TFormPrincipal::MensagemErro(const std::string &texto) { FDialogos->MensagemErro(texto); }
+void TFormPrincipal::MensagemErro(const std::string &texto) {
+    FDialogos->MensagemErro(texto);
+}
 
-void TFormPrincipal::MensagemInfo(const std::string &texto) { FDialogos->MensagemInfo(texto); }
+void TFormPrincipal::MensagemInfo(const std::string &texto) {
+    FDialogos->MensagemInfo(texto);
+}
 
 void TFormPrincipal::MensagemSimples(const std::string &texto) {
     FDialogos->MensagemSimples(texto);

@@ -37,6 +37,10 @@ class QTreeWidget;
 
 namespace orvo {
 
+namespace report {
+class PreviewPort;
+}
+
 struct OpcoesFormPrincipal {
     // The program's arguments, argument 0 (the program path) included.
     std::vector<std::string> argumentos;
@@ -145,11 +149,15 @@ private:
     void resultado(OperationResult r);
     void encerrarLinhaDeComando(CodigoSaida codigo, const std::string &mensagem = {});
     void iniciarProgramaEncerramento();
+    // Without a screen the print components preview nothing (their PDF
+    // files are still written).
+    void semPreviewSemTela();
 
     OpcoesFormPrincipal FOpcoes;
     const Clock &FRelogio;
     std::unique_ptr<Dialogos> FDialogos;
     std::unique_ptr<TProcessoNFe> FMotor;
+    std::unique_ptr<report::PreviewPort> FPreviewSemTela;
     ControleStatus FStatus;
     ConfiguracaoPrograma FConfigPrograma;
     TInternalConfig FInternalConfig;

@@ -81,8 +81,8 @@ int main(int argc, char **argv) {
     orvo::certstore::CertificatePickerRequest pedido;
     pedido.title = "Selecione um Certificado";
     pedido.text = "Selecione o Certificado que deseja utilizar:";
-    if (auto store = orvo::certstore::CertStore::open(orvo::certstore::StoreScope::currentUser,
-                                                      "My"))
+    if (auto store =
+            orvo::certstore::CertStore::open(orvo::certstore::StoreScope::currentUser, "My"))
         pedido.certificates = store->certificates();
     orvo::TFormCertificados seletor(pedido, form.Dialogs(), orvo::ImportarPfx, &form);
     ok = Salvar(seletor, saida / "seletor-certificado.png") && ok;

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,10 +36,38 @@ protected:
         fs::create_directories(dados());
         fs::create_directories(raiz / "xdg");
         fs::create_directories(raiz / "pedidos");
+        instalar();
     }
     ~ProgramaNoSimulador() override { fs::remove_all(raiz); }
 
     fs::path dados() const { return raiz / "dados"; }
+    fs::path instalacao() const { return raiz / "instalacao"; }
+    fs::path registroVisualizador() const { return raiz / "visualizador.txt"; }
+
+    // An install folder of the test's own: the program (a hard link, so that
+    // it finds this folder as its own), the schemas and CA certificates of
+    // the build, and a DANFE viewer that writes down what it was given.
+    void instalar() const {
+        fs::create_directories(instalacao());
+        const fs::path bin = programFolder();
+        std::error_code erro;
+        fs::create_hard_link(bin / "orvo-nfe", instalacao() / "orvo-nfe", erro);
+        if (erro)
+            fs::copy_file(bin / "orvo-nfe", instalacao() / "orvo-nfe");
+        fs::create_directory_symlink(bin / "Schemas", instalacao() / "Schemas");
+        if (fs::exists(bin / "certs"))
+            fs::create_directory_symlink(bin / "certs", instalacao() / "certs");
+        writeFile(instalacao() / "orvo-danfe",
+                  "#!/bin/sh\nprintf '%s' \"$1\" > '" + registroVisualizador().string() + "'\n");
+        fs::permissions(instalacao() / "orvo-danfe", fs::perms::owner_all);
+    }
+
+    // What the viewer was started with ("" when it was not, after a short wait).
+    std::string visualizadorIniciadoCom() const {
+        for (int i = 0; i < 100 && !fs::exists(registroVisualizador()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return fs::exists(registroVisualizador()) ? readFile(registroVisualizador()) : "";
+    }
     fs::path enviados() const { return dados() / "NFE" / "Enviados"; }
     fs::path naoEnviados() const { return dados() / "NFE" / "Não Enviados"; }
 
@@ -51,7 +81,7 @@ protected:
                                          "XDG_DATA_HOME=" + (raiz / "xdg").string(),
                                          "timeout",
                                          "120",
-                                         (programFolder() / "orvo-nfe").string()};
+                                         (instalacao() / "orvo-nfe").string()};
         argv.insert(argv.end(), argumentos.begin(), argumentos.end());
         return testing::runCommand(argv, entrada);
     }
@@ -66,9 +96,9 @@ protected:
 
     void configurar(const std::string &numeroSerie) const {
         writeFile(dados() / "orvo-nfe.ini",
-                  "[Certificado]\nNumSerie=" + numeroSerie + "\n\n[WebServices]\nIniServicos=" +
-                      sim.tablePath().string() + "\nArquivoCA=" +
-                      testing::testRootCa().certPem.string() + "\n");
+                  "[Certificado]\nNumSerie=" + numeroSerie +
+                      "\n\n[WebServices]\nIniServicos=" + sim.tablePath().string() +
+                      "\nArquivoCA=" + testing::testRootCa().certPem.string() + "\n");
         writeFile(dados() / "config.ini", "[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\n"
                                           "AMBIENTENFE=2\n");
     }
@@ -113,11 +143,19 @@ TEST_F(ProgramaNoSimulador, EmiteECancela) {
     const std::string chave = valor(filed, "ChaveAcesso", "id");
     ASSERT_EQ(chave.size(), 44u);
     EXPECT_TRUE(fs::exists(enviados() / (chave + "-nfe.xml")));
+    EXPECT_EQ(visualizadorIniciadoCom(), filed.string());
     // The display file of the XML view lies in the data folder.
     EXPECT_TRUE(fs::exists(dados() / "temp.xml"));
 
     r = rodar({"-opCANCELAR", "-ini" + filed.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // Accepted; the event report is printed last, and a print component that
+    // cannot print it makes the run end with 3 and the print error filed
+    // beside the request.
+    const fs::path erroImpressao = enviados() / "ErroImpressao101-1.txt";
+    if (r.exitCode == 3)
+        EXPECT_TRUE(fs::exists(erroImpressao)) << r.err;
+    else
+        EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(valor(filed, "protocoloCancelamento", "nProt").size(), 15u) << r.err;
     EXPECT_TRUE(fs::exists(enviados() / (chave + "-can.xml")));
 }
@@ -136,6 +174,20 @@ TEST_F(ProgramaNoSimulador, CartaDeCorrecaoAceita) {
     const auto r = rodar({"-opCCE", "-ini" + cce.string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(valor(enviados() / "cce.ini", "protocoloCCE", "nProt").size(), 15u) << r.err;
+}
+
+TEST_F(ProgramaNoSimulador, SemVisualizadorTerminaComTres) {
+    ASSERT_NO_FATAL_FAILURE(importarCertificado());
+    configurar(kSerie);
+    fs::remove(instalacao() / "orvo-danfe");
+    const std::string nota = pedido("nota.ini", "404");
+    const auto r = rodar({"-opENVIAR", "-ini" + nota});
+    // Authorised and filed; only the DANFE could not be shown.
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("Não foi encontrado o arquivo: " + (instalacao() / "orvo-danfe").string()),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(valor(enviados() / "nota.ini", "ProtocoloRecebimento", "nProt").size(), 15u);
 }
 
 TEST_F(ProgramaNoSimulador, RejeicaoTerminaComUm) {

@@ -57,7 +57,9 @@ protected:
     }
     ~JanelaPrincipal() override { fs::remove_all(raiz); }
 
-    void programa(const std::string &texto) const { writeFile(pastas.dados / "orvo-nfe.ini", texto); }
+    void programa(const std::string &texto) const {
+        writeFile(pastas.dados / "orvo-nfe.ini", texto);
+    }
     void empresa(const std::string &texto) const { writeFile(pastas.dados / "config.ini", texto); }
 
     std::unique_ptr<TFormPrincipal> criar(std::vector<std::string> argumentos = {},
@@ -163,7 +165,9 @@ TEST_F(JanelaPrincipal, ControlesComNomesLegendasETamanhos) {
     ASSERT_EQ(paginas.count(), 7);
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(paginas.tabText(i).toStdString(), abas[i].first);
-        EXPECT_NE(form->findChild<QWidget *>(abas[i].second), nullptr) << abas[i].second;
+        const QWidget *controle = form->findChild<QWidget *>(abas[i].second);
+        ASSERT_NE(controle, nullptr) << abas[i].second;
+        EXPECT_TRUE(paginas.widget(i)->isAncestorOf(controle)) << abas[i].second;
     }
     for (QPlainTextEdit *memo : {&form->MemoRespostasWidget(), &form->MemoRespostaWSWidget()}) {
         EXPECT_EQ(memo->font().family().toStdString(), "Courier New");
@@ -183,7 +187,8 @@ TEST_F(JanelaPrincipal, FiltroDeAbertura) {
               "Arquivos XML de Nota Fiscal|*.xml|Todos os Arquivos|*.*");
     EXPECT_EQ(form->OpenDialogIniNFe().extensaoPadrao, "*.xml");
     form->AjustarFiltroAbertura(true);
-    EXPECT_EQ(form->OpenDialogIniNFe().filtro, "Arquivos de Nota Fiscal|*.ini|Todos os Arquivos|*.*");
+    EXPECT_EQ(form->OpenDialogIniNFe().filtro,
+              "Arquivos de Nota Fiscal|*.ini|Todos os Arquivos|*.*");
     EXPECT_EQ(form->OpenDialogIniNFe().extensaoPadrao, "*.ini");
 }
 
@@ -197,12 +202,27 @@ TEST_F(JanelaPrincipal, ListaDeConfiguracaoEComponente) {
         TpcnTipoAmbiente tipoAmbiente;
         const char *uf;
     } casos[] = {
-        {"[CONFIG]\nESTADO=SP\n", {}, "Normal (Default)", TpcnTipoEmissao::teNormal, "2",
-         TpcnTipoAmbiente::taHomologacao, "SP"},
-        {"[CONFIG]\nESTADO=XX\nAMBIENTENFE=1\n", {"-fm9"}, "9", TpcnTipoEmissao::teOffLine, "1",
-         TpcnTipoAmbiente::taProducao, "RS"},
-        {"", {"-fm2"}, "Contingência", TpcnTipoEmissao::teContingencia, "2",
-         TpcnTipoAmbiente::taHomologacao, "RS"},
+        {"[CONFIG]\nESTADO=SP\n",
+         {},
+         "Normal (Default)",
+         TpcnTipoEmissao::teNormal,
+         "2",
+         TpcnTipoAmbiente::taHomologacao,
+         "SP"},
+        {"[CONFIG]\nESTADO=XX\nAMBIENTENFE=1\n",
+         {"-fm9"},
+         "9",
+         TpcnTipoEmissao::teOffLine,
+         "1",
+         TpcnTipoAmbiente::taProducao,
+         "RS"},
+        {"",
+         {"-fm2"},
+         "Contingência",
+         TpcnTipoEmissao::teContingencia,
+         "2",
+         TpcnTipoAmbiente::taHomologacao,
+         "RS"},
     };
     for (const auto &c : casos) {
         empresa(c.configIni);
@@ -227,8 +247,8 @@ TEST_F(JanelaPrincipal, ListaDeConfiguracaoEComponente) {
 }
 
 TEST_F(JanelaPrincipal, FechamentoGravaONumeroDeSerieEMantemASenha) {
-    const std::string original = "[Certificado]\r\nNumSerie=" + std::string(kSerie) +
-                                 "\r\nSenha=senha-antiga\r\n";
+    const std::string original =
+        "[Certificado]\r\nNumSerie=" + std::string(kSerie) + "\r\nSenha=senha-antiga\r\n";
     programa(original);
     ::chmod((pastas.dados / "orvo-nfe.ini").c_str(), 0600);
     {
@@ -289,7 +309,7 @@ TEST_F(JanelaPrincipal, FalhaNoInicio) {
     auto interativo = criar();
     EXPECT_NE(interativo->FalhaInicio().find("0BADC0FFEE"), std::string::npos)
         << interativo->FalhaInicio();
-    EXPECT_TRUE(interativo->EditCert_NumSerie().text().isEmpty());
+    EXPECT_EQ(interativo->EditCert_NumSerie().text().toStdString(), "0BADC0FFEE");
     EXPECT_EQ(interativo->windowTitle().toStdString(), "NF-e/NFC-e 4.00 ");
     mostrar(*interativo);
     EXPECT_TRUE(interativo->isVisible());
@@ -413,7 +433,8 @@ TEST_F(JanelaPrincipal, ExibicaoDoXmlNaPastaDeDados) {
     form->LoadXML();
     EXPECT_EQ(readFile(pastas.dados / "temp.xml"),
               "<retConsStatServ><cStat>107</cStat></retConsStatServ>");
-    EXPECT_EQ(form->PageControlLog().currentWidget(), &form->WebBrowserResposta());
+    EXPECT_EQ(form->PageControlLog().currentWidget()->objectName().toStdString(),
+              "TabSheetWebBrowser");
     EXPECT_EQ(form->WebBrowserResposta().toPlainText().toStdString(),
               "<retConsStatServ>\n  <cStat>107</cStat>\n</retConsStatServ>\n");
     EXPECT_FALSE(fs::exists(pastas.instalacao / "temp.xml"));
