@@ -57,7 +57,7 @@ TFormCertificados::TFormCertificados(const certstore::CertificatePickerRequest &
     setObjectName("FormCertificados");
     setWindowTitle(
         QString::fromStdString(pedido.title.empty() ? "Selecione um Certificado" : pedido.title));
-    resize(640, 320);
+    resize(720, 320);
 
     auto layout = std::make_unique<QVBoxLayout>();
     layout->addWidget(Filho<QLabel>(this, QString::fromStdString(pedido.text)));
@@ -88,6 +88,7 @@ TFormCertificados::TFormCertificados(const certstore::CertificatePickerRequest &
 
     for (const auto &c : pedido.certificates)
         adicionarLinha(c);
+    FLista->resizeColumnsToContents();
     if (!FCertificados.empty())
         FLista->selectRow(0);
 

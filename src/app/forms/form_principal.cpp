@@ -120,11 +120,11 @@ void TFormPrincipal::criarControles() {
     FGrupoCertificado = Filho<QGroupBox>(this, QString(" Certificado "));
     FGrupoCertificado->setObjectName("GroupBoxCertificado");
     FGrupoCertificado->setGeometry(8, 4, 497, 72);
-    Filho<QLabel>(FGrupoCertificado, QString("Número de Série"))->setGeometry(10, 24, 100, 17);
+    Filho<QLabel>(FGrupoCertificado, QString("Número de Série"))->setGeometry(10, 24, 104, 17);
     FEditCertNumSerie = Filho<QLineEdit>(FGrupoCertificado);
     FEditCertNumSerie->setObjectName("EditCert_NumSerie");
     FEditCertNumSerie->setReadOnly(true);
-    FEditCertNumSerie->setGeometry(112, 20, 200, 23);
+    FEditCertNumSerie->setGeometry(118, 20, 196, 23);
     FBitBtnSelecionaCertificado =
         Filho<QPushButton>(FGrupoCertificado, QString("&Selecionar Certificado"));
     FBitBtnSelecionaCertificado->setObjectName("BitBtnSelecionaCertificado");
@@ -134,7 +134,7 @@ void TFormPrincipal::criarControles() {
     QFont negrito = font();
     negrito.setBold(true);
     FLabelCertValidade->setFont(negrito);
-    FLabelCertValidade->setGeometry(112, 48, 250, 17);
+    FLabelCertValidade->setGeometry(118, 48, 250, 17);
 
     struct Botao {
         const char *nome;

@@ -18,6 +18,8 @@
 #include "platform/util/files.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QThread>
 
