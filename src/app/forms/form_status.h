@@ -2,9 +2,12 @@
 // TFormStatus: the small frameless pop-up that tells what a running operation
 // is doing, and the one-at-a-time control the operations use to show it.
 
+#include "model/codes/nfe_layout_codes.h"
+
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -43,6 +46,11 @@ public:
     void MostrarStatus(const std::string &texto);
     // Frees the pop-up, when there is one.
     void OcultarStatus();
+    // Follows the NF-e component's status: stIdle frees the pop-up, the
+    // service statuses show their text, any later status keeps the current
+    // one. The program shows its operations' own texts and does not connect
+    // this to the component.
+    void StatusComponente(TStatusOrvoNFe status);
 
     // The pop-up; null when none is shown.
     TFormStatus *Form() const { return FForm.get(); }
@@ -50,5 +58,9 @@ public:
 private:
     std::unique_ptr<TFormStatus> FForm;
 };
+
+// The pop-up text of a component status; nothing for stIdle and for the
+// statuses without a text of their own.
+std::optional<std::string> TextoStatusComponente(TStatusOrvoNFe status);
 
 } // namespace orvo

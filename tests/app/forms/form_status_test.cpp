@@ -66,5 +66,34 @@ TEST(ControleStatus, DoisTextosUmaJanela) {
     controle.OcultarStatus(); // nothing to hide
 }
 
+TEST(ControleStatus, StatusDoComponente) {
+    testing::aplicacaoQt();
+    ControleStatus controle;
+    controle.StatusComponente(TStatusOrvoNFe::stNFeRecepcao);
+    ASSERT_NE(controle.Form(), nullptr);
+    EXPECT_TRUE(controle.Form()->isVisible());
+    EXPECT_EQ(controle.Form()->PanelStatus().text().toStdString(), "Enviando dados da NFe...");
+    // A status without a text of its own keeps the current one.
+    controle.StatusComponente(TStatusOrvoNFe::stNFeEvento);
+    EXPECT_EQ(controle.Form()->PanelStatus().text().toStdString(), "Enviando dados da NFe...");
+    controle.StatusComponente(TStatusOrvoNFe::stIdle);
+    EXPECT_EQ(controle.Form(), nullptr);
+
+    const std::pair<TStatusOrvoNFe, const char *> textos[] = {
+        {TStatusOrvoNFe::stNFeStatusServico, "Verificando Status do serviço..."},
+        {TStatusOrvoNFe::stNFeRetRecepcao, "Recebendo dados da NFe..."},
+        {TStatusOrvoNFe::stNFeConsulta, "Consultando NFe..."},
+        {TStatusOrvoNFe::stNFeCancelamento, "Enviando cancelamento de NFe..."},
+        {TStatusOrvoNFe::stNFeInutilizacao, "Enviando pedido de Inutilização..."},
+        {TStatusOrvoNFe::stNFeRecibo, "Consultando Recibo de Lote..."},
+        {TStatusOrvoNFe::stNFeCadastro, "Consultando Cadastro..."},
+        {TStatusOrvoNFe::stNFeEmail, "Enviando Email..."},
+    };
+    for (const auto &[status, texto] : textos)
+        EXPECT_EQ(TextoStatusComponente(status).value_or("(nenhum)"), texto);
+    EXPECT_FALSE(TextoStatusComponente(TStatusOrvoNFe::stIdle).has_value());
+    EXPECT_FALSE(TextoStatusComponente(TStatusOrvoNFe::stNFeCCe).has_value());
+}
+
 } // namespace
 } // namespace orvo
