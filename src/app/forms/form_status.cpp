@@ -79,4 +79,44 @@ void ControleStatus::OcultarStatus() {
     FForm.reset();
 }
 
+std::optional<std::string> TextoStatusComponente(TStatusOrvoNFe status) {
+    switch (status) {
+    case TStatusOrvoNFe::stNFeStatusServico:
+        return "Verificando Status do serviço...";
+    case TStatusOrvoNFe::stNFeRecepcao:
+        return "Enviando dados da NFe...";
+    case TStatusOrvoNFe::stNFeRetRecepcao:
+        return "Recebendo dados da NFe...";
+    case TStatusOrvoNFe::stNFeConsulta:
+        return "Consultando NFe...";
+    case TStatusOrvoNFe::stNFeCancelamento:
+        return "Enviando cancelamento de NFe...";
+    case TStatusOrvoNFe::stNFeInutilizacao:
+        return "Enviando pedido de Inutilização...";
+    case TStatusOrvoNFe::stNFeRecibo:
+        return "Consultando Recibo de Lote...";
+    case TStatusOrvoNFe::stNFeCadastro:
+        return "Consultando Cadastro...";
+    case TStatusOrvoNFe::stNFeEmail:
+        return "Enviando Email...";
+    default:
+        return std::nullopt;
+    }
+}
+
+void ControleStatus::StatusComponente(TStatusOrvoNFe status) {
+    if (status == TStatusOrvoNFe::stIdle) {
+        FForm.reset();
+    } else {
+        if (!FForm)
+            FForm = std::make_unique<TFormStatus>();
+        if (const auto texto = TextoStatusComponente(status))
+            FForm->PanelStatus().setText(QString::fromStdString(*texto));
+        if (!FForm->isShow())
+            FForm->show();
+        FForm->raise();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace orvo

@@ -446,5 +446,41 @@ TEST_F(JanelaPrincipal, ExibicaoDoXmlNaPastaDeDados) {
     EXPECT_EQ(readFile(pastas.dados / "temp.xml"), "Rejeicao: texto");
 }
 
+TEST_F(JanelaPrincipal, ProgramaDeEncerramentoSoQuandoSeguro) {
+    const fs::path marca = raiz / "encerrou.txt";
+    const auto script = [&marca](const fs::path &arquivo, unsigned modo) {
+        writeFile(arquivo, "#!/bin/sh\necho \"$0\" >> '" + marca.string() + "'\n");
+        ::chmod(arquivo.c_str(), modo);
+    };
+    // Scripts of the old kind beside the program and the data are never run.
+    script(pastas.instalacao / "token.bat", 0755);
+    script(pastas.dados / "token.bat", 0755);
+    script(pastas.dados / "token.lnk", 0755);
+
+    const fs::path inseguro = raiz / "inseguro.sh";
+    script(inseguro, 0777);
+    programa("[Certificado]\nNumSerie=" + std::string(kSerie) +
+             "\n[Encerramento]\nPrograma=" + inseguro.string() + "\n");
+    {
+        auto form = criar();
+        form->close();
+        EXPECT_NE(form->MemoLog().toPlainText().toStdString().find(
+                      "Programa de encerramento não iniciado"),
+                  std::string::npos)
+            << form->MemoLog().toPlainText().toStdString();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(marca));
+
+    const fs::path seguro = raiz / "seguro.sh";
+    script(seguro, 0755);
+    programa("[Certificado]\nNumSerie=" + std::string(kSerie) +
+             "\n[Encerramento]\nPrograma=" + seguro.string() + "\n");
+    criar()->close();
+    for (int i = 0; i < 100 && !fs::exists(marca); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(marca), seguro.string() + "\n");
+}
+
 } // namespace
 } // namespace orvo
