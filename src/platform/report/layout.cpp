@@ -545,7 +545,8 @@ private:
             const auto &barcode = static_cast<const Barcode &>(element);
             if (barcode.text.empty() || box.isEmpty())
                 break;
-            const BarcodeMatrix matrix = encodeBarcode(barcode.type, barcode.text);
+            const BarcodeMatrix matrix =
+                encodeBarcode(barcode.type, barcode.text, barcode.qrEccLevel);
             Item item;
             item.kind = ItemKind::Barcode;
             item.name = barcode.name();
