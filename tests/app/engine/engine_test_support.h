@@ -87,9 +87,15 @@ private:
 // Mid-afternoon on 2024-03-15, Brasília time.
 TDateTime AgoraDoTeste();
 
+// A Qt application for the print components (offscreen unless a platform
+// is set), created once.
+void GarantirAplicacao();
+
 class MotorDeTeste {
 public:
-    MotorDeTeste();
+    // With `cupomReal` the engine keeps its own receipt component, set to
+    // write PDF files without a screen; impressoraNFCe stays null.
+    explicit MotorDeTeste(bool cupomReal = false);
 
     // A fixture of tests/fixtures/engine copied into the host's folder.
     std::string Pedido(const std::string &fixture, const std::string &nome = "");
