@@ -4,6 +4,7 @@
 #include "platform/util/files.h"
 #include "support/test_certificates.h"
 
+#include "printing/danfe/danfe_rl.h"
 #include "printing/nfce/danfce_fortes.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@ void GarantirAplicacao() {
     static QApplication aplicacao(argc, argv);
 }
 
-MotorDeTeste::MotorDeTeste(bool cupomReal) : relogio(AgoraDoTeste()) {
+MotorDeTeste::MotorDeTeste(bool impressorasReais) : relogio(AgoraDoTeste()) {
     fs::create_directories(temp());
     fs::create_directories(instalacao());
     fs::create_directories(pedidos());
@@ -80,26 +81,30 @@ MotorDeTeste::MotorDeTeste(bool cupomReal) : relogio(AgoraDoTeste()) {
     conf.Certificados().SetSenha(cert.password);
     conf.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
 
-    auto a4 = std::make_unique<ImpressoraFalsa>();
-    impressoraA4 = a4.get();
     EngineParts partes;
     partes.componente = std::move(componente);
-    if (!cupomReal) {
+    if (!impressorasReais) {
         auto nfce = std::make_unique<ImpressoraFalsa>();
+        auto a4 = std::make_unique<ImpressoraFalsa>();
         impressoraNFCe = nfce.get();
+        impressoraA4 = a4.get();
         partes.impressoraNFCe = std::move(nfce);
+        partes.impressoraA4 = std::move(a4);
     }
-    partes.impressoraA4 = std::move(a4);
     partes.relogio = &relogio;
     motor = std::make_unique<TProcessoNFe>(host, std::move(partes));
 
     settings.pastas.instalacao = instalacao();
     settings.pastas.dados = dados();
-    if (cupomReal) {
+    if (impressorasReais) {
         GarantirAplicacao();
         auto &cupom = dynamic_cast<TOrvoNFeDANFCeFortes &>(motor->ImpressoraNFCe());
         cupom.TelaDisponivel = [] { return false; };
         cupom.MostraStatus = false;
+        auto &a4 = dynamic_cast<TOrvoNFeDANFeRL &>(motor->ImpressoraA4());
+        a4.SetPortaPreview(&previewA4);
+        a4.SetPortaImpressora(&portaA4);
+        a4.MostraStatus = false;
         settings.ImprimirEmPDF = true;
     }
     motor->AplicarConfiguracao(settings);

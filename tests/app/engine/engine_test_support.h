@@ -6,6 +6,7 @@
 
 #include "app/engine/processo_nfe.h"
 #include "platform/types/clock.h"
+#include "support/printing/portas_falsas.h"
 
 #include <filesystem>
 #include <functional>
@@ -93,9 +94,10 @@ void GarantirAplicacao();
 
 class MotorDeTeste {
 public:
-    // With `cupomReal` the engine keeps its own receipt component, set to
-    // write PDF files without a screen; impressoraNFCe stays null.
-    explicit MotorDeTeste(bool cupomReal = false);
+    // With `impressorasReais` the engine keeps its own print components, set
+    // to write PDF files (the A4 one's preview and printer are stand-ins);
+    // impressoraNFCe and impressoraA4 stay null.
+    explicit MotorDeTeste(bool impressorasReais = false);
 
     // A fixture of tests/fixtures/engine copied into the host's folder.
     std::string Pedido(const std::string &fixture, const std::string &nome = "");
@@ -114,6 +116,8 @@ public:
     HostFalso host;
     ImpressoraFalsa *impressoraNFCe = nullptr;
     ImpressoraFalsa *impressoraA4 = nullptr;
+    orvo::testing::PreviewFalso previewA4;
+    orvo::testing::ImpressoraFalsa portaA4;
     EngineSettings settings;
     std::unique_ptr<TProcessoNFe> motor;
 };

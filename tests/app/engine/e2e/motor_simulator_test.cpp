@@ -36,7 +36,7 @@ std::string Valor(const fs::path &pedido, const std::string &secao, const std::s
 
 class MotorNoSimulador : public ::testing::Test {
 protected:
-    explicit MotorNoSimulador(bool cupomReal = false) : t(cupomReal) {
+    explicit MotorNoSimulador(bool impressorasReais = false) : t(impressorasReais) {
         sim.seedCsc("11222333", 1, kCsc);
         auto &componente = t.motor->OrvoNFePrincipal();
         auto &cfg = componente.Configuracoes();
@@ -87,10 +87,10 @@ TEST_F(MotorNoSimulador, NFeAutorizadaGuardaONfeProcValidoEAssinado) {
     EXPECT_FALSE(fs::exists(t.naoEnviados()));
 }
 
-// The receipt component of the program itself, writing its PDF.
-class MotorComCupomNoSimulador : public MotorNoSimulador {
+// The print components of the program itself, writing PDF files.
+class MotorComImpressorasNoSimulador : public MotorNoSimulador {
 protected:
-    MotorComCupomNoSimulador() : MotorNoSimulador(true) {}
+    MotorComImpressorasNoSimulador() : MotorNoSimulador(true) {}
 };
 
 std::string Entre(const std::string &texto, const std::string &antes, const std::string &depois) {
@@ -101,7 +101,7 @@ std::string Entre(const std::string &texto, const std::string &antes, const std:
     return texto.substr(ini + antes.size(), fim - ini - antes.size());
 }
 
-TEST_F(MotorComCupomNoSimulador, NFCeAutorizadaImprimeOCupomComOQRCodeDaNota) {
+TEST_F(MotorComImpressorasNoSimulador, NFCeAutorizadaImprimeOCupomComOQRCodeDaNota) {
     const std::string pedido = t.Pedido("nfce_rs.ini", "cupom.ini");
     EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Sucesso) << t.host.memoRespostas;
     const fs::path arquivado = t.enviados() / "cupom.ini";
@@ -279,6 +279,23 @@ TEST_F(MotorNoSimulador, StatusDoServico107) {
         << t.host.memoRespostas;
     EXPECT_FALSE(t.host.memoRespostaWS.empty());
     EXPECT_EQ(t.host.xmlMostrado, 1);
+}
+
+TEST_F(MotorComImpressorasNoSimulador, CancelamentoGravaORelatorioDoEventoEmEnviados) {
+    const fs::path arquivado = EmitirNFe();
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+
+    EXPECT_EQ(t.motor->CancelarNFe(arquivado.string()), OperationResult::Sucesso)
+        << t.host.memoRespostas;
+
+    const fs::path pdf = t.enviados() / ("110111" + chave + "01-procEventoNFe.pdf");
+    ASSERT_TRUE(fs::exists(pdf)) << t.host.memoRespostas;
+    const auto texto = testing::runCommand({"pdftotext", "-layout", pdf.string(), "-"});
+    EXPECT_EQ(texto.exitCode, 0) << texto.err;
+    EXPECT_NE(texto.out.find("CANCELAMENTO"), std::string::npos) << texto.out;
+    // Shown in the preview the component was given, never on the printer.
+    EXPECT_EQ(t.previewA4.mostrados.size(), 1u);
+    EXPECT_TRUE(t.portaA4.trabalhos.empty());
 }
 
 } // namespace
