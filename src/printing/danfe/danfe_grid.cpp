@@ -63,8 +63,7 @@ void GradeBloco::moverDivisores(int linha, const std::vector<double> &xs) {
     for (std::size_t i = 1; i < daLinha.size() && proximo < xs.size(); ++i)
         daLinha[i]->x = xs[proximo++];
     for (std::size_t i = 0; i < daLinha.size(); ++i) {
-        const double fim =
-            i + 1 < daLinha.size() ? daLinha[i + 1]->x : MedidasGrade::larguraMoldura;
+        const double fim = i + 1 < daLinha.size() ? daLinha[i + 1]->x : tabela->larguraMoldura;
         daLinha[i]->largura = fim - daLinha[i]->x;
         posicionarCampo(*daLinha[i], *tabela, topo + linha * alturaLinha, alturaLinha);
     }
@@ -78,6 +77,8 @@ void GradeBloco::redimensionar(double novaAltura) {
         linhas[l]->top = topo + static_cast<double>(l + 1) * alturaLinha;
     for (CampoGrade &c : campos)
         posicionarCampoNaLinha(c, topo + c.linha * alturaLinha, alturaLinha);
+    if (titulo && tabela->colunaTitulo > 0)
+        titulo->height = std::max(0.0, moldura->height - 3);
 }
 
 void GradeBloco::mostrar(std::string_view nome, bool visivel) {
@@ -97,29 +98,36 @@ GradeBloco montarBloco(report::Band &banda, const BlocoGrade &bloco, double topo
     grade.tabela = &bloco;
     grade.alturaLinha = alturaLinha;
     double topoMoldura = topo;
-    if (!bloco.titulo.empty()) {
-        grade.titulo =
-            &adicionarTexto(banda, prefixo + "Titulo", std::string(bloco.titulo), 0, topo + 1,
-                            MedidasGrade::larguraMoldura, MedidasGrade::alturaTitulo - 2,
-                            ClasseCampo::TituloBloco, 6, true);
+    const double largura = bloco.larguraMoldura;
+    const double linhas = static_cast<double>(bloco.linhas.size());
+    if (!bloco.titulo.empty() && bloco.colunaTitulo > 0) {
+        // Rotated, stretched along the frame.
+        grade.titulo = &adicionarTexto(banda, prefixo + "Titulo", std::string(bloco.titulo), 1,
+                                       topo + 1, bloco.colunaTitulo - 2,
+                                       std::max(0.0, linhas * alturaLinha + bloco.sobraMoldura - 3),
+                                       ClasseCampo::TituloBloco, 6, true, HAlign::Center);
+        grade.titulo->rotation = 90;
+        grade.titulo->valign = VAlign::Center;
+    } else if (!bloco.titulo.empty()) {
+        grade.titulo = &adicionarTexto(banda, prefixo + "Titulo", std::string(bloco.titulo), 0,
+                                       topo + 1, largura, MedidasGrade::alturaTitulo - 2,
+                                       ClasseCampo::TituloBloco, 6, true);
         topoMoldura += MedidasGrade::alturaTitulo;
     }
     grade.topo = topoMoldura;
-    const double linhas = static_cast<double>(bloco.linhas.size());
-    grade.moldura =
-        &adicionarMoldura(banda, prefixo + "Moldura", 0, topoMoldura, MedidasGrade::larguraMoldura,
-                          linhas * alturaLinha + bloco.sobraMoldura);
+    grade.moldura = &adicionarMoldura(banda, prefixo + "Moldura", 0, topoMoldura, largura,
+                                      linhas * alturaLinha + bloco.sobraMoldura);
     for (std::size_t l = 1; l < bloco.linhas.size(); ++l)
         grade.linhas.push_back(&adicionarLinhaHorizontal(
-            banda, prefixo + "Linha" + std::to_string(l), 0,
-            topoMoldura + static_cast<double>(l) * alturaLinha, MedidasGrade::larguraMoldura));
+            banda, prefixo + "Linha" + std::to_string(l), bloco.colunaTitulo,
+            topoMoldura + static_cast<double>(l) * alturaLinha, largura - bloco.colunaTitulo));
 
     for (std::size_t l = 0; l < bloco.linhas.size(); ++l) {
         const LinhaGrade &linha = bloco.linhas[l];
         const double topoLinha = topoMoldura + static_cast<double>(l) * alturaLinha;
         for (std::size_t c = 0; c < linha.size(); ++c) {
             const CelulaGrade &celula = linha[c];
-            const double fim = c + 1 < linha.size() ? linha[c + 1].x : MedidasGrade::larguraMoldura;
+            const double fim = c + 1 < linha.size() ? linha[c + 1].x : largura;
             CampoGrade campo;
             campo.nome = std::string(celula.campo.empty() ? celula.legenda : celula.campo);
             campo.linha = static_cast<int>(l);

@@ -68,6 +68,10 @@ struct BlocoGrade {
     double recuoValor = 2;
     double reducaoValor = 4;
     bool prefixarCampos = false;
+    double larguraMoldura = 740;
+    // Width of a title column at the frame's left holding the title rotated
+    // (the cells then start right of it); 0: the title stands above the frame.
+    double colunaTitulo = 0;
 };
 
 // Fixed measures of the grid.
