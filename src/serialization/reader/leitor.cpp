@@ -294,6 +294,8 @@ bool TLeitor::extrai(int nivel, std::string_view tagInicio, std::string_view tag
     std::string_view texto =
         inicioResto > pai.size() ? std::string_view() : pai.substr(inicioResto);
 
+    if (lembra && ausente(slot - 1, pai, geracao, tagFim))
+        return false;
     const std::size_t corte = fimDoFechamento(texto, tagFim, 0);
     if (corte == std::string_view::npos)
         return false; // without a closing tag there is no group
@@ -302,8 +304,11 @@ bool TLeitor::extrai(int nivel, std::string_view tagInicio, std::string_view tag
     std::size_t inicio = std::string_view::npos;
     std::string abre;
     abre.reserve(tagInicio.size() + 2);
+    abre += '<';
+    abre += tagInicio;
+    abre += '>';
     for (const char depois : {'>', ' ', ':'}) {
-        abre.assign("<").append(tagInicio).push_back(depois);
+        abre.back() = depois;
         inicio = acha(texto, abre);
         if (inicio != std::string_view::npos)
             break;
@@ -321,6 +326,28 @@ bool TLeitor::extrai(int nivel, std::string_view tagInicio, std::string_view tag
     ++FGeracao[slot];
     Grupo = FNivel[slot];
     return true;
+}
+
+bool TLeitor::ausente(std::size_t pai, std::string_view texto, std::uint64_t geracao,
+                      std::string_view tagFim) {
+    // Small texts are searched as they are.
+    if (texto.size() < 2048 || tagFim.find_first_of(">:") != std::string_view::npos)
+        return false;
+    Fechamentos &f = FFechamentos[pai];
+    if (f.geracao != geracao || f.dados != texto.data() || f.tamanho != texto.size()) {
+        f.geracao = geracao;
+        f.dados = texto.data();
+        f.tamanho = texto.size();
+        f.nomes.clear();
+        for (std::size_t p = acha(texto, "</"); p != std::string_view::npos;
+             p = acha(texto, "</", p + 2)) {
+            const std::size_t fim = texto.find_first_of(">:", p + 2);
+            if (fim == std::string_view::npos)
+                break;
+            f.nomes.insert(texto.substr(p + 2, fim - p - 2));
+        }
+    }
+    return !f.nomes.contains(tagFim);
 }
 
 std::pair<std::size_t, std::size_t> TLeitor::posicoesDoCampo(std::string_view tag) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace orvo {
@@ -94,6 +95,18 @@ private:
         std::size_t offset = 0;
     };
     std::array<std::vector<Salto>, 11> FSaltos;
+
+    // The names of the closing tags of a large parent text, so that a group
+    // it lacks costs no pass over it.
+    struct Fechamentos {
+        std::uint64_t geracao = 0;
+        const char *dados = nullptr;
+        std::size_t tamanho = 0;
+        std::unordered_set<std::string_view> nomes; // views into the parent text
+    };
+    std::array<Fechamentos, 10> FFechamentos;
+    bool ausente(std::size_t pai, std::string_view texto, std::uint64_t geracao,
+                 std::string_view tagFim);
     std::array<std::uint64_t, 11> FGeracao{}; // bumped whenever a level slot changes
     std::uint64_t FGeracaoArquivo = 1;
 
