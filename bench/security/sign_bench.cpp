@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -237,7 +238,17 @@ void BM_ValidateFloorParse(benchmark::State &state) {
     }
 }
 
-using Relogio = std::chrono::steady_clock;
+// The thread's CPU time: on a busy machine the wall clock also counts the
+// time other processes hold the core.
+struct Relogio {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Relogio, duration>;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec));
+    }
+};
 
 long FaltasMenores() {
     rusage uso{};

@@ -18,6 +18,7 @@
 #include <libxml/parser.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,7 +31,17 @@ using namespace orvo;
 namespace {
 
 namespace fs = std::filesystem;
-using Relogio = std::chrono::steady_clock;
+// The thread's CPU time: on a busy machine the wall clock also counts the
+// time other processes hold the core.
+struct Relogio {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<Relogio, duration>;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec));
+    }
+};
 
 const fs::path kRoot = ORVO_SOURCE_DIR;
 
@@ -147,11 +158,16 @@ void LerIni(const std::string &ini) {
 }
 
 // Time of each step over every round; the steps take turns within a round.
+// Each timed run follows an untimed one of the same step, so that what the
+// allocator leaves over from a larger step before it is not counted.
 std::vector<double> Rodadas(benchmark::State &state,
                             const std::vector<std::function<void()>> &passos) {
     std::vector<Relogio::duration> total(passos.size(), Relogio::duration::zero());
     for (auto _ : state) {
         for (std::size_t i = 0; i < passos.size(); ++i) {
+            state.PauseTiming();
+            passos[i]();
+            state.ResumeTiming();
             const auto t0 = Relogio::now();
             passos[i]();
             total[i] += Relogio::now() - t0;
@@ -229,6 +245,9 @@ void BM_Repetidos(benchmark::State &state) {
     state.counters["ler_us"] = us[0];
     state.counters["parse_us"] = us[1];
     state.counters["razao"] = us[0] / us[1];
+    state.counters["us_0"] = us[2];
+    state.counters["us_100"] = us[3];
+    state.counters["us_2000"] = us[4];
     state.counters["por_grupo"] = ((us[4] - us[2]) / 2000.0) / ((us[3] - us[2]) / 100.0);
 }
 
