@@ -162,10 +162,12 @@ std::string foldIniName(std::string_view name) {
 void IniFile::Clear() {
     sections_.clear();
     index_.clear();
+    lastWrite_ = static_cast<std::size_t>(-1);
 }
 
 void IniFile::reindex() {
     index_.clear();
+    lastWrite_ = static_cast<std::size_t>(-1);
     for (std::size_t i = 0; i < sections_.size(); ++i)
         index_.emplace(foldIniName(sections_[i].name), i);
 }
@@ -205,7 +207,14 @@ IniFile::Entry IniFile::keyEntry(std::string name, std::string value) {
 }
 
 std::string IniFile::Text(std::string_view lineBreak) const {
+    std::size_t size = 0;
+    for (const Section &s : sections_) {
+        size += s.name.size() + 2 + 2 * lineBreak.size();
+        for (const Entry &e : s.entries)
+            size += e.name.size() + 1 + e.value.size() + lineBreak.size();
+    }
     std::string out;
+    out.reserve(size);
     for (const Section &s : sections_) {
         out += '[';
         out += s.name;
@@ -234,13 +243,19 @@ const IniFile::Section *IniFile::findSection(std::string_view name) const {
 }
 
 IniFile::Section &IniFile::sectionForWrite(std::string_view name) {
+    if (lastWrite_ < sections_.size() && name == lastWriteName_)
+        return sections_[lastWrite_];
     std::string folded = foldIniName(name);
     const auto it = index_.find(folded);
-    if (it != index_.end())
-        return sections_[it->second];
-    sections_.push_back({std::string(name), {}});
-    index_.emplace(std::move(folded), sections_.size() - 1);
-    return sections_.back();
+    if (it != index_.end()) {
+        lastWrite_ = it->second;
+    } else {
+        sections_.push_back({std::string(name), {}});
+        lastWrite_ = sections_.size() - 1;
+        index_.emplace(std::move(folded), lastWrite_);
+    }
+    lastWriteName_.assign(name);
+    return sections_[lastWrite_];
 }
 
 const IniFile::Entry *IniFile::findEntry(std::string_view section, std::string_view key) const {
@@ -321,13 +336,13 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Section &s = sectionForWrite(section);
-    const std::string folded = foldIniName(key);
+    std::string folded = foldIniName(key);
     for (Entry &e : s.entries)
         if (e.isKey && e.key == folded) {
-            e.value = std::string(value);
+            e.value.assign(value);
             return;
         }
-    s.entries.push_back(keyEntry(std::string(key), std::string(value)));
+    s.entries.push_back({std::string(key), std::move(folded), std::string(value), true});
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {

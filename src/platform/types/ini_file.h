@@ -116,6 +116,10 @@ private:
 
     std::vector<Section> sections_;
     std::unordered_map<std::string, std::size_t> index_; // folded name -> position
+    // The section of the last write, by its name as given: runs of writes
+    // to one section skip the lookup.
+    std::string lastWriteName_;
+    std::size_t lastWrite_ = static_cast<std::size_t>(-1);
 };
 
 // The integer reading of ReadInteger (bits 32) and ReadInt64 (bits 64): the

@@ -118,6 +118,10 @@ std::string TextOf(const xmlNode *node) {
     return text;
 }
 
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+
 // ---- canonical form
 
 // What Canonical XML sees of the document: the subtree of `subtree` (all of
@@ -142,30 +146,57 @@ int IsVisible(void *data, xmlNodePtr node, xmlNodePtr parent) {
 
 using libxml::OutputBufferPtr;
 
+// Output callbacks of libxml2 that append to a std::string: as written, or
+// with every line break written as its character reference.
+int AppendTo(void *context, const char *bytes, int size) {
+    static_cast<std::string *>(context)->append(bytes, static_cast<std::size_t>(size));
+    return size;
+}
+
+int AppendOneLine(void *context, const char *bytes, int size) {
+    auto &out = *static_cast<std::string *>(context);
+    const char *from = bytes;
+    const char *end = bytes + size;
+    for (const char *at = std::find_if(from, end, IsLineBreak); at != end;
+         at = std::find_if(from, end, IsLineBreak)) {
+        out.append(from, at);
+        out += *at == '\n' ? "&#10;" : "&#13;";
+        from = at + 1;
+    }
+    out.append(from, end);
+    return size;
+}
+
+int CloseNothing(void *) {
+    return 0;
+}
+
 // Canonical XML 1.0, inclusive, without comments, of a document subset: the
 // node with every namespace and xml: attribute in scope, as a verifier that
-// dereferences the node's Id sees it.
-std::string Canonicalize(xmlDoc *doc, const xmlNode *node, const xmlNode *excluded = nullptr) {
+// dereferences the node's Id sees it. Written straight into the result.
+std::string Canonicalize(xmlDoc *doc, const xmlNode *node, const xmlNode *excluded = nullptr,
+                         std::size_t sizeHint = 0) {
     if (xmlDocGetRootElement(doc) == nullptr)
         throw EOrvoDFeException(kMsgRoot);
     Selection selection;
     if (node != nullptr && node != xmlDocGetRootElement(doc))
         selection.subtree = node;
     selection.excluded = excluded;
-    OutputBufferPtr buffer(xmlAllocOutputBuffer(nullptr));
+    std::string out;
+    out.reserve(sizeHint);
+    OutputBufferPtr buffer(xmlOutputBufferCreateIO(AppendTo, CloseNothing, &out, nullptr));
     if (!buffer)
         throw EOrvoDFeException(kMsgSelect);
     const bool everything = selection.subtree == nullptr && selection.excluded == nullptr;
     int written =
         xmlC14NExecute(doc, everything ? nullptr : IsVisible, everything ? nullptr : &selection,
                        XML_C14N_1_0, nullptr, 0, buffer.get());
-    if (written < 0)
+    if (written < 0 || xmlOutputBufferFlush(buffer.get()) < 0)
         throw EOrvoDFeException(kMsgC14N);
-    const xmlChar *content = xmlOutputBufferGetContent(buffer.get());
-    std::size_t size = xmlOutputBufferGetSize(buffer.get());
-    if (content == nullptr || size == 0)
+    buffer.reset();
+    if (out.empty())
         throw EOrvoDFeException(kMsgC14N);
-    return std::string(reinterpret_cast<const char *>(content), size);
+    return out;
 }
 
 // The same canonical form for a small element (SignedInfo) without walking
@@ -216,10 +247,6 @@ xmlNode *ElementToCanonicalize(xmlDoc *doc, std::string_view element) {
 }
 
 // ---- text helpers
-
-bool IsLineBreak(char c) {
-    return c == '\r' || c == '\n';
-}
 
 std::string WithoutLineBreaks(std::string_view text) {
     if (std::none_of(text.begin(), text.end(), IsLineBreak))
@@ -300,31 +327,32 @@ DocPtr Parse(const std::string &xml, std::string &error) {
     return doc;
 }
 
-// One node serialised with the given save options.
-std::string SaveNode(xmlDoc *doc, xmlNode *node, int options) {
+// The signed document as one line, written once straight into the result:
+// the declaration (when asked for), then the top-level nodes without the
+// separators libxml2 puts between them. A line feed that reaches the output
+// can only come from a character reference in text (the input had its line
+// breaks removed), so it is written back as one.
+std::string SerializeOneLine(xmlDoc *doc, bool declaration, std::size_t sizeHint) {
     std::string out;
-    std::string error;
-    if (!libxml::Save(doc, node, options, out, error))
-        throw EOrvoDFeException(error);
-    return out;
-}
-
-// The signed document as one line: the declaration, then the top-level nodes
-// without the separators libxml2 puts between them. A line feed that reaches
-// the output can only come from a character reference in text (the input had
-// its line breaks removed), so it is written back as one.
-std::string SerializeOneLine(xmlDoc *doc) {
-    std::string out = kUtf8Declaration;
+    out.reserve(sizeHint);
+    if (declaration)
+        out = kUtf8Declaration;
     for (xmlNode *node = doc->children; node != nullptr; node = node->next) {
-        const std::string part = SaveNode(doc, node, XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL);
-        auto from = part.begin();
-        for (auto at = std::find_if(from, part.end(), IsLineBreak); at != part.end();
-             at = std::find_if(from, part.end(), IsLineBreak)) {
-            out.append(from, at);
-            out += *at == '\n' ? "&#10;" : "&#13;";
-            from = at + 1;
+        xmlResetLastError();
+        long written = -1;
+        {
+            libxml::SaveCtxtPtr ctxt(xmlSaveToIO(AppendOneLine, CloseNothing, &out, "UTF-8",
+                                                 XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
+            if (!ctxt)
+                throw EOrvoDFeException(
+                    libxml::LastErrorMessage("Não foi possível serializar o documento XML."));
+            written = xmlSaveTree(ctxt.get(), node);
+            if (written >= 0)
+                written = xmlSaveFlush(ctxt.get());
         }
-        out.append(from, part.end());
+        if (written < 0)
+            throw EOrvoDFeException(
+                libxml::LastErrorMessage("Não foi possível serializar o documento XML."));
     }
     return out;
 }
@@ -429,11 +457,15 @@ std::string CanonicalElement(const std::string &xml, const std::string &element)
 std::string Sign(const std::string &input, const SignRequest &request, SignCryptoPort &crypto) {
     QuietLibXmlErrors quiet;
     // Line breaks go before anything is digested: what is signed is exactly
-    // what is written.
-    std::string xml = WithoutLineBreaks(input);
-    const bool utf8 = DeclaredUtf8(xml);
+    // what is written. A text without them is used as it stands.
+    const bool semQuebras = std::none_of(input.begin(), input.end(), IsLineBreak);
+    std::string reescrito;
+    if (!semQuebras)
+        reescrito = WithoutLineBreaks(input);
+    const bool utf8 = DeclaredUtf8(semQuebras ? input : reescrito);
     if (!utf8)
-        xml = kUtf8Declaration + WithoutFirstDeclaration(std::move(xml));
+        reescrito = kUtf8Declaration + WithoutFirstDeclaration(semQuebras ? input : reescrito);
+    const std::string &xml = semQuebras && utf8 ? input : reescrito;
 
     const std::string uri = orvo::ExtrairIdReferencia(
         xml, request.docElement, request.idAttr.empty() ? "Id" : request.idAttr);
@@ -449,7 +481,8 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
     }
 
     const std::string canonical = Canonicalize(
-        doc.get(), uri.empty() ? nullptr : ElementToCanonicalize(doc.get(), request.infElement));
+        doc.get(), uri.empty() ? nullptr : ElementToCanonicalize(doc.get(), request.infElement),
+        nullptr, xml.size());
 
     const std::string templateText =
         "<a>" +
@@ -494,10 +527,8 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
         throw EOrvoDFeException("Node X509Certificate não encontrado");
     SetText(doc.get(), certificate, crypto.CertificateBase64());
 
-    std::string out = SerializeOneLine(doc.get());
-    if (!utf8)
-        out = WithoutFirstDeclaration(std::move(out));
-    return out;
+    // Room for the text and the Signature block with its certificate.
+    return SerializeOneLine(doc.get(), utf8, xml.size() + 4096);
 }
 
 bool Verify(const std::string &xml, std::string &msgErro, const std::string &infElement,

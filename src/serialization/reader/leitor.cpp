@@ -8,6 +8,7 @@
 #include "platform/util/xml_text.h"
 #include "serialization/field_values.h"
 
+#include <cstring>
 #include <iterator>
 #include <sstream>
 
@@ -67,15 +68,85 @@ std::string linhasComCRLF(std::string_view texto) {
     return out;
 }
 
-// Part of `texto` up to the end of the first closing tag "</fim>", or of
-// "</fim:" when that does not occur; npos when neither occurs.
-std::size_t fimDoFechamento(std::string_view texto, const std::string &fim, std::size_t de) {
-    for (const std::string &f : {"</" + fim + ">", "</" + fim + ":"}) {
-        const std::size_t p = texto.find(f, de);
-        if (p != std::string_view::npos)
-            return p + f.size();
+// The text without the blanks (control characters and spaces) at its ends.
+std::string_view semBrancos(std::string_view texto) {
+    while (!texto.empty() && static_cast<unsigned char>(texto.front()) <= 0x20)
+        texto.remove_prefix(1);
+    while (!texto.empty() && static_cast<unsigned char>(texto.back()) <= 0x20)
+        texto.remove_suffix(1);
+    return texto;
+}
+
+// Position of `sub` in `texto` from `de`, as std::string_view::find.
+std::size_t acha(std::string_view texto, std::string_view sub, std::size_t de = 0) {
+    if (de > texto.size())
+        return std::string_view::npos;
+    if (sub.empty())
+        return de;
+    if (texto.size() - de < sub.size())
+        return std::string_view::npos;
+    const void *p = memmem(texto.data() + de, texto.size() - de, sub.data(), sub.size());
+    return p == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char *>(p) - texto.data());
+}
+
+char maiuscula(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool iguaisSemCaixa(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && maiuscula(a[i]) != maiuscula(b[i]))
+            return false;
+    return true;
+}
+
+// 1-based position of `sub` in `texto` with ASCII letters compared without
+// regard to case; 0 when absent.
+std::size_t posSemCaixa(std::string_view sub, std::string_view texto) {
+    if (sub.empty() || sub.size() > texto.size())
+        return 0;
+    const char primeira = sub.front();
+    const std::size_t ultimo = texto.size() - sub.size();
+    if (maiuscula(primeira) == primeira && !(primeira >= 'A' && primeira <= 'Z')) {
+        // Not a letter: only its own byte matches, so memchr finds the candidates.
+        for (std::size_t i = 0; i <= ultimo;) {
+            const void *p = std::memchr(texto.data() + i, primeira, ultimo + 1 - i);
+            if (p == nullptr)
+                return 0;
+            i = static_cast<std::size_t>(static_cast<const char *>(p) - texto.data());
+            if (iguaisSemCaixa(sub.substr(1), texto.substr(i + 1, sub.size() - 1)))
+                return i + 1;
+            ++i;
+        }
+        return 0;
     }
-    return std::string_view::npos;
+    for (std::size_t i = 0; i <= ultimo; ++i)
+        if (iguaisSemCaixa(sub, texto.substr(i, sub.size())))
+            return i + 1;
+    return 0;
+}
+
+// End of the first closing tag "</fim>" from `de`, or of the first "</fim:"
+// when no "</fim>" follows; npos when neither occurs. One pass over the text.
+std::size_t fimDoFechamento(std::string_view texto, std::string_view fim, std::size_t de) {
+    std::string fecha;
+    fecha.reserve(fim.size() + 2);
+    fecha.append("</").append(fim);
+    std::size_t comDoisPontos = std::string_view::npos;
+    for (std::size_t p = acha(texto, fecha, de); p != std::string_view::npos;
+         p = acha(texto, fecha, p + 1)) {
+        const std::size_t depois = p + fecha.size();
+        if (depois >= texto.size())
+            break;
+        if (texto[depois] == '>')
+            return depois + 1;
+        if (texto[depois] == ':' && comDoisPontos == std::string_view::npos)
+            comDoisPontos = depois + 1;
+    }
+    return comDoisPontos;
 }
 
 [[noreturn]] void conteudoInvalido(const std::string &tag, const std::string &conteudo) {
@@ -170,53 +241,171 @@ bool TLeitor::CarregarArquivo(std::istream &Stream) {
 }
 
 std::string TLeitor::rExtrai(int nivel, std::string TagInicio, std::string TagFim, int item) {
-    if (nivel < 1 || nivel > 10)
-        throw EArgumentOutOfRange("Índice fora dos limites (" + std::to_string(nivel) + ")");
-    TagInicio = trim(TagInicio);
-    TagFim = trim(TagFim);
-    FNivel[0] = Arquivo;
-    if (TagFim.empty())
-        TagFim = TagInicio;
-    std::string texto = FNivel[static_cast<std::size_t>(nivel - 1)];
-    Grupo.clear();
-
-    const std::string fechamento = "</" + TagFim + ">";
-    for (int i = 1; i < item; ++i) {
-        const std::size_t p = texto.find(fechamento);
-        texto = p == std::string::npos ? std::string() : texto.substr(p + fechamento.size());
-    }
-    const std::size_t corte = fimDoFechamento(texto, TagFim, 0);
-    if (corte != std::string::npos)
-        texto.resize(corte);
-
-    std::size_t inicio = std::string::npos;
-    for (const std::string &abre :
-         {"<" + TagInicio + ">", "<" + TagInicio + " ", "<" + TagInicio + ":"}) {
-        inicio = texto.find(abre);
-        if (inicio != std::string::npos)
-            break;
-    }
-    if (inicio == std::string::npos)
+    if (!extrai(nivel, trim(TagInicio), trim(TagFim), item, false))
         return {};
-    const std::size_t fim = fimDoFechamento(texto, TagFim, inicio);
-    if (fim == std::string::npos)
-        return {};
-    Grupo = trimRight(std::string_view(texto).substr(inicio, fim - inicio));
-    FNivel[static_cast<std::size_t>(nivel)] = Grupo;
     return Grupo;
 }
 
-ValorCampo TLeitor::rCampo(TpcnTipoCampo Tipo, std::string TAG, std::string TAGparada) {
-    TAG = upperAscii(trim(TAG));
-    TAGparada = upperAscii(trim(TAGparada));
-    const std::string grupo = upperAscii(Grupo);
-    const std::string abre = "<" + TAG + ">";
-    const std::string fecha = "</" + TAG + ">";
+void TLeitor::TrocarArquivo(std::string texto) {
+    Arquivo = std::move(texto);
+    ++FGeracaoArquivo;
+}
 
-    const std::size_t s = pos(abre, grupo);
-    std::size_t e = pos(fecha, grupo);
+bool TLeitor::extrai(int nivel, std::string_view tagInicio, std::string_view tagFim, int item,
+                     bool arquivoFixo) {
+    if (nivel < 1 || nivel > 10)
+        throw EArgumentOutOfRange("Índice fora dos limites (" + std::to_string(nivel) + ")");
+    if (tagFim.empty())
+        tagFim = tagInicio;
+    const auto slot = static_cast<std::size_t>(nivel);
+    const std::string_view pai = nivel == 1 ? std::string_view(Arquivo) : FNivel[slot - 1];
+    Grupo.clear();
+
+    // The item-th group starts after the closings of the ones before it. A
+    // walk in order goes on from where the previous step stopped, as long
+    // as the parent text is the same one.
+    std::string fechamento;
+    fechamento.reserve(tagFim.size() + 3);
+    fechamento.append("</").append(tagFim).append(">");
+    const bool lembra = nivel > 1 || arquivoFixo;
+    const std::uint64_t geracao = nivel == 1 ? FGeracaoArquivo : FGeracao[slot - 1];
+    std::size_t inicioResto = 0;
+    int pulados = 0;
+    Salto *salto = nullptr;
+    if (lembra && item > 1) {
+        for (Salto &s : FSaltos[slot])
+            if (s.tagFim == tagFim)
+                salto = &s;
+        if (salto == nullptr) {
+            FSaltos[slot].push_back({std::string(tagFim)});
+            salto = &FSaltos[slot].back();
+        } else if (salto->geracao == geracao && salto->dados == pai.data() &&
+                   salto->tamanho == pai.size() && salto->item < item) {
+            pulados = salto->item;
+            inicioResto = salto->offset;
+        }
+    }
+    for (; pulados < item - 1 && inicioResto <= pai.size(); ++pulados) {
+        const std::size_t p = acha(pai, fechamento, inicioResto);
+        inicioResto = p == std::string_view::npos ? pai.size() + 1 : p + fechamento.size();
+    }
+    if (salto != nullptr)
+        *salto = {std::string(tagFim), geracao, pai.data(), pai.size(), pulados, inicioResto};
+    std::string_view texto =
+        inicioResto > pai.size() ? std::string_view() : pai.substr(inicioResto);
+
+    if (lembra && ausente(slot - 1, pai, geracao, tagFim))
+        return false;
+    const std::size_t corte = fimDoFechamento(texto, tagFim, 0);
+    if (corte == std::string_view::npos)
+        return false; // without a closing tag there is no group
+    texto = texto.substr(0, corte);
+
+    std::size_t inicio = std::string_view::npos;
+    std::string abre;
+    abre.reserve(tagInicio.size() + 2);
+    abre += '<';
+    abre += tagInicio;
+    abre += '>';
+    for (const char depois : {'>', ' ', ':'}) {
+        abre.back() = depois;
+        inicio = acha(texto, abre);
+        if (inicio != std::string_view::npos)
+            break;
+    }
+    if (inicio == std::string_view::npos)
+        return false;
+    const std::size_t fim = fimDoFechamento(texto, tagFim, inicio);
+    if (fim == std::string_view::npos)
+        return false;
+    std::string_view grupo = texto.substr(inicio, fim - inicio);
+    while (!grupo.empty() && static_cast<unsigned char>(grupo.back()) <= 0x20)
+        grupo.remove_suffix(1);
+    // The slot first: Grupo may be its parent's text no longer.
+    FNivel[slot].assign(grupo);
+    ++FGeracao[slot];
+    Grupo = FNivel[slot];
+    return true;
+}
+
+bool TLeitor::ausente(std::size_t pai, std::string_view texto, std::uint64_t geracao,
+                      std::string_view tagFim) {
+    // Small texts are searched as they are.
+    if (texto.size() < 2048 || tagFim.find_first_of(">:") != std::string_view::npos)
+        return false;
+    Fechamentos &f = FFechamentos[pai];
+    if (f.geracao != geracao || f.dados != texto.data() || f.tamanho != texto.size()) {
+        f.geracao = geracao;
+        f.dados = texto.data();
+        f.tamanho = texto.size();
+        f.nomes.clear();
+        for (std::size_t p = acha(texto, "</"); p != std::string_view::npos;
+             p = acha(texto, "</", p + 2)) {
+            const std::size_t fim = texto.find_first_of(">:", p + 2);
+            if (fim == std::string_view::npos)
+                break;
+            f.nomes.insert(texto.substr(p + 2, fim - p - 2));
+        }
+    }
+    return !f.nomes.contains(tagFim);
+}
+
+std::pair<std::size_t, std::size_t> TLeitor::posicoesDoCampo(std::string_view tag) {
+    std::string abre, fecha;
+    abre.reserve(tag.size() + 2);
+    fecha.reserve(tag.size() + 3);
+    abre.append("<").append(tag).append(">");
+    fecha.append("</").append(tag).append(">");
+    const bool indexavel =
+        !tag.empty() && tag.front() != '/' && tag.find_first_of("<>") == std::string_view::npos;
+    if (!indexavel)
+        return {posSemCaixa(abre, Grupo), posSemCaixa(fecha, Grupo)};
+
+    IndiceCampos &ix = FIndice;
+    if (ix.grupo != Grupo) {
+        ix.grupo = Grupo;
+        ix.consultas = 0;
+        ix.pronto = false;
+    }
+    // A few reads search the text; more of them index its tags once.
+    if (!ix.pronto && ++ix.consultas <= 3)
+        return {posSemCaixa(abre, Grupo), posSemCaixa(fecha, Grupo)};
+    if (!ix.pronto) {
+        ix.abre.clear();
+        ix.fecha.clear();
+        const std::string_view g = ix.grupo;
+        for (std::size_t p = g.find('<'); p != std::string_view::npos; p = g.find('<', p + 1)) {
+            const std::size_t q = g.find('>', p + 1);
+            if (q == std::string_view::npos)
+                break;
+            const std::string_view nome = g.substr(p + 1, q - p - 1);
+            if (!nome.empty() && nome.front() == '/')
+                ix.fecha.emplace(upperAscii(nome.substr(1)), p + 1);
+            else
+                ix.abre.emplace(upperAscii(nome), p + 1);
+        }
+        ix.pronto = true;
+    }
+    const std::string chave = upperAscii(tag);
+    const auto a = ix.abre.find(chave);
+    const auto f = ix.fecha.find(chave);
+    return {a == ix.abre.end() ? 0 : a->second, f == ix.fecha.end() ? 0 : f->second};
+}
+
+ValorCampo TLeitor::rCampo(TpcnTipoCampo Tipo, std::string TAG, std::string TAGparada) {
+    return campo(Tipo, TAG, TAGparada);
+}
+
+ValorCampo TLeitor::campo(TpcnTipoCampo Tipo, std::string_view tagDada,
+                          std::string_view paradaDada) {
+    const std::string TAG = upperAscii(trim(tagDada));
+    const std::string TAGparada = upperAscii(trim(paradaDada));
+    const std::size_t tamanhoAbre = TAG.size() + 2;
+
+    const auto [s, f] = posicoesDoCampo(TAG);
+    std::size_t e = f;
     if (!TAGparada.empty()) {
-        e = pos("<" + TAGparada + ">", grupo);
+        e = posicoesDoCampo(TAGparada).first;
         if (e == 0)
             e = s;
     }
@@ -225,13 +414,13 @@ ValorCampo TLeitor::rCampo(TpcnTipoCampo Tipo, std::string TAG, std::string TAGp
     if (e >= s) {
         std::size_t inicio = 0; // 1-based first character of the content
         if (s > 0) {
-            inicio = s + abre.size();
+            inicio = s + tamanhoAbre;
         } else if (e > 1) {
-            const std::size_t ultimo = grupo.rfind('>', e - 2);
+            const std::size_t ultimo = Grupo.rfind('>', e - 2);
             if (ultimo != std::string::npos)
                 inicio = ultimo + 2;
         }
-        const std::size_t fim = pos(fecha, grupo);
+        const std::size_t fim = f;
         if (inicio > 0 && fim >= inicio)
             conteudo = trim(copia(Grupo, inicio, fim - inicio));
     }
@@ -363,15 +552,16 @@ std::string TLeitor::rAtributo(std::string Atributo, std::string Tag) {
     if (p == 0)
         return {};
 
-    const std::string resto = trim(std::string_view(Grupo).substr(p - 1 + Atributo.size()));
+    const std::string_view resto =
+        semBrancos(std::string_view(Grupo).substr(p - 1 + Atributo.size()));
     const std::size_t aspas = resto.find_first_of("\"'");
-    if (aspas == std::string::npos)
+    if (aspas == std::string_view::npos)
         return {};
-    const std::string depois = trim(std::string_view(resto).substr(aspas + 1));
+    const std::string_view depois = semBrancos(resto.substr(aspas + 1));
     const std::size_t fecha = depois.find(resto[aspas]);
-    if (fecha == std::string::npos || fecha == 0)
+    if (fecha == std::string_view::npos || fecha == 0)
         return {};
-    std::string valor = depois.substr(0, fecha);
+    std::string valor(depois.substr(0, fecha));
 
     if (const std::size_t cdata = valor.find("<![CDATA["); cdata != std::string::npos) {
         valor.erase(cdata, 9);
@@ -408,7 +598,7 @@ void TLeitor::GroupRestore(bool ARemoveLast) {
 const std::string &TLeitor::Nivel(int nivel) const {
     if (nivel < 0 || nivel > 10)
         throw EArgumentOutOfRange("Índice fora dos limites (" + std::to_string(nivel) + ")");
-    return FNivel[static_cast<std::size_t>(nivel)];
+    return nivel == 0 ? Arquivo : FNivel[static_cast<std::size_t>(nivel)];
 }
 
 } // namespace orvo

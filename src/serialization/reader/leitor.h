@@ -3,19 +3,28 @@
 // keeps the document as one text, cuts groups out of it by start and end tag
 // (a repeated group by its position among its namesakes) and reads typed
 // field and attribute values out of the current group. Nothing is parsed
-// ahead: every call scans the texts again.
+// ahead: the texts are searched in place, without copies; a walk through
+// repeated groups in order goes on from where the previous one ended, and a
+// group read field by field is indexed once.
 
 #include "model/codes/dfe_codes.h"
 #include "serialization/writer/valor_campo.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <istream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace orvo {
+
+namespace nfereader {
+class Campos;
+}
 
 class TLeitor {
 public:
@@ -57,10 +66,61 @@ public:
     // when nothing is stored.
     void GroupRestore(bool ARemoveLast = true);
 
-    // Level slots 0 to 10 as last set by rExtrai.
+    // Level slots 1 to 10 as last set by rExtrai; level 0 is Arquivo.
     const std::string &Nivel(int nivel) const;
 
 private:
+    friend class nfereader::Campos;
+
+    // rExtrai without the copy of the result; true when found. With
+    // `arquivoFixo` the caller vouches that Arquivo changes only through
+    // TrocarArquivo, so that a walk through repeated groups of level 1 may
+    // go on from the previous one.
+    bool extrai(int nivel, std::string_view tagInicio, std::string_view tagFim, int item,
+                bool arquivoFixo);
+    ValorCampo campo(TpcnTipoCampo tipo, std::string_view tag, std::string_view parada);
+    void TrocarArquivo(std::string texto);
+    // 1-based positions in Grupo of the first "<tag>" and "</tag>" (letter
+    // case ignored); 0 when absent.
+    std::pair<std::size_t, std::size_t> posicoesDoCampo(std::string_view tag);
+
+    // Where the previous walk through the groups `tagFim` of one parent
+    // ended: `item` closings skipped, the rest starting at `offset`.
+    struct Salto {
+        std::string tagFim;
+        std::uint64_t geracao = 0; // of the parent text
+        const char *dados = nullptr;
+        std::size_t tamanho = 0;
+        int item = 0;
+        std::size_t offset = 0;
+    };
+    std::array<std::vector<Salto>, 11> FSaltos;
+
+    // The names of the closing tags of a large parent text, so that a group
+    // it lacks costs no pass over it.
+    struct Fechamentos {
+        std::uint64_t geracao = 0;
+        const char *dados = nullptr;
+        std::size_t tamanho = 0;
+        std::unordered_set<std::string_view> nomes; // views into the parent text
+    };
+    std::array<Fechamentos, 10> FFechamentos;
+    bool ausente(std::size_t pai, std::string_view texto, std::uint64_t geracao,
+                 std::string_view tagFim);
+    std::array<std::uint64_t, 11> FGeracao{}; // bumped whenever a level slot changes
+    std::uint64_t FGeracaoArquivo = 1;
+
+    // Start and end tags of the group that rCampo searches, by name folded
+    // to upper case, built on demand for a group read field by field.
+    struct IndiceCampos {
+        std::string grupo; // the text indexed
+        int consultas = 0;
+        bool pronto = false;
+        std::unordered_map<std::string, std::size_t> abre;
+        std::unordered_map<std::string, std::size_t> fecha;
+    };
+    IndiceCampos FIndice;
+
     std::array<std::string, 11> FNivel;
     std::vector<std::string> FGroup;
 };

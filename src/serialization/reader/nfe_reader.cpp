@@ -59,19 +59,26 @@ Currency moedaArredondada(double valor) {
 }
 
 bool Campos::grupo(int nivel, std::string_view tag, int item) {
-    return !l_.rExtrai(nivel, std::string(tag), "", item).empty();
+    return l_.extrai(nivel, trim(tag), "", item, true);
+}
+
+std::string Campos::cnpjcpf() {
+    std::string texto = l_.campo(TpcnTipoCampo::tcStr, "CNPJ", {}).AsString();
+    if (trim(texto).empty())
+        texto = l_.campo(TpcnTipoCampo::tcStr, "CPF", {}).AsString();
+    return texto;
 }
 
 std::string Campos::texto(std::string_view tag) {
-    return l_.rCampo(TpcnTipoCampo::tcStr, std::string(tag)).AsString();
+    return l_.campo(TpcnTipoCampo::tcStr, tag, {}).AsString();
 }
 
 std::string Campos::bruto(std::string_view tag) {
-    return l_.rCampo(TpcnTipoCampo::tcEsp, std::string(tag)).AsString();
+    return l_.campo(TpcnTipoCampo::tcEsp, tag, {}).AsString();
 }
 
 int Campos::inteiro(std::string_view tag) {
-    return l_.rCampo(TpcnTipoCampo::tcInt, std::string(tag)).AsInteger();
+    return l_.campo(TpcnTipoCampo::tcInt, tag, {}).AsInteger();
 }
 
 std::string Campos::inteiroTexto(std::string_view tag) {
@@ -79,19 +86,19 @@ std::string Campos::inteiroTexto(std::string_view tag) {
 }
 
 double Campos::decimal(std::string_view tag) {
-    return l_.rCampo(TpcnTipoCampo::tcDe4, std::string(tag)).AsDouble();
+    return l_.campo(TpcnTipoCampo::tcDe4, tag, {}).AsDouble();
 }
 
 TDateTime Campos::data(std::string_view tag) {
-    return l_.rCampo(TpcnTipoCampo::tcDat, std::string(tag)).AsDateTime();
+    return l_.campo(TpcnTipoCampo::tcDat, tag, {}).AsDateTime();
 }
 
 TDateTime Campos::dataHora(std::string_view tag) {
-    return l_.rCampo(TpcnTipoCampo::tcDatHor, std::string(tag)).AsDateTime();
+    return l_.campo(TpcnTipoCampo::tcDatHor, tag, {}).AsDateTime();
 }
 
 TDateTime Campos::hora(std::string_view tag) {
-    return l_.rCampo(TpcnTipoCampo::tcHor, std::string(tag)).AsDateTime();
+    return l_.campo(TpcnTipoCampo::tcHor, tag, {}).AsDateTime();
 }
 
 namespace {
@@ -490,11 +497,11 @@ std::optional<Partes> separarPartes(const std::string &arquivo) {
 
 bool TNFeR::LerXml() {
     // The parts are read by a reader of their own: Leitor keeps its text.
-    const std::optional<Partes> partes = separarPartes(Leitor.Arquivo);
+    std::optional<Partes> partes = separarPartes(Leitor.Arquivo);
     TLeitor parte;
     parte.FloatIsIntString = Leitor.FloatIsIntString;
     if (partes)
-        parte.Arquivo = partes->infNFe;
+        parte.Arquivo = std::move(partes->infNFe);
     TLeitor &leitor = partes ? parte : Leitor;
     nfereader::Campos c(leitor);
     leitor.Grupo = leitor.Arquivo;
@@ -513,14 +520,14 @@ bool TNFeR::LerXml() {
 
     // Without parts the whole text serves every read, as it always did.
     if (partes)
-        parte.Arquivo = partes->assinatura;
+        c.trocarTexto(std::move(partes->assinatura));
     nfereader::lerAssinatura(c, NFe->signature);
     NFe->signature.prefixo = partes ? partes->prefixo : std::string();
     if (partes)
-        parte.Arquivo = partes->supl;
+        c.trocarTexto(std::move(partes->supl));
     nfereader::lerSupl(c, NFe->infNFeSupl);
     if (partes)
-        parte.Arquivo = partes->protocolo;
+        c.trocarTexto(std::move(partes->protocolo));
     nfereader::lerProtocolo(c, NFe->procNFe);
     return true;
 }

@@ -18,7 +18,11 @@ Currency moedaArredondada(double valor);
 
 class Campos {
 public:
-    explicit Campos(TLeitor &leitor) : l_(leitor) {}
+    // The reader's text changes only through trocarTexto while this lives.
+    explicit Campos(TLeitor &leitor) : l_(leitor) { ++l_.FGeracaoArquivo; }
+
+    // Puts `texto` in place of the reader's text.
+    void trocarTexto(std::string texto) { l_.TrocarArquivo(std::move(texto)); }
 
     // Cuts a group (see TLeitor::rExtrai); true when it was found.
     bool grupo(int nivel, std::string_view tag, int item = 1);
@@ -37,7 +41,7 @@ public:
     TDateTime data(std::string_view tag);     // YYYY-MM-DD
     TDateTime dataHora(std::string_view tag); // YYYY-MM-DDThh:nn:ss, zone ignored
     TDateTime hora(std::string_view tag);     // hh:nn:ss
-    std::string cnpjcpf() { return l_.rCampoCNPJCPF(); }
+    std::string cnpjcpf();
     std::string atributo(std::string_view nome) { return l_.rAtributo(std::string(nome)); }
 
     // The member that the code-pair conversion gives for the text; an

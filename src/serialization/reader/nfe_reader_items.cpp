@@ -456,15 +456,15 @@ NumeroItem numeroDoItem(std::string_view item) {
 void lerItens(Campos &c, TNFe &nfe) {
     TLeitor &leitor = c.leitor();
     nfe.Det.Clear();
-    const std::string documento = leitor.Arquivo;
+    const std::string_view texto = leitor.Arquivo;
 
     // Every item is read from its own short text, without CR LF pairs.
-    const std::size_t inicio = documento.find(InicioItem);
-    const std::size_t total = documento.find("<total");
+    const std::size_t inicio = texto.find(InicioItem);
+    const std::size_t total = texto.find("<total");
     if (inicio == std::string::npos || total == std::string::npos || total < inicio)
         return;
-    const std::string itens =
-        replaceAll(std::string_view(documento).substr(inicio, total - inicio), "\r\n", "");
+    const std::string itens = replaceAll(texto.substr(inicio, total - inicio), "\r\n", "");
+    std::string documento = std::move(leitor.Arquivo);
 
     std::size_t de = 0;
     while (true) {
@@ -477,7 +477,10 @@ void lerItens(Campos &c, TNFe &nfe) {
         de = fim + 6;
         const std::string_view item = std::string_view(itens).substr(p, de - p);
 
-        leitor.Arquivo = "Item " + std::string(item);
+        std::string texto;
+        texto.reserve(item.size() + 5);
+        texto.append("Item ").append(item);
+        c.trocarTexto(std::move(texto));
         const NumeroItem numero = numeroDoItem(item);
         const int nItem = parseInt(numero.texto);
         leitor.rExtrai(1, "det nItem=" + std::string(1, numero.aspas) + numero.texto + numero.aspas,
@@ -489,7 +492,7 @@ void lerItens(Campos &c, TNFe &nfe) {
         lerProd(c, det.Prod, nfe.infNFe.Versao);
         lerImposto(c, det, nfe.Ide.tpNF);
     }
-    leitor.Arquivo = documento;
+    c.trocarTexto(std::move(documento));
 }
 
 } // namespace orvo::nfereader

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -191,6 +193,38 @@ TEST(IniFile, EraseSectionAndDeleteKey) {
     ini.DeleteKey("Nada", "x"); // absent: nothing happens
     ini.EraseSection("Nada");
     EXPECT_EQ(ini.Text(), "[A]\na=1\n\n[C]\n\n[B]\nb=new\n\n");
+}
+
+// Runs of writes to one section skip its lookup; whatever changed the
+// sections in between, a write still lands in the section of its name.
+TEST(IniFile, WritesAfterTheSectionsChangedLandInTheirSection) {
+    struct Caso {
+        const char *nome;
+        std::function<void(IniFile &)> entre; // runs between two writes to [A]
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"section erased", [](IniFile &i) { i.EraseSection("A"); }, "[B]\nb=1\n\n[A]\nk2=2\n\n"},
+        {"earlier section erased",
+         [](IniFile &i) {
+             i.WriteString("C", "c", "1");
+             i.WriteString("A", "k", "1");
+             i.EraseSection("B");
+         },
+         "[A]\nk=1\nk2=2\n\n[C]\nc=1\n\n"},
+        {"cleared", [](IniFile &i) { i.Clear(); }, "[A]\nk2=2\n\n"},
+        {"loaded", [](IniFile &i) { i.LoadFromText("[Z]\nz=0\n[A]\nk=5\n"); },
+         "[Z]\nz=0\n\n[A]\nk=5\nk2=2\n\n"},
+        {"same section in other letters", [](IniFile &i) { i.WriteString("a", "K", "3"); },
+         "[B]\nb=1\n\n[A]\nk=3\nk2=2\n\n"},
+    };
+    for (const Caso &c : casos) {
+        IniFile ini("[B]\nb=1\n");
+        ini.WriteString("A", "k", "1");
+        c.entre(ini);
+        ini.WriteString("A", "k2", "2");
+        EXPECT_EQ(ini.Text(), c.esperado) << c.nome;
+    }
 }
 
 TEST(IniFile, LineEndsAndEncodings) {

@@ -258,6 +258,46 @@ TEST(TLeitorExtrai, NestedLevelsAndAttributedStartTags) {
     EXPECT_DOUBLE_EQ(l.rCampo(tcDe2, "vPag").AsDouble(), 5.0);
 }
 
+// A walk through repeated groups goes on from the previous step only while
+// the parent text is the same: a new parent of the same length, an Arquivo
+// rewritten in place, a step back or a group whose fields were indexed and
+// then replaced must all be read afresh.
+TEST(TLeitorExtrai, WalksAndFieldReadsFollowEveryChangeOfTheirText) {
+    TLeitor l;
+    // Two parents of the same length whose v groups sit at other places.
+    l.Arquivo = "<r><p><v>1</v><v>2</v><v>3</v></p><p><x>1</x><v>7</v><v>8</v></p></r>";
+    auto valores = [&l](int nivel) {
+        std::string lidos;
+        for (int i = 1; !l.rExtrai(nivel, "v", "", i).empty(); ++i)
+            lidos += l.rCampo(tcStr, "V").AsString();
+        return lidos;
+    };
+    ASSERT_NE(l.rExtrai(1, "p"), "");
+    EXPECT_EQ(valores(2), "123");
+    EXPECT_EQ(l.rExtrai(2, "v", "", 2), "<v>2</v>");
+    ASSERT_NE(l.rExtrai(1, "p", "", 2), "");
+    EXPECT_EQ(l.rExtrai(2, "v", "", 2), "<v>8</v>");
+    EXPECT_EQ(l.rExtrai(2, "v", "", 1), "<v>7</v>"); // a step back
+    EXPECT_EQ(valores(2), "78");
+
+    // Level 1 walks Arquivo, which the caller may rewrite in place.
+    l.Arquivo = "<v>1</v><v>2</v><v>3</v>";
+    EXPECT_EQ(l.rExtrai(1, "v", "", 2), "<v>2</v>");
+    l.Arquivo.replace(1, 1, "x").replace(6, 1, "x");
+    EXPECT_EQ(l.rExtrai(1, "v", "", 2), "<v>3</v>");
+    EXPECT_EQ(valores(1), "23");
+
+    // Many reads of one group, then the group changed behind the reader's back.
+    l.Grupo = "<a>1</a><b>2</b><c>3</c><d>4</d><e>5</e>";
+    for (const char *tag : {"a", "b", "c", "d", "E"})
+        EXPECT_FALSE(l.rCampo(tcStr, tag).AsString().empty()) << tag;
+    l.Grupo[3] = '9';
+    l.Grupo.replace(8, 8, "<B>x</B>");
+    EXPECT_EQ(l.rCampo(tcStr, "a").AsString(), "9");
+    EXPECT_EQ(l.rCampo(tcStr, "b").AsString(), "x");
+    EXPECT_EQ(l.rCampo(tcStr, "f").AsString(), "");
+}
+
 TEST(TLeitorExtrai, LevelOutsideOneToTenIsRefused) {
     TLeitor l;
     l.Arquivo = "<a>1</a>";
