@@ -6,8 +6,10 @@
 #include "platform/exceptions.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/strings.h"
+#include "printing/nfce/danfce_fortes.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace orvo {
 
@@ -84,7 +86,10 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
         const ConfiguracaoPrograma programa =
             LerConfiguracaoPrograma(pastas.dados / kArquivoConfiguracaoPrograma);
         HostVisualizador host(erros);
-        TProcessoNFe motor(host);
+        // The receipt component itself: the viewer prints NFC-e receipts too.
+        EngineParts partes;
+        partes.impressoraNFCe = std::make_unique<TOrvoNFeDANFCeFortes>();
+        TProcessoNFe motor(host, std::move(partes));
         EngineSettings configuracao;
         configuracao.pastas = pastas;
         configuracao.ImprimirEmPDF = programa.ImprimirEmPDF;
