@@ -28,18 +28,23 @@ CHAVE_NFCE=$(valor "$ENVIADOS/nfce.ini" ChaveAcesso id)
 
 NFE="$ENVIADOS/$CHAVE-nfe.xml"
 xmllint --noout --schema "$ROOT/schemas/procNFe_v4.00.xsd" "$NFE" || falha "procNFe fora do schema"
-xmlsec1 --verify --id-attr:Id infNFe "$NFE" >/dev/null 2>&1 || falha "assinatura da NF-e"
+xmlsec1 --verify --trusted-pem "$SAIDA/simulador/pki/ca.pem" --id-attr:Id infNFe "$NFE" \
+    >/dev/null 2>&1 || falha "assinatura da NF-e"
 
 grupos=$(echo "$CHAVE" | sed 's/\(....\)/\1 /g; s/ $//')
-pdftotext -layout "$SAIDA/pdf/danfe-nfe.pdf" - | grep -qF "$grupos" || falha "chave no DANFE"
+# (outputs are read whole before grep: grep -q would end the pipe early)
+TEXTO=$(pdftotext -layout "$SAIDA/pdf/danfe-nfe.pdf" -)
+grep -qF "$grupos" <<<"$TEXTO" || falha "chave no DANFE"
 pdftoppm -r 300 -f 1 -l 1 -gray -png "$SAIDA/pdf/danfe-nfe.pdf" "$TMP/danfe"
-zbarimg -q --raw -Scode128.enable "$TMP"/danfe*.png | grep -qx "$CHAVE" || falha "código de barras do DANFE"
+BARRAS=$(zbarimg -q --raw "$TMP"/danfe*.png || true)
+grep -qx "$CHAVE" <<<"$BARRAS" || falha "código de barras do DANFE: $BARRAS"
 
 QR=$(sed -n 's:.*<qrCode>\(.*\)</qrCode>.*:\1:p' "$ENVIADOS/$CHAVE_NFCE-nfe.xml" |
     sed 's/<!\[CDATA\[//; s/\]\]>//; s/&amp;/\&/g')
 [ -n "$QR" ] || falha "qrCode da NFC-e"
 pdftoppm -r 300 -gray -png "$SAIDA/pdf/cupom-nfce.pdf" "$TMP/cupom"
-zbarimg -q --raw -Sqrcode.enable "$TMP"/cupom*.png | grep -qxF "$QR" || falha "QR code do cupom"
+LIDO=$(zbarimg -q --raw "$TMP"/cupom*.png || true)
+grep -qxF "$QR" <<<"$LIDO" || falha "QR code do cupom: $LIDO"
 [ -s "$SAIDA/pdf/cancelamento-nfe.pdf" ] || falha "PDF do cancelamento"
 
 # A second run does the same.
