@@ -1,0 +1,27 @@
+// orvo-danfe: the DANFE viewer (see app/viewer/visualizador_danfe.h).
+
+#include "app/engine/engine_settings.h"
+#include "app/forms/user_dialogs.h"
+#include "app/viewer/visualizador_danfe.h"
+#include "platform/util/files.h"
+
+#include <QApplication>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char **argv) {
+    const std::vector<std::string> argumentos(argv, argv + argc);
+    QApplication aplicacao(argc, argv);
+    QApplication::setApplicationName("orvo-danfe");
+    orvo::ProgramFolders pastas;
+    try {
+        pastas = orvo::ResolverPastas(orvo::programFolder());
+    } catch (const std::exception &e) {
+        std::cerr << e.what() << std::endl;
+        return 1;
+    }
+    return orvo::ExecutarVisualizadorDANFE(argumentos, pastas, orvo::TemTela(), std::cout,
+                                           std::cerr);
+}

@@ -1,0 +1,135 @@
+#include "app/viewer/visualizador_danfe.h"
+
+#include "app/engine/engine_host.h"
+#include "app/engine/processo_nfe.h"
+#include "app/forms/program_settings.h"
+#include "platform/exceptions.h"
+#include "platform/types/profile_file.h"
+#include "platform/util/strings.h"
+#include "printing/nfce/danfce_fortes.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace orvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kNaoENFe = "O XML informado não é de nota fiscal eletrônica.";
+
+// The viewer has no window of its own: what the engine would show goes to
+// standard error.
+class HostVisualizador final : public EngineHost {
+public:
+    explicit HostVisualizador(std::ostream &erros) : erros_(erros) {}
+
+    void SetMemoRespostas(const std::string &texto) override { memo_ = texto; }
+    std::string MemoRespostas() const override { return memo_; }
+    void SetMemoRespostaWS(const std::string &) override {}
+    void LoadXML() override {}
+    void AdicionarLog(const std::string &) override {}
+    void MostrarStatus(const std::string &) override {}
+    void OcultarStatus() override {}
+    void MensagemErro(const std::string &texto) override { erros_ << texto << '\n'; }
+    void MensagemInfo(const std::string &texto) override { erros_ << texto << '\n'; }
+    void MensagemSimples(const std::string &texto) override { erros_ << texto << '\n'; }
+    void IniciarVisualizador(const fs::path &, const std::string &) override {}
+
+private:
+    std::ostream &erros_;
+    std::string memo_;
+};
+
+bool chaveValida(const std::string &chave) {
+    return chave.size() == 44 && onlyDigits(chave) == chave;
+}
+
+TpcnTipoImpressao tipoDoModelo(TpcnTipoImpressao tpImp) {
+    switch (tpImp) {
+    case TpcnTipoImpressao::tiPaisagem:
+    case TpcnTipoImpressao::tiSimplificado:
+        return tpImp;
+    default:
+        return TpcnTipoImpressao::tiRetrato;
+    }
+}
+
+} // namespace
+
+int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
+                              const ProgramFolders &pastas, bool temTela, std::ostream &saida,
+                              std::ostream &erros) {
+    if (argumentos.size() != 2) {
+        erros << "Uso: orvo-danfe <pedido arquivado>" << std::endl;
+        return 1;
+    }
+    try {
+        const fs::path pedido = argumentos[1];
+        if (!fs::is_regular_file(pedido)) {
+            erros << "Arquivo não encontrado: " << pedido.string() << std::endl;
+            return 1;
+        }
+        const ProfileFile ini(pedido);
+        const std::string chave = trim(ini.Value("ChaveAcesso", "id").value_or(""));
+        if (!chaveValida(chave)) {
+            erros << "Chave de acesso inválida: " << chave << std::endl;
+            return 1;
+        }
+        const fs::path xml = pedido.parent_path() / (chave + "-nfe.xml");
+        if (!fs::is_regular_file(xml)) {
+            erros << "Arquivo não encontrado: " << xml.string() << std::endl;
+            return 1;
+        }
+
+        const ConfiguracaoPrograma programa =
+            LerConfiguracaoPrograma(pastas.dados / kArquivoConfiguracaoPrograma);
+        HostVisualizador host(erros);
+        // The receipt component itself: the viewer prints NFC-e receipts too.
+        EngineParts partes;
+        partes.impressoraNFCe = std::make_unique<TOrvoNFeDANFCeFortes>();
+        TProcessoNFe motor(host, std::move(partes));
+        EngineSettings configuracao;
+        configuracao.pastas = pastas;
+        configuracao.ImprimirEmPDF = programa.ImprimirEmPDF;
+        motor.AplicarConfiguracao(configuracao);
+
+        TOrvoNFe &componente = motor.OrvoNFePrincipal();
+        TNotasFiscais &notas = componente.NotasFiscais();
+        notas.Clear();
+        try {
+            notas.LoadFromFile(xml.string(), false);
+        } catch (const std::exception &) {
+            notas.Clear();
+        }
+        if (notas.Count() == 0) {
+            erros << kNaoENFe << std::endl;
+            return 1;
+        }
+
+        const TNFe &nfe = notas.Items(0).NFe();
+        const bool nfce = nfe.Ide.modelo == 65;
+        TOrvoDFeDANFeReport &impressora = nfce ? motor.ImpressoraNFCe() : motor.ImpressoraA4();
+        if (!nfce)
+            impressora.SetTipoDANFE(tipoDoModelo(nfe.Ide.tpImp));
+        componente.SetDANFE(&impressora);
+
+        if (temTela && !programa.ImprimirEmPDF) {
+            impressora.MostraPreview = true;
+            notas.Imprimir();
+            return 0;
+        }
+        notas.ImprimirPDF();
+        for (const std::string &arquivo : splitTextLines(impressora.ArquivoPDF()))
+            if (!arquivo.empty())
+                saida << arquivo << '\n';
+        saida.flush();
+        return 0;
+    } catch (const std::exception &e) {
+        erros << e.what() << std::endl;
+        return 1;
+    }
+}
+
+} // namespace orvo

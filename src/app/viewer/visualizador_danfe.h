@@ -1,0 +1,28 @@
+#pragma once
+// orvo-danfe: the DANFE viewer the program starts after issuing an NF-e.
+//
+//   orvo-danfe <pedido arquivado>
+//
+// The request INI filed by the program names the invoice by its access key
+// ([ChaveAcesso] "id"); the processed invoice (key + "-nfe.xml") lies beside
+// it. The invoice is printed with the program's settings: model 55 on the A4
+// component with the template of its tpImp, model 65 on the receipt
+// component. With a screen the preview opens; without one, or with
+// [Impressao] "ImprimirEmPDF", the PDF is written and its path printed.
+
+#include "app/engine/engine_settings.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orvo {
+
+// Runs the viewer for `argumentos` (argv, the program's name first). Returns
+// the exit code: 0, or 1 with a message on `erros`. PDF paths go to `saida`,
+// one per line.
+int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
+                              const ProgramFolders &pastas, bool temTela, std::ostream &saida,
+                              std::ostream &erros);
+
+} // namespace orvo
