@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Stand-in for the fiscal integrator program in tests.
 
 Takes ".xml" command files from the input folder (deleting them, as the real

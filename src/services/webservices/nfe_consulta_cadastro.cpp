@@ -127,4 +127,9 @@ std::string TNFeConsultaCadastro::MontarTagUFSoap() {
     return "<cUF>" + std::to_string(SiglaUFParaCodigoIBGE(FUF)) + "</cUF>";
 }
 
+void TNFeConsultaCadastro::PrepararParametrosIntegrador() {
+    TNFeWebService::PrepararParametrosIntegrador();
+    DefinirMetodoIntegrador("CadConsultaCadastro2Soap12");
+}
+
 } // namespace orvo

@@ -42,6 +42,7 @@ protected:
     void DefinirServicoEAction() override;
     void DefinirURL() override;
     void DefinirDadosMsg() override;
+    void PrepararParametrosIntegrador() override;
     bool TratarResposta() override;
     void EncerrarServico() override;
     std::string MontarMensagemLog() override;

@@ -478,4 +478,15 @@ std::string TNFeEnvEvento::MontarMensagemLog() {
     return texto;
 }
 
+void TNFeEnvEvento::PrepararParametrosIntegrador() {
+    TNFeWebService::PrepararParametrosIntegrador();
+    DefinirMetodoIntegrador("RecepcaoEvento");
+    // A cancellation describes the loaded invoice it cancels.
+    const TNotasFiscais &notas = Componente().NotasFiscais();
+    if (FEvento.Evento.Count() > 0 &&
+        FEvento.Evento.Items(0).InfEvento.tpEvento == TpcnTpEvento::teCancelamento &&
+        notas.Count() > 0)
+        ParametrosDoDocumentoNoIntegrador(notas.Items(0).NFe());
+}
+
 } // namespace orvo

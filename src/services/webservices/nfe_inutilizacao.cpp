@@ -144,4 +144,9 @@ std::string TNFeInutilizacao::PrefixoNomeArquivo() {
     return trim(onlyDigits(FID));
 }
 
+void TNFeInutilizacao::PrepararParametrosIntegrador() {
+    TNFeWebService::PrepararParametrosIntegrador();
+    DefinirMetodoIntegrador("NfeInutilizacao2Soap12");
+}
+
 } // namespace orvo

@@ -64,6 +64,7 @@ protected:
     void DefinirServicoEAction() override;
     void DefinirURL() override;
     void DefinirDadosMsg() override;
+    void PrepararParametrosIntegrador() override;
     bool TratarResposta() override;
     std::string MontarMensagemLog() override;
     std::string PrefixoNomeArquivo() override;

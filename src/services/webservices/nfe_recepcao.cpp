@@ -782,4 +782,28 @@ ProtocoloRecebido ConsultaSituacaoNFe::Protocolo() const {
             p.cStat, p.xMotivo,  p.cMsg,  p.xMsg,     xml};
 }
 
+// --- Integrator methods --------------------------------------------------------------
+
+void TNFeRecepcao::PrepararParametrosIntegrador() {
+    TNFeWebService::PrepararParametrosIntegrador();
+    DefinirMetodoIntegrador("NfeAutorizacaoLote12");
+    if (FNotasFiscais.Count() > 0)
+        ParametrosDoDocumentoNoIntegrador(FNotasFiscais.Items(0).NFe());
+}
+
+void TNFeRetRecepcao::PrepararParametrosIntegrador() {
+    TNFeWebService::PrepararParametrosIntegrador();
+    DefinirMetodoIntegrador("NfeRetAutorizacaoLote12");
+}
+
+void TNFeRecibo::PrepararParametrosIntegrador() {
+    TNFeWebService::PrepararParametrosIntegrador();
+    DefinirMetodoIntegrador("NfeRetAutorizacaoLote12");
+}
+
+void ConsultaSituacaoNFe::PrepararParametrosIntegrador() {
+    TNFeWebService::PrepararParametrosIntegrador();
+    DefinirMetodoIntegrador("NfeConsulta2Soap12");
+}
+
 } // namespace orvo

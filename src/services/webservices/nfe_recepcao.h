@@ -115,6 +115,7 @@ protected:
     void PrepararServico() override;
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
+    void PrepararParametrosIntegrador() override;
     bool TratarResposta() override;
     std::string MontarMensagemLog() override;
     std::string PrefixoNomeArquivo() override;
@@ -193,6 +194,7 @@ public:
 protected:
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
+    void PrepararParametrosIntegrador() override;
     bool TratarResposta() override;
     std::string MontarMensagemLog() override;
     std::string PrefixoNomeArquivo() override;
@@ -241,6 +243,7 @@ public:
 protected:
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
+    void PrepararParametrosIntegrador() override;
     bool TratarResposta() override;
     std::string MontarMensagemLog() override;
 
@@ -281,6 +284,7 @@ protected:
     void DefinirURL() override;
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
+    void PrepararParametrosIntegrador() override;
     bool TratarResposta() override;
     std::string PrefixoNomeArquivo() override;
     std::string MontarTagUFSoap() override;

@@ -3,8 +3,10 @@
 #include "platform/exceptions.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/numbers.h"
+#include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 #include "platform/util/timezone.h"
+#include "security/integrator/orvo_integrador.h"
 #include "services/messages/cons_stat_serv.h"
 #include "services/messages/message_util.h"
 #include "services/messages/ret_cons_stat_serv.h"
@@ -288,7 +290,54 @@ std::string TNFeWebService::GerarVersaoDadosSoap() {
     return "<versaoDados>" + FPVersaoServico + "</versaoDados>";
 }
 
+void TNFeWebService::PrepararParametrosIntegrador() {
+    TDFeWebService::PrepararParametrosIntegrador();
+    if (TOrvoIntegrador *integrador = FPDFeOwner.Integrador())
+        integrador->NomeComponente =
+            upperAscii(ModeloDFParaSigla(FPConfiguracoesNFe.Geral().ModeloDF()));
+}
+
+void TNFeWebService::DefinirMetodoIntegrador(const std::string &metodo) {
+    TOrvoIntegrador *integrador = FPDFeOwner.Integrador();
+    if (integrador == nullptr)
+        return;
+    integrador->SetNomeMetodo(metodo, FPConfiguracoes.WebServices().Ambiente ==
+                                          TpcnTipoAmbiente::taHomologacao);
+    integrador->Parametros.SetValue("versaoDados",
+                                    VersaoDFParaTexto(FPConfiguracoesNFe.Geral().VersaoDF));
+}
+
+void TNFeWebService::ParametrosDoDocumentoNoIntegrador(const TNFe &nfe) {
+    TOrvoIntegrador *integrador = FPDFeOwner.Integrador();
+    if (integrador == nullptr)
+        return;
+    integrador->Parametros.SetValue("versaoDados", formatDecimal(nfe.infNFe.Versao, 2, '.'));
+    integrador->Parametros.SetValue("NumeroNFCe", onlyDigits(nfe.infNFe.ID));
+    integrador->Parametros.SetValue("DataHoraNFCeGerado",
+                                    formatDateTime("yyyymmddhhnnss", nfe.Ide.dEmi));
+    integrador->Parametros.SetValue("ValorNFCe", nfe.Total.ICMSTot.vNF.Format(2, '.'));
+}
+
 void TNFeWebService::TransmitirEnvelope() {
+    // An integrator serves the NFC-e only: for the NF-e the link is set aside
+    // while the envelope goes straight to the authority, and put back however
+    // the transmission ends (unless the integrator went away meanwhile).
+    TOrvoIntegrador *afastado = nullptr;
+    int ouvinte = 0;
+    if (FPDFeOwner.Integrador() != nullptr &&
+        FPConfiguracoesNFe.Geral().ModeloDF() == TpcnModeloDF::moNFe) {
+        afastado = FPDFeOwner.Integrador();
+        FPDFeOwner.SetIntegrador(nullptr);
+        ouvinte = afastado->AddDestroyListener([&afastado] { afastado = nullptr; });
+    }
+    auto religar = scopeExit([&] {
+        if (afastado != nullptr) {
+            afastado->RemoveDestroyListener(ouvinte);
+            FPDFeOwner.SetIntegrador(afastado);
+        }
+    });
+
+    TOrvoIntegrador *integrador = FPDFeOwner.Integrador();
     try {
         TDFeWebService::TransmitirEnvelope();
     } catch (const EOrvoDFeExceptionTimeOut &e) {
@@ -296,7 +345,15 @@ void TNFeWebService::TransmitirEnvelope() {
         FMotivoIncerteza = std::string("tempo de espera esgotado (") + e.what() + ")";
         throw;
     } catch (const std::exception &e) {
-        if (!FPDFeOwner.OnTransmit) {
+        if (FPDFeOwner.OnTransmit) {
+            // The hook reports its own failures.
+        } else if (integrador != nullptr) {
+            // The command reached the integrator, which may have passed it on.
+            if (integrador->ErroTimeout()) {
+                FRespostaIncerta = true;
+                FMotivoIncerteza = std::string("sem resposta do integrador (") + e.what() + ")";
+            }
+        } else {
             const int http = FPDFeOwner.SSL().HTTPResultCode();
             const int interno = FPDFeOwner.SSL().InternalErrorCode();
             // 10054: the connection was closed after the request went out.
@@ -415,6 +472,11 @@ void TNFeStatusServico::DefinirDadosMsg() {
     pedido.tpAmb = FPConfiguracoes.WebServices().Ambiente;
     pedido.cUF = FPConfiguracoes.WebServices().UFCodigo();
     FPDadosMsg = pedido.GerarXML();
+}
+
+void TNFeStatusServico::PrepararParametrosIntegrador() {
+    TNFeWebService::PrepararParametrosIntegrador();
+    DefinirMetodoIntegrador("NfeStatusServico2Soap12");
 }
 
 bool TNFeStatusServico::TratarResposta() {

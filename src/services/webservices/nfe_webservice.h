@@ -17,6 +17,7 @@ namespace orvo {
 
 class TOrvoNFe;
 class TConfiguracoesNFe;
+class TNFe;
 
 // The NF-e services in the order the container creates them.
 enum class ServicoNFe {
@@ -83,6 +84,7 @@ public:
 protected:
     void PrepararServico() override;
     void DefinirURL() override;
+    void PrepararParametrosIntegrador() override;
     void TransmitirEnvelope() override;
     void EncerrarServico() override;
     std::string GerarVersaoDadosSoap() override;
@@ -92,6 +94,12 @@ protected:
     // (unless the row says always), below it both.
     void DefinirServicoEActionDaTabela(bool layout40, const std::string &servicoAntigo = "",
                                        const std::string &acaoAntiga = "");
+    // With an integrator linked: its method (with the homologation mark in
+    // that environment) and "versaoDados" as the configured layout version.
+    void DefinirMetodoIntegrador(const std::string &metodo);
+    // With an integrator linked: the parameters that describe the document
+    // (layout version, Id digits, emission time, total).
+    void ParametrosDoDocumentoNoIntegrador(const TNFe &nfe);
     // RetWS from the answer elements of the row; then the empty-answer check.
     void ExtrairRetWS();
     // Marks the answer of this call as unusable (outcome unknown) and raises.
@@ -145,6 +153,7 @@ public:
 protected:
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
+    void PrepararParametrosIntegrador() override;
     bool TratarResposta() override;
     std::string MontarMensagemLog() override;
 
