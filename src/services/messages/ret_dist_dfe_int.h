@@ -68,6 +68,10 @@ struct TitensAverbadosCollectionItem : NFeGroup<TitensAverbadosCollectionItem> {
 };
 class TitensAverbadosCollection : public NFeList<TitensAverbadosCollectionItem> {};
 
+// Qt's keyword macro "emit" would swallow the member of that name in files
+// that also include Qt; it is set aside while the group is declared.
+#pragma push_macro("emit")
+#undef emit
 struct TprocEvento_DetEvento : NFeGroup<TprocEvento_DetEvento> {
     std::string versao;
     std::string descEvento;
@@ -80,6 +84,7 @@ struct TprocEvento_DetEvento : NFeGroup<TprocEvento_DetEvento> {
     TDetEventoEmit emit;
     TitensAverbadosCollection itensAverbados;
 };
+#pragma pop_macro("emit")
 
 struct TprocEvento_RetInfEvento : NFeGroup<TprocEvento_RetInfEvento> {
     std::string Id;
