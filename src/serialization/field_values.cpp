@@ -30,7 +30,7 @@ std::string LimparTexto(std::string_view Texto, bool RetirarAcentos, bool Escapa
     return trim(texto);
 }
 
-std::string InteiroParaTextoComZeros(int Valor, int Tamanho) {
+std::string InteiroParaTextoComZeros(std::int64_t Valor, int Tamanho) {
     if (Tamanho <= 0)
         return {};
     const std::string texto =

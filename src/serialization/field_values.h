@@ -4,6 +4,7 @@
 // zero-filled integer text, a search from a position, and the access-key and
 // document checks.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,8 @@ std::string LimparTexto(std::string_view Texto, bool RetirarAcentos, bool Escapa
 
 // The last `Tamanho` characters of `Tamanho` zeros followed by the decimal
 // text of `Valor`: (7, 3) -> "007", (12345, 3) -> "345", (-5, 3) -> "0-5".
-std::string InteiroParaTextoComZeros(int Valor, int Tamanho);
+// 64-bit: the 15-digit NSUs of the distribution pass 2^31.
+std::string InteiroParaTextoComZeros(std::int64_t Valor, int Tamanho);
 
 // 1-based position of the first occurrence of `SubStr` in `S` at or after
 // `Inicio` (1 = the whole text); 0 when there is none or `SubStr` is empty.

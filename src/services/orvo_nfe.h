@@ -87,6 +87,24 @@ public:
     bool Inutilizar(const std::string &ACNPJ, const std::string &AJustificativa, int AAno,
                     int ASerie, int ANumInicial, int ANumFinal);
 
+    // --- Distribution and NFC-e security codes ----------------------------------
+
+    // Queries, creates or revokes an NFC-e security code; an answer other
+    // than 150 to 153 raises with the authority's reason.
+    bool AdministrarCSC(const std::string &ARaizCNPJ, TpcnIndOperacao AIndOP, int AIdCSC,
+                        const std::string &ACodigoCSC);
+    // The documents of interest to the taxpayer: one NSU when ANSU is set,
+    // else the key when AchNFe is set, else those after AultNSU. Named and
+    // saved by configuration; an answer other than 137 or 138 raises with the
+    // authority's reason.
+    bool DistribuicaoDFe(int AcUFAutor, const std::string &ACNPJCPF, const std::string &AultNSU,
+                         const std::string &ANSU, const std::string &AchNFe);
+    bool DistribuicaoDFePorUltNSU(int AcUFAutor, const std::string &ACNPJCPF,
+                                  const std::string &AultNSU);
+    bool DistribuicaoDFePorNSU(int AcUFAutor, const std::string &ACNPJCPF, const std::string &ANSU);
+    bool DistribuicaoDFePorChaveNFe(int AcUFAutor, const std::string &ACNPJCPF,
+                                    const std::string &AchNFe);
+
     // Replaces the buffer with the event batch's XML (generated first when
     // empty) as Windows-1252 text. Always true.
     bool GravarStream(std::string &AStream);

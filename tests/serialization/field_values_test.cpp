@@ -43,6 +43,12 @@ TEST(InteiroParaTextoComZeros, KeepsTheLastDigits) {
     EXPECT_EQ(InteiroParaTextoComZeros(1, 0), "");
 }
 
+TEST(InteiroParaTextoComZeros, FifteenDigitNumbersPastThirtyTwoBits) {
+    EXPECT_EQ(InteiroParaTextoComZeros(2147483648LL, 15), "000002147483648");
+    EXPECT_EQ(InteiroParaTextoComZeros(3000000000LL, 15), "000003000000000");
+    EXPECT_EQ(InteiroParaTextoComZeros(999999999999999LL, 15), "999999999999999");
+}
+
 TEST(PosicaoAPartirDe, SearchesFromAPosition) {
     EXPECT_EQ(PosicaoAPartirDe("ab", "abcab", 1), 1u);
     EXPECT_EQ(PosicaoAPartirDe("ab", "abcab", 2), 4u);

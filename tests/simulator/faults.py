@@ -18,7 +18,11 @@ kinds (each a dict with "service", "kind", "count" = 1, "when" = "before"):
   no-root-cmsg     receipt answer: cMsg/xMsg only inside the protocols
   trailing-blank   blanks after the last procEventoNFe of a query answer
   dotdot-id        event Ids and distributed keys holding "../"
+  oversize-doczip  distribution: one more docZip after the others, whose gzip
+                   unpacks to 17 MB of blanks
 """
+import base64
+import gzip
 import re
 import threading
 
@@ -26,7 +30,7 @@ from services import other_key
 
 TRANSPORT = ("drop", "http500", "empty", "not-xml", "truncated")
 KINDS = TRANSPORT + ("delay", "cstat", "async", "special-text", "wrong-digval", "foreign-key",
-                     "no-root-cmsg", "trailing-blank", "dotdot-id")
+                     "no-root-cmsg", "trailing-blank", "dotdot-id", "oversize-doczip")
 SPECIAL_TEXT = "Rejeição &amp; teste &lt;b&gt;negrito&lt;/b&gt; d'água"
 
 
@@ -99,4 +103,8 @@ def rewrite(answer, fault):
             r"<chNFe>(\d{44})</chNFe>", lambda m: "<chNFe>%s</chNFe>" % other_key(m.group(1)), b))
     if kind == "dotdot-id":
         return _in_blocks(answer, "retEvento", lambda b: b.replace('Id="ID', 'Id="ID../../'))
+    if kind == "oversize-doczip":
+        packed = base64.b64encode(gzip.compress(b" " * (17 * 1024 * 1024), mtime=0)).decode()
+        extra = '<docZip NSU="%015d" schema="resNFe_v1.01.xsd">%s</docZip>' % (10 ** 14, packed)
+        return answer.replace("</loteDistDFeInt>", extra + "</loteDistDFeInt>")
     return answer

@@ -751,6 +751,54 @@ class Distribution(SimulatorCase):
         self.assertIn('Id="ID../../', texts[1])
 
 
+class DistributionAdditions(SimulatorCase):
+    """The message inside one more nfeDadosMsg as the program sends it, a
+    document of another family and a docZip beyond any sane size."""
+
+    def ask_wrapped(self, ult_nsu):
+        message = "<nfeDadosMsg>%s</nfeDadosMsg>" % sm.distribution(sm.EMIT_CNPJ, ult_nsu=ult_nsu)
+        status, _, body = self.sim.post("NFe_AN_H", "NFeDistribuicaoDFe_1.01", message,
+                                        body_element="nfeDistDFeInteresse",
+                                        wsdl="NFeDistribuicaoDFe")
+        self.assertEqual(status, 200, body)
+        return result(body, "nfeDistDFeInteresseResult")
+
+    def test_other_family_and_oversized_doczip(self):
+        self.sim.command("seed", {"other_family": {"cnpj": sm.EMIT_CNPJ}})
+        answer = self.ask_wrapped(0)
+        self.assertValid(answer, "retDistDFeInt_v1.01.xsd")
+        self.assertEqual(field(answer, "cStat"), "138")
+        schemas = re.findall(r'schema="([^"]+)"', answer)
+        self.assertEqual(schemas, ["procCTe_v4.00.xsd"])
+        packed = re.search(r"<docZip [^>]+>([^<]+)</docZip>", answer).group(1)
+        self.assertIn("<infCte ", gzip.decompress(base64.b64decode(packed)).decode("utf-8"))
+
+        self.sim.command("fault", {"service": "NFeDistribuicaoDFe", "kind": "oversize-doczip"})
+        answer = self.ask_wrapped(0)
+        packed = re.findall(r"<docZip [^>]+>([^<]+)</docZip>", answer)
+        self.assertEqual(len(packed), 2)
+        self.assertGreater(len(gzip.decompress(base64.b64decode(packed[1]))), 16 * 1024 * 1024)
+
+
+class Echo(SimulatorCase):
+    """The echo endpoint of the free-form send."""
+
+    def test_body_sent_back_under_each_prefix(self):
+        inner = '<nfeDadosMsg xmlns="urn:x"><a>1 &amp; 2</a></nfeDadosMsg>'
+        envelope = ('<soap12:Envelope xmlns:soap12="http://www.w3.org/2003/05/soap-envelope">'
+                    "<soap12:Body>%s</soap12:Body></soap12:Envelope>" % inner)
+        for prefix in ("soap", "env"):
+            with self.subTest(prefix=prefix):
+                status, _, body = self.sim.raw("POST", "/_eco/" + prefix, envelope.encode(),
+                                               {"Content-Type": "application/soap+xml"})
+                self.assertEqual(status, 200)
+                self.assertIn(("<%s:Body>%s</%s:Body>" % (prefix, inner, prefix)).encode(), body)
+        status, _, body = self.sim.raw("POST", "/_eco/vazio", envelope.encode())
+        self.assertIn(b"<soap:Body></soap:Body>", body)
+        status, _, _ = self.sim.raw("POST", "/_eco/outro", envelope.encode())
+        self.assertEqual(status, 404)
+
+
 class CscAdministration(SimulatorCase):
     def admin(self, message, header=True):
         status, _, body = self.sim.post(

@@ -333,6 +333,21 @@ class Authority:
                 tag("dhRecbto", rec.get("dhRecbto") or now_text()) + tag("nProt", rec["nProt"]) +
                 tag("cSitNFe", "3" if rec.get("cancelled") else "1") + "</resNFe>")
 
+    @staticmethod
+    def proc_cte(taker):
+        """A processed CT-e (model 57) of a carrier, with `taker` as its taker."""
+        key = make_key(43, datetime.date.today().strftime("%y%m"), "99888777000109", 57, 1, 1, "1",
+                       12345678)
+        return ('<cteProc versao="4.00" xmlns="http://www.portalfiscal.inf.br/cte"><CTe>'
+                '<infCte versao="4.00" Id="CTe%s">' % key +
+                "<ide>" + tag("dhEmi", now_text()) + "</ide>" +
+                "<emit>" + tag("CNPJ", "99888777000109") + tag("xNome", "TRANSPORTADORA") +
+                "</emit><toma>" + tag("CNPJ", taker) + "</toma>"
+                "<vPrest>" + tag("vTPrest", "150.00") + "</vPrest></infCte></CTe>"
+                '<protCTe versao="4.00"><infProt>' + tag("chCTe", key) +
+                tag("dhRecbto", now_text()) + tag("nProt", "143000000000001") +
+                tag("cStat", 100) + "</infProt></protCTe></cteProc>")
+
     # ---- receipt query
     def receipt(self, ctx):
         m = ctx.request.root

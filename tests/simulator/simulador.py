@@ -17,9 +17,12 @@ Control path (same port, same client certificate), JSON in and out:
                             {"registry": {"UF", "CNPJ"|"CPF"|"IE", "xNome", ...}}
                             {"csc": {"raizCNPJ", "idCsc", "codigoCsc"}}
                             {"nsu": <last NSU>}   {"receipt_polls": <105 answers>}
+                            {"other_family": {"cnpj"}} (a CT-e for distribution)
   POST /_sim/fault          {"service": "NfeAutorizacao", "kind": ..., "count": 1,
                              "when": "before"|"after", ...} (kinds in faults.py)
   POST /_sim/faults/clear
+  POST /_eco/soap, /_eco/env  the request's SOAP Body content sent back under the
+                            prefix "soap" or "env"; /_eco/vazio an empty Body
 A scenario file (--scenario) holds {"seed": [...], "faults": [...]} of the
 same objects and is applied at start.
 """
@@ -104,6 +107,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = self.path.split("?")[0]
         if path.startswith("/_sim/"):
             self._command(path, body, started)
+        elif path.startswith("/_eco/"):
+            self._echo(path, body, started)
         else:
             self._service(path, body, started)
 
@@ -125,6 +130,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self._json(404, {"erro": "comando desconhecido"}, started)
         except (ValueError, KeyError, TypeError) as e:
             self._json(400, {"erro": "comando inválido: %s" % e}, started)
+
+    # ---- echo of the free-form send
+    def _echo(self, path, body, started):
+        kind = path[len("/_eco/"):]
+        if kind not in ("soap", "env", "vazio"):
+            self._soap(404, soap.fault("Eco desconhecido: %s" % kind, "soap:Sender"), started)
+            return
+        raw = body.decode("utf-8", errors="replace")
+        if kind == "vazio":
+            answer = soap.echo("", "soap")
+        else:
+            answer = soap.echo(raw, kind)
+        self._soap(200, answer, started)
 
     # ---- services
     def _service(self, path, body, started):
@@ -273,6 +291,10 @@ def seed(state, data):
                 {"idCsc": int(c["idCsc"]), "codigoCsc": str(c["codigoCsc"]), "active": True})
         if "nsu" in data:
             d["nsu"]["last"] = max(int(data["nsu"]), d["nsu"]["last"])
+        if "other_family" in data:
+            # A transport document (another family) for distribution.
+            who = str(data["other_family"]["cnpj"])
+            state.add_document([who], "procCTe_v4.00.xsd", services.Authority.proc_cte(who))
         if "receipt_polls" in data:
             d["settings"]["receipt_polls"] = int(data["receipt_polls"])
         state.save()

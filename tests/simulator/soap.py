@@ -70,8 +70,9 @@ class Request:
             except Exception as e:
                 raise SoapError("Lote compactado inválido: %s" % e) from e
             inner = re.sub(r"^\s*<\?xml[^>]*\?>", "", inner)
-        elif self.body_element == "consultaCadastro":
-            # The MT registry wraps the message in one more nfeDadosMsg.
+        elif self.body_element in ("consultaCadastro", "nfeDistDFeInteresse"):
+            # The MT registry and the distribution wrap the message in one
+            # more nfeDadosMsg.
             wrapped = _inner_text(inner, "nfeDadosMsg")
             if wrapped is not None:
                 inner = wrapped
@@ -109,3 +110,13 @@ def fault(text, code="soap:Receiver"):
 def escape(text):
     return (str(text).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
             .replace('"', "&quot;"))
+
+
+def echo(raw, prefix):
+    """The content of the request's SOAP Body (any prefix) sent back in an
+    envelope whose prefix is `prefix`."""
+    m = re.search(r"<(?:([\w.-]+):)?Body(?:\s[^>]*)?>(.*)</(?:\1:)?Body>", raw, re.S)
+    content = m.group(2) if m else ""
+    return ('<?xml version="1.0" encoding="utf-8"?>'
+            '<%s:Envelope xmlns:%s="%s"><%s:Body>%s</%s:Body></%s:Envelope>' % (
+                prefix, prefix, SOAP12_NS, prefix, content, prefix, prefix))

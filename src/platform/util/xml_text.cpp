@@ -183,4 +183,41 @@ std::string replaceLineBreaks(std::string_view text, std::string_view replacemen
     return replaced;
 }
 
+std::string maskElementContent(std::string_view text, std::string_view localName,
+                               std::string_view mask) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    std::size_t pos = 0;
+    while ((pos = text.find('<', pos)) != std::string_view::npos) {
+        std::size_t end = pos + 1;
+        while (end < text.size() && text[end] != '>' && text[end] != '/' && text[end] != ' ' &&
+               text[end] != '\t' && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        const std::string_view qualified = text.substr(pos + 1, end - pos - 1);
+        const std::size_t colon = qualified.find(':');
+        const std::string_view local =
+            colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+        const std::size_t startEnd = text.find('>', end);
+        if (local != localName || startEnd == std::string_view::npos || text[startEnd - 1] == '/') {
+            pos = end;
+            continue;
+        }
+        const std::string closing = "</" + std::string(qualified) + ">";
+        const std::size_t closeAt = text.find(closing, startEnd + 1);
+        if (closeAt == std::string_view::npos) {
+            // An element cut short: hide everything after its start tag.
+            out.append(text.substr(copied, startEnd + 1 - copied));
+            out.append(mask);
+            return out;
+        }
+        out.append(text.substr(copied, startEnd + 1 - copied));
+        out.append(mask);
+        copied = closeAt;
+        pos = closeAt + closing.size();
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
 } // namespace orvo

@@ -35,4 +35,10 @@ std::string removeAccents(std::string_view text);
 // every LF becomes `replacement`.
 std::string replaceLineBreaks(std::string_view text, std::string_view replacement);
 
+// The text with the content of every element named `localName` (with any
+// namespace prefix) replaced by `mask`; a self-closing element stays. For
+// secrets that must not reach files or logs.
+std::string maskElementContent(std::string_view text, std::string_view localName,
+                               std::string_view mask);
+
 } // namespace orvo

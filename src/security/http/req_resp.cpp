@@ -3,6 +3,7 @@
 #include "platform/util/encoding.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
+#include "platform/util/xml_text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -221,9 +222,10 @@ void TOrvoWinReqResp::Log(const std::string &text) const {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d:%03d", local.tm_hour, local.tm_min,
                   local.tm_sec, static_cast<int>(ms));
+    // Bodies go into the log; the NFC-e security codes they may carry do not.
     std::ofstream out(LogFile, std::ios::binary | std::ios::app);
     if (out)
-        out << stamp << " - " << text << "\r\n";
+        out << stamp << " - " << maskElementContent(text, "codigoCsc", "****") << "\r\n";
 }
 
 void TOrvoWinReqResp::CheckSession() const {

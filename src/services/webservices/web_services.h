@@ -4,6 +4,9 @@
 // document's key.
 
 #include "platform/exceptions.h"
+#include "services/webservices/administrar_csc_nfce.h"
+#include "services/webservices/distribuicao_dfe.h"
+#include "services/webservices/envio_webservice.h"
 #include "services/webservices/nfe_consulta.h"
 #include "services/webservices/nfe_consulta_cadastro.h"
 #include "services/webservices/nfe_env_evento.h"
@@ -52,6 +55,9 @@ public:
     TNFeEnvEvento &EnvEvento() { return *FEnvEvento; }
     TNFeInutilizacao &Inutilizacao() { return *FInutilizacao; }
     TNFeConsultaCadastro &ConsultaCadastro() { return *FConsultaCadastro; }
+    TAdministrarCSCNFCe &AdministrarCSCNFCe() { return *FAdministrarCSCNFCe; }
+    TDistribuicaoDFe &DistribuicaoDFe() { return *FDistribuicaoDFe; }
+    TNFeEnvioWebService &EnvioWebService() { return *FEnvioWebService; }
 
     // Sends the batch and, when the authority answers with a receipt, waits
     // for it. True when the batch was processed with some document
@@ -94,6 +100,12 @@ private:
     std::unique_ptr<TNFeEnvEvento> FEnvEvento;
     std::unique_ptr<TNFeInutilizacao> FInutilizacao;
     std::unique_ptr<TNFeConsultaCadastro> FConsultaCadastro;
+    std::unique_ptr<TAdministrarCSCNFCe> FAdministrarCSCNFCe =
+        std::make_unique<TAdministrarCSCNFCe>(FOrvoNFe);
+    std::unique_ptr<TDistribuicaoDFe> FDistribuicaoDFe =
+        std::make_unique<TDistribuicaoDFe>(FOrvoNFe);
+    std::unique_ptr<TNFeEnvioWebService> FEnvioWebService =
+        std::make_unique<TNFeEnvioWebService>(FOrvoNFe);
     Esperar FEsperar;
 };
 

@@ -71,5 +71,24 @@ TEST(XmlText, ReplaceLineBreaks) {
     EXPECT_EQ(replaceLineBreaks("sem quebra", ";"), "sem quebra");
 }
 
+TEST(XmlText, MaskElementContent) {
+    struct Caso {
+        const char *texto;
+        const char *esperado;
+    };
+    const Caso casos[] = {
+        {"<a><codigoCsc>ABC</codigoCsc></a>", "<a><codigoCsc>****</codigoCsc></a>"},
+        {"<d><codigoCsc>1</codigoCsc><codigoCsc>2</codigoCsc></d>",
+         "<d><codigoCsc>****</codigoCsc><codigoCsc>****</codigoCsc></d>"},
+        {"<n:codigoCsc x=\"1\">S</n:codigoCsc>", "<n:codigoCsc x=\"1\">****</n:codigoCsc>"},
+        {"<codigoCsc/><idCsc>1</idCsc>", "<codigoCsc/><idCsc>1</idCsc>"},
+        {"<codigoCscX>V</codigoCscX>", "<codigoCscX>V</codigoCscX>"},
+        {"<codigoCsc>SEGREDO-CORTADO", "<codigoCsc>****"},
+        {"sem elementos", "sem elementos"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(maskElementContent(c.texto, "codigoCsc", "****"), c.esperado) << c.texto;
+}
+
 } // namespace
 } // namespace orvo
