@@ -14,6 +14,7 @@
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 #include "printing/danfe/danfe_rl.h"
+#include "printing/nfce/danfce_fortes.h"
 #include "security/ssl_facade.h"
 #include "services/webservices/web_services.h"
 
@@ -223,9 +224,14 @@ void TFormPrincipal::semPreviewSemTela() {
     if (FDialogos->Interativo())
         return;
     FPreviewSemTela = std::make_unique<PreviewSemTela>();
-    for (TOrvoDFeDANFeReport *impressora : {&FMotor->ImpressoraA4(), &FMotor->ImpressoraNFCe()})
+    for (TOrvoDFeDANFeReport *impressora : {&FMotor->ImpressoraA4(), &FMotor->ImpressoraNFCe()}) {
         if (auto *a4 = dynamic_cast<TOrvoNFeDANFeRL *>(impressora))
             a4->SetPortaPreview(FPreviewSemTela.get());
+        if (auto *cupom = dynamic_cast<TOrvoNFeDANFCeFortes *>(impressora)) {
+            cupom->TelaDisponivel = [] { return false; };
+            cupom->PortaVisualizacao = FPreviewSemTela.get();
+        }
+    }
 }
 
 void TFormPrincipal::LerConfiguracao() {

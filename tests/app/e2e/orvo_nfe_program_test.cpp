@@ -148,14 +148,14 @@ TEST_F(ProgramaNoSimulador, EmiteECancela) {
     EXPECT_TRUE(fs::exists(dados() / "temp.xml"));
 
     r = rodar({"-opCANCELAR", "-ini" + filed.string()});
-    // Accepted; the event report is printed last, and a print component that
-    // cannot print it makes the run end with 3 and the print error filed
-    // beside the request.
-    const fs::path erroImpressao = enviados() / "ErroImpressao101-1.txt";
-    if (r.exitCode == 3)
-        EXPECT_TRUE(fs::exists(erroImpressao)) << r.err;
-    else
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The event report's preview is skipped without a screen (nothing waits
+    // for anyone) and its PDF is still written.
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::exists(enviados() / "ErroImpressao101-1.txt"));
+    int pdfs = 0;
+    for (const auto &entrada : fs::directory_iterator(enviados()))
+        pdfs += entrada.path().extension() == ".pdf" ? 1 : 0;
+    EXPECT_EQ(pdfs, 1);
     EXPECT_EQ(valor(filed, "protocoloCancelamento", "nProt").size(), 15u) << r.err;
     EXPECT_TRUE(fs::exists(enviados() / (chave + "-can.xml")));
 }

@@ -6,8 +6,10 @@
 #include "app/forms/certificate_picker_dialog.h"
 #include "app/forms/form_principal.h"
 
+#include "platform/report/preview.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/files.h"
+#include "printing/danfe/danfe_rl.h"
 #include "support/app/fake_dialogs.h"
 #include "support/app/qt_application.h"
 #include "support/test_certificates.h"
@@ -480,6 +482,17 @@ TEST_F(JanelaPrincipal, ProgramaDeEncerramentoSoQuandoSeguro) {
     for (int i = 0; i < 100 && !fs::exists(marca); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(readFile(marca), seguro.string() + "\n");
+}
+
+TEST_F(JanelaPrincipal, SemTelaNenhumaVisualizacaoEsperaPorAlguem) {
+    for (const bool interativo : {false, true}) {
+        auto form = criar({}, interativo);
+        auto *a4 = dynamic_cast<TOrvoNFeDANFeRL *>(&form->Motor().ImpressoraA4());
+        ASSERT_NE(a4, nullptr);
+        const bool previewDoSistema =
+            dynamic_cast<report::QtPreview *>(&a4->PortaPreview()) != nullptr;
+        EXPECT_EQ(previewDoSistema, interativo);
+    }
 }
 
 } // namespace
