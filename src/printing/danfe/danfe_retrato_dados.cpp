@@ -361,6 +361,12 @@ void TfrlDANFeRLRetrato::AplicarFontes() {
         rllChave->font.size -= 1;
     }
     rlmEndereco->font.size = fonte.TamanhoFonteEndereco > 0 ? fonte.TamanhoFonteEndereco : 7;
+    // The bar stub writes its sentence and summary in the standard stub's
+    // fonts.
+    for (Canhoto &c : canhotos) {
+        c.recebemosDeBarra->font = c.recebemosDe->font;
+        c.resumoBarra->font = c.resumo->font;
+    }
 }
 
 // --- Row geometry ----------------------------------------------------------------------
@@ -1081,6 +1087,12 @@ void TfrlDANFeRLRetrato::PosicionarCanhoto() {
     const double linhaNumero = resumo ? std::floor(topoInferior / 2) - 5 : 1;
     for (Label *l : {c.nfeBarra, c.numeroBarra, c.serieBarra})
         l->top = linhaNumero;
+    // Sentence and summary keep one line each above the lower row: a text
+    // wider than the left part gets a smaller font.
+    for (Memo *m : {c.recebemosDeBarra, c.resumoBarra}) {
+        m->wordWrap = false;
+        TDFeReportFortes::DiminuirFonteSeNecessario(*m, 4);
+    }
     c.codigoBarras->top = topoInferior + 2;
     c.codigoBarras->height = std::min(40.0, alturaBarra - topoInferior - 4);
 }

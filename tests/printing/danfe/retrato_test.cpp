@@ -464,6 +464,20 @@ TEST_F(RetratoTeste, StubAtTheFootOfPageOne) {
     EXPECT_EQ(TextoDe(barra.pages[0], "rllRecebemoDe"), nullptr);
     EXPECT_EQ(ItensDe(barra.pages[0], "rlbCodigoBarrasCanhoto").size(), 1u);
     EXPECT_EQ(TextoDe(barra.pages[0], "rlmResumoBarra"), nullptr);
+
+    // With the summary: sentence and summary each on one line in the
+    // standard stub's font, above the lower row.
+    danfe.ExibeResumoCanhoto = true;
+    const DisplayList resumo = preparar(nfe);
+    const auto sentenca = ItensDe(resumo.pages[0], "rlmRecebemoDeBarra");
+    const auto linhaResumo = ItensDe(resumo.pages[0], "rlmResumoBarra");
+    ASSERT_EQ(sentenca.size(), 1u);
+    ASSERT_EQ(linhaResumo.size(), 1u);
+    EXPECT_LE(sentenca[0]->font.size, 7);
+    EXPECT_LE(report::textWidth(sentenca[0]->font, sentenca[0]->text), sentenca[0]->rect.width());
+    EXPECT_EQ(sentenca[0]->font.family, "Times New Roman");
+    EXPECT_LE(sentenca[0]->rect.bottom(), linhaResumo[0]->rect.top() + 0.01);
+    EXPECT_LE(linhaResumo[0]->rect.bottom(), retangulo(resumo, "rlsCanhotoBarraLinha").top());
 }
 
 TEST_F(RetratoTeste, RecipientBlockAndPlaces) {
