@@ -1,0 +1,307 @@
+// TProcessoNFe: construction, settings and issuing from a request INI.
+
+#include "app/engine/processo_nfe.h"
+
+#include "app/request_ini/request_ini_keys.h"
+#include "app/request_ini/request_ini_reader.h"
+#include "app/request_ini/request_values.h"
+#include "platform/exceptions.h"
+#include "platform/util/files.h"
+#include "platform/util/numbers.h"
+#include "platform/util/scope_exit.h"
+#include "platform/util/strings.h"
+#include "services/documents/nota_fiscal.h"
+#include "services/webservices/web_services.h"
+
+namespace orvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kSistema = "OrvoNFe";
+
+// The NFC-e receipt printer as the program keeps it.
+void ajustarImpressoraNFCe(TOrvoDFeDANFeReport &p) {
+    p.SetTipoDANFE(TpcnTipoImpressao::tiNFCe);
+    p.MostraPreview = false;
+    p.FormularioContinuo = true;
+    p.MargemSuperior = 0.8;
+    p.MargemInferior = 0.8;
+    p.MargemEsquerda = 0.9;
+    p.MargemDireita = 0.51;
+    p.Sistema = kSistema;
+}
+
+// The A4 printer as the program keeps it.
+void ajustarImpressoraA4(TOrvoDFeDANFeReport &p) {
+    p.MargemSuperior = 8;
+    p.MargemInferior = 8;
+    p.MargemEsquerda = 6;
+    p.MargemDireita = 5.1;
+    p.Sistema = kSistema;
+}
+
+// The protocol of a denial the send raised for: the document's own, or the
+// one a synchronous answer carried for it.
+struct ProtocoloDenegado {
+    int cStat = 0;
+    std::string nProt;
+    std::string xMotivo;
+};
+
+std::optional<ProtocoloDenegado> protocoloDenegado(TOrvoNFe &componente, const std::string &chave) {
+    TNFeRecepcao &envio = componente.WebServices().Enviar();
+    if (envio.TemProtocoloSincrono()) {
+        const ProtocoloRecebido &p = envio.ProtocoloSincrono();
+        if (isDenialStatus(p.cStat) && onlyDigits(p.chNFe) == chave)
+            return ProtocoloDenegado{p.cStat, p.nProt, p.xMotivo};
+    }
+    if (componente.NotasFiscais().Count() > 0) {
+        const TProcNFe &proc = componente.NotasFiscais().Items(0).NFe().procNFe;
+        if (isDenialStatus(proc.cStat) && (proc.chNFe.empty() || onlyDigits(proc.chNFe) == chave))
+            return ProtocoloDenegado{proc.cStat, proc.nProt, proc.xMotivo};
+    }
+    return std::nullopt;
+}
+
+bool autorizada(int cStat) {
+    return cStat == 100 || cStat == 104 || cStat == 150;
+}
+
+} // namespace
+
+void ExigirNomeDeArquivo(const std::string &texto) {
+    if (texto.empty())
+        return;
+    if (!isSafeFileName(texto) || texto.find('\\') != std::string::npos ||
+        texto.find("..") != std::string::npos || texto.find('\x7f') != std::string::npos)
+        throw EOrvoException("Nome de arquivo inválido: " + texto);
+}
+
+// What one issuing carries from step to step.
+struct TProcessoNFe::Emissao {
+    std::string pedido;
+    std::string arquivoErro;
+    std::string chave;
+    std::string nNF = "0";
+    std::string serie = "1";
+    std::string pedidoArquivado;
+    // Whether arquivoErro already carries the request's number.
+    bool nomeErroCompleto = false;
+    std::optional<ProfileFile> ini;
+    OperationResult resultado = OperationResult::Falha;
+};
+
+TProcessoNFe::TProcessoNFe(EngineHost &host, EngineParts partes)
+    : host_(host), componente_(std::move(partes.componente)),
+      impressoraNFCe_(std::move(partes.impressoraNFCe)),
+      impressoraA4_(std::move(partes.impressoraA4)),
+      relogio_(partes.relogio != nullptr ? partes.relogio : &DefaultClock()),
+      aleatorio_(partes.aleatorio != nullptr ? partes.aleatorio : &DefaultRandomSource()) {
+    if (!componente_)
+        componente_ = std::make_unique<TOrvoNFe>();
+    if (!impressoraNFCe_)
+        impressoraNFCe_ = std::make_unique<TOrvoDFeDANFeReport>();
+    if (!impressoraA4_)
+        impressoraA4_ = std::make_unique<TOrvoDFeDANFeReport>();
+
+    auto &conf = componente_->Configuracoes();
+    conf.Geral().SetFormatoAlerta("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");
+    conf.Geral().ValidarDigest = false;
+    conf.WebServices().SetUF("RS");
+    conf.WebServices().AguardarConsultaRet = 0;
+    conf.WebServices().QuebradeLinha = "|";
+    conf.RespTec().IdCSRT = 0;
+
+    ajustarImpressoraNFCe(*impressoraNFCe_);
+    ajustarImpressoraA4(*impressoraA4_);
+    componente_->SetDANFE(impressoraNFCe_.get());
+}
+
+TProcessoNFe::~TProcessoNFe() {
+    componente_->SetDANFE(nullptr);
+}
+
+void TProcessoNFe::AplicarConfiguracao(const EngineSettings &settings) {
+    settings_ = settings;
+    auto &arquivos = componente_->Configuracoes().Arquivos();
+    if (!settings.pastas.dados.empty())
+        arquivos.SetPathSalvar(settings.pastas.PastaTrabalho());
+    if (!settings.pastas.instalacao.empty())
+        arquivos.SetPathSchemas((settings.pastas.instalacao / "Schemas").string() + "/");
+    for (TOrvoDFeDANFeReport *p : {impressoraNFCe_.get(), impressoraA4_.get()}) {
+        p->ImprimirEmPDF = settings.ImprimirEmPDF;
+        if (!settings.pastas.dados.empty())
+            p->PastaPrograma = settings.pastas.dados.string();
+    }
+}
+
+std::string TProcessoNFe::PastaTrabalho() const {
+    std::string pasta = componente_->Configuracoes().Arquivos().PathSalvar();
+    if (!pasta.empty() && pasta.back() != '/')
+        pasta += '/';
+    return pasta;
+}
+
+OperationResult TProcessoNFe::GerarNFe(const std::string &pedido) {
+    HeNFCe = false;
+    Emissao e;
+    e.pedido = pedido;
+    auto limpar = scopeExit([this] { componente_->NotasFiscais().Clear(); });
+    try {
+        MostrarStatus("Gerando XML...");
+        e.arquivoErro = PastaTrabalho() + "ErroNota";
+        componente_->Configuracoes().Arquivos().Salvar = true;
+        emitir(e);
+        OcultarStatus();
+    } catch (const std::exception &erro) {
+        OcultarStatus();
+        e.ini.reset();
+        if (!e.nomeErroCompleto)
+            e.arquivoErro += ".txt";
+        AddLogAndSave(e.arquivoErro, erro.what());
+        MoverArquivos(true, e.chave, TipoArquivo::Nota, e.arquivoErro, pedido);
+        return OperationResult::Falha;
+    }
+    return e.resultado;
+}
+
+void TProcessoNFe::emitir(Emissao &e) {
+    if (!fs::exists(e.pedido))
+        throw EOrvoException("Arquivo de configuração da NF-e não encontrado.\r\n" + e.pedido);
+
+    e.ini.emplace(e.pedido);
+    ProfileFile &ini = *e.ini;
+    e.nNF = ini.ReadString("ide", "nNF", "0");
+    e.serie = ini.ReadString("ide", "serie", "1");
+    ExigirNomeDeArquivo(e.nNF);
+    ExigirNomeDeArquivo(e.serie);
+    if (ini.ReadString("ide", "verProc", "") == "5.10.11c")
+        e.arquivoErro += e.nNF + ".txt";
+    else
+        e.arquivoErro += e.nNF + "-" + e.serie + ".txt";
+    e.nomeErroCompleto = true;
+
+    const std::string chaveDada = readAccessKeyId(ini);
+    ExigirNomeDeArquivo(chaveDada);
+    e.chave = chaveDada;
+    int codigo = 0;
+    if (!chaveDada.empty())
+        codigo = parseInt(SepararChave(chaveDada).CodigoNumerico);
+    else
+        codigo = parseInt(GerarCodigoAleatorio(parseIntDef(e.nNF, 0)));
+
+    TNotasFiscais &notas = componente_->NotasFiscais();
+    notas.Clear();
+    NotaFiscal &nota = notas.Add();
+
+    RequestIniContext contexto;
+    contexto.CodigoNumerico = codigo;
+    contexto.Relogio = relogio_;
+    contexto.Fabricante = settings_.Fabricante;
+    contexto.DefinirTipoDANFE = [this](TpcnTipoImpressao tipo) {
+        if (DANFeReportBase *danfe = componente_->DANFE())
+            danfe->SetTipoDANFE(tipo);
+    };
+    RequestIniReader leitor(ini, nota.NFe(), componente_->Configuracoes(), contexto);
+    TemCFOP5929 = false;
+    leitor.readAll();
+    HeNFCe = contexto.HeNFCe;
+    TemCFOP5929 = contexto.TemCFOP5929;
+
+    notas.GerarNFe();
+    e.chave = onlyDigits(nota.NFe().infNFe.ID);
+    writeAccessKey(ini, e.chave);
+
+    const bool nfce = componente_->Configuracoes().Geral().ModeloDF() == TpcnModeloDF::moNFCe;
+    if (nfce) {
+        if (!settings_.pastas.dados.empty())
+            impressoraNFCe_->SetPathPDF(settings_.pastas.dados.string() + "/");
+        impressoraNFCe_->Impressora = ini.ReadString("DIVERSOS", "impressoranfce", "");
+        componente_->SetDANFE(impressoraNFCe_.get());
+    }
+
+    // Printing waits until the outcome is written back and filed: a printer
+    // failure must not cost the record of an authorised invoice.
+    std::optional<ProtocoloDenegado> denegado;
+    try {
+        componente_->Enviar(1, false, true, false);
+    } catch (const EOrvoException &) {
+        denegado = protocoloDenegado(*componente_, e.chave);
+        if (!denegado)
+            throw;
+    }
+
+    TWebServices &ws = componente_->WebServices();
+    const int r = ws.Retorno().cStat();
+    const int env = ws.Enviar().cStat();
+    if (!denegado && isDenialStatus(r))
+        denegado = ProtocoloDenegado{r, ws.Enviar().Protocolo(), ws.Retorno().xMotivo()};
+    const bool aceita = !denegado && (autorizada(r) || autorizada(env));
+
+    if (!aceita && !denegado) {
+        e.ini.reset();
+        MoverArquivos(true, e.chave, TipoArquivo::Nota, e.arquivoErro, e.pedido);
+        return;
+    }
+
+    if (denegado) {
+        writeIssueOutcome(ini, denegado->nProt, relogio_->Now(), denegado->cStat,
+                          denegado->xMotivo);
+    } else {
+        std::string protocolo = ws.Enviar().Protocolo();
+        if (protocolo.empty())
+            protocolo = nota.NFe().procNFe.nProt;
+        writeIssueOutcome(ini, protocolo, relogio_->Now(), r, ws.Retorno().xMotivo());
+    }
+
+    // The answer that settled the send: the receipt query's, or the send's own.
+    TDFeWebService &resposta = ws.Retorno().RetWS().empty()
+                                   ? static_cast<TDFeWebService &>(ws.Enviar())
+                                   : static_cast<TDFeWebService &>(ws.Retorno());
+    host_.SetMemoRespostas(resposta.RetWS());
+    host_.SetMemoRespostaWS(resposta.RetornoWS());
+    host_.LoadXML();
+
+    e.ini.reset();
+    e.pedidoArquivado = MoverArquivos(false, e.chave, TipoArquivo::Nota, e.arquivoErro, e.pedido);
+    e.resultado = OperationResult::Sucesso;
+
+    if (denegado)
+        return;
+    if (HeNFCe)
+        imprimirNFCe(e);
+    else
+        iniciarVisualizador(e);
+}
+
+void TProcessoNFe::imprimirNFCe(Emissao &e) {
+    try {
+        TNotasFiscais &notas = componente_->NotasFiscais();
+        impressoraNFCe_->ImprimirDANFE(&notas.Items(0).NFe());
+    } catch (const std::exception &erro) {
+        registrarFalhaImpressao(fs::path(e.pedidoArquivado).parent_path().string(), e.nNF, e.serie,
+                                erro.what());
+        e.resultado = OperationResult::SucessoImpressaoFalhou;
+    }
+}
+
+void TProcessoNFe::iniciarVisualizador(Emissao &e) {
+    const fs::path visualizador = settings_.pastas.Visualizador();
+    if (!fs::exists(visualizador)) {
+        MensagemInfo("Não foi encontrado o arquivo: " + visualizador.string() + "\r\n" +
+                     "para imprimir o DANFE");
+        e.resultado = OperationResult::SucessoImpressaoFalhou;
+        return;
+    }
+    try {
+        host_.IniciarVisualizador(visualizador, e.pedidoArquivado);
+    } catch (const std::exception &erro) {
+        registrarFalhaImpressao(fs::path(e.pedidoArquivado).parent_path().string(), e.nNF, e.serie,
+                                erro.what());
+        e.resultado = OperationResult::SucessoImpressaoFalhou;
+    }
+}
+
+} // namespace orvo

@@ -1,0 +1,156 @@
+#pragma once
+// TProcessoNFe: the operations engine. It holds the NF-e component, the two
+// print components (NFC-e receipt and A4) and the document validator, and
+// carries out every operation of the program on one request at a time:
+// issuing from a request INI, cancellation, correction letter, issuing from
+// an XML file, import, service status, and the filing of results.
+//
+//   TProcessoNFe motor(host);                 // component and printers of its own
+//   motor.AplicarConfiguracao(settings);      // folders, CSC, maker, PDF
+//   OperationResult r = motor.GerarNFe("/pedidos/nota.ini");
+//
+// Everything the program writes goes first to the working folder
+// (Arquivos.PathSalvar, dados/NFE/Temp/) and is then filed by MoverArquivos
+// into "Enviados" or "Não Enviados" beside it. Nothing is shown except
+// through the host.
+
+#include "app/engine/engine_host.h"
+#include "app/engine/engine_settings.h"
+#include "platform/types/clock.h"
+#include "platform/types/random_source.h"
+#include "printing/base/orvo_dfe_report.h"
+#include "services/orvo_nfe.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvo {
+
+class ProfileFile;
+
+// An access key given by the host, split.
+struct TChaveAcesso {
+    std::string Chave;
+    // Characters 36 to 43: the eight digits after the emission-form digit.
+    std::string CodigoNumerico;
+    // Character 44.
+    std::string DV;
+};
+
+// What filing moves, by kind of result XML.
+enum class TipoArquivo {
+    Nota = 0,         // key + "-nfe.xml"; the request INI is filed
+    Cancelamento = 1, // key + "-can.xml"; the request INI stays
+    Evento = 2,       // name + "-procEventoNFe.xml"; the request INI is filed
+};
+
+// What the engine is built from; anything left empty is made by the engine.
+struct EngineParts {
+    std::unique_ptr<TOrvoNFe> componente;
+    std::unique_ptr<TOrvoDFeDANFeReport> impressoraNFCe;
+    std::unique_ptr<TOrvoDFeDANFeReport> impressoraA4;
+    const Clock *relogio = nullptr;
+    RandomSource *aleatorio = nullptr;
+};
+
+// Raises EOrvoException "Nome de arquivo inválido: " + texto when a text from
+// a request that becomes part of a file name holds "/", "\\", ".." or a
+// control character. An empty text passes.
+void ExigirNomeDeArquivo(const std::string &texto);
+
+class TProcessoNFe {
+public:
+    explicit TProcessoNFe(EngineHost &host, EngineParts partes = {});
+    ~TProcessoNFe();
+    TProcessoNFe(const TProcessoNFe &) = delete;
+    TProcessoNFe &operator=(const TProcessoNFe &) = delete;
+
+    // Folders (the working folder becomes Arquivos.PathSalvar and the schema
+    // folder Arquivos.PathSchemas), CSC, maker identification and PDF output.
+    void AplicarConfiguracao(const EngineSettings &settings);
+    const EngineSettings &Configuracao() const { return settings_; }
+
+    TOrvoNFe &OrvoNFePrincipal() { return *componente_; }
+    TOrvoDFeDANFeReport &ImpressoraNFCe() { return *impressoraNFCe_; }
+    TOrvoDFeDANFeReport &ImpressoraA4() { return *impressoraA4_; }
+
+    // Some item of the request being read has CFOP "5929".
+    bool TemCFOP5929 = false;
+    // The document being issued is an NFC-e.
+    bool HeNFCe = false;
+
+    // --- Operations --------------------------------------------------------
+
+    // Issues one invoice from a request INI, writes the outcome back, files
+    // the results and prints (NFC-e receipt) or starts the viewer (NF-e).
+    OperationResult GerarNFe(const std::string &pedido);
+    // Cancels the invoice of a request INI (the request stays where it is).
+    OperationResult CancelarNFe(const std::string &pedido);
+    // Sends the correction letter of a request INI.
+    OperationResult GerarCCE(const std::string &pedido);
+    // Sends an invoice read from an XML file; reports in message boxes only.
+    OperationResult GerarNFePorXML(const std::string &arquivo);
+    // Loads and checks an XML file; the documents stay in the collection.
+    OperationResult ImportarXml(const std::string &arquivo);
+    // Asks the service status; failures raise to the caller.
+    void StatusServico();
+
+    // --- Filing and helpers ------------------------------------------------
+
+    // Moves the result XML (working folder + nome + the kind's suffix), the
+    // request INI (kinds Nota and Evento) and the error file into
+    // "Enviados" (falha false) or "Não Enviados". A file is replaced only
+    // when its source exists; the folders are created. Returns where the
+    // request INI was (or would be) filed. Failed moves are reported in the
+    // log and appended to the error file.
+    std::string MoverArquivos(bool falha, const std::string &nome, TipoArquivo tipo,
+                              const std::string &arquivoErro, const std::string &pedido);
+    // The result folder: the working folder with its last component
+    // ("Temp", in any case) replaced, with a trailing "/".
+    std::string PastaResultado(bool falha) const;
+
+    // Empties the working folder at start-up: plain files are deleted, except
+    // results left by an interrupted run (-nfe.xml, -can.xml,
+    // -procEventoNFe.xml, -procInutNFe.xml), which are moved to
+    // NFE/Recuperados. Failures are ignored; a missing folder is no error.
+    void ClearTempDir();
+
+    static TChaveAcesso SepararChave(const std::string &chave);
+    // A fresh numeric code allowed for the document number, as nine digits.
+    std::string GerarCodigoAleatorio(int nNF);
+
+    // The message as the only line of MemoRespostas and the whole content of
+    // the file (Windows-1252, CR LF, written atomically).
+    void AddLogAndSave(const std::string &arquivo, const std::string &mensagem);
+
+    void MensagemErro(const std::string &texto) { host_.MensagemErro(texto); }
+    void MensagemInfo(const std::string &texto) { host_.MensagemInfo(texto); }
+    void MostrarStatus(const std::string &texto) { host_.MostrarStatus(texto); }
+    void OcultarStatus() { host_.OcultarStatus(); }
+
+private:
+    struct Emissao;
+
+    std::string PastaTrabalho() const;
+    void emitir(Emissao &emissao);
+    void imprimirNFCe(Emissao &emissao);
+    void iniciarVisualizador(Emissao &emissao);
+    void imprimirEvento(const std::string &pedido, const std::string &nNF, const std::string &serie,
+                        OperationResult &resultado);
+    void registrarFalhaImpressao(const std::string &pastaPedido, const std::string &nNF,
+                                 const std::string &serie, const std::string &mensagem);
+    bool moverArquivo(const std::filesystem::path &origem, const std::filesystem::path &destino,
+                      std::string &falhas);
+
+    EngineHost &host_;
+    EngineSettings settings_;
+    std::unique_ptr<TOrvoNFe> componente_;
+    std::unique_ptr<TOrvoDFeDANFeReport> impressoraNFCe_;
+    std::unique_ptr<TOrvoDFeDANFeReport> impressoraA4_;
+    const Clock *relogio_;
+    RandomSource *aleatorio_;
+};
+
+} // namespace orvo

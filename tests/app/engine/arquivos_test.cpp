@@ -1,0 +1,239 @@
+// Filing of results (MoverArquivos), the working folder at start-up
+// (ClearTempDir), error files, and the helpers that split a key and draw a
+// numeric code.
+
+#include "app/engine/engine_test_support.h"
+
+#include "model/validation/access_key.h"
+#include "platform/util/encoding.h"
+#include "platform/util/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace orvo {
+namespace {
+
+namespace fs = std::filesystem;
+using teste_motor::Ler;
+using teste_motor::MotorDeTeste;
+
+struct CasoDePasta {
+    std::string trabalho;
+    bool falha;
+    std::string esperado;
+};
+
+TEST(PastaResultado, TrocaOUltimoComponenteDaPastaDeTrabalho) {
+    const std::vector<CasoDePasta> casos = {
+        {"/dados/NFE/Temp/", false, "/dados/NFE/Enviados/"},
+        {"/dados/NFE/Temp/", true, "/dados/NFE/Não Enviados/"},
+        {"/dados/NFE/TEMP", false, "/dados/NFE/Enviados/"},
+        // A parent holding "temp" is not touched.
+        {"/home/ana/templates/NFE/Temp/", false, "/home/ana/templates/NFE/Enviados/"},
+        {"/tmp/temporario/NFE/temp/", true, "/tmp/temporario/NFE/Não Enviados/"},
+        // A working folder named otherwise: its siblings all the same.
+        {"/dados/trabalho/", false, "/dados/Enviados/"},
+    };
+    MotorDeTeste t;
+    for (const CasoDePasta &caso : casos) {
+        SCOPED_TRACE(caso.trabalho);
+        t.motor->OrvoNFePrincipal().Configuracoes().Arquivos().SetPathSalvar(caso.trabalho);
+        EXPECT_EQ(t.motor->PastaResultado(caso.falha), caso.esperado);
+    }
+}
+
+struct CasoDeArquivamento {
+    TipoArquivo tipo;
+    bool falha;
+    std::string xml;  // the result XML's name in the working folder
+    bool moveOPedido; // kinds 0 and 2 file the request INI
+};
+
+TEST(MoverArquivos, MoveOXmlDoTipoOPedidoEOArquivoDeErro) {
+    const std::string chave = "43240311222333000181550010000001011123456789";
+    const std::vector<CasoDeArquivamento> casos = {
+        {TipoArquivo::Nota, false, chave + "-nfe.xml", true},
+        {TipoArquivo::Nota, true, chave + "-nfe.xml", true},
+        {TipoArquivo::Cancelamento, false, chave + "-can.xml", false},
+        {TipoArquivo::Cancelamento, true, chave + "-can.xml", false},
+        {TipoArquivo::Evento, false, chave + "-procEventoNFe.xml", true},
+        {TipoArquivo::Evento, true, chave + "-procEventoNFe.xml", true},
+    };
+    for (const CasoDeArquivamento &caso : casos) {
+        SCOPED_TRACE(caso.xml + (caso.falha ? " falha" : " sucesso"));
+        MotorDeTeste t;
+        writeFile(t.temp() / caso.xml, "<xml/>");
+        // A result of another kind stays where it is.
+        writeFile(t.temp() / (chave + "-outro.xml"), "x");
+        const std::string erro = (t.temp() / "ErroNota101-1.txt").string();
+        writeFile(erro, "erro");
+        const std::string pedido = t.PedidoDeTexto("nota.ini", "[ide]\r\nnNF=101\r\n");
+
+        const std::string arquivado =
+            t.motor->MoverArquivos(caso.falha, chave, caso.tipo, erro, pedido);
+
+        const fs::path destino = caso.falha ? t.naoEnviados() : t.enviados();
+        EXPECT_EQ(arquivado, (destino / "nota.ini").string());
+        EXPECT_EQ(Ler(destino / caso.xml), "<xml/>");
+        EXPECT_FALSE(fs::exists(t.temp() / caso.xml));
+        EXPECT_EQ(Ler(destino / "ErroNota101-1.txt"), "erro");
+        EXPECT_TRUE(fs::exists(t.temp() / (chave + "-outro.xml")));
+        EXPECT_EQ(fs::exists(destino / "nota.ini"), caso.moveOPedido);
+        EXPECT_EQ(fs::exists(pedido), !caso.moveOPedido);
+        EXPECT_TRUE(t.host.log.empty());
+    }
+}
+
+TEST(MoverArquivos, SubstituiSoQuandoAOrigemExiste) {
+    MotorDeTeste t;
+    const std::string chave = "43240311222333000181550010000001011123456789";
+    fs::create_directories(t.enviados());
+    // An earlier result of the same name is replaced by the new one...
+    writeFile(t.enviados() / (chave + "-nfe.xml"), "antigo");
+    writeFile(t.temp() / (chave + "-nfe.xml"), "novo");
+    // ...but a filed request and error file are kept when nothing replaces them.
+    writeFile(t.enviados() / "nota.ini", "pedido arquivado");
+    writeFile(t.enviados() / "ErroNota101-1.txt", "erro arquivado");
+
+    t.motor->MoverArquivos(false, chave, TipoArquivo::Nota,
+                           (t.temp() / "ErroNota101-1.txt").string(),
+                           (t.pedidos() / "nota.ini").string());
+
+    EXPECT_EQ(Ler(t.enviados() / (chave + "-nfe.xml")), "novo");
+    EXPECT_EQ(Ler(t.enviados() / "nota.ini"), "pedido arquivado");
+    EXPECT_EQ(Ler(t.enviados() / "ErroNota101-1.txt"), "erro arquivado");
+    EXPECT_TRUE(t.host.log.empty());
+}
+
+TEST(MoverArquivos, CriaAsPastasDeResultado) {
+    MotorDeTeste t;
+    ASSERT_FALSE(fs::exists(t.naoEnviados()));
+    const std::string pedido = t.PedidoDeTexto("nota.ini", "[ide]\r\n");
+    t.motor->MoverArquivos(true, "", TipoArquivo::Nota, "", pedido);
+    EXPECT_TRUE(fs::exists(t.naoEnviados() / "nota.ini"));
+}
+
+TEST(MoverArquivos, MovimentoQueFalhaVaiAoLogEAoArquivoDeErro) {
+    MotorDeTeste t;
+    const std::string chave = "43240311222333000181550010000001011123456789";
+    writeFile(t.temp() / (chave + "-nfe.xml"), "<nfe/>");
+    // A folder where the XML should go: the move cannot replace it.
+    fs::create_directories(t.naoEnviados() / (chave + "-nfe.xml") / "ocupado");
+    const std::string erro = (t.temp() / "ErroNota101-1.txt").string();
+    writeFile(erro, utf8ToWin1252("Rejeição\r\n"));
+
+    t.motor->MoverArquivos(true, chave, TipoArquivo::Nota, erro, "");
+
+    ASSERT_EQ(t.host.log.size(), 1u);
+    EXPECT_NE(t.host.log[0].find("Não foi possível mover o arquivo"), std::string::npos);
+    EXPECT_NE(t.host.log[0].find(chave + "-nfe.xml"), std::string::npos);
+    // The XML is still in the working folder; the error file tells why.
+    EXPECT_EQ(Ler(t.temp() / (chave + "-nfe.xml")), "<nfe/>");
+    const std::string texto = win1252ToUtf8(Ler(t.naoEnviados() / "ErroNota101-1.txt"));
+    EXPECT_EQ(texto.rfind("Rejeição\r\nNão foi possível mover o arquivo ", 0), 0u) << texto;
+    EXPECT_EQ(texto.substr(texto.size() - 2), "\r\n");
+}
+
+TEST(ClearTempDir, ApagaOTrabalhoERecuperaResultadosNaoArquivados) {
+    MotorDeTeste t;
+    const std::string chave = "43240311222333000181550010000001011123456789";
+    const std::vector<std::string> resultados = {
+        chave + "-nfe.xml", chave + "-can.xml", "110110" + chave + "01-procEventoNFe.xml",
+        "43240311222333000181550010000001010000000101-procInutNFe.xml"};
+    const std::vector<std::string> descartaveis = {"1-env-lot.xml", "1-rec.xml", "ErroNota1-1.txt"};
+    for (const std::string &nome : resultados)
+        writeFile(t.temp() / nome, nome);
+    for (const std::string &nome : descartaveis)
+        writeFile(t.temp() / nome, nome);
+    writeFile(t.temp() / ".oculto", "fica");
+    fs::create_directories(t.temp() / "sub");
+    writeFile(t.temp() / "sub" / "dentro.xml", "fica");
+    // A recovered file of the same name from an earlier start stays too.
+    fs::create_directories(t.dados() / "NFE" / "Recuperados");
+    writeFile(t.dados() / "NFE" / "Recuperados" / (chave + "-nfe.xml"), "anterior");
+
+    t.motor->ClearTempDir();
+
+    const fs::path recuperados = t.dados() / "NFE" / "Recuperados";
+    for (const std::string &nome : descartaveis)
+        EXPECT_FALSE(fs::exists(t.temp() / nome)) << nome;
+    for (const std::string &nome : resultados)
+        EXPECT_FALSE(fs::exists(t.temp() / nome)) << nome;
+    EXPECT_EQ(Ler(recuperados / (chave + "-nfe.xml")), "anterior");
+    EXPECT_EQ(Ler(recuperados / ("1-" + chave + "-nfe.xml")), chave + "-nfe.xml");
+    for (std::size_t i = 1; i < resultados.size(); ++i)
+        EXPECT_EQ(Ler(recuperados / resultados[i]), resultados[i]);
+    EXPECT_EQ(Ler(t.temp() / ".oculto"), "fica");
+    EXPECT_EQ(Ler(t.temp() / "sub" / "dentro.xml"), "fica");
+}
+
+TEST(ClearTempDir, PastaQueNaoExisteNaoEhErro) {
+    MotorDeTeste t;
+    fs::remove_all(t.temp());
+    EXPECT_NO_THROW(t.motor->ClearTempDir());
+}
+
+TEST(AddLogAndSave, MemoComAMensagemEArquivoEmWindows1252ComCrLf) {
+    MotorDeTeste t;
+    t.host.memoRespostas = "anterior";
+    const fs::path arquivo = t.dados() / "NFE" / "Temp" / "ErroNota7-1.txt";
+    t.motor->AddLogAndSave(arquivo.string(), "Rejeição: duplicidade\nsegunda linha");
+    EXPECT_EQ(t.host.memoRespostas, "Rejeição: duplicidade\nsegunda linha");
+    EXPECT_EQ(Ler(arquivo), utf8ToWin1252("Rejeição: duplicidade\r\nsegunda linha\r\n"));
+    // Written again: replaced, not appended.
+    t.motor->AddLogAndSave(arquivo.string(), "outra");
+    EXPECT_EQ(Ler(arquivo), "outra\r\n");
+}
+
+TEST(SepararChave, PartesPelaPosicao) {
+    const TChaveAcesso c =
+        TProcessoNFe::SepararChave("43240311222333000181550010000001011123456789");
+    EXPECT_EQ(c.Chave, "43240311222333000181550010000001011123456789");
+    EXPECT_EQ(c.CodigoNumerico, "12345678");
+    EXPECT_EQ(c.DV, "9");
+    const TChaveAcesso curta = TProcessoNFe::SepararChave("4324031122233300018155001000000101112");
+    EXPECT_EQ(curta.CodigoNumerico, "12");
+    EXPECT_EQ(curta.DV, "");
+    EXPECT_EQ(TProcessoNFe::SepararChave("123").CodigoNumerico, "");
+}
+
+TEST(GerarCodigoAleatorio, NoveDigitosPermitidosParaONumero) {
+    MotorDeTeste t;
+    for (const int nNF : {1, 101, 12345678, 99999999}) {
+        SCOPED_TRACE(nNF);
+        for (int i = 0; i < 50; ++i) {
+            const std::string codigo = t.motor->GerarCodigoAleatorio(nNF);
+            ASSERT_EQ(codigo.size(), 9u);
+            ASSERT_EQ(codigo[0], '0');
+            const int valor = std::stoi(codigo);
+            EXPECT_LT(valor, 99999999);
+            EXPECT_TRUE(CodigoNumericoPermitido(valor, nNF)) << codigo;
+        }
+    }
+}
+
+TEST(IniciarProgramaDestacado, ArgumentoChegaInteiroSemShell) {
+    teste_motor::Pasta pasta("orvo-destacado");
+    const fs::path script = pasta.caminho() / "visualizador.sh";
+    const fs::path saida = pasta.caminho() / "argumentos.txt";
+    writeFile(script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + saida.string() +
+                          ".tmp\"\n"
+                          "mv \"" +
+                          saida.string() + ".tmp\" \"" + saida.string() + "\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    const std::string argumento = "/pasta com espaço/nota $(touch x);'\".ini";
+    IniciarProgramaDestacado(script, {argumento});
+    for (int i = 0; i < 200 && !fs::exists(saida); ++i)
+        ::usleep(20000);
+    EXPECT_EQ(Ler(saida), "1|" + argumento + "|");
+    EXPECT_THROW(IniciarProgramaDestacado(pasta.caminho() / "nao-existe", {}), EOrvoException);
+}
+
+} // namespace
+} // namespace orvo

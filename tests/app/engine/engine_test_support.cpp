@@ -1,0 +1,101 @@
+#include "app/engine/engine_test_support.h"
+
+#include "platform/types/datetime.h"
+#include "platform/util/files.h"
+#include "support/test_certificates.h"
+
+#include <atomic>
+#include <system_error>
+#include <unistd.h>
+
+namespace orvo::teste_motor {
+
+namespace fs = std::filesystem;
+
+void ImpressoraFalsa::ImprimirDANFE(TNFe *ANFe) {
+    if (!falha.empty())
+        throw EOrvoException(falha);
+    impressos.push_back("DANFE " + (ANFe != nullptr ? ANFe->infNFe.ID : std::string()));
+}
+
+void ImpressoraFalsa::ImprimirEVENTO(TNFe *) {
+    if (!falha.empty())
+        throw EOrvoException(falha);
+    impressos.push_back("EVENTO");
+}
+
+void ImpressoraFalsa::ImprimirEVENTOPDF(TNFe *) {
+    if (!falha.empty())
+        throw EOrvoException(falha);
+    impressos.push_back("EVENTOPDF " + GetPathPDF());
+}
+
+Pasta::Pasta(const std::string &prefixo) {
+    static std::atomic<int> contador{0};
+    caminho_ = fs::temp_directory_path() /
+               (prefixo + "-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
+    fs::remove_all(caminho_);
+    fs::create_directories(caminho_);
+}
+
+Pasta::~Pasta() {
+    std::error_code ec;
+    fs::remove_all(caminho_, ec);
+}
+
+TDateTime AgoraDoTeste() {
+    return EncodeDateTime(2024, 3, 15, 15, 42, 17);
+}
+
+MotorDeTeste::MotorDeTeste() : relogio(AgoraDoTeste()) {
+    fs::create_directories(temp());
+    fs::create_directories(instalacao());
+    fs::create_directories(pedidos());
+    fs::create_directory_symlink(ORVO_SCHEMAS_DIR, instalacao() / "Schemas");
+
+    auto componente = std::make_unique<TOrvoNFe>();
+    auto &conf = componente->Configuracoes();
+    conf.Geral().SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+    conf.Geral().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    const auto &cert = orvo::testing::testTaxpayerCertificate();
+    conf.Certificados().SetArquivoPFX(cert.pfx.string());
+    conf.Certificados().SetSenha(cert.password);
+    conf.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
+
+    auto nfce = std::make_unique<ImpressoraFalsa>();
+    auto a4 = std::make_unique<ImpressoraFalsa>();
+    impressoraNFCe = nfce.get();
+    impressoraA4 = a4.get();
+    EngineParts partes;
+    partes.componente = std::move(componente);
+    partes.impressoraNFCe = std::move(nfce);
+    partes.impressoraA4 = std::move(a4);
+    partes.relogio = &relogio;
+    motor = std::make_unique<TProcessoNFe>(host, std::move(partes));
+
+    settings.pastas.instalacao = instalacao();
+    settings.pastas.dados = dados();
+    motor->AplicarConfiguracao(settings);
+}
+
+std::string MotorDeTeste::Pedido(const std::string &fixture, const std::string &nome) {
+    const fs::path destino = pedidos() / (nome.empty() ? fixture : nome);
+    fs::copy_file(fs::path(ORVO_FIXTURES_DIR) / "engine" / fixture, destino,
+                  fs::copy_options::overwrite_existing);
+    return destino.string();
+}
+
+std::string MotorDeTeste::PedidoDeTexto(const std::string &nome, const std::string &texto) {
+    const fs::path destino = pedidos() / nome;
+    writeFile(destino, texto);
+    return destino.string();
+}
+
+std::string Ler(const fs::path &arquivo) {
+    std::error_code ec;
+    if (!fs::exists(arquivo, ec))
+        return "";
+    return readFile(arquivo);
+}
+
+} // namespace orvo::teste_motor
