@@ -84,6 +84,15 @@ public:
     void ImprimirDANFEPDF(TNFe *ANFe = nullptr) override;
     void ImprimirDANFEPDF(std::string &AStream, TNFe *ANFe = nullptr) override;
 
+    // The events of the linked component, each paired with its loaded invoice
+    // (danfe_rl_eventos.cpp), and its voiding.
+    void ImprimirEVENTO(TNFe *ANFe = nullptr) override;
+    void ImprimirEVENTOPDF(TNFe *ANFe = nullptr) override;
+    void ImprimirEVENTOPDF(std::string &AStream, TNFe *ANFe = nullptr) override;
+    void ImprimirINUTILIZACAO(TNFe *ANFe = nullptr) override;
+    void ImprimirINUTILIZACAOPDF(TNFe *ANFe = nullptr) override;
+    void ImprimirINUTILIZACAOPDF(std::string &AStream, TNFe *ANFe = nullptr) override;
+
 protected:
     // The invoice given, or every invoice of the linked collection in order.
     std::vector<TNFe *> NotasParaImprimir(TNFe *ANFe) const;

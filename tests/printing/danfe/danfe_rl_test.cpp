@@ -69,6 +69,9 @@ public:
             chave.text = onlyDigits(fpNFe->infNFe.ID);
             if (chave.text == espiao().falharNaChave)
                 throw EOrvoException("falha no modelo");
+            // Outside a PDF run the document information is the template's.
+            if (RLPDFFilter1.info.title.empty())
+                RLPDFFilter1.info.title = "modelo " + chave.text;
             espiao().preparos.push_back({modelo_, chave.text, fpAuxDiferencaPDF, fpDANFe->Cancelada,
                                          fpDANFe->IndiceImpressaoIndividual()});
         };
@@ -318,6 +321,8 @@ TEST_F(DANFeRLTeste, PreviewShowsTheWholeJobWithItsCaption) {
     ASSERT_EQ(preview.mostrados.size(), 1u);
     EXPECT_EQ(preview.mostrados[0].pages.size(), 6u);
     EXPECT_EQ(preview.opcoes[0].caption, "DANFe");
+    EXPECT_EQ(preview.opcoes[0].pdfInfo.title, "modelo " + chaveDaNota(3))
+        << "a PDF saved from the preview is written by the last form's PDF output";
 }
 
 TEST_F(DANFeRLTeste, FormsAreFreedAndCanceladaClearedWhenTheTemplateRaises) {
@@ -387,6 +392,38 @@ TEST_F(DANFeRLTeste, FailureOnTheSecondPdfKeepsTheFirstNameAndResetsTheIndex) {
     EXPECT_FALSE(std::filesystem::exists(pasta.texto() + chaveDaNota(2) + "-nfe.pdf"));
 }
 
+TEST_F(DANFeRLTeste, EachFileGoesIntoTheFolderOfItsOwnInvoice) {
+    carregarNotas(2);
+    nota(0).Emit.CNPJCPF = "11111111000191";
+    nota(1).Emit.CNPJCPF = "22222222000191";
+    componente.Configuracoes().Arquivos().SepararPorCNPJ = true;
+    danfe.UsaSeparadorPathPDF = true;
+    danfe.ImprimirDANFEPDF();
+    EXPECT_EQ(danfe.ArquivoPDF(), pasta.texto() + "11111111000191/" + chaveDaNota(1) +
+                                      "-nfe.pdf\r\n" + pasta.texto() + "22222222000191/" +
+                                      chaveDaNota(2) + "-nfe.pdf");
+    EXPECT_TRUE(std::filesystem::is_regular_file(pasta.texto() + "22222222000191/" +
+                                                 chaveDaNota(2) + "-nfe.pdf"));
+}
+
+TEST_F(DANFeRLTeste, FolderThatCannotBeCreatedStopsBeforeRendering) {
+    carregarNotas(1);
+    const std::string arquivoNoCaminho = pasta.texto() + "arquivo";
+    std::FILE *f = std::fopen(arquivoNoCaminho.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    danfe.SetPathPDF(arquivoNoCaminho + "/sub/");
+    try {
+        danfe.ImprimirDANFEPDF();
+        FAIL() << "no exception";
+    } catch (const EOrvoException &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Erro ao gerar PDF. Diretório: " + arquivoNoCaminho + "/sub não pode ser criado");
+    }
+    EXPECT_TRUE(espiao().preparos.empty());
+    EXPECT_EQ(danfe.ArquivoPDF(), "");
+}
+
 TEST_F(DANFeRLTeste, NomeDocumentoNamesTheFile) {
     carregarNotas(1);
     danfe.SetNomeDocumento("minha nota");
@@ -398,7 +435,7 @@ TEST_F(DANFeRLTeste, NomeDocumentoNamesTheFile) {
 TEST_F(DANFeRLTeste, StreamOfTheCollectionHoldsEveryInvoice) {
     carregarNotas();
     std::string stream = "conteúdo anterior";
-    danfe.ImprimirDANFEPDF(stream);
+    componente.NotasFiscais().ImprimirPDF(stream);
     ASSERT_TRUE(stream.starts_with("%PDF-"));
     const std::string arquivo = pasta.texto() + "todas.pdf";
     {
