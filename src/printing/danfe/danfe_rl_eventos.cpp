@@ -126,8 +126,10 @@ void TOrvoNFeDANFeRL::ImprimirINUTILIZACAOPDF(TNFe *ANFe) {
     TOrvoNFe &componente = ComponenteExigido(*this);
     const std::string arquivo =
         NomeArquivoPDF(GetPathPDF(), onlyDigits(componente.InutNFe().ID) + "-procInutNFe.pdf");
-    SetArquivoPDF(arquivo);
+    // Named only once written: a file that failed is no file of this run.
+    SetArquivoPDF("");
     TfrmNFeDAInutRL::SalvarPDF<TfrmNFeDAInutRLRetrato>(*this, componente.InutNFe(), arquivo, ANFe);
+    SetArquivoPDF(arquivo);
 }
 
 void TOrvoNFeDANFeRL::ImprimirINUTILIZACAOPDF(std::string &AStream, TNFe *ANFe) {

@@ -123,6 +123,13 @@ TEST_F(DANFeRLEventosTeste, ArquivoPDFKeepsWhatWasWrittenBeforeAFailure) {
     std::filesystem::create_directories(ArquivoDoEvento(1));
     EXPECT_ANY_THROW(danfe.ImprimirEVENTOPDF());
     EXPECT_EQ(danfe.ArquivoPDF(), ArquivoDoEvento(0));
+
+    // The same for the voiding, whose one file fails.
+    PrepararInutilizacao();
+    std::filesystem::create_directories(
+        pasta.texto() + "35261122233300018155001000000010000000015-procInutNFe.pdf");
+    EXPECT_ANY_THROW(danfe.ImprimirINUTILIZACAOPDF());
+    EXPECT_EQ(danfe.ArquivoPDF(), "");
 }
 
 TEST_F(DANFeRLEventosTeste, EventStreamFollowsTheInvoiceAsked) {
