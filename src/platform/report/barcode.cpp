@@ -23,7 +23,7 @@ bool moduleIsSet(const zint_symbol &symbol, int row, int column) {
 
 } // namespace
 
-BarcodeMatrix encodeBarcode(BarcodeType type, std::string_view text) {
+BarcodeMatrix encodeBarcode(BarcodeType type, std::string_view text, QrEccLevel ecc) {
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
     if (type == BarcodeType::QrCode && text.substr(0, kBom.size()) == kBom)
         text.remove_prefix(kBom.size());
@@ -34,6 +34,8 @@ BarcodeMatrix encodeBarcode(BarcodeType type, std::string_view text) {
     symbol->symbology = type == BarcodeType::Code128 ? BARCODE_CODE128 : BARCODE_QRCODE;
     symbol->input_mode = DATA_MODE; // bytes as given: UTF-8 stays UTF-8
     symbol->show_hrt = 0;
+    if (type == BarcodeType::QrCode && ecc != QrEccLevel::Default)
+        symbol->option_1 = static_cast<int>(ecc); // 1 = L ... 4 = H
     const int result =
         ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(text.data()),
                         static_cast<int>(text.size()));

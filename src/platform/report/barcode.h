@@ -9,6 +9,9 @@ namespace orvo::report {
 
 enum class BarcodeType { Code128, QrCode };
 
+// Error-correction level of a QR code; Default leaves it to the encoder.
+enum class QrEccLevel { Default, L, M, Q, H };
+
 struct BarcodeMatrix {
     int width = 0;  // modules across
     int height = 0; // modules down (1 for Code 128)
@@ -22,6 +25,7 @@ struct BarcodeMatrix {
 // and carries a quiet zone of one module. Raises EOrvoException
 // ("Erro ao gerar código de barras: " + the encoder's reason) for a text the
 // symbol cannot hold.
-BarcodeMatrix encodeBarcode(BarcodeType type, std::string_view text);
+BarcodeMatrix encodeBarcode(BarcodeType type, std::string_view text,
+                            QrEccLevel ecc = QrEccLevel::Default);
 
 } // namespace orvo::report

@@ -126,6 +126,7 @@ class Barcode : public Element {
 public:
     explicit Barcode(std::string name) : Element(ElementKind::Barcode, std::move(name)) {}
     BarcodeType type = BarcodeType::Code128;
+    QrEccLevel qrEccLevel = QrEccLevel::Default;
     std::string text;
     QColor color = Qt::black;
 };

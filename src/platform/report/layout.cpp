@@ -116,18 +116,18 @@ void appendBars(Item &item, const BarcodeMatrix &matrix, const QRectF &symbol, d
 class Layouter {
 public:
     Layouter(Report &report, int index, ProgressWindow &progress)
-        : report_(report), index_(index), progress_(progress) {
-        const PageSetup &setup = report.page;
+        : report_(report), index_(index), progress_(progress) {}
+
+    std::vector<Page> run() {
+        if (report_.beforePrint)
+            report_.beforePrint(report_);
+        // The paper and margins as the report's start left them.
+        const PageSetup &setup = report_.page;
         left_ = mmToUnits(setup.marginLeftMm);
         top_ = mmToUnits(setup.marginTopMm);
         width_ = mmToUnits(setup.widthMm() - setup.marginLeftMm - setup.marginRightMm);
         bottom_ = setup.unlimitedHeight ? std::numeric_limits<double>::infinity()
                                         : mmToUnits(setup.heightMm() - setup.marginBottomMm);
-    }
-
-    std::vector<Page> run() {
-        if (report_.beforePrint)
-            report_.beforePrint(report_);
         startPage();
         runGroup(report_.body());
         for (Band *band : report_.bands(BandKind::Summary))
@@ -545,7 +545,8 @@ private:
             const auto &barcode = static_cast<const Barcode &>(element);
             if (barcode.text.empty() || box.isEmpty())
                 break;
-            const BarcodeMatrix matrix = encodeBarcode(barcode.type, barcode.text);
+            const BarcodeMatrix matrix =
+                encodeBarcode(barcode.type, barcode.text, barcode.qrEccLevel);
             Item item;
             item.kind = ItemKind::Barcode;
             item.name = barcode.name();

@@ -147,19 +147,19 @@ void Report::scaleBy(double factor) {
 }
 
 DisplayList Report::prepare() {
-    ReportJob job(title);
+    ReportJob job; // titled by this report once its start hook has run
     job.add(*this);
     return job.prepare();
 }
 
 bool Report::print(PrinterPort &printer) {
-    ReportJob job(title);
+    ReportJob job; // titled by this report once its start hook has run
     job.add(*this);
     return job.print(printer);
 }
 
 void Report::preview(PreviewPort &preview, const PdfInfo &pdf) {
-    ReportJob job(title);
+    ReportJob job; // titled by this report once its start hook has run
     job.add(*this);
     job.preview(preview, pdf);
 }
@@ -178,6 +178,10 @@ DisplayList ReportJob::prepare() {
         list.pages.insert(list.pages.end(), std::make_move_iterator(pages.begin()),
                           std::make_move_iterator(pages.end()));
     }
+    // A job without a title of its own takes its first report's, as that
+    // report's start hook left it.
+    if (list.title.empty() && !reports_.empty())
+        list.title = reports_.front()->title;
     return list;
 }
 

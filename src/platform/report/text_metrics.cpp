@@ -22,7 +22,7 @@ QString resolveFamily(std::string_view family) {
         return QStringLiteral("Liberation Sans");
     if (name == "times new roman" || name == "times")
         return QStringLiteral("Liberation Serif");
-    if (name == "courier new" || name == "courier")
+    if (name == "courier new" || name == "courier" || name == "lucida console")
         return QStringLiteral("Liberation Mono");
     return toQString(family);
 }

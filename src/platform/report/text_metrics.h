@@ -15,7 +15,8 @@ class QPaintDevice;
 namespace orvo::report {
 
 // Installed family for a family name of the templates: Arial, Times New Roman
-// and Courier New map to the metric-compatible Liberation faces.
+// and Courier New map to the metric-compatible Liberation faces; Lucida
+// Console, which Debian lacks, falls back to the monospaced one.
 QString resolveFamily(std::string_view family);
 
 // The Qt font of a FontStyle for a device of `deviceDpi` (96: the reference).

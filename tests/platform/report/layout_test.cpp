@@ -496,3 +496,36 @@ TEST(ReportText, WrapKeepsEveryWordWithinTheWidth) {
         << "lines: " << lines.size();
     EXPECT_GT(lines.size(), 3u);
 }
+
+// Margins set when the report starts (a template reads them from its
+// component there) place the first band.
+TEST(Layout, MarginsSetAtTheReportsStartApply) {
+    Report report;
+    report.page = PageSetup::a4();
+    named(report.addBand(BandKind::PageHeader, "header", 20));
+    report.beforePrint = [](Report &self) {
+        self.page.marginTopMm = 8;
+        self.page.marginLeftMm = 6;
+    };
+    const DisplayList list = report.prepare();
+    ASSERT_EQ(list.pages.size(), 1u);
+    const Item *header = findText(list.pages[0], "header");
+    ASSERT_NE(header, nullptr);
+    EXPECT_DOUBLE_EQ(header->rect.left(), mmToUnits(6));
+    EXPECT_DOUBLE_EQ(header->rect.top(), mmToUnits(8));
+}
+
+// The job's name is the title the report's start hook gave it.
+TEST(Layout, TitleSetAtTheReportsStartNamesTheJob) {
+    Report report;
+    useA4(report);
+    named(report.addBand(BandKind::PageHeader, "header", 20));
+    report.beforePrint = [](Report &self) {
+        self.title = "35260311222333000181550010000012341123456785";
+    };
+    EXPECT_EQ(report.prepare().title, "35260311222333000181550010000012341123456785");
+
+    ReportJob job("Lote");
+    job.add(report);
+    EXPECT_EQ(job.prepare().title, "Lote");
+}

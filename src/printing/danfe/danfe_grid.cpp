@@ -1,0 +1,172 @@
+#include "printing/danfe/danfe_grid.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace orvo {
+
+namespace {
+
+using report::HAlign;
+using report::Label;
+using report::Shape;
+using report::ShapeKind;
+using report::VAlign;
+
+// Caption and value of one cell, laid out from the cell's edges.
+void posicionarCampo(CampoGrade &campo, const BlocoGrade &bloco, double topoLinha,
+                     double alturaLinha) {
+    if (campo.legenda) {
+        campo.legenda->setBounds(campo.x + bloco.recuoLegenda, topoLinha + 1,
+                                 campo.largura - bloco.recuoLegenda - 1,
+                                 MedidasGrade::alturaLegenda);
+    }
+    if (campo.valor) {
+        const double altura = MedidasGrade::alturaValor;
+        // The value ends on the row's bottom line, but never rises above the
+        // caption's line.
+        const double topo = std::max(topoLinha + alturaLinha - altura, topoLinha + 1);
+        campo.valor->setBounds(campo.x + bloco.recuoValor, topo, campo.largura - bloco.reducaoValor,
+                               altura);
+    }
+    if (campo.divisor)
+        campo.divisor->setBounds(campo.x, topoLinha, 0, alturaLinha);
+}
+
+} // namespace
+
+CampoGrade &GradeBloco::campo(std::string_view nome) {
+    for (CampoGrade &c : campos)
+        if (c.nome == nome)
+            return c;
+    throw std::out_of_range("campo da grade inexistente: " + std::string(nome));
+}
+
+void GradeBloco::moverDivisores(int linha, const std::vector<double> &xs) {
+    std::vector<CampoGrade *> daLinha;
+    for (CampoGrade &c : campos)
+        if (c.linha == linha)
+            daLinha.push_back(&c);
+    std::size_t proximo = 0;
+    for (std::size_t i = 1; i < daLinha.size() && proximo < xs.size(); ++i)
+        daLinha[i]->x = xs[proximo++];
+    for (std::size_t i = 0; i < daLinha.size(); ++i) {
+        const double fim =
+            i + 1 < daLinha.size() ? daLinha[i + 1]->x : MedidasGrade::larguraMoldura;
+        daLinha[i]->largura = fim - daLinha[i]->x;
+        posicionarCampo(*daLinha[i], *tabela, topo + linha * alturaLinha, alturaLinha);
+    }
+}
+
+void GradeBloco::redimensionar(double novaAltura) {
+    alturaLinha = novaAltura;
+    const double linhasBloco = static_cast<double>(tabela->linhas.size());
+    moldura->height = linhasBloco * alturaLinha + tabela->sobraMoldura;
+    for (std::size_t l = 0; l < linhas.size(); ++l)
+        linhas[l]->top = topo + static_cast<double>(l + 1) * alturaLinha;
+    for (CampoGrade &c : campos)
+        posicionarCampo(c, *tabela, topo + c.linha * alturaLinha, alturaLinha);
+}
+
+void GradeBloco::mostrar(std::string_view nome, bool visivel) {
+    CampoGrade &c = campo(nome);
+    if (c.legenda)
+        c.legenda->visible = visivel;
+    if (c.valor)
+        c.valor->visible = visivel;
+    if (c.divisor)
+        c.divisor->visible = visivel;
+}
+
+GradeBloco montarBloco(report::Band &banda, const BlocoGrade &bloco, double topo,
+                       double alturaLinha) {
+    const std::string prefixo(bloco.nome);
+    GradeBloco grade;
+    grade.tabela = &bloco;
+    grade.alturaLinha = alturaLinha;
+    double topoMoldura = topo;
+    if (!bloco.titulo.empty()) {
+        grade.titulo =
+            &adicionarTexto(banda, prefixo + "Titulo", std::string(bloco.titulo), 0, topo + 1,
+                            MedidasGrade::larguraMoldura, MedidasGrade::alturaTitulo - 2,
+                            ClasseCampo::TituloBloco, 6, true);
+        topoMoldura += MedidasGrade::alturaTitulo;
+    }
+    grade.topo = topoMoldura;
+    const double linhas = static_cast<double>(bloco.linhas.size());
+    grade.moldura =
+        &adicionarMoldura(banda, prefixo + "Moldura", 0, topoMoldura, MedidasGrade::larguraMoldura,
+                          linhas * alturaLinha + bloco.sobraMoldura);
+    for (std::size_t l = 1; l < bloco.linhas.size(); ++l)
+        grade.linhas.push_back(&adicionarLinhaHorizontal(
+            banda, prefixo + "Linha" + std::to_string(l), 0,
+            topoMoldura + static_cast<double>(l) * alturaLinha, MedidasGrade::larguraMoldura));
+
+    for (std::size_t l = 0; l < bloco.linhas.size(); ++l) {
+        const LinhaGrade &linha = bloco.linhas[l];
+        const double topoLinha = topoMoldura + static_cast<double>(l) * alturaLinha;
+        for (std::size_t c = 0; c < linha.size(); ++c) {
+            const CelulaGrade &celula = linha[c];
+            const double fim = c + 1 < linha.size() ? linha[c + 1].x : MedidasGrade::larguraMoldura;
+            CampoGrade campo;
+            campo.nome = std::string(celula.campo.empty() ? celula.legenda : celula.campo);
+            campo.linha = static_cast<int>(l);
+            campo.x = celula.x;
+            campo.largura = fim - celula.x;
+            const std::string base = bloco.prefixarCampos ? prefixo + campo.nome : campo.nome;
+            if (celula.x > 0)
+                campo.divisor = &adicionarLinhaVertical(banda, base + "Divisor", celula.x,
+                                                        topoLinha, alturaLinha);
+            campo.legenda = &adicionarTexto(banda, base + "Legenda", std::string(celula.legenda), 0,
+                                            0, 0, 0, ClasseCampo::Legenda, 6);
+            if (!celula.campo.empty()) {
+                Label &valor = adicionarTexto(banda, base, "", 0, 0, 0, 0, celula.classe, 8, false,
+                                              celula.alinhamento);
+                valor.valign = VAlign::Bottom;
+                campo.valor = &valor;
+            }
+            posicionarCampo(campo, bloco, topoLinha, alturaLinha);
+            grade.campos.push_back(std::move(campo));
+        }
+    }
+    return grade;
+}
+
+report::Label &adicionarTexto(report::Band &banda, std::string nome, std::string texto, double x,
+                              double y, double largura, double altura, ClasseCampo classe,
+                              double tamanho, bool negrito, report::HAlign alinhamento) {
+    Label &label = banda.add<Label>(std::move(nome));
+    label.setBounds(x, y, largura, altura);
+    label.text = std::move(texto);
+    label.font.size = tamanho;
+    label.font.bold = negrito;
+    label.align = alinhamento;
+    label.tag = tagDe(classe);
+    return label;
+}
+
+report::Shape &adicionarLinhaVertical(report::Band &banda, std::string nome, double x, double y,
+                                      double altura) {
+    Shape &linha = banda.add<Shape>(std::move(nome));
+    linha.shape = ShapeKind::VerticalLine;
+    linha.setBounds(x, y, 0, altura);
+    return linha;
+}
+
+report::Shape &adicionarLinhaHorizontal(report::Band &banda, std::string nome, double x, double y,
+                                        double largura) {
+    Shape &linha = banda.add<Shape>(std::move(nome));
+    linha.shape = ShapeKind::HorizontalLine;
+    linha.setBounds(x, y, largura, 0);
+    return linha;
+}
+
+report::Shape &adicionarMoldura(report::Band &banda, std::string nome, double x, double y,
+                                double largura, double altura) {
+    Shape &moldura = banda.add<Shape>(std::move(nome));
+    moldura.shape = ShapeKind::Rectangle;
+    moldura.setBounds(x, y, largura, altura);
+    return moldura;
+}
+
+} // namespace orvo
