@@ -10,6 +10,7 @@
 #include "platform/util/numbers.h"
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
+#include "printing/danfe/danfe_rl.h"
 #include "services/documents/nota_fiscal.h"
 #include "services/webservices/web_services.h"
 
@@ -104,7 +105,7 @@ TProcessoNFe::TProcessoNFe(EngineHost &host, EngineParts partes)
     if (!impressoraNFCe_)
         impressoraNFCe_ = std::make_unique<TOrvoDFeDANFeReport>();
     if (!impressoraA4_)
-        impressoraA4_ = std::make_unique<TOrvoDFeDANFeReport>();
+        impressoraA4_ = std::make_unique<TOrvoNFeDANFeRL>();
 
     auto &conf = componente_->Configuracoes();
     conf.Geral().SetFormatoAlerta("TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.");

@@ -46,7 +46,8 @@ enum class TipoArquivo {
     Evento = 2,       // name + "-procEventoNFe.xml"; the request INI is filed
 };
 
-// What the engine is built from; anything left empty is made by the engine.
+// What the engine is built from; anything left empty is made by the engine
+// (the system clock and random source, the A4 component TOrvoNFeDANFeRL).
 struct EngineParts {
     std::unique_ptr<TOrvoNFe> componente;
     std::unique_ptr<TOrvoDFeDANFeReport> impressoraNFCe;

@@ -13,6 +13,8 @@ namespace orvo::teste_motor {
 namespace fs = std::filesystem;
 
 void ImpressoraFalsa::ImprimirDANFE(TNFe *ANFe) {
+    if (aoImprimir)
+        aoImprimir();
     if (!falha.empty())
         throw EOrvoException(falha);
     impressos.push_back("DANFE " + (ANFe != nullptr ? ANFe->infNFe.ID : std::string()));
@@ -96,6 +98,64 @@ std::string Ler(const fs::path &arquivo) {
     if (!fs::exists(arquivo, ec))
         return "";
     return readFile(arquivo);
+}
+
+} // namespace orvo::teste_motor
+
+namespace orvo::teste_motor {
+
+namespace {
+
+std::string Soap(const std::string &conteudo) {
+    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+           "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/x\">" +
+           conteudo + "</nfeResultMsg></soap:Body></soap:Envelope>";
+}
+
+std::string Entre(const std::string &texto, const std::string &antes, const std::string &depois) {
+    const std::size_t ini = texto.find(antes);
+    if (ini == std::string::npos)
+        return "";
+    const std::size_t fim = texto.find(depois, ini + antes.size());
+    if (fim == std::string::npos)
+        return "";
+    return texto.substr(ini + antes.size(), fim - ini - antes.size());
+}
+
+} // namespace
+
+AutoridadeRoteirizada::AutoridadeRoteirizada(TOrvoNFe &componente) {
+    componente.OnTransmit = [this](const std::string &dados, const std::string &,
+                                   const std::string &acao, const std::string &,
+                                   std::string &resposta, int &http, int &) {
+        acoes.push_back(acao);
+        envelopes.push_back(dados);
+        resposta = responder ? responder(acao, dados) : std::string();
+        http = 200;
+    };
+}
+
+std::string RespostaAutorizacao(const std::string &envelope, int cStatProtocolo,
+                                const std::string &xMotivo, const std::string &nProt) {
+    const std::string chave = Entre(envelope, "Id=\"NFe", "\"");
+    const std::string digest = Entre(envelope, "<DigestValue>", "</DigestValue>");
+    return Soap("<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                "<tpAmb>2</tpAmb><verAplic>RS-TESTE</verAplic><cStat>104</cStat>"
+                "<xMotivo>Lote processado</xMotivo><cUF>43</cUF>"
+                "<dhRecbto>2024-03-15T15:42:20-03:00</dhRecbto>"
+                "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>RS-TESTE</verAplic>"
+                "<chNFe>" +
+                chave + "</chNFe><dhRecbto>2024-03-15T15:42:20-03:00</dhRecbto><nProt>" + nProt +
+                "</nProt><digVal>" + digest + "</digVal><cStat>" + std::to_string(cStatProtocolo) +
+                "</cStat><xMotivo>" + xMotivo + "</xMotivo></infProt></protNFe></retEnviNFe>");
+}
+
+std::string RespostaConsultaDesconhecida() {
+    return Soap("<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                "<tpAmb>2</tpAmb><verAplic>RS-TESTE</verAplic><cStat>217</cStat>"
+                "<xMotivo>Rejeição: NF-e não consta na base de dados da SEFAZ</xMotivo>"
+                "<cUF>43</cUF><dhRecbto>2024-03-15T15:42:20-03:00</dhRecbto>"
+                "<chNFe>43240311222333000181550010000001011123456789</chNFe></retConsSitNFe>");
 }
 
 } // namespace orvo::teste_motor

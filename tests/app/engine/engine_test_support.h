@@ -65,6 +65,8 @@ public:
     void ImprimirEVENTOPDF(TNFe *ANFe = nullptr) override;
 
     std::string falha;
+    // Called before each print.
+    std::function<void()> aoImprimir;
     // What was printed: "DANFE <chave>", "EVENTO", "EVENTOPDF <pasta>".
     std::vector<std::string> impressos;
 };
@@ -112,5 +114,28 @@ public:
 
 // A file's bytes ("" when it does not exist).
 std::string Ler(const std::filesystem::path &arquivo);
+
+} // namespace orvo::teste_motor
+
+namespace orvo::teste_motor {
+
+// The authority played by a script: every call of the component goes to
+// `responder` (SOAP action, envelope sent) instead of the network.
+class AutoridadeRoteirizada {
+public:
+    explicit AutoridadeRoteirizada(TOrvoNFe &componente);
+
+    std::function<std::string(const std::string &acao, const std::string &envelope)> responder;
+    std::vector<std::string> acoes;
+    std::vector<std::string> envelopes;
+};
+
+// The answer of a synchronous batch send: batch processed (104) with the
+// protocol of the invoice found in the envelope (its key and digest), or the
+// batch status alone when protocolo is 0.
+std::string RespostaAutorizacao(const std::string &envelope, int cStatProtocolo,
+                                const std::string &xMotivo, const std::string &nProt);
+// A query by key that finds nothing (217).
+std::string RespostaConsultaDesconhecida();
 
 } // namespace orvo::teste_motor

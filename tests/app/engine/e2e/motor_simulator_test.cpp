@@ -1,0 +1,257 @@
+// The operations engine against the authority simulator over TLS with the
+// taxpayer test certificate, in a private data folder: issuing an NF-e and
+// an NFC-e, rejection, late authorisation, denial, a printer that fails after
+// authorisation, a dropped connection, cancellation, correction letter and
+// service status.
+
+#include "app/engine/engine_test_support.h"
+
+#include "model/validation/access_key.h"
+#include "platform/types/profile_file.h"
+#include "platform/util/encoding.h"
+#include "platform/util/files.h"
+#include "services/webservices/web_services.h"
+#include "support/run_command.h"
+#include "support/simulator_fixture.h"
+#include "support/test_certificates.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvo {
+namespace {
+
+namespace fs = std::filesystem;
+using teste_motor::Ler;
+using teste_motor::MotorDeTeste;
+
+constexpr const char *kCsc = "0123456789ABCDEF0123456789ABCDEF"; // the fixtures' Token
+
+std::string Valor(const fs::path &pedido, const std::string &secao, const std::string &chave) {
+    return ProfileFile(pedido).ReadString(secao, chave, "<ausente>");
+}
+
+class MotorNoSimulador : public ::testing::Test {
+protected:
+    MotorNoSimulador() {
+        sim.seedCsc("11222333", 1, kCsc);
+        auto &componente = t.motor->OrvoNFePrincipal();
+        auto &cfg = componente.Configuracoes();
+        cfg.Arquivos().SetIniServicos(sim.tablePath().string());
+        cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
+        cfg.WebServices().SetArquivoCA(testing::testRootCa().certPem.string());
+        cfg.WebServices().SetTimeOut(20000);
+        cfg.WebServices().SetTentativas(2);
+        componente.WebServices().SetEsperar([](unsigned) {});
+        writeFile(t.instalacao() / "orvo-danfe", "");
+    }
+
+    // The request issued and accepted; its filed path.
+    fs::path EmitirNFe() {
+        const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+        EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Sucesso) << t.host.memoRespostas;
+        return t.enviados() / "nota.ini";
+    }
+
+    testing::AuthoritySimulator sim;
+    MotorDeTeste t;
+};
+
+TEST_F(MotorNoSimulador, NFeAutorizadaGuardaONfeProcValidoEAssinado) {
+    const fs::path arquivado = EmitirNFe();
+
+    const std::string nProt = Valor(arquivado, "ProtocoloRecebimento", "nProt");
+    EXPECT_EQ(nProt.size(), 15u);
+    EXPECT_EQ(Valor(arquivado, "recibo", "nRec"), nProt);
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "DataHora"), "15/03/2024 - 15:42");
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "NotaDenegada"), "Não");
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+    ASSERT_TRUE(ChaveAcessoValida(chave)) << chave;
+
+    const fs::path xml = t.enviados() / (chave + "-nfe.xml");
+    ASSERT_TRUE(fs::exists(xml));
+    EXPECT_NE(Ler(xml).find("<nProt>" + nProt + "</nProt>"), std::string::npos);
+    const auto schema = testing::runCommand(
+        {"xmllint", "--noout", "--schema", ORVO_SCHEMAS_DIR "/procNFe_v4.00.xsd", xml.string()});
+    EXPECT_EQ(schema.exitCode, 0) << schema.err;
+    const auto assinatura = testing::runCommand({"xmlsec1", "--verify", "--trusted-pem",
+                                                 testing::testRootCa().certPem.string(),
+                                                 "--id-attr:Id", "infNFe", xml.string()});
+    EXPECT_EQ(assinatura.exitCode, 0) << assinatura.out << assinatura.err;
+
+    ASSERT_EQ(t.host.visualizador.size(), 1u);
+    EXPECT_EQ(t.host.visualizador[0].argumento, arquivado.string());
+    EXPECT_FALSE(fs::exists(t.naoEnviados()));
+}
+
+TEST_F(MotorNoSimulador, NFCeAutorizadaImprimeOCupom) {
+    const std::string pedido = t.Pedido("nfce_rs.ini", "cupom.ini");
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Sucesso) << t.host.memoRespostas;
+    const fs::path arquivado = t.enviados() / "cupom.ini";
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt").size(), 15u);
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+    EXPECT_EQ(t.impressoraNFCe->impressos, std::vector<std::string>{"DANFE NFe" + chave});
+    EXPECT_NE(Ler(t.enviados() / (chave + "-nfe.xml")).find("<qrCode>"), std::string::npos);
+    EXPECT_TRUE(t.host.visualizador.empty());
+}
+
+TEST_F(MotorNoSimulador, Rejeicao539VaiParaNaoEnviadosComArquivoDeErro) {
+    // The same number already authorised under another key.
+    const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+    const std::string dada =
+        MontarChaveAcesso(43, EncodeDate(2024, 3, 15), "11222333000181", 1, 101, 1, 12345678, 55);
+    const std::string outra =
+        MontarChaveAcesso(43, EncodeDate(2024, 3, 15), "11222333000181", 1, 101, 1, 12345679, 55);
+    sim.seedInvoice(outra, 100, "143240000009999");
+    ProfileFile(pedido).WriteString("CHAVEACESSO", "ID", dada);
+
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Falha);
+
+    const std::string erro = win1252ToUtf8(Ler(t.naoEnviados() / "ErroNota101-1.txt"));
+    EXPECT_EQ(erro.rfind("Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso", 0), 0u)
+        << erro;
+    EXPECT_NE(erro.find(outra), std::string::npos) << erro;
+    EXPECT_EQ(erro, t.host.memoRespostas + "\r\n");
+    EXPECT_TRUE(fs::exists(t.naoEnviados() / "nota.ini"));
+    EXPECT_TRUE(fs::exists(t.naoEnviados() / (dada + "-nfe.xml")));
+    EXPECT_EQ(Valor(t.naoEnviados() / "nota.ini", "ProtocoloRecebimento", "nProt"), "<ausente>");
+    EXPECT_FALSE(fs::exists(t.enviados()));
+}
+
+TEST_F(MotorNoSimulador, AutorizadaForaDePrazo150EhAceita) {
+    sim.fault("NfeAutorizacao", "cstat", 1, "after",
+              R"("cStat":150,"xMotivo":"Autorizado o uso da NF-e, autorizacao fora de prazo",)"
+              R"("target":"protocol")");
+    const fs::path arquivado = EmitirNFe();
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "NotaDenegada"), "Não");
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt").size(), 15u);
+    EXPECT_FALSE(fs::exists(t.naoEnviados()));
+}
+
+TEST_F(MotorNoSimulador, Denegada302EscritaEArquivadaEmEnviados) {
+    sim.fault("NfeAutorizacao", "cstat", 1, "after",
+              R"("cStat":302,"xMotivo":"Uso Denegado: Irregularidade fiscal do destinatario",)"
+              R"("target":"protocol")");
+    const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Sucesso) << t.host.memoRespostas;
+
+    const fs::path arquivado = t.enviados() / "nota.ini";
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "NotaDenegada"), "Sim");
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "MotivoDenegada"),
+              "302-Uso Denegado: Irregularidade fiscal do destinatario");
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt").size(), 15u);
+    EXPECT_FALSE(fs::exists(t.naoEnviados()));
+    EXPECT_TRUE(t.host.visualizador.empty());
+}
+
+TEST_F(MotorNoSimulador, ImpressoraQueFalhaDepoisDaAutorizacao) {
+    t.impressoraNFCe->falha = "Impressora sem papel";
+    const std::string pedido = t.Pedido("nfce_rs.ini", "cupom.ini");
+
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::SucessoImpressaoFalhou);
+
+    const fs::path arquivado = t.enviados() / "cupom.ini";
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt").size(), 15u);
+    EXPECT_EQ(Ler(t.enviados() / "ErroImpressao77-1.txt"), "Impressora sem papel\r\n");
+    EXPECT_FALSE(fs::exists(t.naoEnviados()));
+}
+
+TEST_F(MotorNoSimulador, ConexaoDerrubadaNaoPerdeNadaEOPedidoServeDeNovo) {
+    sim.fault("NfeAutorizacao", "drop", 1, "before");
+    const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Falha);
+
+    const fs::path falhou = t.naoEnviados() / "nota.ini";
+    ASSERT_TRUE(fs::exists(falhou));
+    const std::string chave = Valor(falhou, "ChaveAcesso", "id");
+    ASSERT_EQ(chave.size(), 44u);
+    EXPECT_TRUE(fs::exists(t.naoEnviados() / (chave + "-nfe.xml")));
+    const std::string erro = win1252ToUtf8(Ler(t.naoEnviados() / "ErroNota101-1.txt"));
+    EXPECT_NE(erro.find(chave), std::string::npos) << erro;
+
+    // The host sends the same request again: same key, now authorised.
+    const fs::path pedidoDeNovo = t.pedidos() / "nota.ini";
+    fs::copy_file(falhou, pedidoDeNovo);
+    EXPECT_EQ(t.motor->GerarNFe(pedidoDeNovo.string()), OperationResult::Sucesso)
+        << t.host.memoRespostas;
+    EXPECT_EQ(Valor(t.enviados() / "nota.ini", "ChaveAcesso", "id"), chave);
+    EXPECT_EQ(Valor(t.enviados() / "nota.ini", "ProtocoloRecebimento", "nProt").size(), 15u);
+}
+
+TEST_F(MotorNoSimulador, CancelamentoAceito135) {
+    const fs::path arquivado = EmitirNFe();
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+    ProfileFile(arquivado).WriteString("Motivo", "Msg", "Cliente desistiu da compra no balcao");
+    t.host.infos.clear();
+
+    EXPECT_EQ(t.motor->CancelarNFe(arquivado.string()), OperationResult::Sucesso)
+        << t.host.memoRespostas;
+
+    EXPECT_EQ(Valor(arquivado, "protocoloCancelamento", "nProt").size(), 15u);
+    // The request stays where the host put it.
+    EXPECT_TRUE(fs::exists(arquivado));
+    const std::string can = Ler(t.enviados() / (chave + "-can.xml"));
+    EXPECT_NE(can.find("<cStat>135</cStat>"), std::string::npos) << can;
+    EXPECT_EQ(t.impressoraA4->impressos,
+              (std::vector<std::string>{"EVENTO", "EVENTOPDF " + t.enviados().string() + "/"}));
+    EXPECT_TRUE(t.impressoraA4->MostraPreview);
+    EXPECT_EQ(t.motor->OrvoNFePrincipal().DANFE(), t.impressoraA4);
+    EXPECT_EQ(t.host.infos,
+              std::vector<std::string>{"Nota Fiscal Eletrônica cancelada com sucesso."});
+    EXPECT_FALSE(t.host.memoRespostas.empty());
+    EXPECT_EQ(t.host.memoRespostas.find('<'), std::string::npos) << t.host.memoRespostas;
+    EXPECT_EQ(t.host.memoRespostaWS, t.host.memoRespostas);
+    EXPECT_FALSE(fs::exists(t.naoEnviados()));
+}
+
+TEST_F(MotorNoSimulador, CancelamentoRecusadoVaiParaNaoEnviados) {
+    const fs::path arquivado = EmitirNFe();
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+    // A protocol that is not the invoice's.
+    ProfileFile(arquivado).WriteString("ProtocoloRecebimento", "nProt", "143249999999999");
+
+    EXPECT_EQ(t.motor->CancelarNFe(arquivado.string()), OperationResult::Falha);
+
+    const std::string erro = win1252ToUtf8(Ler(t.naoEnviados() / "Canc-ErroNota101.txt"));
+    EXPECT_FALSE(erro.empty());
+    EXPECT_EQ(erro, t.host.memoRespostas + "\r\n");
+    EXPECT_TRUE(fs::exists(arquivado));
+    EXPECT_FALSE(fs::exists(t.enviados() / (chave + "-can.xml")));
+    EXPECT_TRUE(t.impressoraA4->impressos.empty());
+}
+
+TEST_F(MotorNoSimulador, CartaDeCorrecaoSequencia2) {
+    const fs::path arquivado = EmitirNFe();
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+    const std::string pedido =
+        t.PedidoDeTexto("cce.ini", "[cce]\r\ncceNumNF=101\r\ncceAmb=2\r\ncceChave=" + chave +
+                                       "\r\ncceUF=43\r\ncceCNPJ=11222333000181\r\n"
+                                       "cceSeqEvento=2\r\n"
+                                       "cceCorrecao=Corrige o endereco do destinatario\r\n");
+
+    EXPECT_EQ(t.motor->GerarCCE(pedido), OperationResult::Sucesso) << t.host.memoRespostas;
+
+    const fs::path cce = t.enviados() / "cce.ini";
+    ASSERT_TRUE(fs::exists(cce));
+    EXPECT_EQ(Valor(cce, "protocoloCCE", "nProt").size(), 15u);
+    EXPECT_FALSE(fs::exists(pedido));
+    EXPECT_FALSE(fs::exists(t.naoEnviados()));
+    EXPECT_FALSE(t.host.statusVisivel);
+    EXPECT_EQ(t.host.status.back(), "Gerando XML (CCE)...");
+}
+
+TEST_F(MotorNoSimulador, StatusDoServico107) {
+    t.motor->StatusServico();
+    EXPECT_NE(t.host.memoRespostas.find("<cStat>107</cStat>"), std::string::npos)
+        << t.host.memoRespostas;
+    EXPECT_FALSE(t.host.memoRespostaWS.empty());
+    EXPECT_EQ(t.host.xmlMostrado, 1);
+}
+
+} // namespace
+} // namespace orvo

@@ -1,0 +1,326 @@
+// Issuing from a request INI over a scripted authority: the key written back
+// before the send and reused on the next attempt, the outcome written back
+// and filed, denial, rejection, printing after filing, the viewer, error
+// files and names from the request that would leave their folder.
+
+#include "app/engine/engine_test_support.h"
+
+#include "model/validation/access_key.h"
+#include "platform/types/profile_file.h"
+#include "platform/util/encoding.h"
+#include "platform/util/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvo {
+namespace {
+
+namespace fs = std::filesystem;
+using teste_motor::AutoridadeRoteirizada;
+using teste_motor::Ler;
+using teste_motor::MotorDeTeste;
+using teste_motor::RespostaAutorizacao;
+using teste_motor::RespostaConsultaDesconhecida;
+
+bool EhAutorizacao(const std::string &acao) {
+    return acao.find("nfeAutorizacaoLote") != std::string::npos;
+}
+
+std::string Valor(const std::string &pedido, const std::string &secao, const std::string &chave) {
+    return ProfileFile(pedido).ReadString(secao, chave, "<ausente>");
+}
+
+class GerarNFeRoteirizado : public ::testing::Test {
+protected:
+    GerarNFeRoteirizado() : autoridade(t.motor->OrvoNFePrincipal()) {}
+
+    // Every authorisation answered with this protocol status; queries find nothing.
+    void Responder(int cStat, const std::string &xMotivo,
+                   const std::string &nProt = "143240000000001") {
+        autoridade.responder = [=](const std::string &acao, const std::string &envelope) {
+            if (EhAutorizacao(acao))
+                return RespostaAutorizacao(envelope, cStat, xMotivo, nProt);
+            return RespostaConsultaDesconhecida();
+        };
+    }
+
+    MotorDeTeste t;
+    AutoridadeRoteirizada autoridade;
+};
+
+TEST_F(GerarNFeRoteirizado, ChaveGravadaAntesDoEnvioEReusadaComOMesmoCodigo) {
+    const std::string dada =
+        MontarChaveAcesso(43, EncodeDate(2024, 3, 15), "11222333000181", 1, 101, 1, 12345678, 55);
+    std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+    ProfileFile(pedido).WriteString("CHAVEACESSO", "ID", dada);
+    std::string chaveDuranteOEnvio;
+    autoridade.responder = [&](const std::string &acao, const std::string &envelope) {
+        chaveDuranteOEnvio = Valor(pedido, "ChaveAcesso", "id");
+        return EhAutorizacao(acao) ? RespostaAutorizacao(envelope, 100, "Autorizado o uso da NF-e",
+                                                         "143240000000001")
+                                   : RespostaConsultaDesconhecida();
+    };
+
+    t.motor->GerarNFe(pedido);
+
+    EXPECT_EQ(chaveDuranteOEnvio, dada);
+    const std::string arquivado = (t.enviados() / "nota.ini").string();
+    EXPECT_EQ(Valor(arquivado, "ChaveAcesso", "id"), dada);
+    EXPECT_TRUE(fs::exists(t.enviados() / (dada + "-nfe.xml")));
+    EXPECT_NE(autoridade.envelopes.at(0).find("<cNF>12345678</cNF>"), std::string::npos);
+}
+
+TEST_F(GerarNFeRoteirizado, SemChaveDadaSorteiaUmCodigoPermitido) {
+    Responder(100, "Autorizado o uso da NF-e");
+    const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+    t.motor->GerarNFe(pedido);
+    const std::string chave = Valor((t.enviados() / "nota.ini").string(), "ChaveAcesso", "id");
+    ASSERT_EQ(chave.size(), 44u);
+    EXPECT_TRUE(ChaveAcessoValida(chave));
+    EXPECT_TRUE(CodigoNumericoPermitido(std::stoi(chave.substr(35, 8)), 101));
+}
+
+TEST_F(GerarNFeRoteirizado, AutorizadaEscreveORetornoArquivaEAbreOVisualizador) {
+    Responder(100, "Autorizado o uso da NF-e", "143240000000077");
+    writeFile(t.instalacao() / "orvo-danfe", "");
+    const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Sucesso);
+
+    const std::string arquivado = (t.enviados() / "nota.ini").string();
+    EXPECT_FALSE(fs::exists(pedido));
+    EXPECT_EQ(Valor(arquivado, "recibo", "nRec"), "143240000000077");
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt"), "143240000000077");
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "DataHora"), "15/03/2024 - 15:42");
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "NotaDenegada"), "Não");
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+    EXPECT_NE(Ler(t.enviados() / (chave + "-nfe.xml")).find("<nfeProc"), std::string::npos);
+    ASSERT_EQ(t.host.visualizador.size(), 1u);
+    EXPECT_EQ(t.host.visualizador[0].programa, t.instalacao() / "orvo-danfe");
+    EXPECT_EQ(t.host.visualizador[0].argumento, arquivado);
+    EXPECT_NE(t.host.memoRespostas.find("<retEnviNFe"), std::string::npos);
+    EXPECT_NE(t.host.memoRespostaWS.find("nfeResultMsg"), std::string::npos);
+    EXPECT_EQ(t.host.xmlMostrado, 1);
+    EXPECT_TRUE(t.host.infos.empty());
+    EXPECT_FALSE(t.host.statusVisivel);
+    EXPECT_EQ(t.host.status, std::vector<std::string>{"Gerando XML..."});
+    EXPECT_TRUE(t.impressoraNFCe->impressos.empty());
+    EXPECT_EQ(t.motor->OrvoNFePrincipal().NotasFiscais().Count(), 0);
+}
+
+TEST_F(GerarNFeRoteirizado, VisualizadorAusenteAvisaEOResultadoFicaComImpressaoFalha) {
+    Responder(100, "Autorizado o uso da NF-e");
+    const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::SucessoImpressaoFalhou);
+    ASSERT_EQ(t.host.infos.size(), 1u);
+    EXPECT_EQ(t.host.infos[0],
+              "Não foi encontrado o arquivo: " + (t.instalacao() / "orvo-danfe").string() +
+                  "\r\npara imprimir o DANFE");
+    EXPECT_TRUE(fs::exists(t.enviados() / "nota.ini"));
+}
+
+TEST_F(GerarNFeRoteirizado, AutorizadaForaDePrazo150EhAceita) {
+    Responder(150, "Autorizado o uso da NF-e, autorização fora de prazo");
+    writeFile(t.instalacao() / "orvo-danfe", "");
+    const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Sucesso);
+    const std::string arquivado = (t.enviados() / "nota.ini").string();
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt"), "143240000000001");
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "NotaDenegada"), "Não");
+    EXPECT_FALSE(fs::exists(t.naoEnviados()));
+}
+
+TEST_F(GerarNFeRoteirizado, DenegadaEscreveADenegacaoEArquivaEmEnviadosSemErro) {
+    for (const int cStat : {110, 205, 234, 301, 302}) {
+        SCOPED_TRACE(cStat);
+        MotorDeTeste m;
+        AutoridadeRoteirizada a(m.motor->OrvoNFePrincipal());
+        a.responder = [cStat](const std::string &acao, const std::string &envelope) {
+            return EhAutorizacao(acao)
+                       ? RespostaAutorizacao(envelope, cStat, "Uso Denegado: Irregularidade fiscal",
+                                             "143240000000302")
+                       : RespostaConsultaDesconhecida();
+        };
+        writeFile(m.instalacao() / "orvo-danfe", "");
+        const std::string pedido = m.Pedido("nfe_rs.ini", "nota.ini");
+
+        EXPECT_EQ(m.motor->GerarNFe(pedido), OperationResult::Sucesso);
+
+        const std::string arquivado = (m.enviados() / "nota.ini").string();
+        EXPECT_EQ(Valor(arquivado, "recibo", "nRec"), "143240000000302");
+        EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt"), "143240000000302");
+        EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "NotaDenegada"), "Sim");
+        EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "MotivoDenegada"),
+                  std::to_string(cStat) + "-Uso Denegado: Irregularidade fiscal");
+        EXPECT_FALSE(fs::exists(m.enviados() / "ErroNota101-1.txt"));
+        EXPECT_FALSE(fs::exists(m.naoEnviados()));
+        // A denied invoice has no DANFE.
+        EXPECT_TRUE(m.host.visualizador.empty());
+    }
+}
+
+TEST_F(GerarNFeRoteirizado, RejeitadaVaiParaNaoEnviadosComOMotivo) {
+    Responder(539, "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso", "");
+    const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Falha);
+
+    const std::string erro = win1252ToUtf8(Ler(t.naoEnviados() / "ErroNota101-1.txt"));
+    EXPECT_NE(erro.find("Duplicidade de NF-e"), std::string::npos) << erro;
+    EXPECT_EQ(t.host.memoRespostas + "\r\n", erro);
+    const std::string arquivado = (t.naoEnviados() / "nota.ini").string();
+    EXPECT_TRUE(fs::exists(arquivado));
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt"), "<ausente>");
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+    EXPECT_TRUE(fs::exists(t.naoEnviados() / (chave + "-nfe.xml")));
+    EXPECT_FALSE(fs::exists(t.enviados()));
+    EXPECT_FALSE(t.host.statusVisivel);
+}
+
+TEST_F(GerarNFeRoteirizado, NFCeImprimeDepoisDeArquivarNaImpressoraDoPedido) {
+    Responder(100, "Autorizado o uso da NF-e");
+    const std::string pedido = t.Pedido("nfce_rs.ini", "cupom.ini");
+    ProfileFile(pedido).WriteString("DIVERSOS", "impressoranfce", "Caixa 2");
+    t.impressoraNFCe->aoImprimir = [&] {
+        // By the time the receipt prints, the outcome is written and filed.
+        EXPECT_EQ(Valor((t.enviados() / "cupom.ini").string(), "ProtocoloRecebimento", "nProt"),
+                  "143240000000001");
+    };
+
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Sucesso);
+
+    const std::string chave = Valor((t.enviados() / "cupom.ini").string(), "ChaveAcesso", "id");
+    EXPECT_EQ(t.impressoraNFCe->impressos, std::vector<std::string>{"DANFE NFe" + chave});
+    EXPECT_EQ(t.impressoraNFCe->Impressora, "Caixa 2");
+    EXPECT_EQ(t.impressoraNFCe->TipoDANFE(), TpcnTipoImpressao::tiNFCe);
+    EXPECT_EQ(t.motor->OrvoNFePrincipal().DANFE(), t.impressoraNFCe);
+    EXPECT_TRUE(t.motor->HeNFCe);
+    EXPECT_TRUE(t.host.visualizador.empty());
+    EXPECT_TRUE(t.host.infos.empty());
+}
+
+TEST_F(GerarNFeRoteirizado, ImpressoraQueFalhaDepoisDaAutorizacaoNaoPerdeORegistro) {
+    Responder(100, "Autorizado o uso da NF-e");
+    t.impressoraNFCe->falha = "Impressora Caixa 2 fora de linha";
+    const std::string pedido = t.Pedido("nfce_rs.ini", "cupom.ini");
+
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::SucessoImpressaoFalhou);
+
+    const std::string arquivado = (t.enviados() / "cupom.ini").string();
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt"), "143240000000001");
+    EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "NotaDenegada"), "Não");
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+    EXPECT_TRUE(fs::exists(t.enviados() / (chave + "-nfe.xml")));
+    EXPECT_EQ(Ler(t.enviados() / "ErroImpressao77-1.txt"), "Impressora Caixa 2 fora de linha\r\n");
+    EXPECT_FALSE(fs::exists(t.naoEnviados()));
+    ASSERT_FALSE(t.host.log.empty());
+    EXPECT_NE(t.host.log.back().find("Impressora Caixa 2 fora de linha"), std::string::npos);
+}
+
+TEST_F(GerarNFeRoteirizado, CFOP5929VendaInternaPresencialSemFrete) {
+    Responder(100, "Autorizado o uso da NF-e");
+    const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+    {
+        ProfileFile ini(pedido);
+        ini.WriteString("det nItem=1", "CFOP", "5929");
+        ini.WriteString("transporta", "CNPJ", "87958674000181");
+        ini.WriteString("transporta", "xNome", "TRANSPORTADORA QUE NAO VAI");
+        ini.WriteString("transp", "modFrete", "0");
+        // An interstate recipient: 5929 makes the sale internal all the same.
+        ini.WriteString("enderDest", "UF", "SC");
+        ini.WriteString("enderDest", "cMun", "4205407");
+    }
+
+    t.motor->GerarNFe(pedido);
+
+    EXPECT_TRUE(t.motor->TemCFOP5929);
+    ASSERT_FALSE(autoridade.envelopes.empty());
+    const std::string &enviado = autoridade.envelopes[0];
+    for (const char *trecho : {"<idDest>1</idDest>", "<indFinal>1</indFinal>",
+                               "<indPres>1</indPres>", "<modFrete>9</modFrete>"})
+        EXPECT_NE(enviado.find(trecho), std::string::npos) << trecho;
+    EXPECT_EQ(enviado.find("<transporta>"), std::string::npos);
+}
+
+struct CasoDeArquivoDeErro {
+    std::string nome;
+    std::string texto; // the request; empty: no request file
+    std::string esperado;
+};
+
+TEST(GerarNFeArquivoDeErro, NomePelaVersaoENumero) {
+    const std::vector<CasoDeArquivoDeErro> casos = {
+        {"verProc 5.10.11c", "[ide]\r\nverProc=5.10.11c\r\nnNF=123\r\nserie=2\r\n",
+         "ErroNota123.txt"},
+        {"outra versão com série", "[ide]\r\nverProc=5.10.11\r\nnNF=123\r\nserie=2\r\n",
+         "ErroNota123-2.txt"},
+        {"padrões", "[ide]\r\nnatOp=VENDA\r\n", "ErroNota0-1.txt"},
+        {"pedido ausente", "", "ErroNota.txt"},
+    };
+    for (const CasoDeArquivoDeErro &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        MotorDeTeste t;
+        AutoridadeRoteirizada autoridade(t.motor->OrvoNFePrincipal());
+        const std::string pedido = caso.texto.empty() ? (t.pedidos() / "sumiu.ini").string()
+                                                      : t.PedidoDeTexto("nota.ini", caso.texto);
+
+        EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Falha);
+
+        EXPECT_TRUE(autoridade.acoes.empty());
+        const fs::path erro = t.naoEnviados() / caso.esperado;
+        ASSERT_TRUE(fs::exists(erro));
+        EXPECT_EQ(win1252ToUtf8(Ler(erro)), t.host.memoRespostas + "\r\n");
+        if (caso.texto.empty()) {
+            EXPECT_EQ(t.host.memoRespostas,
+                      "Arquivo de configuração da NF-e não encontrado.\r\n" + pedido);
+        } else {
+            EXPECT_TRUE(fs::exists(t.naoEnviados() / "nota.ini"));
+        }
+        EXPECT_TRUE(t.host.erros.empty());
+        EXPECT_TRUE(t.host.infos.empty());
+    }
+}
+
+struct CasoDeNomeRecusado {
+    std::string nome;
+    std::string secao;
+    std::string chave;
+    std::string valor;
+    std::string arquivoDeErro;
+};
+
+TEST(NomesDoPedido, NomeQueSairiaDaPastaEncerraAOperacao) {
+    const std::vector<CasoDeNomeRecusado> casos = {
+        // A refused number or series leaves only the stem for the error file.
+        {"nNF com subida", "ide", "nNF", "../../../tmp/x", "ErroNota.txt"},
+        {"série com barra", "ide", "serie", "1/2", "ErroNota.txt"},
+        {"série com barra invertida", "ide", "serie", "..\\x", "ErroNota.txt"},
+        {"nNF com tabulação", "ide", "nNF", "12\t3", "ErroNota.txt"},
+        {"chave com subida", "CHAVEACESSO", "ID", "../43240311222333000181550010000001011",
+         "ErroNota101-1.txt"},
+    };
+    for (const CasoDeNomeRecusado &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        MotorDeTeste t;
+        AutoridadeRoteirizada autoridade(t.motor->OrvoNFePrincipal());
+        const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+        ProfileFile(pedido).WriteString(caso.secao, caso.chave, caso.valor);
+
+        EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Falha);
+
+        EXPECT_EQ(t.host.memoRespostas, "Nome de arquivo inválido: " + caso.valor);
+        EXPECT_TRUE(fs::exists(t.naoEnviados() / caso.arquivoDeErro));
+        EXPECT_TRUE(fs::exists(t.naoEnviados() / "nota.ini"));
+        EXPECT_TRUE(autoridade.acoes.empty());
+        // Nothing was written beside the data folder.
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(t.raiz_.caminho()), fs::directory_iterator()), 3);
+    }
+}
+
+} // namespace
+} // namespace orvo
