@@ -43,4 +43,32 @@ private:
     std::string previous_;
 };
 
+// A token of its own on a private copy of the SoftHSM2 module, selected for
+// its lifetime. The copy starts (and reads its own configuration) on first
+// use, so the token's mechanisms can be restricted and the token can be
+// deleted without touching testToken():
+//
+//   OwnTestToken semPss("sempss", "CKM_RSA_PKCS"); // no RSA-PSS
+//   OwnTestToken removivel("removivel");
+//   removivel.remove();                             // as if pulled out
+//
+// It holds the same certificate and key as testToken(), under its own PIN.
+class OwnTestToken {
+public:
+    // `mechanisms`: the token's mechanism list, comma-separated; empty = all.
+    explicit OwnTestToken(const std::string &name, const std::string &mechanisms = {});
+    ~OwnTestToken();
+    OwnTestToken(const OwnTestToken &) = delete;
+    OwnTestToken &operator=(const OwnTestToken &) = delete;
+
+    const TestToken &token() const { return token_; }
+    // Deletes the token from the module's token folder.
+    void remove();
+
+private:
+    TestToken token_;
+    std::filesystem::path conf_;
+    std::string previous_;
+};
+
 } // namespace orvo::testing

@@ -3,9 +3,12 @@
 #include "platform/certstore/openssl_handles.h"
 #include "platform/certstore/openssl_init.h"
 
+#include <dlfcn.h>
 #include <libp11.h>
 #include <openssl/err.h>
+#include <p11-kit/pkcs11.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -32,6 +35,10 @@ struct LoadedModule {
     Pkcs11CtxPtr ctx;
     PKCS11_SLOT *slots = nullptr;
     unsigned int nslots = 0;
+    // The module's own entry points, for what libp11 does not offer: whether
+    // a token is still in its slot and which mechanisms it has. Null when the
+    // module does not export them; the checks are then skipped.
+    CK_FUNCTION_LIST *functions = nullptr;
 };
 
 struct TokenState {
@@ -59,6 +66,36 @@ std::string trimmed(const char *text) {
     return inicio == std::string::npos ? std::string() : s.substr(inicio);
 }
 
+// A blank-padded text of a PKCS#11 information record, trimmed.
+std::string paddedText(const unsigned char *text, std::size_t size) {
+    return trimmed(std::string(reinterpret_cast<const char *>(text), size).c_str());
+}
+
+// The function list of a module libp11 has already loaded. The reference
+// taken here is dropped at once: libp11 keeps the module loaded.
+CK_FUNCTION_LIST *functionsOf(const std::string &path) {
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return nullptr;
+    CK_FUNCTION_LIST *functions = nullptr;
+    if (const auto get =
+            reinterpret_cast<CK_C_GetFunctionList>(dlsym(handle, "C_GetFunctionList"))) {
+        if (get(&functions) != CKR_OK)
+            functions = nullptr;
+    }
+    // A proxy may hand each caller a list of its own, to be started apart;
+    // a module that hands out one list reports it as started already.
+    if (functions != nullptr) {
+        CK_C_INITIALIZE_ARGS args{};
+        args.flags = CKF_OS_LOCKING_OK;
+        const CK_RV rv = functions->C_Initialize(&args);
+        if (rv != CKR_OK && rv != CKR_CRYPTOKI_ALREADY_INITIALIZED)
+            functions = nullptr;
+    }
+    dlclose(handle);
+    return functions;
+}
+
 std::string currentPath(const TokenState &s) {
     return s.overridePath.empty() ? kDefaultModule : s.overridePath;
 }
@@ -84,6 +121,7 @@ LoadedModule *module(TokenState &s) {
             s.failedPath = path;
             return nullptr;
         }
+        m->functions = functionsOf(path);
         s.current = std::move(m);
     }
     LoadedModule *m = s.current.get();
@@ -116,6 +154,34 @@ bool hasKeyWithId(PKCS11_TOKEN *token, const PKCS11_CERT &cert) {
     return false;
 }
 
+// libp11 reads the slots and their tokens once; whether the same token is
+// still in the slot is asked of the module each time, so that a removed
+// token's certificates and keys are no longer offered.
+bool stillPresent(const LoadedModule &m, PKCS11_SLOT *slot) {
+    if (m.functions == nullptr)
+        return true;
+    CK_TOKEN_INFO info{};
+    if (m.functions->C_GetTokenInfo(PKCS11_get_slotid_from_slot(slot), &info) != CKR_OK ||
+        (info.flags & CKF_TOKEN_INITIALIZED) == 0)
+        return false;
+    return paddedText(info.serialNumber, sizeof info.serialNumber) ==
+               trimmed(slot->token->serialnr) &&
+           paddedText(info.label, sizeof info.label) == trimmed(slot->token->label);
+}
+
+// Whether the token in `slot` lists the mechanism.
+bool hasMechanism(const LoadedModule &m, PKCS11_SLOT *slot, CK_MECHANISM_TYPE wanted) {
+    const CK_SLOT_ID id = PKCS11_get_slotid_from_slot(slot);
+    CK_ULONG count = 0;
+    if (m.functions->C_GetMechanismList(id, nullptr, &count) != CKR_OK)
+        return false;
+    std::vector<CK_MECHANISM_TYPE> list(count);
+    if (count == 0 || m.functions->C_GetMechanismList(id, list.data(), &count) != CKR_OK)
+        return false;
+    list.resize(count);
+    return std::find(list.begin(), list.end(), wanted) != list.end();
+}
+
 struct Located {
     PKCS11_SLOT *slot = nullptr;
     PKCS11_CERT *cert = nullptr;
@@ -126,7 +192,7 @@ struct Located {
 template <typename Visit> Located forEachCertificate(LoadedModule &m, Visit visit) {
     for (unsigned int i = 0; i < m.nslots; ++i) {
         PKCS11_SLOT *slot = &m.slots[i];
-        if (slot->token == nullptr || !slot->token->initialized)
+        if (slot->token == nullptr || !slot->token->initialized || !stillPresent(m, slot))
             continue;
         PKCS11_CERT *certs = nullptr;
         unsigned int n = 0;
@@ -268,6 +334,20 @@ TokenLoginResult TokenStore::login(const Certificate &cert, const char *pin) {
         return {TokenLoginStatus::ok, 0};
     const unsigned long ckr = lastCkrCode();
     return {loginStatusFromCode(ckr), ckr};
+}
+
+bool TokenStore::signsRsaPss(const Certificate &cert) {
+    TokenState &s = state();
+    std::lock_guard lock(s.mutex);
+    LoadedModule *m = module(s);
+    if (m == nullptr)
+        return false;
+    const Located achado = locate(*m, cert);
+    if (achado.cert == nullptr)
+        return false;
+    if (m->functions == nullptr)
+        return true; // nothing to ask: leave the choice to the handshake
+    return hasMechanism(*m, achado.slot, CKM_RSA_X_509);
 }
 
 bool TokenStore::logout(const Certificate &cert) {

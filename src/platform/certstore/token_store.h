@@ -7,8 +7,9 @@
 // A token certificate counts when the token also holds a key with the same
 // CKA_ID. Nothing of a token is copied to disk: the certificates are read
 // from the token each time they are listed, so a removed token's
-// certificates disappear. Its private key stays on the token: the key object
-// handed out signs through the module.
+// certificates disappear (the token is asked for each time: a removed token,
+// or another one put in its slot, no longer counts). Its private key stays on the token: the key
+// object handed out signs through the module.
 //
 // All calls are serialised on one process-wide lock; the module is loaded on
 // first use and stays loaded until the process ends.
@@ -83,6 +84,13 @@ public:
     // through the reader's protected authentication path. A token already
     // logged in gives ok.
     static TokenLoginResult login(const Certificate &cert, const char *pin);
+
+    // True when the key object of `cert` can sign RSA-PSS, as TLS 1.3
+    // requires of an RSA key. The key object pads PSS itself and has the token
+    // apply the raw RSA operation (CKM_RSA_X_509), so a card without that
+    // mechanism (a card with only CKM_RSA_PKCS_PSS among them) signs PKCS#1
+    // v1.5 only. False when `cert` is on no present token.
+    static bool signsRsaPss(const Certificate &cert);
 
     // Logs out of the token holding `cert`; false when that fails.
     static bool logout(const Certificate &cert);

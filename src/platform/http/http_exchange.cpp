@@ -179,6 +179,14 @@ CURLcode onSslContext(CURL *, void *sslctx, void *user) {
         for (const auto &issuer : cc.chain)
             if (!issuer.empty())
                 SSL_CTX_add1_chain_cert(ctx, issuer.x509());
+        // TLS 1.3 signs with RSA-PSS only; without it the key can still
+        // authenticate at TLS 1.2 when it is never asked for a PSS signature.
+        if (cc.pkcs1Only && (SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION) != 1 ||
+                             SSL_CTX_set1_client_sigalgs_list(
+                                 ctx, "rsa_pkcs1_sha256:rsa_pkcs1_sha384:rsa_pkcs1_sha512") != 1)) {
+            ERR_clear_error();
+            return CURLE_SSL_CERTPROBLEM;
+        }
     }
     ERR_clear_error();
     return CURLE_OK;

@@ -60,6 +60,9 @@ struct ClientCertificate {
     std::string pkcs12Password;
     certstore::Certificate handles;            // with its private key
     std::vector<certstore::Certificate> chain; // issuers sent along, nearest first
+    // The key of `handles` signs PKCS#1 v1.5 only (a card without RSA-PSS):
+    // TLS 1.3 is not offered and the handshake signature is an rsa_pkcs1 one.
+    bool pkcs1Only = false;
     bool empty() const { return certificatePem.empty() && pkcs12.empty() && handles.empty(); }
 };
 

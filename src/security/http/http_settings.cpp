@@ -1,6 +1,7 @@
 #include "security/http/http_settings.h"
 
 #include "platform/certstore/pkcs12.h"
+#include "platform/certstore/token_store.h"
 #include "security/crypto/dfe_wincrypt.h"
 #include "security/ssl_facade.h"
 
@@ -22,6 +23,8 @@ HttpSettings HttpSettingsFrom(TDFeSSL &ssl, bool comPFX) {
             // leave the card, and a file key needs no copy in memory either.
             s.Certificado.emplace();
             s.Certificado->handles = *cert;
+            s.Certificado->pkcs1Only = ssl.CertTipo() == TSSLTipoCertificado::tpcA3 &&
+                                       !certstore::TokenStore::signsRsaPss(*cert);
             // The chain goes along with it, so that the server can reach its
             // own trusted root: from the PKCS#12 data it was read from, or
             // from the store.

@@ -82,5 +82,51 @@ TEST(TokenStore, KeyIsReachableOnlyAfterLoginAndSignsOnTheToken) {
     EXPECT_TRUE(TokenStore::logout(cert));
 }
 
+TEST(TokenStore, ARemovedTokenLeavesTheListingWhileTheProgramRuns) {
+    testing::OwnTestToken removivel("removivel");
+    const std::string serie = openSslSerial(*removivel.token().certificate);
+    const auto antes = TokenStore::certificates();
+    ASSERT_EQ(antes.size(), 1u);
+    EXPECT_EQ(antes[0].tokenLabel, removivel.token().label);
+    const auto achado = TokenStore::findBySerialNumber(serie);
+    ASSERT_TRUE(achado.has_value());
+    ASSERT_EQ(TokenStore::login(achado->certificate, removivel.token().pin.c_str()).status,
+              TokenLoginStatus::ok);
+
+    removivel.remove();
+
+    EXPECT_TRUE(TokenStore::certificates().empty());
+    EXPECT_FALSE(TokenStore::findBySerialNumber(serie).has_value());
+    EXPECT_FALSE(TokenStore::onToken(achado->certificate));
+    EXPECT_FALSE(TokenStore::loginState(achado->certificate).found);
+    EXPECT_EQ(TokenStore::login(achado->certificate, removivel.token().pin.c_str()).status,
+              TokenLoginStatus::noToken);
+    EXPECT_FALSE(TokenStore::withPrivateKey(achado->certificate).has_value());
+}
+
+TEST(TokenStore, RsaPssFollowsTheTokenMechanisms) {
+    struct Case {
+        const char *nome;
+        const char *mecanismos; // empty: everything the module has
+        bool pss;
+    };
+    for (const Case c :
+         {Case{"todos", "", true}, Case{"sempss", "CKM_RSA_PKCS,CKM_SHA256_RSA_PKCS", false},
+          // PSS is padded by the key object and signed raw on the token.
+          Case{"psscru", "CKM_RSA_PKCS,CKM_RSA_X_509", true},
+          Case{"pssnativo", "CKM_RSA_PKCS,CKM_RSA_PKCS_PSS", false}}) {
+        SCOPED_TRACE(c.nome);
+        testing::OwnTestToken token(c.nome, c.mecanismos);
+        const auto achado =
+            TokenStore::findBySerialNumber(openSslSerial(*token.token().certificate));
+        ASSERT_TRUE(achado.has_value());
+        EXPECT_EQ(TokenStore::signsRsaPss(achado->certificate), c.pss);
+    }
+    // A certificate on no token.
+    const auto foraDoToken = Certificate::fromDer(testing::testRootCa().derBytes());
+    ASSERT_TRUE(foraDoToken.has_value());
+    EXPECT_FALSE(TokenStore::signsRsaPss(*foraDoToken));
+}
+
 } // namespace
 } // namespace orvo::certstore

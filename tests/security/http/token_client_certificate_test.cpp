@@ -91,5 +91,39 @@ TEST_F(TokenClientCertificate, WrongPinSendsNothing) {
     EXPECT_TRUE(ssl.Senha().empty());
 }
 
+TEST_F(TokenClientCertificate, CardWithoutRsaPssAuthenticatesAtTls12WithPkcs1) {
+    // Neither card can give the key object a PSS signature: it pads PSS itself
+    // and needs raw RSA on the token.
+    for (const char *mecanismos :
+         {"CKM_RSA_PKCS,CKM_SHA256_RSA_PKCS", "CKM_RSA_PKCS,CKM_RSA_PKCS_PSS"}) {
+        SCOPED_TRACE(mecanismos);
+        testing::OwnTestToken cartao("cartao-sem-pss", mecanismos);
+        ssl.SetSenha(cartao.token().pin);
+        struct Case {
+            TSSLType tipo;
+            bool porThread;
+        };
+        // Offered both versions, the handshake settles on TLS 1.2.
+        for (const Case c : {Case{TSSLType::LT_TLSv1_2, false}, Case{TSSLType::LT_all, false},
+                             Case{TSSLType::LT_all, true}}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.tipo)) +
+                         (c.porThread ? " por thread" : ""));
+            ssl.SSLType = c.tipo;
+            ssl.TimeOutPorThread = c.porThread;
+            const std::string peer = ssl.Enviar("<x/>", server_->url("/peer"), "", "", "", true);
+            EXPECT_NE(peer.find(cartao.token().certificate->commonName), std::string::npos) << peer;
+            EXPECT_NE(peer.find("TLSv1.2"), std::string::npos) << peer;
+            EXPECT_EQ(ssl.CertTipo(), TSSLTipoCertificado::tpcA3);
+        }
+        // TLS 1.3 alone cannot be had with such a card: refused before
+        // anything is sent.
+        ssl.SSLType = TSSLType::LT_TLSv1_3;
+        ssl.TimeOutPorThread = false;
+        EXPECT_THROW(ssl.Enviar("<x/>", server_->url("/peer"), "", "", "", true), EOrvoException);
+        EXPECT_EQ(ssl.HTTPResultCode(), 0);
+        ssl.DescarregarCertificado();
+    }
+}
+
 } // namespace
 } // namespace orvo

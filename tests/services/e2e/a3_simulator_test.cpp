@@ -2,6 +2,7 @@
 // certificate on a token: the TLS client certificate and the signature both
 // come from the token's key.
 
+#include "platform/certstore/token_store.h"
 #include "platform/types/datetime.h"
 #include "security/ssl_facade.h"
 #include "services/documents/nota_fiscal.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace orvo {
 namespace {
@@ -60,6 +62,41 @@ TEST_F(CertificadoA3NoSimulador, StatusEAutorizacaoComAChaveDoToken) {
     ASSERT_TRUE(c.nfe.Enviar(1, false, true));
     EXPECT_EQ(nota.cStat(), 100);
     EXPECT_EQ(nota.NFe().procNFe.nProt.size(), 15u);
+}
+
+TEST_F(CertificadoA3NoSimulador, PinNaoApareceEmNenhumaLinhaDoLog) {
+    std::vector<std::string> linhas;
+    c.nfe.OnGerarLog = [&](const std::string &linha, bool &) { linhas.push_back(linha); };
+
+    // A send that signs with the token key and authenticates with it over TLS.
+    NotaFiscal &nota = c.nfe.NotasFiscais().Add();
+    teste::PreencherNFeLimpa(nota.NFe(), DefaultClock().Now());
+    nota.NFe().Ide.nNF = 302;
+    ASSERT_TRUE(c.nfe.Enviar(1, false, true));
+    EXPECT_EQ(nota.cStat(), 100);
+
+    // A refused PIN goes through the error path of the log as well.
+    const std::string pinErrado = "73914265";
+    auto &certificados = c.nfe.Configuracoes().Certificados();
+    if (auto t = certstore::TokenStore::findBySerialNumber(certificados.NumeroSerie()))
+        certstore::TokenStore::logout(t->certificate);
+    certificados.SetSenha(pinErrado);
+    std::string erro;
+    try {
+        c.nfe.WebServices().StatusServico().Executar();
+    } catch (const std::exception &e) {
+        erro = e.what();
+    }
+    EXPECT_EQ(erro, "O cartão não pode ser acessado porque o PIN errado foi apresentado.");
+
+    ASSERT_FALSE(linhas.empty());
+    bool erroRegistrado = false;
+    for (const auto &linha : linhas) {
+        EXPECT_EQ(linha.find(token.pin), std::string::npos) << linha;
+        EXPECT_EQ(linha.find(pinErrado), std::string::npos) << linha;
+        erroRegistrado = erroRegistrado || linha.find("PIN errado") != std::string::npos;
+    }
+    EXPECT_TRUE(erroRegistrado);
 }
 
 } // namespace
