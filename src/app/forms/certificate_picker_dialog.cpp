@@ -1,0 +1,165 @@
+#include "app/forms/certificate_picker_dialog.h"
+
+#include "app/forms/user_dialogs.h"
+#include "app/forms/widgets.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace orvo {
+
+namespace {
+
+std::string Data(const std::optional<std::chrono::sys_seconds> &momento) {
+    if (!momento)
+        return "?";
+    const std::chrono::year_month_day dia{std::chrono::floor<std::chrono::days>(*momento)};
+    char texto[16];
+    std::snprintf(texto, sizeof texto, "%02u/%02u/%04d", unsigned(dia.day()), unsigned(dia.month()),
+                  int(dia.year()));
+    return texto;
+}
+
+// The common name of the subject, else the whole subject.
+std::string Titular(const std::string &assunto) {
+    const auto inicio = assunto.find("CN=");
+    if (inicio == std::string::npos)
+        return assunto;
+    const auto fim = assunto.find(", ", inicio);
+    return assunto.substr(inicio + 3,
+                          fim == std::string::npos ? std::string::npos : fim - inicio - 3);
+}
+
+} // namespace
+
+LinhaCertificado DescreverCertificado(const certstore::Certificate &c) {
+    LinhaCertificado l;
+    l.titular = Titular(c.subjectName());
+    l.documento = c.icpBrasilCnpj();
+    if (l.documento.empty())
+        l.documento = c.icpBrasilCpf();
+    l.numeroSerie = c.serialNumber();
+    l.validade = Data(c.notBefore()) + " a " + Data(c.notAfter());
+    return l;
+}
+
+TFormCertificados::TFormCertificados(const certstore::CertificatePickerRequest &pedido,
+                                     Dialogos &dialogos, ImportadorPfx importador, QWidget *parent)
+    : QDialog(parent), FDialogos(dialogos), FImportador(std::move(importador)) {
+    setObjectName("FormCertificados");
+    setWindowTitle(
+        QString::fromStdString(pedido.title.empty() ? "Selecione um Certificado" : pedido.title));
+    resize(720, 320);
+
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->addWidget(Filho<QLabel>(this, QString::fromStdString(pedido.text)));
+    FLista = Filho<QTableWidget>(this, 0, 4);
+    FLista->setObjectName("ListaCertificados");
+    FLista->setHorizontalHeaderLabels({"Titular", "CNPJ/CPF", "Número de Série", "Validade"});
+    FLista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FLista->setSelectionMode(QAbstractItemView::SingleSelection);
+    FLista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FLista->horizontalHeader()->setStretchLastSection(true);
+    FLista->verticalHeader()->hide();
+    layout->addWidget(FLista, 1);
+
+    auto botoes = std::make_unique<QHBoxLayout>();
+    FImportar = Filho<QPushButton>(this, QString("Importar arquivo PFX..."));
+    FImportar->setObjectName("BotaoImportarPfx");
+    FSelecionar = Filho<QPushButton>(this, QString("Selecionar"));
+    FSelecionar->setObjectName("BotaoSelecionar");
+    FSelecionar->setDefault(true);
+    QPushButton *cancelar = Filho<QPushButton>(this, QString("Cancelar"));
+    cancelar->setObjectName("BotaoCancelar");
+    botoes->addWidget(FImportar);
+    botoes->addStretch(1);
+    botoes->addWidget(FSelecionar);
+    botoes->addWidget(cancelar);
+    layout->addLayout(botoes.release());
+    setLayout(layout.release());
+
+    for (const auto &c : pedido.certificates)
+        adicionarLinha(c);
+    FLista->resizeColumnsToContents();
+    if (!FCertificados.empty())
+        FLista->selectRow(0);
+
+    QObject::connect(FImportar, &QPushButton::clicked, [this] {
+        try {
+            ImportarClick();
+        } catch (const std::exception &e) {
+            FDialogos.ErroPadrao(e.what());
+        }
+    });
+    const auto aceitar = [this] {
+        const int linha = FLista->currentRow();
+        if (linha < 0 || static_cast<std::size_t>(linha) >= FCertificados.size())
+            return;
+        FEscolha = static_cast<std::size_t>(linha);
+        accept();
+    };
+    QObject::connect(FSelecionar, &QPushButton::clicked, aceitar);
+    QObject::connect(FLista, &QTableWidget::cellDoubleClicked, aceitar);
+    QObject::connect(cancelar, &QPushButton::clicked, [this] { reject(); });
+}
+
+void TFormCertificados::adicionarLinha(const certstore::Certificate &certificado) {
+    const LinhaCertificado l = DescreverCertificado(certificado);
+    const int linha = FLista->rowCount();
+    FLista->insertRow(linha);
+    const std::string colunas[] = {l.titular, l.documento, l.numeroSerie, l.validade};
+    for (int coluna = 0; coluna < 4; ++coluna)
+        FLista->setItem(
+            linha, coluna,
+            std::make_unique<QTableWidgetItem>(QString::fromStdString(colunas[coluna])).release());
+    FCertificados.push_back(certificado);
+}
+
+void TFormCertificados::ImportarClick() {
+    const auto arquivo =
+        FDialogos.AbrirArquivo({"Importar arquivo PFX",
+                                "Certificados PFX|*.pfx;*.p12|Todos os Arquivos|*.*", "*.pfx", ""});
+    if (!arquivo)
+        return;
+    const auto senha = FDialogos.PedirSenha("Importar arquivo PFX", "Senha do certificado:");
+    if (!senha)
+        return;
+    const certstore::Certificate importado = FImportador(*arquivo, *senha);
+    for (std::size_t i = 0; i < FCertificados.size(); ++i) {
+        if (FCertificados[i].thumbprint() == importado.thumbprint()) {
+            FLista->selectRow(static_cast<int>(i));
+            return;
+        }
+    }
+    adicionarLinha(importado);
+    FLista->selectRow(FLista->rowCount() - 1);
+}
+
+certstore::CertificatePicker SeletorDeCertificados(QWidget *dono, Dialogos &dialogos,
+                                                   ImportadorPfx importador,
+                                                   std::string &serieImportada) {
+    return [dono, &dialogos, importador = std::move(importador), &serieImportada](
+               const certstore::CertificatePickerRequest &pedido) -> std::optional<std::size_t> {
+        serieImportada.clear();
+        if (!dialogos.Interativo())
+            return std::nullopt;
+        TFormCertificados form(pedido, dialogos, importador, dono);
+        if (form.exec() != QDialog::Accepted || !form.Escolha())
+            return std::nullopt;
+        const std::size_t escolha = *form.Escolha();
+        if (escolha < pedido.certificates.size())
+            return escolha;
+        serieImportada = form.Certificados()[escolha].serialNumber();
+        return std::nullopt;
+    };
+}
+
+} // namespace orvo

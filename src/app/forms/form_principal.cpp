@@ -1,0 +1,672 @@
+#include "app/forms/form_principal.h"
+
+#include "app/forms/certificate_picker_dialog.h"
+#include "app/forms/form_inutiliza.h"
+#include "app/forms/pfx_import.h"
+#include "app/forms/query_tree.h"
+#include "app/forms/widgets.h"
+#include "model/codes/dfe_codes.h"
+#include "platform/exceptions.h"
+#include "platform/report/preview.h"
+#include "platform/types/profile_file.h"
+#include "platform/util/datetime_text.h"
+#include "platform/util/files.h"
+#include "platform/util/scope_exit.h"
+#include "platform/util/strings.h"
+#include "printing/danfe/danfe_rl.h"
+#include "security/ssl_facade.h"
+#include "services/webservices/web_services.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+namespace orvo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Posted to the window after a command-line operation: closes it once the
+// event loop takes it, after the operation's handler has returned.
+const QEvent::Type kEventoFechar = static_cast<QEvent::Type>(QEvent::User + 7);
+
+QString Q(const std::string &texto) {
+    return QString::fromStdString(texto);
+}
+
+QPlainTextEdit *Memo(QWidget *dono, const char *nome, bool courier) {
+    QPlainTextEdit *memo = Filho<QPlainTextEdit>(dono);
+    memo->setObjectName(nome);
+    if (courier) {
+        QFont fonte("Courier New");
+        fonte.setPixelSize(13);
+        memo->setFont(fonte);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    return memo;
+}
+
+// The XML views show the document indented and cannot be edited.
+QPlainTextEdit *VisaoXml(QWidget *dono, const char *nome) {
+    QPlainTextEdit *visao = Filho<QPlainTextEdit>(dono);
+    visao->setObjectName(nome);
+    visao->setReadOnly(true);
+    visao->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return visao;
+}
+
+// A tab page holding one control that fills it.
+void Aba(QTabWidget *paginas, const char *nome, const char *titulo, QWidget *conteudo) {
+    QWidget *pagina = Filho<QWidget>(paginas);
+    pagina->setObjectName(nome);
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->setContentsMargins(0, 0, 0, 0);
+    conteudo->setParent(pagina);
+    layout->addWidget(conteudo);
+    pagina->setLayout(layout.release());
+    paginas->addTab(pagina, Q(titulo));
+}
+
+// A preview nobody could look at: nothing is shown and nothing waits.
+class PreviewSemTela final : public report::PreviewPort {
+public:
+    void preview(const report::DisplayList &, const report::PreviewOptions &) override {}
+};
+
+CodigoSaida CodigoDoResultado(OperationResult r) {
+    switch (r) {
+    case OperationResult::Sucesso:
+        return CodigoSaida::sucesso;
+    case OperationResult::Falha:
+        return CodigoSaida::falha;
+    case OperationResult::SucessoImpressaoFalhou:
+        return CodigoSaida::falhaImpressao;
+    }
+    return CodigoSaida::falha;
+}
+
+} // namespace
+
+TFormPrincipal::TFormPrincipal(OpcoesFormPrincipal opcoes, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      FOpcoes(std::move(opcoes)), FRelogio(FOpcoes.relogio ? *FOpcoes.relogio : DefaultClock()),
+      FDialogos(FOpcoes.dialogos ? std::move(FOpcoes.dialogos) : CriarDialogos(this)) {
+    setObjectName("FormPrincipal");
+    setWindowTitle("NF-e/NFC-e 4.00 ");
+    setFont(QFont("Segoe UI"));
+    setFixedSize(513, 531);
+    criarControles();
+    for (std::size_t i = 1; i < FOpcoes.argumentos.size(); ++i)
+        FLinhaDeComando = FLinhaDeComando || FOpcoes.argumentos[i].starts_with("-op");
+    FormCreate();
+}
+
+TFormPrincipal::~TFormPrincipal() = default;
+
+void TFormPrincipal::criarControles() {
+    FGrupoCertificado = Filho<QGroupBox>(this, QString(" Certificado "));
+    FGrupoCertificado->setObjectName("GroupBoxCertificado");
+    FGrupoCertificado->setGeometry(8, 4, 497, 72);
+    Filho<QLabel>(FGrupoCertificado, QString("Número de Série"))->setGeometry(10, 24, 104, 17);
+    FEditCertNumSerie = Filho<QLineEdit>(FGrupoCertificado);
+    FEditCertNumSerie->setObjectName("EditCert_NumSerie");
+    FEditCertNumSerie->setReadOnly(true);
+    FEditCertNumSerie->setGeometry(118, 20, 196, 23);
+    FBitBtnSelecionaCertificado =
+        Filho<QPushButton>(FGrupoCertificado, QString("&Selecionar Certificado"));
+    FBitBtnSelecionaCertificado->setObjectName("BitBtnSelecionaCertificado");
+    FBitBtnSelecionaCertificado->setGeometry(322, 19, 165, 25);
+    FLabelCertValidade = Filho<QLabel>(FGrupoCertificado, QString("Válido até..."));
+    FLabelCertValidade->setObjectName("LabelCert_Validade");
+    QFont negrito = font();
+    negrito.setBold(true);
+    FLabelCertValidade->setFont(negrito);
+    FLabelCertValidade->setGeometry(118, 48, 250, 17);
+
+    struct Botao {
+        const char *nome;
+        const char *legenda;
+        void (TFormPrincipal::*clique)();
+    };
+    const Botao botoes[3][3] = {
+        {{"BitBtnStatusServ", "S&tatus Serviço", &TFormPrincipal::BitBtnStatusServClick},
+         {"BitBtnGerarNFe", "&Gerar NF-e", &TFormPrincipal::BitBtnGerarNFeClick},
+         {"BitBtnCancelaNFe", "&Cancelar NF-e", &TFormPrincipal::BitBtnCancelaNFeClick}},
+        {{"BitBtnImpXML", "&Importar XML", &TFormPrincipal::BitBtnImpXMLClick},
+         {"Button1", "Visualizar  DANFE", &TFormPrincipal::Button1Click},
+         {"ButtonInutilizar", "Inutilizar", &TFormPrincipal::ButtonInutilizarClick}},
+        {{"ButtonConsultapelachave", "Consulta pela chave",
+          &TFormPrincipal::ButtonConsultapelachaveClick},
+         {"ButtonCCE", "Carta de Correção", &TFormPrincipal::ButtonCCEClick},
+         {"BitBtn1", "&Gerar NF-e por XML", &TFormPrincipal::BitBtn1Click}},
+    };
+    QWidget *anterior = FBitBtnSelecionaCertificado;
+    setTabOrder(FEditCertNumSerie, FBitBtnSelecionaCertificado);
+    for (int linha = 0; linha < 3; ++linha) {
+        for (int coluna = 0; coluna < 3; ++coluna) {
+            const Botao &b = botoes[linha][coluna];
+            QPushButton *botao = Filho<QPushButton>(this, Q(b.legenda));
+            botao->setObjectName(b.nome);
+            botao->setGeometry(8 + coluna * 168, 84 + linha * 40, 160, 33);
+            QObject::connect(botao, &QPushButton::clicked,
+                             [this, clique = b.clique] { (this->*clique)(); });
+            setTabOrder(anterior, botao);
+            anterior = botao;
+        }
+    }
+    QObject::connect(FBitBtnSelecionaCertificado, &QPushButton::clicked,
+                     [this] { BitBtnSelecionaCertificadoClick(); });
+    QObject::connect(FEditCertNumSerie, &QLineEdit::editingFinished,
+                     [this] { executar([this] { AjustarCertificado(false, ""); }); });
+
+    FPageControlLog = Filho<QTabWidget>(this);
+    FPageControlLog->setObjectName("PageControlLog");
+    FPageControlLog->setGeometry(0, 531 - 313, 513, 313);
+    setTabOrder(anterior, FPageControlLog);
+    FMemoRespostas = Memo(FPageControlLog, "MemoRespostas", true);
+    Aba(FPageControlLog, "TabSheetRespostas", "Respostas", FMemoRespostas);
+    FWebBrowserResposta = VisaoXml(FPageControlLog, "WebBrowserResposta");
+    Aba(FPageControlLog, "TabSheetWebBrowser", "XML", FWebBrowserResposta);
+    FMemoLog = Memo(FPageControlLog, "MemoLog", false);
+    Aba(FPageControlLog, "TabSheetLog", "Log", FMemoLog);
+    FMemoRespostaWS = Memo(FPageControlLog, "MemoRespostaWS", true);
+    Aba(FPageControlLog, "TabSheetRetornoWS", "Retorno WS", FMemoRespostaWS);
+    FListBoxConfig = Filho<QListWidget>(FPageControlLog);
+    FListBoxConfig->setObjectName("ListBoxConfig");
+    Aba(FPageControlLog, "TabSheetConfig", "Configurações", FListBoxConfig);
+    FTreeViewRetornoConsulta = Filho<QTreeWidget>(FPageControlLog);
+    FTreeViewRetornoConsulta->setObjectName("TreeViewRetornoConsulta");
+    FTreeViewRetornoConsulta->setHeaderHidden(true);
+    Aba(FPageControlLog, "TabSheetRetornoConsulta", "RetornoConsulta NFe 2.01",
+        FTreeViewRetornoConsulta);
+    FWBResposta = VisaoXml(FPageControlLog, "WBResposta");
+    Aba(FPageControlLog, "TabSheetWBResposta", "XML Resposta 2", FWBResposta);
+
+    FOpenDialogIniNFe.titulo = "Selecione o Arquivo de Nota Fiscal para Processamento";
+    AjustarFiltroAbertura(true);
+}
+
+// --- Start-up --------------------------------------------------------------------
+
+void TFormPrincipal::FormCreate() {
+    try {
+        FMotor =
+            FOpcoes.criarMotor ? FOpcoes.criarMotor(*this) : std::make_unique<TProcessoNFe>(*this);
+        semPreviewSemTela();
+        FConfigIni = FOpcoes.pastas.dados / kArquivoConfiguracaoPrograma;
+        FPageControlLog->setCurrentIndex(0);
+        LerConfiguracao();
+        FMotor->ClearTempDir();
+        setWindowTitle(windowTitle() + " - Ver. 2019-04-01");
+        FOperacao = OperacaoDoParametro(ValorParametro(FOpcoes.argumentos, "-op", ""));
+    } catch (const std::exception &e) {
+        FFalhaInicio = e.what();
+        if (FFalhaInicio.empty())
+            FFalhaInicio = "Falha ao iniciar o programa.";
+    }
+}
+
+void TFormPrincipal::semPreviewSemTela() {
+    if (FDialogos->Interativo())
+        return;
+    FPreviewSemTela = std::make_unique<PreviewSemTela>();
+    for (TOrvoDFeDANFeReport *impressora : {&FMotor->ImpressoraA4(), &FMotor->ImpressoraNFCe()})
+        if (auto *a4 = dynamic_cast<TOrvoNFeDANFeRL *>(impressora))
+            a4->SetPortaPreview(FPreviewSemTela.get());
+}
+
+void TFormPrincipal::LerConfiguracao() {
+    FConfigPrograma = LerConfiguracaoPrograma(FConfigIni);
+    // The password is handed to the configuration below and not kept here.
+    const std::string senha = std::exchange(FConfigPrograma.Senha, std::string());
+    if (FConfigPrograma.senhaLegivelPorOutros) {
+        const std::string aviso = "Aviso: " + FConfigIni.string() +
+                                  " guarda a senha do certificado e pode ser lido por outros "
+                                  "usuários; remova a chave Senha ou restrinja o arquivo "
+                                  "(chmod 600).";
+        AdicionarLog(aviso);
+        std::cerr << aviso << std::endl;
+    }
+    FInternalConfig = LerConfiguracaoEmpresa(FOpcoes.pastas.dados / kArquivoConfiguracaoEmpresa);
+
+    // The component: state, environment, emission form, folders and the
+    // program's own settings. Done before the certificate, so that the
+    // folders are right even when no certificate can be loaded.
+    TConfiguracoesNFe &cfg = FMotor->OrvoNFePrincipal().Configuracoes();
+    if (cfg.Geral().SSLCryptLib() == TSSLCryptLib::cryNone) {
+        // The certificate store, signing on libxml2 and the system's HTTPS
+        // engine, unless the component came with a back-end of its own.
+        cfg.Geral().SetSSLLib(TSSLLib::libWinCrypt);
+        cfg.Geral().SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
+        cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
+        cfg.Geral().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+    }
+    cfg.WebServices().SetUF(FInternalConfig.UF);
+    bool ok = false;
+    const TpcnTipoAmbiente ambiente =
+        CodigoParaTipoAmbiente(ok, std::to_string(FInternalConfig.Ambiente));
+    cfg.WebServices().Ambiente = ok ? ambiente : TpcnTipoAmbiente::taProducao;
+    cfg.WebServices().Visualizar = false;
+    const std::string formaEmissao = ValorParametro(FOpcoes.argumentos, "-fm", "1");
+    const TpcnTipoEmissao tipoEmissao = CodigoParaTipoEmissao(ok, formaEmissao);
+    if (ok)
+        cfg.Geral().FormaEmissao = tipoEmissao;
+    cfg.Geral().Salvar = true;
+    if (!FConfigPrograma.IniServicos.empty())
+        cfg.Arquivos().SetIniServicos(FConfigPrograma.IniServicos);
+    if (!FConfigPrograma.ArquivoCA.empty())
+        cfg.WebServices().SetArquivoCA(FConfigPrograma.ArquivoCA);
+    EngineSettings settings;
+    settings.pastas = FOpcoes.pastas;
+    settings.CSC = FConfigPrograma.CSC;
+    if (!FConfigPrograma.IdCSC.empty())
+        settings.IdCSC = FConfigPrograma.IdCSC;
+    settings.Fabricante.CNPJ = FConfigPrograma.RespTecCNPJ;
+    settings.Fabricante.xContato = FConfigPrograma.RespTecContato;
+    settings.Fabricante.email = FConfigPrograma.RespTecEmail;
+    settings.Fabricante.fone = FConfigPrograma.RespTecFone;
+    settings.ImprimirEmPDF = FConfigPrograma.ImprimirEmPDF;
+    FMotor->AplicarConfiguracao(settings);
+
+    FEditCertNumSerie->setText(Q(FConfigPrograma.NumSerie));
+    AjustarCertificado(FEditCertNumSerie->text().isEmpty(), senha);
+
+    const fs::path pastaXml = FOpcoes.pastas.dados / "Arquivos XML";
+    forceDirectories(pastaXml);
+    FOpenDialogIniNFe.pastaInicial = pastaXml.string();
+
+    FListBoxConfig->clear();
+    DadosListaConfiguracao dados;
+    dados.numeroSerie = FEditCertNumSerie->text().toStdString();
+    dados.empresa = FInternalConfig;
+    dados.formaEmissao = formaEmissao;
+    dados.pastaXml = cfg.Arquivos().PathSalvar();
+    dados.arquivoDados = ValorParametro(FOpcoes.argumentos, "-ini", "");
+    for (const std::string &linha : LinhasConfiguracao(dados))
+        FListBoxConfig->addItem(Q(linha));
+    FIniNFE = dados.arquivoDados;
+}
+
+void TFormPrincipal::AjustarCertificado(bool selecionar, const std::string &senha) {
+    TOrvoNFe &nfe = FMotor->OrvoNFePrincipal();
+    if (selecionar && !FDialogos->Interativo()) {
+        FEditCertNumSerie->clear();
+        throw EOrvoException("Nenhum certificado configurado: informe [Certificado] NumSerie em " +
+                             FConfigIni.string() +
+                             " ou importe um certificado com \"orvo-nfe --importar-pfx "
+                             "<arquivo>\". Sem tela não é possível escolher um certificado.");
+    }
+    try {
+        if (selecionar) {
+            TDFeSSL *ssl = nfe.SSL().Fachada();
+            if (ssl == nullptr)
+                throw EOrvoException("Seleção de certificado indisponível.");
+            ssl->setCertificatePicker(SeletorDeCertificados(
+                this, *FDialogos,
+                FOpcoes.importarPfx ? FOpcoes.importarPfx
+                                    : [](const std::string &arquivo,
+                                         const std::string &s) { return ImportarPfx(arquivo, s); },
+                FSerieImportada));
+            std::string serie = ssl->SelecionarCertificado();
+            if (serie.empty())
+                serie = FSerieImportada;
+            FEditCertNumSerie->setText(Q(serie));
+            if (!serie.empty())
+                nfe.Configuracoes().Certificados().SetNumeroSerie(serie);
+        } else {
+            nfe.Configuracoes().Certificados().SetNumeroSerie(
+                FEditCertNumSerie->text().toStdString());
+            if (!trim(senha).empty())
+                nfe.Configuracoes().Certificados().SetSenha(senha);
+        }
+    } catch (const std::exception &) {
+        FEditCertNumSerie->clear();
+    }
+    FLabelCertValidade->setText(Q("Válido até: " + dateToBr(nfe.SSL().CertDataVenc())));
+}
+
+void TFormPrincipal::AjustarFiltroAbertura(bool requestIni) {
+    if (requestIni) {
+        FOpenDialogIniNFe.filtro = "Arquivos de Nota Fiscal|*.ini|Todos os Arquivos|*.*";
+        FOpenDialogIniNFe.extensaoPadrao = "*.ini";
+    } else {
+        FOpenDialogIniNFe.filtro = "Arquivos XML de Nota Fiscal|*.xml|Todos os Arquivos|*.*";
+        FOpenDialogIniNFe.extensaoPadrao = "*.xml";
+    }
+}
+
+// --- Command line and shut-down --------------------------------------------------
+
+void TFormPrincipal::showEvent(QShowEvent *e) {
+    QWidget::showEvent(e);
+    if (FMostrado)
+        return;
+    FMostrado = true;
+    // After the window has been painted.
+    QMetaObject::invokeMethod(
+        this, [this] { FormShow(); }, Qt::QueuedConnection);
+}
+
+void TFormPrincipal::FormShow() {
+    if (!FFalhaInicio.empty()) {
+        if (FLinhaDeComando)
+            encerrarLinhaDeComando(CodigoSaida::nadaExecutado, FFalhaInicio);
+        else
+            FDialogos->ErroPadrao(FFalhaInicio);
+        return;
+    }
+    if (!FLinhaDeComando)
+        return;
+
+    // What cannot run: without a screen the run ends, with one the window
+    // stays open for the user.
+    const auto nadaExecutado = [this](const std::string &mensagem) {
+        if (!FDialogos->Interativo()) {
+            encerrarLinhaDeComando(CodigoSaida::nadaExecutado, mensagem);
+        } else {
+            FCodigoSaida = CodigoSaida::nadaExecutado;
+            AdicionarLog(mensagem);
+        }
+    };
+    using Operacao = OperationResult (TProcessoNFe::*)(const std::string &);
+    Operacao operacao = nullptr;
+    switch (FOperacao) {
+    case TOperacaoNFe::opEnviar:
+        operacao = &TProcessoNFe::GerarNFe;
+        break;
+    case TOperacaoNFe::opCancelar:
+        operacao = &TProcessoNFe::CancelarNFe;
+        break;
+    case TOperacaoNFe::opCCE:
+        operacao = &TProcessoNFe::GerarCCE;
+        break;
+    case TOperacaoNFe::opImportar:
+        if (!FDialogos->Interativo()) {
+            nadaExecutado("A operação IMPORTAR precisa que uma pessoa escolha o arquivo XML; sem "
+                          "tela nada foi feito.");
+            return;
+        }
+        FCodigoSaida = CodigoSaida::nadaExecutado;
+        BitBtnImpXMLClick();
+        encerrarLinhaDeComando(FCodigoSaida);
+        return;
+    case TOperacaoNFe::opInutilizar:
+        nadaExecutado("A inutilização de numeração é feita somente pela janela \"Inutilizar\"; "
+                      "-opINUTILIZA não executa nada.");
+        return;
+    case TOperacaoNFe::opNenhum:
+        nadaExecutado("Operação desconhecida: \"" + ValorParametro(FOpcoes.argumentos, "-op", "") +
+                      "\" (use -opENVIAR, -opCANCELAR, -opCCE ou -opIMPORTAR).");
+        return;
+    }
+    if (FIniNFE.empty()) {
+        nadaExecutado("Arquivo do pedido não informado: use -ini<arquivo>.");
+        return;
+    }
+    executar([this, operacao] { resultado((FMotor.get()->*operacao)(FIniNFE)); });
+    encerrarLinhaDeComando(FCodigoSaida);
+}
+
+void TFormPrincipal::encerrarLinhaDeComando(CodigoSaida codigo, const std::string &mensagem) {
+    FCodigoSaida = codigo;
+    if (!mensagem.empty())
+        std::cerr << mensagem << std::endl;
+    QCoreApplication::postEvent(this, std::make_unique<QEvent>(kEventoFechar).release());
+}
+
+bool TFormPrincipal::event(QEvent *e) {
+    if (e->type() == kEventoFechar) {
+        close();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TFormPrincipal::closeEvent(QCloseEvent *e) {
+    if (FOcupado) {
+        e->ignore();
+        return;
+    }
+    GravarConfiguracao();
+    e->accept();
+}
+
+void TFormPrincipal::GravarConfiguracao() {
+    // A serial that could not be used at start-up leaves the edit empty; the
+    // stored one is kept for the next start rather than wiped.
+    const std::string serie = FEditCertNumSerie->text().toStdString();
+    if (!serie.empty() && !FConfigIni.empty()) {
+        try {
+            GravarNumeroSerie(FConfigIni, serie);
+        } catch (const std::exception &e) {
+            std::cerr << e.what() << std::endl;
+        }
+    }
+    iniciarProgramaEncerramento();
+}
+
+void TFormPrincipal::iniciarProgramaEncerramento() {
+    const std::string &programa = FConfigPrograma.ProgramaEncerramento;
+    if (programa.empty())
+        return;
+    try {
+        if (const auto motivo = MotivoRecusaProgramaEncerramento(programa))
+            throw EOrvoException("Programa de encerramento não iniciado: " + *motivo);
+        IniciarProgramaDestacado(programa, {});
+    } catch (const std::exception &e) {
+        AdicionarLog(e.what());
+        std::cerr << e.what() << std::endl;
+    }
+}
+
+// --- Buttons ------------------------------------------------------------------------
+
+void TFormPrincipal::executar(const std::function<void()> &acao) {
+    if (FOcupado)
+        return;
+    FOcupado = true;
+    const auto livre = scopeExit([this] { FOcupado = false; });
+    try {
+        if (!FMotor)
+            throw EOrvoException(FFalhaInicio.empty() ? "Programa não iniciado." : FFalhaInicio);
+        acao();
+    } catch (const std::exception &e) {
+        FStatus.OcultarStatus();
+        FCodigoSaida = CodigoSaida::falha;
+        FDialogos->ErroPadrao(e.what());
+    } catch (...) {
+        FStatus.OcultarStatus();
+        FCodigoSaida = CodigoSaida::falha;
+        FDialogos->ErroPadrao("Erro desconhecido.");
+    }
+}
+
+void TFormPrincipal::resultado(OperationResult r) {
+    FOperacaoExecutada = true;
+    FCodigoSaida = CodigoDoResultado(r);
+}
+
+std::optional<std::string> TFormPrincipal::escolherArquivo(bool requestIni) {
+    AjustarFiltroAbertura(requestIni);
+    const auto arquivo = FDialogos->AbrirArquivo(FOpenDialogIniNFe);
+    if (!arquivo || !fs::is_regular_file(*arquivo))
+        return std::nullopt;
+    return arquivo;
+}
+
+void TFormPrincipal::BitBtnSelecionaCertificadoClick() {
+    executar([this] { AjustarCertificado(true, ""); });
+}
+
+void TFormPrincipal::BitBtnStatusServClick() {
+    executar([this] {
+        SetMemoRespostas("");
+        FMotor->StatusServico();
+    });
+}
+
+void TFormPrincipal::BitBtnGerarNFeClick() {
+    executar([this] {
+        SetMemoRespostas("");
+        if (const auto arquivo = escolherArquivo(true))
+            resultado(FMotor->GerarNFe(*arquivo));
+    });
+}
+
+void TFormPrincipal::BitBtnCancelaNFeClick() {
+    executar([this] {
+        SetMemoRespostas("");
+        if (const auto arquivo = escolherArquivo(true))
+            resultado(FMotor->CancelarNFe(*arquivo));
+    });
+}
+
+void TFormPrincipal::BitBtnImpXMLClick() {
+    executar([this] {
+        SetMemoRespostas("");
+        if (const auto arquivo = escolherArquivo(false))
+            resultado(FMotor->ImportarXml(*arquivo));
+    });
+}
+
+void TFormPrincipal::BitBtn1Click() {
+    executar([this] {
+        if (const auto arquivo = escolherArquivo(false))
+            resultado(FMotor->GerarNFePorXML(*arquivo));
+    });
+}
+
+void TFormPrincipal::ButtonCCEClick() {
+    executar([this] {
+        AjustarFiltroAbertura(true);
+        // The folders as start-up set them, whatever an earlier operation left.
+        FMotor->AplicarConfiguracao(FMotor->Configuracao());
+        if (const auto arquivo = escolherArquivo(true))
+            resultado(FMotor->GerarCCE(*arquivo));
+    });
+}
+
+void TFormPrincipal::ButtonInutilizarClick() {
+    executar([this] {
+        TFormInutiliza form(FInternalConfig.CNPJ,
+                            InutilizadorDoComponente(FMotor->OrvoNFePrincipal()), *FDialogos,
+                            FRelogio, this);
+        if (FDialogos->Interativo())
+            form.exec();
+    });
+}
+
+void TFormPrincipal::Button1Click() {
+    executar([this] {
+        const fs::path visualizador = FOpcoes.pastas.Visualizador();
+        if (!fs::is_regular_file(visualizador)) {
+            MensagemSimples("Não foi encontrado o arquivo: " + visualizador.string() + "\r\n" +
+                            "para imprimir o DANFE");
+            return;
+        }
+        const auto arquivo =
+            FDialogos->AbrirArquivo({"", "Arquivos ini|*.ini", "", FOpenDialogIniNFe.pastaInicial});
+        if (!arquivo)
+            return;
+        const ProfileFile pedido(*arquivo);
+        const auto protocolo = pedido.Value("ProtocoloRecebimento", "nProt");
+        if (protocolo && !trim(*protocolo).empty())
+            IniciarVisualizador(visualizador, *arquivo);
+        else
+            MensagemSimples("Esta NF-e não foi autorizada");
+    });
+}
+
+void TFormPrincipal::ButtonConsultapelachaveClick() {
+    executar([this] {
+        const auto chave = FDialogos->PedirTexto("WebServices Consultar", "Chave da NF-e:");
+        if (!chave)
+            return;
+        TNFeConsulta &consulta = FMotor->OrvoNFePrincipal().WebServices().Consulta();
+        consulta.SetNFeChave(*chave);
+        consulta.Executar();
+        SetMemoRespostas(consulta.RetWS());
+        SetMemoRespostaWS(consulta.RetornoWS());
+        LoadXML(*FMemoRespostas, *FWBResposta);
+        LoadConsulta201(*FTreeViewRetornoConsulta, consulta.RetWS());
+    });
+}
+
+// --- Display -------------------------------------------------------------------------
+
+fs::path TFormPrincipal::ArquivoExibicao() const {
+    return FOpcoes.pastas.dados / "temp.xml";
+}
+
+void TFormPrincipal::LoadXML(QPlainTextEdit &memo, QPlainTextEdit &visao) {
+    const std::string texto = memo.toPlainText().toStdString();
+    writeFileAtomic(ArquivoExibicao(), texto);
+    const std::string exibido = readFile(ArquivoExibicao());
+    QDomDocument documento;
+    if (documento.setContent(QByteArray::fromStdString(exibido)))
+        visao.setPlainText(documento.toString(2));
+    else
+        visao.setPlainText(Q(exibido));
+}
+
+// --- EngineHost ----------------------------------------------------------------------
+
+void TFormPrincipal::SetMemoRespostas(const std::string &texto) {
+    FMemoRespostas->setPlainText(Q(texto));
+}
+
+std::string TFormPrincipal::MemoRespostas() const {
+    return FMemoRespostas->toPlainText().toStdString();
+}
+
+void TFormPrincipal::SetMemoRespostaWS(const std::string &texto) {
+    FMemoRespostaWS->setPlainText(Q(texto));
+}
+
+void TFormPrincipal::LoadXML() {
+    LoadXML(*FMemoRespostas, *FWebBrowserResposta);
+    FPageControlLog->setCurrentWidget(FWebBrowserResposta->parentWidget());
+}
+
+void TFormPrincipal::AdicionarLog(const std::string &linha) {
+    FMemoLog->appendPlainText(Q(linha));
+}
+
+void TFormPrincipal::MostrarStatus(const std::string &texto) {
+    FStatus.MostrarStatus(texto);
+}
+
+void TFormPrincipal::OcultarStatus() {
+    FStatus.OcultarStatus();
+}
+
+void TFormPrincipal::MensagemErro(const std::string &texto) {
+    FDialogos->MensagemErro(texto);
+}
+
+void TFormPrincipal::MensagemInfo(const std::string &texto) {
+    FDialogos->MensagemInfo(texto);
+}
+
+void TFormPrincipal::MensagemSimples(const std::string &texto) {
+    FDialogos->MensagemSimples(texto);
+}
+
+void TFormPrincipal::IniciarVisualizador(const fs::path &programa, const std::string &argumento) {
+    IniciarProgramaDestacado(programa, {argumento});
+}
+
+} // namespace orvo

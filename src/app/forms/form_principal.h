@@ -1,0 +1,190 @@
+#pragma once
+// TFormPrincipal: the program's main window. It reads the settings, selects
+// the certificate, takes the operation from the command line or a button,
+// drives the operations engine and shows its results; it is the engine's
+// host (memos, XML view, status pop-up, boxes, viewer).
+//
+// A command-line run ("-op...") carries out exactly one operation once the
+// window is shown and then closes the window; ExitCode() tells the host
+// program how it went (see CodigoSaida).
+
+#include "app/engine/engine_host.h"
+#include "app/engine/engine_settings.h"
+#include "app/engine/processo_nfe.h"
+#include "app/forms/command_line.h"
+#include "app/forms/form_status.h"
+#include "app/forms/program_settings.h"
+#include "app/forms/user_dialogs.h"
+#include "platform/types/clock.h"
+
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+
+namespace orvo {
+
+namespace report {
+class PreviewPort;
+}
+
+struct OpcoesFormPrincipal {
+    // The program's arguments, argument 0 (the program path) included.
+    std::vector<std::string> argumentos;
+    ProgramFolders pastas;
+    // The dialogs; none: the Qt dialogs, or standard error without a screen.
+    std::unique_ptr<Dialogos> dialogos;
+    // Builds the engine for its host; none: the engine with its own parts.
+    std::function<std::unique_ptr<TProcessoNFe>(EngineHost &)> criarMotor;
+    // Imports a PFX file into the user's store (the picker's import button).
+    std::function<certstore::Certificate(const std::string &, const std::string &)> importarPfx;
+    const Clock *relogio = nullptr;
+};
+
+class TFormPrincipal : public QWidget, public EngineHost {
+public:
+    explicit TFormPrincipal(OpcoesFormPrincipal opcoes, QWidget *parent = nullptr);
+    ~TFormPrincipal() override;
+
+    // --- Start-up, command line, shut-down -----------------------------------
+
+    // The message of the start-up step that failed; empty when start-up ran
+    // to its end.
+    const std::string &FalhaInicio() const { return FFalhaInicio; }
+    // Some argument names an operation ("-op..."): the run must end.
+    bool ExecucaoPorLinhaDeComando() const { return FLinhaDeComando; }
+    TOperacaoNFe Operacao() const { return FOperacao; }
+    const std::string &IniNFE() const { return FIniNFE; }
+    const TInternalConfig &InternalConfig() const { return FInternalConfig; }
+    const std::filesystem::path &ConfigIni() const { return FConfigIni; }
+    CodigoSaida ExitCode() const { return FCodigoSaida; }
+
+    // The command-line operation (runs once the window is shown).
+    void FormShow();
+    // Stores the certificate serial and starts the program named for the close.
+    void GravarConfiguracao();
+    void AjustarFiltroAbertura(bool requestIni);
+    // Shows the text of the memo as XML in the view, through the display file.
+    void LoadXML(QPlainTextEdit &memo, QPlainTextEdit &visao);
+
+    // --- Buttons --------------------------------------------------------------
+
+    void BitBtnSelecionaCertificadoClick();
+    void BitBtnStatusServClick();
+    void BitBtnGerarNFeClick();
+    void BitBtnCancelaNFeClick();
+    void BitBtnImpXMLClick();
+    void BitBtn1Click();
+    void ButtonCCEClick();
+    void ButtonInutilizarClick();
+    void Button1Click();
+    void ButtonConsultapelachaveClick();
+
+    // True while an operation runs: clicks that arrive meanwhile start nothing.
+    bool Ocupado() const { return FOcupado; }
+
+    // --- EngineHost -------------------------------------------------------------
+
+    void SetMemoRespostas(const std::string &texto) override;
+    std::string MemoRespostas() const override;
+    void SetMemoRespostaWS(const std::string &texto) override;
+    void LoadXML() override;
+    void AdicionarLog(const std::string &linha) override;
+    void MostrarStatus(const std::string &texto) override;
+    void OcultarStatus() override;
+    void MensagemErro(const std::string &texto) override;
+    void MensagemInfo(const std::string &texto) override;
+    void MensagemSimples(const std::string &texto) override;
+    void IniciarVisualizador(const std::filesystem::path &programa,
+                             const std::string &argumento) override;
+
+    // --- Parts --------------------------------------------------------------------
+
+    TProcessoNFe &Motor() { return *FMotor; }
+    Dialogos &Dialogs() { return *FDialogos; }
+    ControleStatus &Status() { return FStatus; }
+    QLineEdit &EditCert_NumSerie() { return *FEditCertNumSerie; }
+    QLabel &LabelCert_Validade() { return *FLabelCertValidade; }
+    QTabWidget &PageControlLog() { return *FPageControlLog; }
+    QPlainTextEdit &MemoRespostasWidget() { return *FMemoRespostas; }
+    QPlainTextEdit &MemoRespostaWSWidget() { return *FMemoRespostaWS; }
+    QPlainTextEdit &MemoLog() { return *FMemoLog; }
+    QPlainTextEdit &WebBrowserResposta() { return *FWebBrowserResposta; }
+    QPlainTextEdit &WBResposta() { return *FWBResposta; }
+    QListWidget &ListBoxConfig() { return *FListBoxConfig; }
+    QTreeWidget &TreeViewRetornoConsulta() { return *FTreeViewRetornoConsulta; }
+    // The request-INI dialog as last set up.
+    const PedidoArquivo &OpenDialogIniNFe() const { return FOpenDialogIniNFe; }
+    // The display file of the XML views.
+    std::filesystem::path ArquivoExibicao() const;
+
+protected:
+    bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void criarControles();
+    void FormCreate();
+    void LerConfiguracao();
+    void AjustarCertificado(bool selecionar, const std::string &senha);
+    // The chosen file when the dialog was confirmed and the file exists.
+    std::optional<std::string> escolherArquivo(bool requestIni);
+    // Runs a button's work: nothing while another one runs, and no exception
+    // leaves it (the standard box shows it).
+    void executar(const std::function<void()> &acao);
+    void resultado(OperationResult r);
+    void encerrarLinhaDeComando(CodigoSaida codigo, const std::string &mensagem = {});
+    void iniciarProgramaEncerramento();
+    // Without a screen the print components preview nothing (their PDF
+    // files are still written).
+    void semPreviewSemTela();
+
+    OpcoesFormPrincipal FOpcoes;
+    const Clock &FRelogio;
+    std::unique_ptr<Dialogos> FDialogos;
+    std::unique_ptr<TProcessoNFe> FMotor;
+    std::unique_ptr<report::PreviewPort> FPreviewSemTela;
+    ControleStatus FStatus;
+    ConfiguracaoPrograma FConfigPrograma;
+    TInternalConfig FInternalConfig;
+    std::filesystem::path FConfigIni;
+    std::string FIniNFE;
+    TOperacaoNFe FOperacao = TOperacaoNFe::opNenhum;
+    std::string FSerieImportada;
+    std::string FFalhaInicio;
+    bool FLinhaDeComando = false;
+    bool FMostrado = false;
+    bool FOcupado = false;
+    bool FOperacaoExecutada = false;
+    CodigoSaida FCodigoSaida = CodigoSaida::sucesso;
+    PedidoArquivo FOpenDialogIniNFe;
+
+    QGroupBox *FGrupoCertificado = nullptr;
+    QLineEdit *FEditCertNumSerie = nullptr;
+    QPushButton *FBitBtnSelecionaCertificado = nullptr;
+    QLabel *FLabelCertValidade = nullptr;
+    QTabWidget *FPageControlLog = nullptr;
+    QPlainTextEdit *FMemoRespostas = nullptr;
+    QPlainTextEdit *FWebBrowserResposta = nullptr;
+    QPlainTextEdit *FMemoLog = nullptr;
+    QPlainTextEdit *FMemoRespostaWS = nullptr;
+    QListWidget *FListBoxConfig = nullptr;
+    QTreeWidget *FTreeViewRetornoConsulta = nullptr;
+    QPlainTextEdit *FWBResposta = nullptr;
+};
+
+} // namespace orvo

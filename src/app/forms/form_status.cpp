@@ -1,0 +1,122 @@
+#include "app/forms/form_status.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace orvo {
+
+namespace {
+
+QLabel *Painel(QWidget &dono, const char *nome, const QColor &cor, int pixels, bool negrito,
+               Qt::Alignment alinhamento) {
+    auto painel = std::make_unique<QLabel>(&dono);
+    painel->setObjectName(nome);
+    painel->setAutoFillBackground(true);
+    QPalette paleta = painel->palette();
+    paleta.setColor(QPalette::Window, cor);
+    paleta.setColor(QPalette::WindowText, Qt::white);
+    painel->setPalette(paleta);
+    QFont fonte("Segoe UI");
+    fonte.setPixelSize(pixels);
+    fonte.setBold(negrito);
+    painel->setFont(fonte);
+    painel->setAlignment(alinhamento | Qt::AlignVCenter);
+    return painel.release();
+}
+
+} // namespace
+
+TFormStatus::TFormStatus(QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setObjectName("FormStatus");
+    setAutoFillBackground(true);
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Window, Qt::black);
+    setPalette(paleta);
+    setFixedSize(521, 62);
+
+    FTitulo = Painel(*this, "PanelTituloStatus", QColor(64, 128, 128), 11, false, Qt::AlignLeft);
+    FTitulo->setText("Aguarde... Processando NF-e...");
+    FTitulo->setFixedHeight(20);
+    FStatus = Painel(*this, "PanelStatus", QColor(124, 190, 190), 16, true, Qt::AlignHCenter);
+    FStatus->setFixedHeight(36);
+    FStatus->clear();
+
+    auto layout = std::make_unique<QVBoxLayout>();
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(FTitulo);
+    layout->addWidget(FStatus, 1);
+    setLayout(layout.release());
+}
+
+void TFormStatus::showEvent(QShowEvent *event) {
+    FisShow = true;
+    QWidget::showEvent(event);
+}
+
+ControleStatus::ControleStatus() = default;
+ControleStatus::~ControleStatus() = default;
+
+void ControleStatus::MostrarStatus(const std::string &texto) {
+    if (!FForm) {
+        FForm = std::make_unique<TFormStatus>();
+        // Centred on the screen.
+        if (const QScreen *tela = FForm->screen())
+            FForm->move(tela->availableGeometry().center() - FForm->rect().center());
+    }
+    FForm->PanelStatus().setText(QString::fromStdString(texto));
+    if (!FForm->isShow())
+        FForm->show();
+    FForm->raise();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ControleStatus::OcultarStatus() {
+    FForm.reset();
+}
+
+std::optional<std::string> TextoStatusComponente(TStatusOrvoNFe status) {
+    switch (status) {
+    case TStatusOrvoNFe::stNFeStatusServico:
+        return "Verificando Status do serviço...";
+    case TStatusOrvoNFe::stNFeRecepcao:
+        return "Enviando dados da NFe...";
+    case TStatusOrvoNFe::stNFeRetRecepcao:
+        return "Recebendo dados da NFe...";
+    case TStatusOrvoNFe::stNFeConsulta:
+        return "Consultando NFe...";
+    case TStatusOrvoNFe::stNFeCancelamento:
+        return "Enviando cancelamento de NFe...";
+    case TStatusOrvoNFe::stNFeInutilizacao:
+        return "Enviando pedido de Inutilização...";
+    case TStatusOrvoNFe::stNFeRecibo:
+        return "Consultando Recibo de Lote...";
+    case TStatusOrvoNFe::stNFeCadastro:
+        return "Consultando Cadastro...";
+    case TStatusOrvoNFe::stNFeEmail:
+        return "Enviando Email...";
+    default:
+        return std::nullopt;
+    }
+}
+
+void ControleStatus::StatusComponente(TStatusOrvoNFe status) {
+    if (status == TStatusOrvoNFe::stIdle) {
+        FForm.reset();
+    } else {
+        if (!FForm)
+            FForm = std::make_unique<TFormStatus>();
+        if (const auto texto = TextoStatusComponente(status))
+            FForm->PanelStatus().setText(QString::fromStdString(*texto));
+        if (!FForm->isShow())
+            FForm->show();
+        FForm->raise();
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace orvo

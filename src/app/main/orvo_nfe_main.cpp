@@ -1,0 +1,91 @@
+// orvo-nfe: the program. Without arguments it opens the main window; with
+// "-op<OPERAÇÃO> -ini<pedido>" it carries out that one operation and ends
+// with an exit code the host can read (see CodigoSaida).
+//
+//   orvo-nfe --importar-pfx <arquivo>   imports a PFX file into the user's
+//                                       certificate store (password from
+//                                       standard input), prints its serial
+//                                       number and ends.
+
+#include "app/engine/engine_settings.h"
+#include "app/forms/form_principal.h"
+#include "app/forms/pfx_import.h"
+#include "platform/util/files.h"
+
+#include <QApplication>
+
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// One line of standard input, without echo when it is a terminal.
+std::string LerSenha() {
+    termios antes{};
+    const bool terminal = ::isatty(STDIN_FILENO) != 0 && ::tcgetattr(STDIN_FILENO, &antes) == 0;
+    if (terminal) {
+        std::cerr << "Senha do certificado: " << std::flush;
+        termios semEco = antes;
+        semEco.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &semEco);
+    }
+    std::string senha;
+    std::getline(std::cin, senha);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+        std::cerr << std::endl;
+    }
+    if (!senha.empty() && senha.back() == '\r')
+        senha.pop_back();
+    return senha;
+}
+
+int ImportarPfxDaLinhaDeComando(const std::vector<std::string> &argumentos) {
+    if (argumentos.size() != 3) {
+        std::cerr << "Uso: orvo-nfe --importar-pfx <arquivo>" << std::endl;
+        return static_cast<int>(orvo::CodigoSaida::nadaExecutado);
+    }
+    try {
+        const auto certificado = orvo::ImportarPfx(argumentos[2], LerSenha());
+        std::cout << certificado.serialNumber() << std::endl;
+        return static_cast<int>(orvo::CodigoSaida::sucesso);
+    } catch (const std::exception &e) {
+        std::cerr << e.what() << std::endl;
+        return static_cast<int>(orvo::CodigoSaida::falha);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::vector<std::string> argumentos(argv, argv + argc);
+    if (argumentos.size() >= 2 && argumentos[1] == "--importar-pfx")
+        return ImportarPfxDaLinhaDeComando(argumentos);
+
+    QApplication aplicacao(argc, argv);
+    QApplication::setApplicationName("NF-e 3.1");
+
+    orvo::OpcoesFormPrincipal opcoes;
+    opcoes.argumentos = argumentos;
+    try {
+        opcoes.pastas = orvo::ResolverPastas(orvo::programFolder());
+        orvo::forceDirectories(opcoes.pastas.dados);
+    } catch (const std::exception &e) {
+        std::cerr << e.what() << std::endl;
+        return static_cast<int>(orvo::CodigoSaida::nadaExecutado);
+    }
+
+    orvo::TFormPrincipal form(std::move(opcoes));
+    if (!form.FalhaInicio().empty() && form.ExecucaoPorLinhaDeComando()) {
+        // A command-line run that cannot start ends here: nobody would close
+        // the window.
+        std::cerr << form.FalhaInicio() << std::endl;
+        return static_cast<int>(orvo::CodigoSaida::nadaExecutado);
+    }
+    form.show();
+    QApplication::exec();
+    return form.ExecucaoPorLinhaDeComando() ? static_cast<int>(form.ExitCode()) : 0;
+}

@@ -1,0 +1,123 @@
+// The certificate picker: the list, and a PFX imported from it (file and
+// password through fake dialogs, into a temporary store).
+
+#include "app/forms/certificate_picker_dialog.h"
+
+#include "app/forms/pfx_import.h"
+#include "platform/certstore/cert_store.h"
+#include "support/app/fake_dialogs.h"
+#include "support/app/qt_application.h"
+#include "support/test_certificates.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace orvo {
+namespace {
+
+class SeletorCertificados : public ::testing::Test {
+protected:
+    static certstore::Certificate importar(const std::string &arquivo, const std::string &senha) {
+        return ImportarPfx(arquivo, senha);
+    }
+
+    QApplication &app = testing::aplicacaoQt();
+    testing::TemporaryCertStore store;
+    testing::DialogosFalsos dialogos;
+};
+
+TEST_F(SeletorCertificados, ListaTitularDocumentoSerieEValidade) {
+    store.import(testing::testTaxpayerCertificate());
+    store.import(testing::testPersonCertificate());
+    certstore::CertificatePickerRequest pedido;
+    pedido.title = "Selecione um Certificado";
+    pedido.text = "Selecione o Certificado que deseja utilizar:";
+    pedido.certificates =
+        certstore::CertStore::open(certstore::StoreScope::currentUser, "My")->certificates();
+    TFormCertificados form(pedido, dialogos, importar);
+    EXPECT_EQ(form.windowTitle().toStdString(), "Selecione um Certificado");
+    ASSERT_EQ(form.Lista().rowCount(), 2);
+    EXPECT_EQ(form.BotaoImportar().text().toStdString(), "Importar arquivo PFX...");
+    for (int linha = 0; linha < 2; ++linha) {
+        const LinhaCertificado esperado = DescreverCertificado(pedido.certificates[linha]);
+        EXPECT_EQ(form.Lista().item(linha, 0)->text().toStdString(), esperado.titular);
+        EXPECT_EQ(form.Lista().item(linha, 1)->text().toStdString(), esperado.documento);
+        EXPECT_EQ(form.Lista().item(linha, 2)->text().toStdString(), esperado.numeroSerie);
+    }
+    const LinhaCertificado empresa = DescreverCertificado(
+        *certstore::Certificate::fromPem(testing::testTaxpayerCertificate().pemText()));
+    EXPECT_EQ(empresa.titular, "EMPRESA TESTE LTDA:11222333000181");
+    EXPECT_EQ(empresa.documento, "11222333000181");
+    EXPECT_EQ(empresa.numeroSerie, "009F2B3C4D5E6F7081");
+    EXPECT_EQ(empresa.validade.size(), std::string("01/01/2024 a 01/01/2051").size());
+    const LinhaCertificado pessoa = DescreverCertificado(
+        *certstore::Certificate::fromPem(testing::testPersonCertificate().pemText()));
+    EXPECT_EQ(pessoa.documento, "52998224725");
+}
+
+TEST_F(SeletorCertificados, ImportarPfxListaESelecionaONovo) {
+    const auto &cert = testing::testTaxpayerCertificate();
+    TFormCertificados form({}, dialogos, importar);
+    ASSERT_EQ(form.Lista().rowCount(), 0);
+
+    // A wrong password: the box, nothing listed.
+    dialogos.arquivos.push_back(cert.pfx.string());
+    dialogos.senhas.push_back("senha errada");
+    form.BotaoImportar().click();
+    ASSERT_EQ(dialogos.caixas.size(), 1u);
+    EXPECT_EQ(dialogos.caixas[0].tipo, "padrao");
+    EXPECT_EQ(form.Lista().rowCount(), 0);
+
+    // Cancelling the password asks nothing more.
+    dialogos.arquivos.push_back(cert.pfx.string());
+    form.BotaoImportar().click();
+    EXPECT_EQ(form.Lista().rowCount(), 0);
+
+    dialogos.arquivos.push_back(cert.pfx.string());
+    dialogos.senhas.push_back(cert.password);
+    form.BotaoImportar().click();
+    ASSERT_EQ(form.Lista().rowCount(), 1);
+    EXPECT_EQ(form.Lista().currentRow(), 0);
+    EXPECT_EQ(form.Lista().item(0, 2)->text().toStdString(), "009F2B3C4D5E6F7081");
+    EXPECT_TRUE(certstore::CertStore::open(certstore::StoreScope::currentUser, "My")
+                    ->findBySerialNumber("009F2B3C4D5E6F7081")
+                    .has_value());
+    EXPECT_EQ(dialogos.arquivosPedidos.back().filtro,
+              "Certificados PFX|*.pfx;*.p12|Todos os Arquivos|*.*");
+
+    // The same file again selects the row it already has.
+    dialogos.arquivos.push_back(cert.pfx.string());
+    dialogos.senhas.push_back(cert.password);
+    form.BotaoImportar().click();
+    EXPECT_EQ(form.Lista().rowCount(), 1);
+}
+
+TEST_F(SeletorCertificados, CertificadoImportadoEscolhidoVemPelaSerie) {
+    const auto &cert = testing::testTaxpayerCertificate();
+    dialogos.arquivos.push_back(cert.pfx.string());
+    dialogos.senhas.push_back(cert.password);
+    std::string serieImportada = "antiga";
+    const auto seletor = SeletorDeCertificados(nullptr, dialogos, importar, serieImportada);
+    QTimer::singleShot(0, [] {
+        auto *form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        form->findChild<QPushButton *>("BotaoImportarPfx")->click();
+        form->findChild<QPushButton *>("BotaoSelecionar")->click();
+    });
+    EXPECT_FALSE(seletor({}).has_value());
+    EXPECT_EQ(serieImportada, "009F2B3C4D5E6F7081");
+
+    // Nobody to answer: cancelled at once.
+    dialogos.interativo = false;
+    EXPECT_FALSE(seletor({}).has_value());
+    EXPECT_EQ(serieImportada, "");
+}
+
+} // namespace
+} // namespace orvo

@@ -1,0 +1,486 @@
+// The main window offscreen, with fake dialogs and the taxpayer test
+// certificate in a temporary store: controls, settings, the configuration
+// list, close, the command-line rules, the status pop-up during an operation
+// and "Visualizar  DANFE". Nothing here reaches an authority.
+
+#include "app/forms/certificate_picker_dialog.h"
+#include "app/forms/form_principal.h"
+
+#include "platform/types/profile_file.h"
+#include "platform/util/files.h"
+#include "support/app/fake_dialogs.h"
+#include "support/app/qt_application.h"
+#include "support/test_certificates.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace orvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char *kSerie = "009F2B3C4D5E6F7081";
+
+class JanelaPrincipal : public ::testing::Test {
+protected:
+    JanelaPrincipal() {
+        static std::atomic<int> contador{0};
+        raiz = fs::temp_directory_path() /
+               ("orvo-janela-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
+        fs::remove_all(raiz);
+        pastas.instalacao = raiz / "instalacao";
+        pastas.dados = raiz / "dados";
+        fs::create_directories(pastas.instalacao);
+        fs::create_directories(pastas.dados);
+        store.import(testing::testTaxpayerCertificate());
+        programa("[Certificado]\nNumSerie=" + std::string(kSerie) + "\n");
+        empresa("[CONFIG]\nCNPJ=11222333000181\nRAZAO=EMPRESA TESTE LTDA\nESTADO=SP\n");
+    }
+    ~JanelaPrincipal() override { fs::remove_all(raiz); }
+
+    void programa(const std::string &texto) const {
+        writeFile(pastas.dados / "orvo-nfe.ini", texto);
+    }
+    void empresa(const std::string &texto) const { writeFile(pastas.dados / "config.ini", texto); }
+
+    std::unique_ptr<TFormPrincipal> criar(std::vector<std::string> argumentos = {},
+                                          bool interativo = true) {
+        auto falsos = std::make_unique<testing::DialogosFalsos>();
+        falsos->interativo = interativo;
+        dialogos = falsos.get();
+        OpcoesFormPrincipal opcoes;
+        argumentos.insert(argumentos.begin(), (pastas.instalacao / "orvo-nfe").string());
+        opcoes.argumentos = std::move(argumentos);
+        opcoes.pastas = pastas;
+        opcoes.dialogos = std::move(falsos);
+        return std::make_unique<TFormPrincipal>(std::move(opcoes));
+    }
+
+    // Shows the window and lets the command-line operation and a posted
+    // close run.
+    static void mostrar(TFormPrincipal &form) {
+        form.show();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    static std::string linha(const TFormPrincipal &form, const std::string &inicio) {
+        auto &lista = const_cast<TFormPrincipal &>(form).ListBoxConfig();
+        for (int i = 0; i < lista.count(); ++i)
+            if (lista.item(i)->text().toStdString().starts_with(inicio))
+                return lista.item(i)->text().toStdString();
+        return "(sem linha " + inicio + ")";
+    }
+
+    QApplication &app = testing::aplicacaoQt();
+    testing::TemporaryCertStore store;
+    fs::path raiz;
+    ProgramFolders pastas;
+    testing::DialogosFalsos *dialogos = nullptr;
+};
+
+TEST_F(JanelaPrincipal, ControlesComNomesLegendasETamanhos) {
+    auto form = criar();
+    ASSERT_EQ(form->FalhaInicio(), "");
+    EXPECT_EQ(form->windowTitle().toStdString(), "NF-e/NFC-e 4.00  - Ver. 2019-04-01");
+    EXPECT_EQ(form->size(), QSize(513, 531));
+    EXPECT_EQ(form->font().family().toStdString(), "Segoe UI");
+    EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+
+    const std::pair<const char *, const char *> botoes[] = {
+        {"BitBtnSelecionaCertificado", "&Selecionar Certificado"},
+        {"BitBtnStatusServ", "S&tatus Serviço"},
+        {"BitBtnGerarNFe", "&Gerar NF-e"},
+        {"BitBtnCancelaNFe", "&Cancelar NF-e"},
+        {"BitBtnImpXML", "&Importar XML"},
+        {"Button1", "Visualizar  DANFE"},
+        {"ButtonInutilizar", "Inutilizar"},
+        {"ButtonConsultapelachave", "Consulta pela chave"},
+        {"ButtonCCE", "Carta de Correção"},
+        {"BitBtn1", "&Gerar NF-e por XML"},
+    };
+    std::vector<QWidget *> ordem{form->findChild<QLineEdit *>("EditCert_NumSerie")};
+    for (const auto &[nome, legenda] : botoes) {
+        auto *botao = form->findChild<QPushButton *>(nome);
+        ASSERT_NE(botao, nullptr) << nome;
+        EXPECT_EQ(botao->text().toStdString(), legenda);
+        ordem.push_back(botao);
+    }
+    // Tab order: the certificate, then the buttons row by row.
+    for (std::size_t i = 0; i + 1 < ordem.size(); ++i)
+        EXPECT_EQ(testing::proximoNoTab(ordem[i]), ordem[i + 1])
+            << ordem[i]->objectName().toStdString();
+    // Three columns, three rows.
+    auto *status = form->findChild<QPushButton *>("BitBtnStatusServ");
+    auto *cancelar = form->findChild<QPushButton *>("BitBtnCancelaNFe");
+    auto *porXml = form->findChild<QPushButton *>("BitBtn1");
+    EXPECT_EQ(status->y(), cancelar->y());
+    EXPECT_EQ(status->x(), form->findChild<QPushButton *>("ButtonConsultapelachave")->x());
+    EXPECT_GT(porXml->y(), cancelar->y());
+    EXPECT_EQ(porXml->x(), cancelar->x());
+
+    EXPECT_TRUE(form->EditCert_NumSerie().isReadOnly());
+    EXPECT_EQ(form->EditCert_NumSerie().text().toStdString(), kSerie);
+    EXPECT_TRUE(form->LabelCert_Validade().font().bold());
+    EXPECT_TRUE(form->LabelCert_Validade().text().startsWith("Válido até: "))
+        << form->LabelCert_Validade().text().toStdString();
+    EXPECT_EQ(form->LabelCert_Validade().text().size(), QString("Válido até: 01/01/2030").size());
+
+    QTabWidget &paginas = form->PageControlLog();
+    EXPECT_EQ(paginas.objectName().toStdString(), "PageControlLog");
+    EXPECT_EQ(paginas.height(), 313);
+    EXPECT_EQ(paginas.geometry().bottom() + 1, 531);
+    EXPECT_EQ(paginas.currentIndex(), 0);
+    const std::pair<const char *, const char *> abas[] = {
+        {"Respostas", "MemoRespostas"},
+        {"XML", "WebBrowserResposta"},
+        {"Log", "MemoLog"},
+        {"Retorno WS", "MemoRespostaWS"},
+        {"Configurações", "ListBoxConfig"},
+        {"RetornoConsulta NFe 2.01", "TreeViewRetornoConsulta"},
+        {"XML Resposta 2", "WBResposta"},
+    };
+    ASSERT_EQ(paginas.count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(paginas.tabText(i).toStdString(), abas[i].first);
+        const QWidget *controle = form->findChild<QWidget *>(abas[i].second);
+        ASSERT_NE(controle, nullptr) << abas[i].second;
+        EXPECT_TRUE(paginas.widget(i)->isAncestorOf(controle)) << abas[i].second;
+    }
+    for (QPlainTextEdit *memo : {&form->MemoRespostasWidget(), &form->MemoRespostaWSWidget()}) {
+        EXPECT_EQ(memo->font().family().toStdString(), "Courier New");
+        EXPECT_EQ(memo->font().pixelSize(), 13);
+        EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    }
+    EXPECT_EQ(form->OpenDialogIniNFe().titulo,
+              "Selecione o Arquivo de Nota Fiscal para Processamento");
+    EXPECT_TRUE(fs::is_directory(pastas.dados / "Arquivos XML"));
+    EXPECT_EQ(form->OpenDialogIniNFe().pastaInicial, (pastas.dados / "Arquivos XML").string());
+}
+
+TEST_F(JanelaPrincipal, FiltroDeAbertura) {
+    auto form = criar();
+    form->AjustarFiltroAbertura(false);
+    EXPECT_EQ(form->OpenDialogIniNFe().filtro,
+              "Arquivos XML de Nota Fiscal|*.xml|Todos os Arquivos|*.*");
+    EXPECT_EQ(form->OpenDialogIniNFe().extensaoPadrao, "*.xml");
+    form->AjustarFiltroAbertura(true);
+    EXPECT_EQ(form->OpenDialogIniNFe().filtro,
+              "Arquivos de Nota Fiscal|*.ini|Todos os Arquivos|*.*");
+    EXPECT_EQ(form->OpenDialogIniNFe().extensaoPadrao, "*.ini");
+}
+
+TEST_F(JanelaPrincipal, ListaDeConfiguracaoEComponente) {
+    const struct {
+        const char *configIni;
+        std::vector<std::string> argumentos;
+        const char *formaEmissao;
+        TpcnTipoEmissao tipo;
+        const char *ambiente;
+        TpcnTipoAmbiente tipoAmbiente;
+        const char *uf;
+    } casos[] = {
+        {"[CONFIG]\nESTADO=SP\n",
+         {},
+         "Normal (Default)",
+         TpcnTipoEmissao::teNormal,
+         "2",
+         TpcnTipoAmbiente::taHomologacao,
+         "SP"},
+        {"[CONFIG]\nESTADO=XX\nAMBIENTENFE=1\n",
+         {"-fm9"},
+         "9",
+         TpcnTipoEmissao::teOffLine,
+         "1",
+         TpcnTipoAmbiente::taProducao,
+         "RS"},
+        {"",
+         {"-fm2"},
+         "Contingência",
+         TpcnTipoEmissao::teContingencia,
+         "2",
+         TpcnTipoAmbiente::taHomologacao,
+         "RS"},
+    };
+    for (const auto &c : casos) {
+        empresa(c.configIni);
+        auto form = criar(c.argumentos);
+        ASSERT_EQ(form->FalhaInicio(), "") << c.configIni;
+        EXPECT_EQ(linha(*form, "- Forma de Emissão"),
+                  std::string("- Forma de Emissão: ") + c.formaEmissao);
+        EXPECT_EQ(linha(*form, "- Ambiente"), std::string("- Ambiente: ") + c.ambiente);
+        auto &cfg = form->Motor().OrvoNFePrincipal().Configuracoes();
+        EXPECT_EQ(cfg.Geral().FormaEmissao, c.tipo) << c.formaEmissao;
+        EXPECT_EQ(cfg.WebServices().Ambiente, c.tipoAmbiente) << c.ambiente;
+        EXPECT_EQ(cfg.WebServices().UF(), c.uf) << c.configIni;
+        EXPECT_FALSE(cfg.WebServices().Visualizar);
+        EXPECT_TRUE(cfg.Geral().Salvar);
+    }
+    auto form = criar({"-ini/pedidos/nota.ini"});
+    EXPECT_EQ(form->ListBoxConfig().item(0)->text().toStdString(), "Dados do Emitente");
+    EXPECT_EQ(linha(*form, "- Número Série"), std::string("- Número Série Certificado: ") + kSerie);
+    EXPECT_EQ(linha(*form, "- Arquivo de Dados NFe"), "- Arquivo de Dados NFe: /pedidos/nota.ini");
+    EXPECT_EQ(linha(*form, "- Diretório XML Gerados"),
+              "- Diretório XML Gerados: " + (pastas.dados / "NFE" / "Temp").string() + "/");
+}
+
+TEST_F(JanelaPrincipal, FechamentoGravaONumeroDeSerieEMantemASenha) {
+    const std::string original =
+        "[Certificado]\r\nNumSerie=" + std::string(kSerie) + "\r\nSenha=senha-antiga\r\n";
+    programa(original);
+    ::chmod((pastas.dados / "orvo-nfe.ini").c_str(), 0600);
+    {
+        auto form = criar();
+        ASSERT_EQ(form->FalhaInicio(), "");
+        EXPECT_TRUE(form->MemoLog().toPlainText().isEmpty());
+        form->close();
+    }
+    EXPECT_EQ(readFile(pastas.dados / "orvo-nfe.ini"), original);
+
+    // Readable by others: a warning in the log, never the password itself.
+    ::chmod((pastas.dados / "orvo-nfe.ini").c_str(), 0644);
+    auto form = criar();
+    const std::string log = form->MemoLog().toPlainText().toStdString();
+    EXPECT_NE(log.find("guarda a senha do certificado"), std::string::npos) << log;
+    EXPECT_EQ(log.find("senha-antiga"), std::string::npos);
+    for (int i = 0; i < form->ListBoxConfig().count(); ++i)
+        EXPECT_FALSE(form->ListBoxConfig().item(i)->text().contains("senha-antiga"));
+}
+
+TEST_F(JanelaPrincipal, SemNumeroDeSerieOSeletorAbreEAEscolhaEGravada) {
+    programa("[Certificado]\nNumSerie=\nSenha=x\n");
+    std::string listado;
+    QTimer::singleShot(0, [&listado] {
+        auto *seletor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(seletor, nullptr);
+        auto *lista = seletor->findChild<QTableWidget *>("ListaCertificados");
+        ASSERT_NE(lista, nullptr);
+        ASSERT_EQ(lista->rowCount(), 1);
+        listado = lista->item(0, 0)->text().toStdString() + "|" +
+                  lista->item(0, 1)->text().toStdString() + "|" +
+                  lista->item(0, 2)->text().toStdString();
+        lista->selectRow(0);
+        seletor->findChild<QPushButton *>("BotaoSelecionar")->click();
+    });
+    auto form = criar();
+    EXPECT_EQ(listado, std::string("EMPRESA TESTE LTDA:11222333000181|11222333000181|") + kSerie);
+    ASSERT_EQ(form->FalhaInicio(), "");
+    EXPECT_EQ(form->EditCert_NumSerie().text().toStdString(), kSerie);
+    form->close();
+    const std::string depois = readFile(pastas.dados / "orvo-nfe.ini");
+    EXPECT_EQ(depois, "[Certificado]\nNumSerie=" + std::string(kSerie) + "\nSenha=x\n");
+}
+
+TEST_F(JanelaPrincipal, FalhaNoInicio) {
+    // Without a screen nobody can choose a certificate: the run with an
+    // operation ends with code 2.
+    programa("[Certificado]\nNumSerie=\n");
+    auto semTela = criar({"-opENVIAR", "-i/x.ini"}, false);
+    EXPECT_NE(semTela->FalhaInicio().find("Nenhum certificado configurado"), std::string::npos);
+    EXPECT_EQ(semTela->Operacao(), TOperacaoNFe::opNenhum);
+    mostrar(*semTela);
+    EXPECT_FALSE(semTela->isVisible());
+    EXPECT_EQ(semTela->ExitCode(), CodigoSaida::nadaExecutado);
+
+    // Interactive: the box, and the window stays open.
+    programa("[Certificado]\nNumSerie=0BADC0FFEE\n");
+    auto interativo = criar();
+    EXPECT_NE(interativo->FalhaInicio().find("0BADC0FFEE"), std::string::npos)
+        << interativo->FalhaInicio();
+    EXPECT_EQ(interativo->EditCert_NumSerie().text().toStdString(), "0BADC0FFEE");
+    EXPECT_EQ(interativo->windowTitle().toStdString(), "NF-e/NFC-e 4.00 ");
+    mostrar(*interativo);
+    EXPECT_TRUE(interativo->isVisible());
+    ASSERT_EQ(dialogos->caixas.size(), 1u);
+    EXPECT_EQ(dialogos->caixas[0].tipo, "padrao");
+    EXPECT_EQ(dialogos->caixas[0].texto, interativo->FalhaInicio());
+    interativo->close();
+    // The serial that could not be used is kept for the next start.
+    EXPECT_EQ(ProfileFile(pastas.dados / "orvo-nfe.ini").ReadString("Certificado", "NumSerie", ""),
+              "0BADC0FFEE");
+}
+
+TEST_F(JanelaPrincipal, OperacoesQueNaoExecutamNada) {
+    const struct {
+        std::vector<std::string> argumentos;
+        bool interativo;
+        bool continuaAberta;
+    } casos[] = {
+        {{"-opINUTILIZA"}, true, true},
+        {{"-opINUTILIZA"}, false, false},
+        {{"-openviar", "-i/x.ini"}, true, true},
+        {{"-opENVIAR"}, false, false},
+        {{"-opCCE"}, true, true},
+        {{"-opIMPORTAR"}, false, false},
+    };
+    for (const auto &c : casos) {
+        auto form = criar(c.argumentos, c.interativo);
+        ASSERT_EQ(form->FalhaInicio(), "");
+        mostrar(*form);
+        EXPECT_EQ(form->isVisible(), c.continuaAberta) << c.argumentos[0];
+        EXPECT_EQ(form->ExitCode(), CodigoSaida::nadaExecutado) << c.argumentos[0];
+        EXPECT_TRUE(dialogos->arquivosPedidos.empty()) << c.argumentos[0];
+        form->close();
+    }
+}
+
+// A window whose status texts click another button, as a user would while
+// the operation runs.
+class JanelaComCliqueDuranteStatus : public TFormPrincipal {
+public:
+    using TFormPrincipal::TFormPrincipal;
+    void MostrarStatus(const std::string &texto) override {
+        TFormPrincipal::MostrarStatus(texto);
+        textos.push_back(texto);
+        popupDuranteOperacao = Status().Form() != nullptr && Status().Form()->isVisible();
+        findChild<QPushButton *>("Button1")->click();
+    }
+    std::vector<std::string> textos;
+    bool popupDuranteOperacao = false;
+};
+
+TEST_F(JanelaPrincipal, CliqueDuranteOperacaoNaoIniciaOutraEPopupSomeAposFalha) {
+    const fs::path pedido = raiz / "nota.ini";
+    writeFile(pedido, "[ide]\nnNF=7\nserie=1\n[CHAVEACESSO]\nID=chave-invalida\n");
+    auto falsos = std::make_unique<testing::DialogosFalsos>();
+    dialogos = falsos.get();
+    falsos->arquivos.push_back(pedido.string());
+    OpcoesFormPrincipal opcoes;
+    opcoes.argumentos = {(pastas.instalacao / "orvo-nfe").string()};
+    opcoes.pastas = pastas;
+    opcoes.dialogos = std::move(falsos);
+    JanelaComCliqueDuranteStatus form(std::move(opcoes));
+    ASSERT_EQ(form.FalhaInicio(), "");
+
+    form.findChild<QPushButton *>("BitBtnGerarNFe")->click();
+    EXPECT_EQ(form.textos, std::vector<std::string>{"Gerando XML..."});
+    EXPECT_TRUE(form.popupDuranteOperacao);
+    // "Visualizar  DANFE" would have said that the viewer is missing.
+    EXPECT_TRUE(dialogos->caixas.empty());
+    EXPECT_EQ(form.Status().Form(), nullptr);
+    EXPECT_FALSE(form.Ocupado());
+    EXPECT_TRUE(fs::exists(pastas.dados / "NFE" / "Não Enviados" / "ErroNota7-1.txt"));
+    EXPECT_FALSE(form.MemoRespostasWidget().toPlainText().isEmpty());
+
+    // Once it has ended, the same click works.
+    form.findChild<QPushButton *>("Button1")->click();
+    EXPECT_EQ(dialogos->caixas.size(), 1u);
+}
+
+TEST_F(JanelaPrincipal, VisualizarDanfe) {
+    const fs::path visualizador = pastas.instalacao / "orvo-danfe";
+    const fs::path registro = raiz / "visualizador.txt";
+    const fs::path autorizado = raiz / "autorizado.ini";
+    writeFile(autorizado, "[ProtocoloRecebimento]\nnProt=143240000000001\n");
+    const fs::path semProtocolo = raiz / "sem.ini";
+    writeFile(semProtocolo, "[ProtocoloRecebimento]\nnProt=   \n");
+    const fs::path semChave = raiz / "semchave.ini";
+    writeFile(semChave, "[ide]\nnNF=1\n");
+
+    auto form = criar();
+    form->findChild<QPushButton *>("Button1")->click();
+    ASSERT_EQ(dialogos->caixas.size(), 1u);
+    EXPECT_EQ(dialogos->caixas[0].texto, "Não foi encontrado o arquivo: " + visualizador.string() +
+                                             "\r\npara imprimir o DANFE");
+    EXPECT_TRUE(dialogos->arquivosPedidos.empty());
+
+    writeFile(visualizador, "#!/bin/sh\nprintf '%s' \"$1\" > '" + registro.string() + "'\n");
+    ::chmod(visualizador.c_str(), 0755);
+    for (const fs::path &pedido : {semProtocolo, semChave}) {
+        dialogos->caixas.clear();
+        dialogos->arquivos.push_back(pedido.string());
+        form->findChild<QPushButton *>("Button1")->click();
+        ASSERT_EQ(dialogos->caixas.size(), 1u) << pedido;
+        EXPECT_EQ(dialogos->caixas[0].tipo, "simples");
+        EXPECT_EQ(dialogos->caixas[0].texto, "Esta NF-e não foi autorizada");
+    }
+    EXPECT_EQ(dialogos->arquivosPedidos.back().filtro, "Arquivos ini|*.ini");
+
+    dialogos->caixas.clear();
+    dialogos->arquivos.push_back(autorizado.string());
+    form->findChild<QPushButton *>("Button1")->click();
+    EXPECT_TRUE(dialogos->caixas.empty());
+    for (int i = 0; i < 100 && !fs::exists(registro); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(registro), autorizado.string());
+}
+
+TEST_F(JanelaPrincipal, ExibicaoDoXmlNaPastaDeDados) {
+    auto form = criar();
+    form->SetMemoRespostas("<retConsStatServ><cStat>107</cStat></retConsStatServ>");
+    form->LoadXML();
+    EXPECT_EQ(readFile(pastas.dados / "temp.xml"),
+              "<retConsStatServ><cStat>107</cStat></retConsStatServ>");
+    EXPECT_EQ(form->PageControlLog().currentWidget()->objectName().toStdString(),
+              "TabSheetWebBrowser");
+    EXPECT_EQ(form->WebBrowserResposta().toPlainText().toStdString(),
+              "<retConsStatServ>\n  <cStat>107</cStat>\n</retConsStatServ>\n");
+    EXPECT_FALSE(fs::exists(pastas.instalacao / "temp.xml"));
+
+    // Text that is not XML is shown as it is.
+    form->SetMemoRespostas("Rejeicao: texto");
+    form->LoadXML(form->MemoRespostasWidget(), form->WBResposta());
+    EXPECT_EQ(form->WBResposta().toPlainText().toStdString(), "Rejeicao: texto");
+    EXPECT_EQ(readFile(pastas.dados / "temp.xml"), "Rejeicao: texto");
+}
+
+TEST_F(JanelaPrincipal, ProgramaDeEncerramentoSoQuandoSeguro) {
+    const fs::path marca = raiz / "encerrou.txt";
+    const auto script = [&marca](const fs::path &arquivo, unsigned modo) {
+        writeFile(arquivo, "#!/bin/sh\necho \"$0\" >> '" + marca.string() + "'\n");
+        ::chmod(arquivo.c_str(), modo);
+    };
+    // Scripts of the old kind beside the program and the data are never run.
+    script(pastas.instalacao / "token.bat", 0755);
+    script(pastas.dados / "token.bat", 0755);
+    script(pastas.dados / "token.lnk", 0755);
+
+    const fs::path inseguro = raiz / "inseguro.sh";
+    script(inseguro, 0777);
+    programa("[Certificado]\nNumSerie=" + std::string(kSerie) +
+             "\n[Encerramento]\nPrograma=" + inseguro.string() + "\n");
+    {
+        auto form = criar();
+        form->close();
+        EXPECT_NE(form->MemoLog().toPlainText().toStdString().find(
+                      "Programa de encerramento não iniciado"),
+                  std::string::npos)
+            << form->MemoLog().toPlainText().toStdString();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(marca));
+
+    const fs::path seguro = raiz / "seguro.sh";
+    script(seguro, 0755);
+    programa("[Certificado]\nNumSerie=" + std::string(kSerie) +
+             "\n[Encerramento]\nPrograma=" + seguro.string() + "\n");
+    criar()->close();
+    for (int i = 0; i < 100 && !fs::exists(marca); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(marca), seguro.string() + "\n");
+}
+
+} // namespace
+} // namespace orvo
