@@ -33,6 +33,18 @@ void posicionarCampo(CampoGrade &campo, const BlocoGrade &bloco, double topoLinh
         campo.divisor->setBounds(campo.x, topoLinha, 0, alturaLinha);
 }
 
+// Only the vertical places of a cell: left edges and widths stay as they are.
+void posicionarCampoNaLinha(CampoGrade &campo, double topoLinha, double alturaLinha) {
+    if (campo.legenda)
+        campo.legenda->top = topoLinha + 1;
+    if (campo.valor)
+        campo.valor->top = std::max(topoLinha + alturaLinha - campo.valor->height, topoLinha + 1);
+    if (campo.divisor) {
+        campo.divisor->top = topoLinha;
+        campo.divisor->height = alturaLinha;
+    }
+}
+
 } // namespace
 
 CampoGrade &GradeBloco::campo(std::string_view nome) {
@@ -65,7 +77,7 @@ void GradeBloco::redimensionar(double novaAltura) {
     for (std::size_t l = 0; l < linhas.size(); ++l)
         linhas[l]->top = topo + static_cast<double>(l + 1) * alturaLinha;
     for (CampoGrade &c : campos)
-        posicionarCampo(c, *tabela, topo + c.linha * alturaLinha, alturaLinha);
+        posicionarCampoNaLinha(c, topo + c.linha * alturaLinha, alturaLinha);
 }
 
 void GradeBloco::mostrar(std::string_view nome, bool visivel) {

@@ -113,7 +113,8 @@ public:
     // first, in order) and lays its captions and values out again.
     void moverDivisores(int linha, const std::vector<double> &xs);
     // Lays the rows out again at `alturaLinha` units each: frame, row lines,
-    // dividers, captions and values.
+    // dividers and the tops of captions and values (their left edges and
+    // widths stay).
     void redimensionar(double alturaLinha);
     // Shows or hides a field with its caption and divider.
     void mostrar(std::string_view nome, bool visivel);

@@ -83,15 +83,13 @@ double alturaTexto(const Memo &memo) {
 }
 
 // Every element of the report's bands, the item records' bands left out.
-template <class F>
-void paraCadaElemento(report::Report &relatorio, const report::Group *itens, F f) {
+template <class F> void paraCadaElemento(report::Report &relatorio, F f) {
     for (report::BandKind tipo :
          {report::BandKind::PageHeader, report::BandKind::Title, report::BandKind::ColumnHeader,
           report::BandKind::Summary, report::BandKind::PageFooter})
         for (Band *b : relatorio.bands(tipo))
             for (const auto &e : b->elements())
                 f(*e);
-    (void)itens;
 }
 
 report::FontStyle *fonteDe(Element &e) {
@@ -321,7 +319,7 @@ void TfrlDANFeRLRetrato::AplicarFontes() {
     const TFonte &fonte = fpDANFe->Fonte;
     const std::string familia = FamiliaDaFonte(fonte.Nome);
     const bool courier = fonte.Nome == TNomeFonte::nfCourierNew;
-    paraCadaElemento(RLNFe, subItens, [&](Element &e) {
+    paraCadaElemento(RLNFe, [&](Element &e) {
         report::FontStyle *f = fonteDe(e);
         if (f == nullptr)
             return;

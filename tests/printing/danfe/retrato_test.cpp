@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -508,6 +510,213 @@ TEST_F(RetratoTeste, EveryFurtherVolumeAddsALine) {
     EXPECT_DOUBLE_EQ(retangulo(dois, "rlTranspMoldura").height() -
                          retangulo(um, "rlTranspMoldura").height(),
                      12);
+}
+
+// --- Fonts -----------------------------------------------------------------------------
+
+TEST_F(RetratoTeste, FontsByFieldClassAndThePdfNarrowing) {
+    const DisplayList times = preparar(nfe);
+    const Item *nome = TextoDe(times.pages[0], "rllDestNome");
+    ASSERT_NE(nome, nullptr);
+    EXPECT_EQ(nome->font.family, "Times New Roman");
+    EXPECT_DOUBLE_EQ(nome->font.size, 8);
+    EXPECT_FALSE(nome->font.bold);
+    EXPECT_EQ(TextoDe(times.pages[0], "rmObsComplementares")->font.family, "Arial")
+        << "additional data keeps its own family";
+    EXPECT_EQ(TextoDe(times.pages[0], "txtDescricao")->font.family, "Arial")
+        << "item rows keep their designed font";
+
+    danfe.Fonte.Nome = TNomeFonte::nfCourierNew;
+    danfe.Fonte.Negrito = true;
+    danfe.Fonte.TamanhoFonteDemaisCampos = 9;
+    danfe.Fonte.TamanhoFonteInformacoesComplementares = 6;
+    danfe.Fonte.TamanhoFonteRazaoSocial = 11;
+    const DisplayList courier = preparar(nfe);
+    const Page &p = courier.pages[0];
+    EXPECT_EQ(TextoDe(p, "rllDestNome")->font.family, "Courier New");
+    EXPECT_DOUBLE_EQ(TextoDe(p, "rllDestNome")->font.size, 8) << "one point smaller in Courier";
+    EXPECT_TRUE(TextoDe(p, "rllDestNome")->font.bold);
+    EXPECT_EQ(TextoDe(p, "rmObsComplementares")->font.family, "Courier New");
+    EXPECT_DOUBLE_EQ(TextoDe(p, "rmObsComplementares")->font.size, 6);
+    EXPECT_DOUBLE_EQ(TextoDe(p, "rlmEmitente")->font.size, 11);
+    EXPECT_DOUBLE_EQ(TextoDe(p, "rllNumNF1")->font.size, 10 - 1 - 3);
+
+    // Left-justified value fields give up 10 units when rendering PDF.
+    danfe.Fonte = TFonte{};
+    RetratoPreparado pdf(nfe, danfe, 10);
+    const DisplayList emPdf = pdf.Preparar();
+    const DisplayList impresso = preparar(nfe);
+    EXPECT_DOUBLE_EQ(
+        retangulo(impresso, "rllDestNome").width() - retangulo(emPdf, "rllDestNome").width(), 10);
+    EXPECT_DOUBLE_EQ(retangulo(impresso, "rllTotalNF").width(),
+                     retangulo(emPdf, "rllTotalNF").width());
+}
+
+// --- Blocks shown by the data ----------------------------------------------------------
+
+TEST_F(RetratoTeste, BillingBlockByLayoutVersion) {
+    struct Caso {
+        double versao;
+        TpcnIndicadorPagamento indPag;
+        std::string nFat;
+        bool visivel;
+        std::string legenda;
+        std::string valor;
+    };
+    using enum TpcnIndicadorPagamento;
+    const Caso casos[] = {
+        {4.0, ipVista, "", false, "", ""},
+        {4.0, ipVista, "FAT-1", true, "", "DADOS DA FATURA"},
+        {3.1, ipVista, "", true, "PAGAMENTO", "PAGAMENTO A VISTA"},
+        {3.1, ipPrazo, "", true, "PAGAMENTO", "PAGAMENTO A PRAZO"},
+        {3.1, ipOutras, "", false, "", ""},
+        {3.1, ipOutras, "FAT-1", true, "PAGAMENTO", "OUTROS"},
+        {3.1, ipNenhum, "", true, "PAGAMENTO", ""},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(std::to_string(caso.versao) + " " + std::string(enumName(caso.indPag)) + " " +
+                     caso.nFat);
+        nfe.infNFe.Versao = caso.versao;
+        nfe.Ide.indPag = caso.indPag;
+        nfe.Cobr.Fat.nFat = caso.nFat;
+        nfe.Cobr.Fat.vOrig = 100;
+        const DisplayList lista = preparar(nfe);
+        const Item *valor = TextoDe(lista.pages[0], "RLLabelPag");
+        ASSERT_EQ(valor != nullptr, caso.visivel);
+        if (!caso.visivel)
+            continue;
+        EXPECT_EQ(valor->text, caso.valor);
+        EXPECT_EQ(texto(lista, "RLLabelPagLegenda"), caso.legenda);
+        EXPECT_EQ(texto(lista, "RLLabelVlrOrigemLegenda"),
+                  caso.nFat.empty() ? "" : "VALOR ORIGINAL");
+        EXPECT_EQ(texto(lista, "RLLabelVlrOrigem"), caso.nFat.empty() ? "" : "100,00");
+    }
+}
+
+TEST_F(RetratoTeste, ServiceTaxBlockBySettingOrValues) {
+    EXPECT_EQ(TextoDe(preparar(nfe).pages[0], "rllISSQNValor"), nullptr);
+    nfe.Total.ISSQNtot.vServ = 50;
+    EXPECT_EQ(TextoDe(preparar(nfe).pages[0], "rllISSQNValor"), nullptr)
+        << "values without a municipal registration";
+    nfe.Emit.IM = "998877";
+    const DisplayList comValores = preparar(nfe);
+    EXPECT_EQ(texto(comValores, "rllISSQNInscricao"), "998877");
+    EXPECT_EQ(texto(comValores, "rllISSQNValorServicos"), "50,00");
+    nfe.Total.ISSQNtot.vServ = 0;
+    danfe.ExibeDadosISSQN = true;
+    EXPECT_EQ(texto(preparar(nfe), "rllISSQNValor"), "0,00");
+}
+
+TEST_F(RetratoTeste, StubSummaryAndFooterLines) {
+    danfe.Usuario = "MARIA";
+    danfe.Sistema = "SISTEMA DE TESTE";
+    nfe.procNFe.xMsg = "MENSAGEM DO FISCO";
+    const DisplayList lista = preparar(nfe);
+    EXPECT_EQ(texto(lista, "rllResumo"),
+              "EMISSÃO: 10/03/2026  -  DEST. / REM.: CONSTRUTORA HORIZONTE S/A  -  VALOR TOTAL: "
+              "R$ 75,00");
+    EXPECT_EQ(texto(lista, "rllSistema"), "SISTEMA DE TESTE");
+    EXPECT_EQ(texto(lista, "rllUsuario").rfind("DATA / HORA DA IMPRESSÃO: ", 0), 0u);
+    EXPECT_NE(texto(lista, "rllUsuario").find(" - MARIA"), std::string::npos);
+    EXPECT_EQ(texto(lista, "rlmReservadoFisco"), "MENSAGEM DO FISCO");
+    EXPECT_EQ(texto(lista, "rllRecebemoDe"),
+              "RECEBEMOS DE COMERCIO DE FERRAGENS PAULISTA LTDA OS PRODUTOS / SERVIÇOS "
+              "CONSTANTES DA NOTA FISCAL INDICADO AO LADO");
+
+    danfe.TextoResumoCanhoto = "RESUMO PRÓPRIO";
+    danfe.Usuario.clear();
+    const DisplayList proprio = preparar(nfe);
+    EXPECT_EQ(texto(proprio, "rllResumo"), "RESUMO PRÓPRIO");
+    EXPECT_EQ(TextoDe(proprio.pages[0], "rllUsuario"), nullptr);
+}
+
+TEST_F(RetratoTeste, ContinuousFormKeepsOnlyTheVariableData) {
+    danfe.FormularioContinuo = true;
+    const DisplayList lista = preparar(nfe);
+    const Page &p = lista.pages[0];
+    for (const char *fixo : {"rllDANFE", "rllTituloChave", "rllIdentificacaoEmitente",
+                             "rllDataRecebimento", "rllNFe", "rlmEmitente", "rlmEndereco"})
+        EXPECT_EQ(TextoDe(p, fixo), nullptr) << fixo;
+    for (const char *fixo : {"rlsQuadroChave", "rlsDivisaoRecibo", "rlsCanhotoMoldura"})
+        EXPECT_TRUE(ItensDe(p, fixo).empty()) << fixo;
+    EXPECT_EQ(texto(lista, "rllNumNF1"), "Nº 000.001.234");
+    EXPECT_EQ(texto(lista, "rllDestNome"), "CONSTRUTORA HORIZONTE S/A");
+    EXPECT_EQ(ItensDe(p, "rlbCodigoBarras").size(), 1u);
+}
+
+TEST_F(RetratoTeste, WatermarkBetweenItemHeaderAndAdditionalData) {
+    QTemporaryDir pasta;
+    QImage imagem(60, 40, QImage::Format_RGB32);
+    imagem.fill(Qt::gray);
+    const QString arquivo = pasta.filePath("marca.png");
+    ASSERT_TRUE(imagem.save(arquivo));
+    danfe.MarcadAgua = arquivo.toStdString();
+    TNFe grande = NotaParaDanfe(90);
+    const DisplayList lista = preparar(grande);
+    ASSERT_GE(lista.pages.size(), 2u);
+    const QRectF cabecalho = retangulo(lista, "rlsMolduraCabecalhoItens");
+    const double topoCabecalho = cabecalho.top() - MedidasGrade::alturaTitulo;
+    const double topoDados =
+        retangulo(lista, "rlsMolduraDadosAdicionais").top() - MedidasGrade::alturaTitulo;
+    const QRectF marca = retangulo(lista, "rliMarcaDagua1");
+    const double caixaTopo = topoCabecalho + std::floor((topoDados - topoCabecalho) / 2) - 117;
+    // The picture is centred in its 327 x 234 box.
+    EXPECT_NEAR(marca.center().y(), caixaTopo + 117, 0.5);
+    EXPECT_NEAR(marca.center().x(), 241 + 327.0 / 2, 0.5);
+    EXPECT_NEAR(retangulo(lista, "rliMarcaDagua1", 1).center().y(), 300 + 117, 0.5);
+
+    danfe.MarcadAgua = pasta.filePath("nao_existe.png").toStdString();
+    EXPECT_TRUE(ItensDe(preparar(grande).pages[0], "rliMarcaDagua1").empty());
+}
+
+TEST_F(RetratoTeste, DpecWithoutProtocolShowsTheRegistration) {
+    nfe.Ide.tpEmis = TpcnTipoEmissao::teDPEC;
+    nfe.procNFe.nProt.clear();
+    nfe.procNFe.cStat = 0;
+    danfe.Protocolo = "REG-EPEC-1";
+    const DisplayList semProtocolo = preparar(nfe);
+    EXPECT_EQ(texto(semProtocolo, "rllDadosVariaveis3Legenda"), "NÚMERO DE REGISTRO DO EPEC");
+    EXPECT_EQ(texto(semProtocolo, "rllDadosVariaveis3"), "REG-EPEC-1");
+    EXPECT_EQ(texto(semProtocolo, "rllContingencia"),
+              "DANFE impresso em contingência - DPEC regularmente recebida pela Receita Federal "
+              "do Brasil");
+    EXPECT_NE(TextoDe(semProtocolo.pages[0], "rllDadosVariaveis1b"), nullptr);
+    EXPECT_EQ(TextoDe(semProtocolo.pages[0], "rllDadosVariaveis1c"), nullptr);
+
+    nfe.procNFe.nProt = "135260000012345";
+    nfe.procNFe.cStat = 100;
+    const DisplayList comProtocolo = preparar(nfe);
+    EXPECT_EQ(TextoDe(comProtocolo.pages[0], "rllContingencia"), nullptr);
+    EXPECT_EQ(texto(comProtocolo, "rllDadosVariaveis3Legenda"), "PROTOCOLO DE AUTORIZAÇÃO DE USO");
+    EXPECT_EQ(texto(comProtocolo, "rllDadosVariaveis3"), "135260000012345 10/03/2026 14:31:05");
+}
+
+TEST_F(RetratoTeste, LongDescriptionGrowsItsRowAndItsDividers) {
+    nfe.Det.GetItem(0).Prod.xProd =
+        "PARAFUSO SEXTAVADO DE ACO CARBONO ZINCADO COM ROSCA TOTAL PARA ESTRUTURAS METALICAS "
+        "PESADAS E FIXACAO DE CHAPAS";
+    danfe.EspacoEntreProdutos = 7;
+    const DisplayList lista = preparar(nfe);
+    const Page &p = lista.pages[0];
+    const auto descricao = ItensDe(p, "txtDescricao");
+    // Three or more lines for the first item, one for each of the others.
+    ASSERT_GE(descricao.size(), 5u);
+    const auto divisores = ItensDe(p, "rlsItemNcm");
+    ASSERT_EQ(divisores.size(), 3u);
+    const double primeira = divisores[0]->rect.height();
+    EXPECT_GT(primeira, 24);
+    EXPECT_DOUBLE_EQ(divisores[1]->rect.height(), 12) << "a row is never lower than 12";
+    EXPECT_DOUBLE_EQ(divisores[1]->rect.top(), divisores[0]->rect.top() + primeira);
+    for (const Item *linha : descricao)
+        EXPECT_LE(linha->rect.right(), 243 - 22 + 0.01);
+}
+
+TEST_F(RetratoTeste, InvoiceWithoutItemsPrintsOnePage) {
+    TNFe vazia = NotaParaDanfe(0);
+    const DisplayList lista = preparar(vazia);
+    ASSERT_EQ(lista.pages.size(), 1u);
+    EXPECT_EQ(texto(lista, "rlbTituloItens"), "DADOS DO PRODUTO / SERVIÇOS");
+    EXPECT_TRUE(ItensDe(lista.pages[0], "txtDescricao").empty());
 }
 
 } // namespace
