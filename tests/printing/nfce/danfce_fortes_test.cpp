@@ -181,7 +181,7 @@ TEST(ReciboComponente, OperationTable) {
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.operacao);
         ReciboDeTeste r;
-        Pasta pasta;
+        testing::PastaDeTeste pasta;
         r.danfce.MostraPreview = false;
         r.danfce.SetPathPDF(pasta.caminho().string());
         TNFe nfe;
@@ -194,18 +194,18 @@ TEST(ReciboComponente, OperationTable) {
             pasta.caminho() / "35240311222333000181650010000000771876543210-nfe.pdf";
         switch (caso.saida) {
         case Saida::Impressora:
-            ASSERT_EQ(r.impressora.impressos.size(), 1u);
-            saida = textos(r.impressora.impressos[0]);
+            ASSERT_EQ(r.impressora.trabalhos.size(), 1u);
+            saida = textos(r.impressora.trabalhos[0]);
             EXPECT_FALSE(std::filesystem::exists(arquivo));
             break;
         case Saida::Arquivo:
-            EXPECT_TRUE(r.impressora.impressos.empty());
+            EXPECT_TRUE(r.impressora.trabalhos.empty());
             ASSERT_TRUE(std::filesystem::exists(arquivo));
             EXPECT_EQ(r.danfce.ArquivoPDF(), arquivo.string());
             saida = textoDoPdf(arquivo);
             break;
         case Saida::Buffer:
-            EXPECT_TRUE(r.impressora.impressos.empty());
+            EXPECT_TRUE(r.impressora.trabalhos.empty());
             EXPECT_FALSE(std::filesystem::exists(arquivo));
             ASSERT_TRUE(buffer.starts_with("antes%PDF"));
             saida = textoDosBytes(buffer.substr(5));
@@ -242,12 +242,12 @@ TEST(ReciboComponente, JobTitlesAndPdfNames) {
     const std::string chave = "35240311222333000181650010000000771876543210";
     r.danfce.ImprimirDANFE(&nfe);
     r.danfce.ImprimirDANFECancelado(&nfe);
-    ASSERT_EQ(r.impressora.impressos.size(), 2u);
-    EXPECT_EQ(r.impressora.impressos[0].title, chave + "-nfe.xml");
-    EXPECT_EQ(r.impressora.impressos[1].title, chave + "-cancelado-nfe.xml");
+    ASSERT_EQ(r.impressora.trabalhos.size(), 2u);
+    EXPECT_EQ(r.impressora.trabalhos[0].title, chave + "-nfe.xml");
+    EXPECT_EQ(r.impressora.trabalhos[1].title, chave + "-cancelado-nfe.xml");
 
     // The cancellation receipt's PDF keeps the sale's name.
-    Pasta pasta;
+    testing::PastaDeTeste pasta;
     r.danfce.SetPathPDF(pasta.caminho().string());
     r.danfce.ImprimirEVENTOPDF(&nfe);
     EXPECT_EQ(r.danfce.ArquivoPDF(), (pasta.caminho() / (chave + "-nfe.pdf")).string());
@@ -259,12 +259,12 @@ TEST(ReciboComponente, JobTitlesAndPdfNames) {
     EXPECT_EQ(r.danfce.ArquivoPDF(), escolhido.string());
     EXPECT_TRUE(std::filesystem::exists(escolhido));
     r.danfce.ImprimirDANFE(&nfe);
-    EXPECT_EQ(r.impressora.impressos.back().title, "recibo.pdf");
+    EXPECT_EQ(r.impressora.trabalhos.back().title, "recibo.pdf");
 }
 
 TEST(ReciboComponente, PdfCarriesTheSystemAsCreator) {
     ReciboDeTeste r;
-    Pasta pasta;
+    testing::PastaDeTeste pasta;
     r.danfce.SetPathPDF(pasta.caminho().string());
     r.danfce.Sistema = "Loja Exemplo";
     TNFe nfe;
@@ -281,7 +281,7 @@ TEST(ReciboComponente, CollectionOfThreeGivesThreeFilesAndKeepsTheLastName) {
     ComponenteDeTeste t;
     ReciboObservado d;
     d.MostraStatus = false;
-    Pasta pasta;
+    testing::PastaDeTeste pasta;
     d.SetPathPDF(pasta.caminho().string());
     std::vector<std::string> chaves;
     for (int i = 0; i < 3; ++i) {
@@ -301,12 +301,12 @@ TEST(ReciboComponente, CollectionOfThreeGivesThreeFilesAndKeepsTheLastName) {
     EXPECT_EQ(d.NFeAtual(), &t.nfe.NotasFiscais().Items(2).NFe());
 
     // Printing without an invoice takes the first one only.
-    ImpressoraDeTeste impressora;
+    testing::ImpressoraFalsa impressora;
     d.PortaImpressora = &impressora;
     d.MostraPreview = false;
     d.ImprimirDANFE();
-    ASSERT_EQ(impressora.impressos.size(), 1u);
-    EXPECT_EQ(impressora.impressos[0].title, chaves[0] + "-nfe.xml");
+    ASSERT_EQ(impressora.trabalhos.size(), 1u);
+    EXPECT_EQ(impressora.trabalhos[0].title, chaves[0] + "-nfe.xml");
 }
 
 TEST(ReciboComponente, FailureOnTheSecondInvoiceResetsThePositionAndPasses) {
@@ -314,7 +314,7 @@ TEST(ReciboComponente, FailureOnTheSecondInvoiceResetsThePositionAndPasses) {
     ComponenteDeTeste t;
     ReciboObservado d;
     d.MostraStatus = false;
-    Pasta pasta;
+    testing::PastaDeTeste pasta;
     d.SetPathPDF(pasta.caminho().string());
     for (int i = 0; i < 3; ++i) {
         TNFe &nfe = t.nfe.NotasFiscais().Add().NFe();
@@ -390,7 +390,7 @@ TEST(ReciboComponente, WithoutPrinterOrWithImprimirEmPDFThePdfIsWritten) {
         std::vector<std::string> registro;
         t.nfe.OnGerarLog = [&](const std::string &linha, bool &) { registro.push_back(linha); };
         ReciboDeTeste r;
-        Pasta pasta;
+        testing::PastaDeTeste pasta;
         r.danfce.SetOrvoNFe(&t.nfe);
         r.danfce.SetPathPDF((pasta.caminho() / "novas").string());
         r.impressora.nome = caso.impressora;
@@ -408,11 +408,11 @@ TEST(ReciboComponente, WithoutPrinterOrWithImprimirEmPDFThePdfIsWritten) {
             ASSERT_EQ(registro.size(), 1u);
             EXPECT_EQ(registro[0], "NFC-e gravada em PDF: " + arquivo.string());
             EXPECT_NE(textoDoPdf(arquivo).find("DOCUMENTO CANCELADO"), std::string::npos);
-            EXPECT_TRUE(r.impressora.impressos.empty());
+            EXPECT_TRUE(r.impressora.trabalhos.empty());
             EXPECT_TRUE(r.visualizacao.mostrados.empty());
         } else {
             EXPECT_TRUE(registro.empty());
-            EXPECT_EQ(r.impressora.impressos.size() + r.visualizacao.mostrados.size(), 1u);
+            EXPECT_EQ(r.impressora.trabalhos.size() + r.visualizacao.mostrados.size(), 1u);
             EXPECT_EQ(r.visualizacao.mostrados.size(), caso.preview ? 1u : 0u);
         }
     }

@@ -8,13 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <locale>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 namespace orvo::testing::recibo {
 
@@ -142,19 +140,6 @@ TDFeReportFortes::MedidaTexto larguraFixa(double largura) {
     };
 }
 
-Pasta::Pasta() {
-    static std::atomic<int> contador{0};
-    caminho_ = std::filesystem::temp_directory_path() /
-               ("orvo-recibo-" + std::to_string(getpid()) + "-" + std::to_string(contador++));
-    std::filesystem::remove_all(caminho_);
-    std::filesystem::create_directories(caminho_);
-}
-
-Pasta::~Pasta() {
-    std::error_code erro;
-    std::filesystem::remove_all(caminho_, erro);
-}
-
 std::string textoDoPdf(const std::filesystem::path &arquivo) {
     const CommandResult r = runCommand({"pdftotext", "-enc", "UTF-8", arquivo.string(), "-"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -191,13 +176,19 @@ int paginasDoPdf(const std::filesystem::path &arquivo) {
 }
 
 double larguraMmDoPdf(const std::filesystem::path &arquivo) {
-    // "Page size:      226.77 x 1234.5 pts"
-    const std::string tamanho = campo(pdfInfo(arquivo), "Page size");
-    return std::strtod(tamanho.c_str(), nullptr) * 25.4 / 72.0;
+    // "MediaBox:   0.00   0.18   226.77   438.00": the page as drawn, exact
+    // (the "Page size" line may show it rounded).
+    const CommandResult r = runCommand({"pdfinfo", "-box", arquivo.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream caixa(campo(r.out, "MediaBox"));
+    caixa.imbue(std::locale::classic());
+    double x0 = 0, y0 = 0, x1 = 0;
+    caixa >> x0 >> y0 >> x1;
+    return (x1 - x0) * 25.4 / 72.0;
 }
 
 std::vector<std::string> qrCodesDoPdf(const std::filesystem::path &arquivo) {
-    Pasta pasta;
+    PastaDeTeste pasta;
     const std::string prefixo = (pasta.caminho() / "pagina").string();
     const CommandResult imagem =
         runCommand({"pdftoppm", "-r", "300", "-gray", "-png", "-singlefile", "-f", "1", "-l", "1",

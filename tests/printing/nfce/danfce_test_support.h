@@ -1,13 +1,14 @@
 #pragma once
-// What the receipt tests share: a widget application, printer and preview
-// ports that keep what they are given, a small NFC-e, and readers of display
-// lists and PDFs.
+// What the receipt tests share: a widget application, the component on the
+// printer and preview stand-ins, a small NFC-e, and readers of display lists
+// and PDFs.
 
 #include "model/nfe.h"
 #include "platform/report/display_list.h"
 #include "platform/report/preview.h"
 #include "platform/report/printer.h"
 #include "printing/nfce/danfce_fortes.h"
+#include "support/printing/portas_falsas.h"
 
 #include <filesystem>
 #include <string>
@@ -18,43 +19,13 @@ namespace orvo::testing::recibo {
 // Starts the (offscreen) widget application once per process.
 void garantirAplicacao();
 
-class ImpressoraDeTeste : public report::PrinterPort {
-public:
-    std::string nome = "Bobina";
-    int copias = 1;
-    std::vector<report::DisplayList> impressos;
-
-    std::string printerName() const override { return nome; }
-    bool selectPrinter(const std::string &n) override {
-        nome = n;
-        return true;
-    }
-    bool supportsDuplex() const override { return false; }
-    bool duplex() const override { return false; }
-    void setDuplex(bool) override {}
-    int copies() const override { return copias; }
-    void setCopies(int c) override { copias = c; }
-    bool print(const report::DisplayList &lista, bool) override {
-        impressos.push_back(lista);
-        return true;
-    }
-};
-
-class VisualizacaoDeTeste : public report::PreviewPort {
-public:
-    std::vector<report::DisplayList> mostrados;
-    void preview(const report::DisplayList &lista, const report::PreviewOptions &) override {
-        mostrados.push_back(lista);
-    }
-};
-
 // A receipt component on the two test ports, with a screen to preview on
 // and margins of 1 mm.
 struct ReciboDeTeste {
     ReciboDeTeste();
 
-    ImpressoraDeTeste impressora;
-    VisualizacaoDeTeste visualizacao;
+    ImpressoraFalsa impressora;
+    PreviewFalso visualizacao;
     TOrvoNFeDANFCeFortes danfce;
 
     // The sale (or cancellation) receipt of `nfe` as previewed.
@@ -77,19 +48,6 @@ std::string corrido(const report::DisplayList &lista, const std::string &nome);
 // Every character `largura` units wide at 10 points, in proportion to the
 // size.
 TDFeReportFortes::MedidaTexto larguraFixa(double largura = 5);
-
-// A folder removed with the object.
-class Pasta {
-public:
-    Pasta();
-    ~Pasta();
-    Pasta(const Pasta &) = delete;
-    Pasta &operator=(const Pasta &) = delete;
-    const std::filesystem::path &caminho() const { return caminho_; }
-
-private:
-    std::filesystem::path caminho_;
-};
 
 // pdftotext of a PDF file or of PDF bytes.
 std::string textoDoPdf(const std::filesystem::path &arquivo);
