@@ -11,6 +11,7 @@
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 #include "printing/danfe/danfe_rl.h"
+#include "printing/nfce/danfce_fortes.h"
 #include "services/documents/nota_fiscal.h"
 #include "services/webservices/web_services.h"
 
@@ -102,8 +103,12 @@ TProcessoNFe::TProcessoNFe(EngineHost &host, EngineParts partes)
       aleatorio_(partes.aleatorio != nullptr ? partes.aleatorio : &DefaultRandomSource()) {
     if (!componente_)
         componente_ = std::make_unique<TOrvoNFe>();
-    if (!impressoraNFCe_)
-        impressoraNFCe_ = std::make_unique<TOrvoDFeDANFeReport>();
+    if (!impressoraNFCe_) {
+        auto cupom = std::make_unique<TOrvoNFeDANFCeFortes>();
+        cupom->TamanhoLogoHeight = 0;
+        cupom->TamanhoLogoWidth = 0;
+        impressoraNFCe_ = std::move(cupom);
+    }
     if (!impressoraA4_)
         impressoraA4_ = std::make_unique<TOrvoNFeDANFeRL>();
 

@@ -47,7 +47,8 @@ enum class TipoArquivo {
 };
 
 // What the engine is built from; anything left empty is made by the engine
-// (the system clock and random source, the A4 component TOrvoNFeDANFeRL).
+// (the system clock and random source, the receipt component
+// TOrvoNFeDANFCeFortes and the A4 component TOrvoNFeDANFeRL).
 struct EngineParts {
     std::unique_ptr<TOrvoNFe> componente;
     std::unique_ptr<TOrvoDFeDANFeReport> impressoraNFCe;

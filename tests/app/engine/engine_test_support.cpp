@@ -4,7 +4,13 @@
 #include "platform/util/files.h"
 #include "support/test_certificates.h"
 
+#include "printing/danfe/danfe_rl.h"
+#include "printing/nfce/danfce_fortes.h"
+
+#include <QApplication>
+
 #include <atomic>
+#include <cstdlib>
 #include <system_error>
 #include <unistd.h>
 
@@ -49,7 +55,18 @@ TDateTime AgoraDoTeste() {
     return EncodeDateTime(2024, 3, 15, 15, 42, 17);
 }
 
-MotorDeTeste::MotorDeTeste() : relogio(AgoraDoTeste()) {
+void GarantirAplicacao() {
+    if (QCoreApplication::instance())
+        return;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char nome[] = "orvo_app_tests";
+    static char *argv[] = {nome, nullptr};
+    static QApplication aplicacao(argc, argv);
+}
+
+MotorDeTeste::MotorDeTeste(bool impressorasReais) : relogio(AgoraDoTeste()) {
     fs::create_directories(temp());
     fs::create_directories(instalacao());
     fs::create_directories(pedidos());
@@ -64,19 +81,32 @@ MotorDeTeste::MotorDeTeste() : relogio(AgoraDoTeste()) {
     conf.Certificados().SetSenha(cert.password);
     conf.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
 
-    auto nfce = std::make_unique<ImpressoraFalsa>();
-    auto a4 = std::make_unique<ImpressoraFalsa>();
-    impressoraNFCe = nfce.get();
-    impressoraA4 = a4.get();
     EngineParts partes;
     partes.componente = std::move(componente);
-    partes.impressoraNFCe = std::move(nfce);
-    partes.impressoraA4 = std::move(a4);
+    if (!impressorasReais) {
+        auto nfce = std::make_unique<ImpressoraFalsa>();
+        auto a4 = std::make_unique<ImpressoraFalsa>();
+        impressoraNFCe = nfce.get();
+        impressoraA4 = a4.get();
+        partes.impressoraNFCe = std::move(nfce);
+        partes.impressoraA4 = std::move(a4);
+    }
     partes.relogio = &relogio;
     motor = std::make_unique<TProcessoNFe>(host, std::move(partes));
 
     settings.pastas.instalacao = instalacao();
     settings.pastas.dados = dados();
+    if (impressorasReais) {
+        GarantirAplicacao();
+        auto &cupom = dynamic_cast<TOrvoNFeDANFCeFortes &>(motor->ImpressoraNFCe());
+        cupom.TelaDisponivel = [] { return false; };
+        cupom.MostraStatus = false;
+        auto &a4 = dynamic_cast<TOrvoNFeDANFeRL &>(motor->ImpressoraA4());
+        a4.SetPortaPreview(&previewA4);
+        a4.SetPortaImpressora(&portaA4);
+        a4.MostraStatus = false;
+        settings.ImprimirEmPDF = true;
+    }
     motor->AplicarConfiguracao(settings);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/engine/processo_nfe.h"
 #include "platform/types/clock.h"
+#include "support/printing/portas_falsas.h"
 
 #include <filesystem>
 #include <functional>
@@ -87,9 +88,16 @@ private:
 // Mid-afternoon on 2024-03-15, Brasília time.
 TDateTime AgoraDoTeste();
 
+// A Qt application for the print components (offscreen unless a platform
+// is set), created once.
+void GarantirAplicacao();
+
 class MotorDeTeste {
 public:
-    MotorDeTeste();
+    // With `impressorasReais` the engine keeps its own print components, set
+    // to write PDF files (the A4 one's preview and printer are stand-ins);
+    // impressoraNFCe and impressoraA4 stay null.
+    explicit MotorDeTeste(bool impressorasReais = false);
 
     // A fixture of tests/fixtures/engine copied into the host's folder.
     std::string Pedido(const std::string &fixture, const std::string &nome = "");
@@ -108,6 +116,8 @@ public:
     HostFalso host;
     ImpressoraFalsa *impressoraNFCe = nullptr;
     ImpressoraFalsa *impressoraA4 = nullptr;
+    orvo::testing::PreviewFalso previewA4;
+    orvo::testing::ImpressoraFalsa portaA4;
     EngineSettings settings;
     std::unique_ptr<TProcessoNFe> motor;
 };

@@ -20,6 +20,7 @@ TEST(TProcessoNFe, ComponentesComoOProgramaOsGuarda) {
     EXPECT_EQ(conf.RespTec().IdCSRT, 0);
 
     TOrvoDFeDANFeReport &nfce = motor.ImpressoraNFCe();
+    EXPECT_EQ(nfce.NomeClasse(), "TOrvoNFeDANFCeFortes");
     EXPECT_EQ(motor.OrvoNFePrincipal().DANFE(), &nfce);
     EXPECT_EQ(nfce.TipoDANFE(), TpcnTipoImpressao::tiNFCe);
     EXPECT_FALSE(nfce.MostraPreview);

@@ -36,7 +36,7 @@ std::string Valor(const fs::path &pedido, const std::string &secao, const std::s
 
 class MotorNoSimulador : public ::testing::Test {
 protected:
-    MotorNoSimulador() {
+    explicit MotorNoSimulador(bool impressorasReais = false) : t(impressorasReais) {
         sim.seedCsc("11222333", 1, kCsc);
         auto &componente = t.motor->OrvoNFePrincipal();
         auto &cfg = componente.Configuracoes();
@@ -87,15 +87,43 @@ TEST_F(MotorNoSimulador, NFeAutorizadaGuardaONfeProcValidoEAssinado) {
     EXPECT_FALSE(fs::exists(t.naoEnviados()));
 }
 
-TEST_F(MotorNoSimulador, NFCeAutorizadaImprimeOCupom) {
+// The print components of the program itself, writing PDF files.
+class MotorComImpressorasNoSimulador : public MotorNoSimulador {
+protected:
+    MotorComImpressorasNoSimulador() : MotorNoSimulador(true) {}
+};
+
+std::string Entre(const std::string &texto, const std::string &antes, const std::string &depois) {
+    const std::size_t ini = texto.find(antes);
+    const std::size_t fim = ini == std::string::npos ? ini : texto.find(depois, ini);
+    if (fim == std::string::npos)
+        return "";
+    return texto.substr(ini + antes.size(), fim - ini - antes.size());
+}
+
+TEST_F(MotorComImpressorasNoSimulador, NFCeAutorizadaImprimeOCupomComOQRCodeDaNota) {
     const std::string pedido = t.Pedido("nfce_rs.ini", "cupom.ini");
     EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Sucesso) << t.host.memoRespostas;
     const fs::path arquivado = t.enviados() / "cupom.ini";
     EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt").size(), 15u);
     const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
-    EXPECT_EQ(t.impressoraNFCe->impressos, std::vector<std::string>{"DANFE NFe" + chave});
-    EXPECT_NE(Ler(t.enviados() / (chave + "-nfe.xml")).find("<qrCode>"), std::string::npos);
+    const std::string qrCode =
+        Entre(Ler(t.enviados() / (chave + "-nfe.xml")), "<qrCode>", "</qrCode>");
+    ASSERT_FALSE(qrCode.empty());
     EXPECT_TRUE(t.host.visualizador.empty());
+
+    // Printed as PDF into the data folder; its QR code reads back as the invoice's.
+    const fs::path pdf = t.dados() / (chave + "-nfe.pdf");
+    ASSERT_TRUE(fs::exists(pdf));
+    teste_motor::Pasta imagens("orvo-cupom");
+    const std::string prefixo = (imagens.caminho() / "pagina").string();
+    const auto imagem =
+        testing::runCommand({"pdftoppm", "-r", "300", "-gray", "-png", "-singlefile", "-f", "1",
+                             "-l", "1", pdf.string(), prefixo});
+    ASSERT_EQ(imagem.exitCode, 0) << imagem.err;
+    const auto lido = testing::runCommand(
+        {"zbarimg", "--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", prefixo + ".png"});
+    EXPECT_EQ(lido.out, qrCode + "\n") << lido.err;
 }
 
 TEST_F(MotorNoSimulador, Rejeicao539VaiParaNaoEnviadosComArquivoDeErro) {
@@ -251,6 +279,23 @@ TEST_F(MotorNoSimulador, StatusDoServico107) {
         << t.host.memoRespostas;
     EXPECT_FALSE(t.host.memoRespostaWS.empty());
     EXPECT_EQ(t.host.xmlMostrado, 1);
+}
+
+TEST_F(MotorComImpressorasNoSimulador, CancelamentoGravaORelatorioDoEventoEmEnviados) {
+    const fs::path arquivado = EmitirNFe();
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+
+    EXPECT_EQ(t.motor->CancelarNFe(arquivado.string()), OperationResult::Sucesso)
+        << t.host.memoRespostas;
+
+    const fs::path pdf = t.enviados() / ("110111" + chave + "01-procEventoNFe.pdf");
+    ASSERT_TRUE(fs::exists(pdf)) << t.host.memoRespostas;
+    const auto texto = testing::runCommand({"pdftotext", "-layout", pdf.string(), "-"});
+    EXPECT_EQ(texto.exitCode, 0) << texto.err;
+    EXPECT_NE(texto.out.find("CANCELAMENTO"), std::string::npos) << texto.out;
+    // Shown in the preview the component was given, never on the printer.
+    EXPECT_EQ(t.previewA4.mostrados.size(), 1u);
+    EXPECT_TRUE(t.portaA4.trabalhos.empty());
 }
 
 } // namespace
