@@ -2,15 +2,13 @@
 
 #include "platform/types/datetime.h"
 #include "platform/util/files.h"
+#include "support/app/qt_application.h"
 #include "support/test_certificates.h"
 
 #include "printing/danfe/danfe_rl.h"
 #include "printing/nfce/danfce_fortes.h"
 
-#include <QApplication>
-
 #include <atomic>
-#include <cstdlib>
 #include <system_error>
 #include <unistd.h>
 
@@ -55,17 +53,6 @@ TDateTime AgoraDoTeste() {
     return EncodeDateTime(2024, 3, 15, 15, 42, 17);
 }
 
-void GarantirAplicacao() {
-    if (QCoreApplication::instance())
-        return;
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char nome[] = "orvo_app_tests";
-    static char *argv[] = {nome, nullptr};
-    static QApplication aplicacao(argc, argv);
-}
-
 MotorDeTeste::MotorDeTeste(bool impressorasReais) : relogio(AgoraDoTeste()) {
     fs::create_directories(temp());
     fs::create_directories(instalacao());
@@ -97,7 +84,7 @@ MotorDeTeste::MotorDeTeste(bool impressorasReais) : relogio(AgoraDoTeste()) {
     settings.pastas.instalacao = instalacao();
     settings.pastas.dados = dados();
     if (impressorasReais) {
-        GarantirAplicacao();
+        orvo::testing::aplicacaoQt();
         auto &cupom = dynamic_cast<TOrvoNFeDANFCeFortes &>(motor->ImpressoraNFCe());
         cupom.TelaDisponivel = [] { return false; };
         cupom.MostraStatus = false;

@@ -88,10 +88,6 @@ private:
 // Mid-afternoon on 2024-03-15, Brasília time.
 TDateTime AgoraDoTeste();
 
-// A Qt application for the print components (offscreen unless a platform
-// is set), created once.
-void GarantirAplicacao();
-
 class MotorDeTeste {
 public:
     // With `impressorasReais` the engine keeps its own print components, set
