@@ -85,6 +85,22 @@ bool TOrvoNFe::GravarStream(std::string &AStream) {
     return true;
 }
 
+void TOrvoNFe::EnviarEmailEvento(const std::string &sPara, const std::string &sAssunto,
+                                 const std::vector<std::string> &sMensagem,
+                                 const std::vector<std::string> &sCC,
+                                 const std::vector<std::string> &Anexos,
+                                 const std::vector<std::string> &sReplyTo) {
+    std::vector<std::string> anexos = Anexos;
+    std::string xml;
+    GravarStream(xml);
+    ImprimirEventoPDF();
+    anexos.push_back(FDANFE->ArquivoPDF());
+    const std::string id =
+        FEventoNFe->Evento.Count() > 0 ? FEventoNFe->Evento.Items(0).InfEvento.id : std::string();
+    EnviarEmail(sPara, sAssunto, sMensagem, sCC, anexos, &xml,
+                onlyDigits(id) + "-procEventoNFe.xml", sReplyTo);
+}
+
 DANFeReportBase &TOrvoNFe::DANFEExigido() {
     if (FDANFE == nullptr)
         GerarException("Componente DANFE não associado.");
@@ -227,10 +243,13 @@ std::string TOrvoNFe::GetNameSpaceURI() {
 void TOrvoNFe::EnviarEmail(const std::string &sPara, const std::string &sAssunto,
                            const std::vector<std::string> &sMensagem,
                            const std::vector<std::string> &sCC,
-                           const std::vector<std::string> &Anexos) {
+                           const std::vector<std::string> &Anexos, const std::string *StreamNFe,
+                           const std::string &NomeArq, const std::vector<std::string> &sReplyTo,
+                           const std::vector<std::string> &sBCC) {
     SetStatus(TStatusOrvoNFe::stNFeEmail);
     try {
-        TOrvoDFe::EnviarEmail(sPara, sAssunto, sMensagem, sCC, Anexos);
+        TOrvoDFe::EnviarEmail(sPara, sAssunto, sMensagem, sCC, Anexos, StreamNFe, NomeArq, sReplyTo,
+                              sBCC);
     } catch (...) {
         SetStatus(TStatusOrvoNFe::stIdle);
         throw;

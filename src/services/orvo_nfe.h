@@ -109,6 +109,15 @@ public:
     // empty) as Windows-1252 text. Always true.
     bool GravarStream(std::string &AStream);
 
+    // Mails the event batch's XML, as "<digits of the first event's Id>-
+    // procEventoNFe.xml", with its PDF from the linked print component and
+    // the files of Anexos.
+    void EnviarEmailEvento(const std::string &sPara, const std::string &sAssunto,
+                           const std::vector<std::string> &sMensagem = {},
+                           const std::vector<std::string> &sCC = {},
+                           const std::vector<std::string> &Anexos = {},
+                           const std::vector<std::string> &sReplyTo = {});
+
     // The linked print component's event and voiding reports.
     void ImprimirEvento();
     void ImprimirEventoPDF();
@@ -171,7 +180,10 @@ public:
     void EnviarEmail(const std::string &sPara, const std::string &sAssunto,
                      const std::vector<std::string> &sMensagem,
                      const std::vector<std::string> &sCC = {},
-                     const std::vector<std::string> &Anexos = {}) override;
+                     const std::vector<std::string> &Anexos = {},
+                     const std::string *StreamNFe = nullptr, const std::string &NomeArq = "",
+                     const std::vector<std::string> &sReplyTo = {},
+                     const std::vector<std::string> &sBCC = {}) override;
 
     // --- NFC-e QR code and contingency key --------------------------------------
 

@@ -1,7 +1,10 @@
 // The NF-e component's frame: classifications, schema names, status and the
 // link with a print component.
 
+#include "platform/types/datetime.h"
+#include "platform/util/encoding.h"
 #include "services/danfe_report_base.h"
+#include "services/events/events_test_support.h"
 #include "services/orvo_nfe.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +147,94 @@ TEST(OrvoNFeFrameTest, MailRaisesWithItsStatusAroundTheCall) {
     }
     EXPECT_EQ(vistos,
               (std::vector<TStatusOrvoNFe>{TStatusOrvoNFe::stNFeEmail, TStatusOrvoNFe::stIdle}));
+}
+
+// A print component whose event PDF is a file name, and a component whose
+// mail keeps what it was given.
+class ImpressaoDeEventos : public DANFeReportBase {
+public:
+    std::string NomeClasse() const override { return "ImpressaoDeEventos"; }
+    void ImprimirEVENTOPDF(TNFe *ANFe) override {
+        EXPECT_EQ(ANFe, nullptr);
+        ++impressos;
+        SetArquivoPDF("/pdf/evento-" + std::to_string(impressos) + ".pdf");
+    }
+    int impressos = 0;
+};
+
+struct Correio {
+    std::string para, assunto, xml, nome;
+    std::vector<std::string> mensagem, cc, anexos, responderA, bcc;
+};
+
+class ComponenteComCorreio : public TOrvoNFe {
+public:
+    void EnviarEmail(const std::string &sPara, const std::string &sAssunto,
+                     const std::vector<std::string> &sMensagem, const std::vector<std::string> &sCC,
+                     const std::vector<std::string> &Anexos, const std::string *StreamNFe,
+                     const std::string &NomeArq, const std::vector<std::string> &sReplyTo,
+                     const std::vector<std::string> &sBCC) override {
+        enviado = Correio{sPara,   sAssunto,  StreamNFe ? *StreamNFe : "<nenhum>",
+                          NomeArq, sMensagem, sCC,
+                          Anexos,  sReplyTo,  sBCC};
+    }
+    Correio enviado;
+};
+
+void CartaDeCorrecao(TOrvoNFe &nfe, const std::string &chave) {
+    TInfEvento &ev = nfe.EventoNFe().Evento.New().InfEvento;
+    ev.tpEvento = TpcnTpEvento::teCCe;
+    ev.chNFe = chave;
+    ev.CNPJ = events_test::kCnpjEmitente;
+    ev.nSeqEvento = 2;
+    ev.dhEvento = EncodeDateTime(2024, 5, 20, 10, 0, 0, 0);
+    ev.detEvento.xCorrecao = "Correção do endereço do destinatário";
+}
+
+TEST(OrvoNFeFrameTest, EventMailCarriesTheBatchXmlItsPdfAndTheCallersFiles) {
+    ComponenteComCorreio nfe;
+    ImpressaoDeEventos impressao;
+    nfe.SetDANFE(&impressao);
+    const std::string chave = events_test::Chave(55, 1, 321);
+    CartaDeCorrecao(nfe, chave);
+
+    nfe.EnviarEmailEvento("dest@exemplo.com.br", "Carta de correção", {"<p>Segue</p>"},
+                          {"copia@exemplo.com.br"}, {"/anexos/contrato.pdf"},
+                          {"resposta@exemplo.com.br"});
+    const Correio &c = nfe.enviado;
+    EXPECT_EQ(impressao.impressos, 1);
+    EXPECT_EQ(c.para, "dest@exemplo.com.br");
+    EXPECT_EQ(c.assunto, "Carta de correção");
+    EXPECT_EQ(c.mensagem, std::vector<std::string>{"<p>Segue</p>"});
+    EXPECT_EQ(c.cc, std::vector<std::string>{"copia@exemplo.com.br"});
+    EXPECT_EQ(c.anexos, (std::vector<std::string>{"/anexos/contrato.pdf", "/pdf/evento-1.pdf"}));
+    EXPECT_EQ(c.responderA, std::vector<std::string>{"resposta@exemplo.com.br"});
+    EXPECT_TRUE(c.bcc.empty());
+    EXPECT_EQ(c.nome, "110110" + chave + "02-procEventoNFe.xml");
+    // The batch XML as GravarStream gives it: generated, single-byte text.
+    ASSERT_FALSE(nfe.EventoNFe().XmlEnvio().empty());
+    EXPECT_EQ(c.xml, utf8ToWin1252(nfe.EventoNFe().XmlEnvio()));
+    EXPECT_NE(c.xml.find("<chNFe>" + chave + "</chNFe>"), std::string::npos);
+}
+
+TEST(OrvoNFeFrameTest, EventMailNeedsThePrintComponentAndHasNoMailComponent) {
+    TOrvoNFe nfe;
+    CartaDeCorrecao(nfe, events_test::Chave(55, 1, 322));
+    const auto mensagem = [&nfe] {
+        try {
+            nfe.EnviarEmailEvento("dest@exemplo.com.br", "Evento");
+        } catch (const std::exception &e) {
+            return std::string(e.what());
+        }
+        return std::string("sem exceção");
+    };
+    EXPECT_EQ(mensagem(), "Componente DANFE não associado.");
+
+    ImpressaoDeEventos impressao;
+    nfe.SetDANFE(&impressao);
+    EXPECT_EQ(mensagem(), "Componente OrvoMail não associado");
+    EXPECT_EQ(impressao.impressos, 1);
+    EXPECT_EQ(nfe.Status(), TStatusOrvoNFe::stIdle);
 }
 
 TEST(OrvoNFeFrameTest, PrintComponentLinkStaysConsistentOnBothSides) {

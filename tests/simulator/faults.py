@@ -20,6 +20,8 @@ kinds (each a dict with "service", "kind", "count" = 1, "when" = "before"):
   dotdot-id        event Ids and distributed keys holding "../"
   oversize-doczip  distribution: one more docZip after the others, whose gzip
                    unpacks to 17 MB of blanks
+  event-id         the Ids of the events a query answer carries get "text"
+                   (default "../../") right after their "ID"
 """
 import base64
 import gzip
@@ -30,7 +32,8 @@ from services import other_key
 
 TRANSPORT = ("drop", "http500", "empty", "not-xml", "truncated")
 KINDS = TRANSPORT + ("delay", "cstat", "async", "special-text", "wrong-digval", "foreign-key",
-                     "no-root-cmsg", "trailing-blank", "dotdot-id", "oversize-doczip")
+                     "no-root-cmsg", "trailing-blank", "dotdot-id", "oversize-doczip",
+                     "event-id")
 SPECIAL_TEXT = "Rejeição &amp; teste &lt;b&gt;negrito&lt;/b&gt; d'água"
 
 
@@ -101,6 +104,9 @@ def rewrite(answer, fault):
     if kind == "foreign-key":
         return _in_blocks(answer, "protNFe", lambda b: re.sub(
             r"<chNFe>(\d{44})</chNFe>", lambda m: "<chNFe>%s</chNFe>" % other_key(m.group(1)), b))
+    if kind == "event-id":
+        text = str(fault.get("text", "../../"))
+        return _in_blocks(answer, "procEventoNFe", lambda b: b.replace('Id="ID', 'Id="ID' + text))
     if kind == "dotdot-id":
         return _in_blocks(answer, "retEvento", lambda b: b.replace('Id="ID', 'Id="ID../../'))
     if kind == "oversize-doczip":

@@ -565,6 +565,11 @@ class TextsTheReadersMustSurvive(SimulatorCase):
         answer = query()
         self.assertIn("</procEventoNFe> \r\n </retConsSitNFe>", answer)
 
+        self.sim.command("fault", {"service": "NfeConsultaProtocolo", "kind": "event-id",
+                                   "text": "ABC"})
+        answer = query()
+        self.assertIn('Id="IDABC110110' + key, answer)
+
         # Each fault served its one request: the answers are plain again.
         plain = [re.sub(r"<dhRecbto>[^<]*</dhRecbto>", "", query()) for _ in range(2)]
         self.assertEqual(plain[0], plain[1])

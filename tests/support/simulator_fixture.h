@@ -55,7 +55,8 @@
 // Fault kinds (see tests/simulator/faults.py): delay ("seconds"), drop,
 // http500, empty, not-xml, truncated, cstat ("cStat", "xMotivo", "target"),
 // async, special-text, wrong-digval, foreign-key, no-root-cmsg,
-// trailing-blank, dotdot-id; "when" is "before" or "after" the state change.
+// trailing-blank, dotdot-id, event-id ("text"); "when" is "before" or "after"
+// the state change.
 
 #include <filesystem>
 #include <string>

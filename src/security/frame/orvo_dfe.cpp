@@ -158,6 +158,8 @@ void TOrvoDFe::GerarException(const std::string &Msg, const std::exception *E) {
 
 void TOrvoDFe::EnviarEmail(const std::string &, const std::string &,
                            const std::vector<std::string> &, const std::vector<std::string> &,
+                           const std::vector<std::string> &, const std::string *,
+                           const std::string &, const std::vector<std::string> &,
                            const std::vector<std::string> &) {
     throw EOrvoDFeException("Componente OrvoMail não associado");
 }

@@ -149,11 +149,14 @@ public:
     virtual std::string GetNomeModeloDFe();
     virtual std::string GetNameSpaceURI();
     // No mail component can be linked in this build: raises
-    // "Componente OrvoMail não associado".
-    virtual void EnviarEmail(const std::string &sPara, const std::string &sAssunto,
-                             const std::vector<std::string> &sMensagem,
-                             const std::vector<std::string> &sCC = {},
-                             const std::vector<std::string> &Anexos = {});
+    // "Componente OrvoMail não associado". StreamNFe, when given, is a
+    // document to attach under NomeArq.
+    virtual void
+    EnviarEmail(const std::string &sPara, const std::string &sAssunto,
+                const std::vector<std::string> &sMensagem, const std::vector<std::string> &sCC = {},
+                const std::vector<std::string> &Anexos = {}, const std::string *StreamNFe = nullptr,
+                const std::string &NomeArq = "", const std::vector<std::string> &sReplyTo = {},
+                const std::vector<std::string> &sBCC = {});
     virtual double LerVersaoDeParams(const std::string &ModeloDFe, const std::string &UF,
                                      TpcnTipoAmbiente TipoAmbiente, const std::string &NomeServico,
                                      double VersaoBase);

@@ -316,5 +316,44 @@ TEST_F(OperacoesDeEventoNoSimulador, ExtrairEventosSemDocumentosGravaUmArquivoPo
     }
 }
 
+TEST_F(OperacoesDeEventoNoSimulador, IdDeEventoForaDoPadraoDaNomeDeDataEHoraNaPastaDoEvento) {
+    const std::string a = Emitida(37).NumID();
+    CartaCorrecao(a, 1, "Correcao do endereco do destinatario");
+    ASSERT_TRUE(c.nfe.EnviarCartaCorrecao(76));
+    const std::filesystem::path pasta =
+        std::filesystem::path(c.nfe.EventoNFe().Evento.Items(0).RetInfEvento.NomeArquivo)
+            .parent_path();
+
+    // Every procEventoNFe file below the component's folders.
+    const auto arquivosDeEvento = [this] {
+        std::vector<std::filesystem::path> achados;
+        for (const auto &e : std::filesystem::recursive_directory_iterator(c.pasta().caminho()))
+            if (e.path().string().ends_with("-procEventoNFe.xml"))
+                achados.push_back(e.path());
+        return achados;
+    };
+    for (const char *texto : {"../../", "ABCDEF"}) {
+        SCOPED_TRACE(texto);
+        for (const auto &arquivo : arquivosDeEvento())
+            std::filesystem::remove(arquivo);
+        log.clear();
+        sim.fault("NfeConsultaProtocolo", "event-id", 1, "before",
+                  std::string("\"text\":\"") + texto + "\"");
+        ASSERT_TRUE(c.nfe.Consultar(a, true));
+
+        const auto achados = arquivosDeEvento();
+        ASSERT_EQ(achados.size(), 1u);
+        EXPECT_EQ(achados[0].parent_path(), pasta);
+        const std::string nome = achados[0].filename().string();
+        // yyyymmddhhnnss: fourteen digits of the time of the query.
+        EXPECT_EQ(nome.size(), 14 + std::string("-procEventoNFe.xml").size()) << nome;
+        EXPECT_EQ(nome.find_first_not_of("0123456789"), 14u) << nome;
+        int linhas = 0;
+        for (const std::string &linha : log)
+            linhas += linha.starts_with("Id de evento inválido na resposta da consulta") ? 1 : 0;
+        EXPECT_EQ(linhas, 1);
+    }
+}
+
 } // namespace
 } // namespace orvo

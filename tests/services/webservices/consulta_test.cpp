@@ -3,12 +3,15 @@
 
 #include "model/validation/access_key.h"
 #include "platform/exceptions.h"
+#include "services/documents/nota_fiscal.h"
 #include "services/orvo_nfe.h"
 #include "services/webservices/web_services.h"
 #include "support/services/services_support.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,125 @@ TEST(EventosDaResposta, SoElementosInteirosEmOrdemSemBrancos) {
         SCOPED_TRACE(caso.texto);
         EXPECT_EQ(EventosProcessadosDoTexto(caso.texto), caso.esperado);
     }
+}
+
+// --- Bringing a loaded document up to date -------------------------------------------
+
+std::string RespostaConsulta(int cStat, const std::string &chave, const std::string &protNFe) {
+    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+           "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeConsultaProtocolo4\">"
+           "<retConsSitNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+           "<tpAmb>2</tpAmb><verAplic>SP_NFE_PL</verAplic><cStat>" +
+           std::to_string(cStat) + "</cStat><xMotivo>Situacao " + std::to_string(cStat) +
+           "</xMotivo><cUF>35</cUF><dhRecbto>2026-12-12T10:00:00-03:00</dhRecbto><chNFe>" + chave +
+           "</chNFe>" + protNFe +
+           "</retConsSitNFe></nfeResultMsg></soap:Body>"
+           "</soap:Envelope>";
+}
+
+std::string ProtNFe(const std::string &chave, int cStat, const std::string &digVal) {
+    return "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP_NFE_PL</verAplic>"
+           "<chNFe>" +
+           chave +
+           "</chNFe><dhRecbto>2026-12-12T09:00:00-03:00</dhRecbto><nProt>135260000000777"
+           "</nProt><digVal>" +
+           digVal + "</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>Protocolo " +
+           std::to_string(cStat) + "</xMotivo></infProt></protNFe>";
+}
+
+TEST(ConsultaAtualizaNota, RegraDeAtualizacaoPorSituacaoEProtocolo) {
+    struct Caso {
+        const char *nome;
+        int cStat;               // of the answer
+        int cStatProtocolo;      // of its protNFe; 0: none
+        bool atualizarCancelado; // Geral.AtualizarXMLCancelado
+        bool atualiza;           // the document becomes an nfeProc
+        int cStatDaNota;         // procNFe.cStat afterwards
+    };
+    const Caso casos[] = {
+        {"autorizada", 100, 100, false, true, 100},
+        {"autorizada fora de prazo", 150, 150, false, true, 150},
+        {"cancelada com protocolo 100, sem atualizar canceladas", 101, 100, false, true, 100},
+        {"cancelada com protocolo 100, atualizando canceladas", 101, 100, true, true, 101},
+        {"cancelada com protocolo 101, sem atualizar canceladas", 101, 101, false, false, 101},
+        {"cancelada sem protocolo, sem atualizar canceladas", 101, 0, false, false, 101},
+        {"cancelada sem protocolo, atualizando canceladas", 101, 0, true, false, 101},
+        {"cancelada fora de prazo, atualizando canceladas", 155, 100, true, true, 155},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ComponenteDeTeste c;
+        auto &cfg = c.nfe.Configuracoes();
+        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
+        cfg.Geral().Salvar = false;
+        cfg.WebServices().Salvar = false;
+        cfg.Arquivos().Salvar = false;
+        cfg.Geral().AtualizarXMLCancelado = caso.atualizarCancelado;
+        NotaFiscal &nota = c.AdicionarNFe();
+        nota.NFe().Ide.tpAmb = TpcnTipoAmbiente::taHomologacao;
+        nota.Assinar();
+        const std::string chave = nota.NumID();
+        const std::string digest = nota.NFe().signature.DigestValue;
+        const std::string assinado = nota.XMLOriginal();
+        c.nfe.OnTransmit = [&](const std::string &, const std::string &, const std::string &,
+                               const std::string &, std::string &resp, int &http, int &) {
+            resp = RespostaConsulta(
+                caso.cStat, chave,
+                caso.cStatProtocolo ? ProtNFe(chave, caso.cStatProtocolo, digest) : std::string());
+            http = 200;
+        };
+        ASSERT_TRUE(c.nfe.Consultar());
+        EXPECT_EQ(nota.NFe().procNFe.cStat, caso.cStatDaNota);
+        const std::string &xml = nota.XMLOriginal();
+        EXPECT_EQ(xml.find("<nfeProc") != std::string::npos, caso.atualiza) << xml.substr(0, 200);
+        if (!caso.atualiza) {
+            EXPECT_EQ(xml, assinado);
+        } else {
+            EXPECT_EQ(nota.NFe().procNFe.nProt, "135260000000777");
+            // The status the processed invoice carries.
+            EXPECT_NE(xml.find("<cStat>" + std::to_string(caso.cStatDaNota) + "</cStat>"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(ConsultaAtualizaNota, DigestDiferenteLevantaEDeixaANotaComoEstava) {
+    ComponenteDeTeste c;
+    auto &cfg = c.nfe.Configuracoes();
+    cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
+    cfg.Geral().Salvar = false;
+    cfg.WebServices().Salvar = false;
+    cfg.Arquivos().Salvar = true;
+    cfg.Geral().ValidarDigest = true;
+    NotaFiscal &nota = c.AdicionarNFe();
+    nota.NFe().Ide.tpAmb = TpcnTipoAmbiente::taHomologacao;
+    nota.Assinar();
+    const std::string chave = nota.NumID();
+    const std::string assinado = nota.XMLOriginal();
+    // Signing stored the signed XML; the query must leave that file alone.
+    const std::string arquivo = nota.CalcularNomeArquivoCompleto();
+    const auto conteudo = [&arquivo] {
+        std::ifstream in(arquivo, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string gravado = conteudo();
+    ASSERT_FALSE(gravado.empty());
+    c.nfe.OnTransmit = [&](const std::string &, const std::string &, const std::string &,
+                           const std::string &, std::string &resp, int &http, int &) {
+        resp =
+            RespostaConsulta(100, chave, ProtNFe(chave, 100, "b3V0cm8gZGlnZXN0ZSBxdWFscXVlcj0="));
+        http = 200;
+    };
+    try {
+        c.nfe.Consultar();
+        ADD_FAILURE() << "sem exceção";
+    } catch (const EOrvoException &e) {
+        EXPECT_EQ(std::string(e.what()), "DigestValue do documento " + chave + " não confere.");
+    }
+    EXPECT_EQ(nota.XMLOriginal(), assinado);
+    EXPECT_EQ(nota.NFe().procNFe.cStat, 0);
+    EXPECT_EQ(nota.NFe().procNFe.nProt, "");
+    EXPECT_EQ(conteudo(), gravado);
 }
 
 } // namespace

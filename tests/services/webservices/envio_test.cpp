@@ -8,6 +8,7 @@
 #include "platform/util/compress.h"
 #include "platform/util/crypto.h"
 #include "services/documents/nota_fiscal.h"
+#include "services/events/events_test_support.h"
 #include "services/orvo_nfe.h"
 #include "services/webservices/web_services.h"
 #include "support/services/notas_limpas.h"
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,6 +139,89 @@ TEST_F(ServicosRoteirizados, StatusParadoNaoEhExcecaoETMedTemLimite) {
         responder = [tMed = tMed](const Postagem &) { return RespostaStatus(107, tMed); };
         EXPECT_TRUE(status.Executar());
         EXPECT_EQ(ws.AguardarConsultaRet, espera) << tMed;
+    }
+}
+
+TEST_F(ServicosRoteirizados, NomesDeServicoECabecalhoDeCadaServicoPorVersao) {
+    // Configured in MG; the queried key and the registry state are of SP, so
+    // the header's cUF shows whose state each service names.
+    c.nfe.Configuracoes().WebServices().SetUF("MG");
+    const std::string tabela = c.pasta().texto() + "servicos.ini";
+    {
+        std::ofstream ini(tabela);
+        for (const char *secao : {"NFe_SP_H", "NFe_MG_H"}) {
+            ini << "[" << secao << "]\n";
+            for (const char *servico :
+                 {"NfeStatusServico", "NfeRetAutorizacao", "NfeConsultaProtocolo",
+                  "NfeInutilizacao", "NfeConsultaCadastro"})
+                for (const char *versao : {"3.10", "4.00"})
+                    ini << servico << "_" << versao << "=https://" << secao << ".exemplo/"
+                        << servico << versao << "\n";
+        }
+    }
+    c.nfe.Configuracoes().Arquivos().SetIniServicos(tabela);
+    auto &ws = c.nfe.WebServices();
+    const std::string chaveSP = events_test::Chave(55, 1, 10);
+    struct Caso {
+        const char *nome;
+        std::function<void()> chamada;
+        TpcnVersaoDF versao;
+        const char *servico; // after the WSDL base
+        const char *acao;    // after the WSDL base
+        const char *cUF;     // of the header, when there is one
+    };
+    using enum TpcnVersaoDF;
+    const Caso casos[] = {
+        {"recibo 4.00", [&] { ws.Recibo().SetRecibo("351000000000001"), ws.Recibo().Executar(); },
+         ve400, "NFeRetAutorizacao4", "NFeRetAutorizacao4/nfeRetAutorizacaoLote", ""},
+        {"recibo 3.10", [&] { ws.Recibo().SetRecibo("351000000000001"), ws.Recibo().Executar(); },
+         ve310, "NfeRetAutorizacao", "NfeRetAutorizacao", "31"},
+        {"consulta 4.00", [&] { c.nfe.Consultar(chaveSP); }, ve400, "NFeConsultaProtocolo4",
+         "NFeConsultaProtocolo4/nfeConsultaNF", ""},
+        {"consulta 3.10", [&] { c.nfe.Consultar(chaveSP); }, ve310, "NfeConsulta2", "NfeConsulta2",
+         "35"},
+        {"inutilização 4.00",
+         [&] { ws.Inutiliza("11222333000181", "Numeracao pulada por erro", 26, 55, 1, 5, 6); },
+         ve400, "NFeInutilizacao4", "NFeInutilizacao4/nfeInutilizacaoNF", ""},
+        {"inutilização 3.10",
+         [&] { ws.Inutiliza("11222333000181", "Numeracao pulada por erro", 26, 55, 1, 5, 6); },
+         ve310, "NfeInutilizacao2", "NfeInutilizacao2", "31"},
+        {"cadastro 4.00",
+         [&] {
+             ws.ConsultaCadastro().SetUF("SP");
+             ws.ConsultaCadastro().SetCNPJ("11222333000181");
+             ws.ConsultaCadastro().Executar();
+         },
+         ve400, "CadConsultaCadastro4", "CadConsultaCadastro4/consultaCadastro", ""},
+        {"cadastro 3.10",
+         [&] {
+             ws.ConsultaCadastro().SetUF("SP");
+             ws.ConsultaCadastro().SetCNPJ("11222333000181");
+             ws.ConsultaCadastro().Executar();
+         },
+         ve310, "CadConsultaCadastro2", "CadConsultaCadastro2", "35"},
+    };
+    const std::string base = "http://www.portalfiscal.inf.br/nfe/wsdl/";
+    responder = [](const Postagem &) { return std::string(); };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        postagens.clear();
+        c.nfe.Configuracoes().Geral().VersaoDF = caso.versao;
+        EXPECT_ANY_THROW(caso.chamada()); // the empty answer
+        ASSERT_EQ(postagens.size(), 1u);
+        EXPECT_EQ(postagens[0].acao, base + caso.acao);
+        const std::string &env = postagens[0].envelope;
+        const std::string cabecalho = std::string("<nfeCabecMsg xmlns=\"") + base + caso.servico +
+                                      "\"><cUF>" + caso.cUF + "</cUF><versaoDados>";
+        if (*caso.cUF) {
+            EXPECT_NE(env.find(cabecalho), std::string::npos) << env;
+        } else {
+            EXPECT_EQ(env.find("nfeCabecMsg"), std::string::npos) << env;
+            EXPECT_NE(env.find("<nfeDadosMsg xmlns=\"" + base + caso.servico + "\">"),
+                      std::string::npos)
+                << env;
+        }
+        EXPECT_EQ(c.nfe.Status(), TStatusOrvoNFe::stIdle);
     }
 }
 
@@ -318,6 +404,152 @@ TEST_F(LoteRoteirizado, TamanhoDoLoteEhConferidoAntesDeEnviar) {
             << e.what();
     }
     EXPECT_TRUE(postagens.empty());
+}
+
+TEST_F(LoteRoteirizado, MensagemDe512000CaracteresSegueEUmAMaisNao) {
+    NFe(300).Assinar();
+    responder = [](const Postagem &) {
+        return RetEnvi("<cStat>225</cStat><xMotivo>Falha no Schema</xMotivo><cUF>35</cUF>");
+    };
+    // The batch number goes into idLote as it stands, so trailing blanks
+    // bring the message to the size wanted.
+    auto &envio = c.nfe.WebServices().Enviar();
+    EXPECT_ANY_THROW(c.nfe.WebServices().Envia("1", true));
+    ASSERT_EQ(postagens.size(), 1u);
+    const std::size_t base = envio.DadosMsg().size();
+    ASSERT_LT(base, TNFeRecepcao::kTamanhoMaximo);
+
+    struct Caso {
+        std::size_t tamanho;
+        bool enviado;
+    };
+    for (const Caso &caso : {Caso{512000, true}, Caso{512001, false}}) {
+        SCOPED_TRACE(caso.tamanho);
+        postagens.clear();
+        const std::string lote = "1" + std::string(caso.tamanho - base, ' ');
+        std::string mensagem;
+        try {
+            c.nfe.WebServices().Envia(lote, true);
+        } catch (const std::exception &e) {
+            mensagem = e.what();
+        }
+        EXPECT_EQ(envio.DadosMsg().size(), caso.tamanho);
+        EXPECT_EQ(postagens.size(), caso.enviado ? 1u : 0u);
+        if (!caso.enviado) {
+            EXPECT_EQ(mensagem,
+                      "Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: 500 Kbytes");
+        }
+    }
+}
+
+TEST_F(LoteRoteirizado, ReciboQueOEscritorRecusaNaoEhConsultado) {
+    auto &ws = c.nfe.WebServices();
+    responder = [](const Postagem &) { return std::string(); };
+    struct Caso {
+        const char *nome;
+        std::string recibo;
+        std::function<void()> chamada;
+    };
+    const Caso casos[] = {
+        {"consulta avulsa", "ABC",
+         [&] {
+             ws.Recibo().SetRecibo("ABC");
+             ws.Recibo().Executar();
+         }},
+        {"laço do recibo", "35100000000000",
+         [&] {
+             ws.Retorno().SetRecibo("35100000000000"); // 14 digits
+             ws.Retorno().Executar();
+         }},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        postagens.clear();
+        try {
+            caso.chamada();
+            ADD_FAILURE() << "sem exceção";
+        } catch (const EOrvoNFeException &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Pedido de consulta do recibo inválido: recibo \"" + caso.recibo + "\".");
+        }
+        EXPECT_TRUE(postagens.empty());
+        EXPECT_EQ(c.nfe.Status(), TStatusOrvoNFe::stIdle);
+    }
+}
+
+// The DigestValue of the first NFe in a posted envelope.
+std::string DigestEnviado(const std::string &envelope) {
+    const std::size_t p = envelope.find("<DigestValue>");
+    if (p == std::string::npos)
+        return {};
+    const std::size_t ini = p + 13;
+    return envelope.substr(ini, envelope.find("</DigestValue>", ini) - ini);
+}
+
+TEST_F(LoteRoteirizado, GravacaoDoNfeProcPeloNomeDaNotaEPeloNomePadrao) {
+    struct Caso {
+        const char *nome;
+        bool salvar;
+        bool apenasProcessadas;
+        int cStat;             // of the protocol
+        bool comNomeArq;       // an existing file the document was loaded from
+        bool padraoGravado;    // the default file holds the nfeProc
+        bool nomeArqRegravado; // the document's own file holds the nfeProc
+    };
+    const Caso casos[] = {
+        {"sem salvar", false, false, 100, true, false, false},
+        {"só o nome padrão", true, false, 100, false, true, false},
+        {"nome da nota e padrão", true, false, 100, true, true, true},
+        {"apenas processadas, autorizada", true, true, 150, true, true, true},
+        {"apenas processadas, rejeitada", true, true, 539, true, false, false},
+    };
+    int numero = 400;
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        c.nfe.NotasFiscais().Clear();
+        auto &arquivos = c.nfe.Configuracoes().Arquivos();
+        arquivos.Salvar = caso.salvar;
+        arquivos.SalvarApenasNFeProcessadas = caso.apenasProcessadas;
+        NotaFiscal &nota = NFe(++numero);
+        const std::filesystem::path proprio =
+            c.pasta().caminho() / "carregadas" / (std::to_string(numero) + ".xml");
+        if (caso.comNomeArq) {
+            nota.Assinar(); // its key is known, as for a document loaded from a file
+            std::filesystem::create_directories(proprio.parent_path());
+            std::ofstream(proprio) << "<antigo/>";
+            nota.SetNomeArq(proprio.string());
+        }
+        responder = [&](const Postagem &p) {
+            return RetEnvi("<cStat>104</cStat><xMotivo>Lote processado</xMotivo><cUF>35</cUF>"
+                           "<dhRecbto>2026-12-12T10:00:00-03:00</dhRecbto><protNFe versao=\"4.00\">"
+                           "<infProt><tpAmb>2</tpAmb><verAplic>X</verAplic><chNFe>" +
+                           nota.NumID() +
+                           "</chNFe><dhRecbto>2026-12-12T10:00:00-03:00</dhRecbto><nProt>"
+                           "135260000000" +
+                           std::to_string(numero) + "</nProt><digVal>" + DigestEnviado(p.envelope) +
+                           "</digVal><cStat>" + std::to_string(caso.cStat) +
+                           "</cStat><xMotivo>Motivo " + std::to_string(caso.cStat) +
+                           "</xMotivo></infProt></protNFe>");
+        };
+        const bool autorizada = caso.cStat != 539;
+        if (autorizada)
+            EXPECT_TRUE(c.nfe.Enviar(10, false, true));
+        else
+            EXPECT_THROW(c.nfe.Enviar(10, false, true), EOrvoDFeException);
+        const std::string padrao = nota.CalcularNomeArquivoCompleto();
+        ASSERT_NE(padrao, proprio.string());
+        const auto temNfeProc = [](const std::filesystem::path &arquivo) {
+            std::ifstream in(arquivo);
+            std::stringstream texto;
+            texto << in.rdbuf();
+            return texto.str().find("<nfeProc") != std::string::npos;
+        };
+        EXPECT_EQ(temNfeProc(padrao), caso.padraoGravado);
+        if (caso.comNomeArq) {
+            EXPECT_EQ(temNfeProc(proprio), caso.nomeArqRegravado);
+        }
+        EXPECT_EQ(nota.XMLOriginal().find("<nfeProc") != std::string::npos, autorizada);
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +49,8 @@ protected:
         cfg.Geral().Salvar = false;
         cfg.WebServices().Salvar = false;
         cfg.WebServices().SetTentativas(1);
+        std::filesystem::create_directories(c.pasta().caminho() / "in");
+        std::filesystem::create_directories(c.pasta().caminho() / "out");
         integrador.SetPastaInput(c.pasta().texto() + "in");
         integrador.SetPastaOutput(c.pasta().texto() + "out");
         c.nfe.SetIntegrador(&integrador);
@@ -227,6 +230,31 @@ TEST_F(IntegradorNosServicos, VinculoVoltaMesmoQuandoONFeFalha) {
     // Nothing was written for the integrator.
     const auto entrada = c.pasta().caminho() / "in";
     EXPECT_TRUE(!std::filesystem::exists(entrada) || std::filesystem::is_empty(entrada));
+}
+
+// Steady time that runs on every wait, so the integrator's deadline passes
+// at once.
+class TempoQueCorre final : public IntegratorTimer {
+public:
+    std::chrono::steady_clock::time_point now() override { return agora_; }
+    void sleep(std::chrono::milliseconds d) override { agora_ += d; }
+
+private:
+    std::chrono::steady_clock::time_point agora_{};
+};
+
+TEST_F(IntegradorNosServicos, IntegradorQueNaoRespondeDeixaOResultadoIncerto) {
+    Modelo(TpcnModeloDF::moNFCe);
+    c.nfe.OnTransmit = nullptr;
+    TempoQueCorre tempo;
+    integrador.SetTimer(tempo);
+    auto &status = c.nfe.WebServices().StatusServico();
+    EXPECT_THROW(status.Executar(), EOrvoDFeException);
+    // The command was handed over: whether the authority got it is unknown.
+    EXPECT_TRUE(integrador.ErroTimeout());
+    EXPECT_TRUE(status.RespostaIncerta());
+    EXPECT_NE(status.MotivoIncerteza().find("Sem Resposta do Integrador"), std::string::npos)
+        << status.MotivoIncerteza();
 }
 
 } // namespace
