@@ -301,8 +301,10 @@ TEST_F(EnvioNoSimulador, NumeroJaUsadoComOutraChaveEhRelatadoComSuaSituacao) {
 }
 
 TEST_F(EnvioNoSimulador, EsperaAlemDoTimeOutDepoisDoRegistroAutorizaPelaConsulta) {
-    c.nfe.Configuracoes().WebServices().SetTimeOut(2000);
-    sim.fault("NfeAutorizacao", "delay", 1, "after", "\"seconds\":4");
+    // The time-out leaves the authority time to check and record the batch
+    // even on a busy machine; only its answer comes too late.
+    c.nfe.Configuracoes().WebServices().SetTimeOut(6000);
+    sim.fault("NfeAutorizacao", "delay", 1, "after", "\"seconds\":12");
     NotaFiscal &nota = NFe(1301);
     ASSERT_TRUE(c.nfe.Enviar(14, false, true));
     EXPECT_EQ(nota.cStat(), 100);
