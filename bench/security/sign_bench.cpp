@@ -8,6 +8,7 @@
 // heap memory (libxml2 and C++ allocations) of one call of each; the
 // "PorItem" ones the cost per det group at 990 items over that at 41.
 
+#include "common/nfe_amostra.h"
 #include "platform/certstore/certificate.h"
 #include "platform/certstore/crypto_core.h"
 #include "platform/certstore/pkcs12.h"
@@ -99,49 +100,11 @@ void operator delete(void *p, std::size_t) noexcept {
 namespace {
 
 namespace fs = std::filesystem;
+using orvo::bench::kRaiz;
+using Relogio = orvo::bench::RelogioDaThread;
 
-const fs::path kRoot = ORVO_SOURCE_DIR;
-
-std::string ReadFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// The 1-item NF-e of the signer's tests with `items` det groups, on one line
-// without indentation, as the NF-e writer puts it out.
 std::string Nfe(int items) {
-    std::string nfe = ReadFile(kRoot / "tests/fixtures/signer/nfe-1-item.xml");
-    const std::string open = "<det nItem=\"1\">";
-    const auto start = nfe.find(open);
-    const auto end = nfe.find("</det>", start) + 6;
-    const std::string det = nfe.substr(start, end - start);
-    std::string all;
-    for (int i = 1; i <= items; ++i) {
-        std::string one = det;
-        one.replace(0, open.size(), "<det nItem=\"" + std::to_string(i) + "\">");
-        all += one;
-    }
-    nfe.replace(start, end - start, all);
-    // Blank runs between two tags go; blanks inside text stay.
-    std::string compact;
-    std::string pending;
-    bool afterTag = false;
-    for (char c : nfe) {
-        if (afterTag && (c == ' ' || c == '\n')) {
-            pending += c;
-            continue;
-        }
-        if (c != '<')
-            compact += pending;
-        pending.clear();
-        afterTag = c == '>';
-        compact += c;
-    }
-    return compact;
+    return orvo::bench::NfeDeItens(items);
 }
 
 // A self-signed RSA-2048 certificate with its key.
@@ -210,7 +173,7 @@ std::string SignedNfe(int items) {
     return assinadas[items] = facade.ssl.Assinar(Nfe(items), "NFe", "infNFe");
 }
 
-const std::string kSchema = (kRoot / "schemas/nfe_v4.00.xsd").string();
+const std::string kSchema = (kRaiz / "schemas/nfe_v4.00.xsd").string();
 
 void BM_ValidateCached(benchmark::State &state) {
     const std::string nfe = SignedNfe(100);
@@ -237,18 +200,6 @@ void BM_ValidateFloorParse(benchmark::State &state) {
         xmlFreeDoc(doc);
     }
 }
-
-// The thread's CPU time: on a busy machine the wall clock also counts the
-// time other processes hold the core.
-struct Relogio {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Relogio, duration>;
-    static time_point now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return time_point(duration(std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec));
-    }
-};
 
 long FaltasMenores() {
     rusage uso{};

@@ -9,6 +9,7 @@
 //              beside the bare parse at 5,000 / 4,000 groups, and the cost per
 //              group at 2,000 groups over that at 100 ("por_grupo").
 
+#include "common/nfe_amostra.h"
 #include "serialization/ini/nfe_ini_reader.h"
 #include "serialization/ini/nfe_ini_writer.h"
 #include "serialization/reader/nfe_reader.h"
@@ -31,59 +32,12 @@ using namespace orvo;
 namespace {
 
 namespace fs = std::filesystem;
-// The thread's CPU time: on a busy machine the wall clock also counts the
-// time other processes hold the core.
-struct Relogio {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Relogio, duration>;
-    static time_point now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return time_point(duration(std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec));
-    }
-};
+using orvo::bench::kRaiz;
+using orvo::bench::LerArquivo;
+using Relogio = orvo::bench::RelogioDaThread;
 
-const fs::path kRoot = ORVO_SOURCE_DIR;
-
-std::string LerArquivo(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-// The 1-item NF-e of the signer's tests with `itens` det groups, on one line
-// without indentation, as the NF-e writer puts it out.
 std::string Nfe(int itens) {
-    std::string nfe = LerArquivo(kRoot / "tests/fixtures/signer/nfe-1-item.xml");
-    const std::string abre = "<det nItem=\"1\">";
-    const auto inicio = nfe.find(abre);
-    const auto fim = nfe.find("</det>", inicio) + 6;
-    const std::string det = nfe.substr(inicio, fim - inicio);
-    std::string todos;
-    for (int i = 1; i <= itens; ++i) {
-        std::string um = det;
-        um.replace(0, abre.size(), "<det nItem=\"" + std::to_string(i) + "\">");
-        todos += um;
-    }
-    nfe.replace(inicio, fim - inicio, todos);
-    std::string compacto;
-    std::string pendente;
-    bool depoisDeTag = false;
-    for (char c : nfe) {
-        if (depoisDeTag && (c == ' ' || c == '\n')) {
-            pendente += c;
-            continue;
-        }
-        if (c != '<')
-            compacto += pendente;
-        pendente.clear();
-        depoisDeTag = c == '>';
-        compacto += c;
-    }
-    return compacto;
+    return orvo::bench::NfeDeItens(itens);
 }
 
 // A repeated group: where its copies go in the 1-item NF-e and one copy.
