@@ -145,6 +145,27 @@ bool TNFeServicoDoLote::Autorizacao() const {
     return FPLayout == FLayoutAutorizacao;
 }
 
+std::string TNFeServicoDoLote::PedidoConsultaRecibo(TpcnTipoAmbiente tpAmb,
+                                                    const std::string &recibo) {
+    TConsReciDFe pedido(FPVersaoServico, mensagens::AtributoNamespaceNFe(), "NFe");
+    pedido.tpAmb = tpAmb;
+    pedido.nRec = recibo;
+    CopiarOpcoesParaGerador(pedido.Gerador.Opcoes);
+    if (!pedido.GerarXML())
+        throw EOrvoNFeException("Pedido de consulta do recibo inválido: recibo \"" + recibo +
+                                "\".");
+    return pedido.Gerador.ArquivoFormatoXML;
+}
+
+std::unique_ptr<TRetConsReciDFe> TNFeServicoDoLote::LerRetornoRecibo() {
+    ExtrairRetWS();
+    auto retorno = std::make_unique<TRetConsReciDFe>("NFe");
+    retorno->Leitor.Arquivo = FPRetWS;
+    if (!retorno->LerXML() || retorno->cStat == 0)
+        RespostaInutilizavel("retorno da consulta do recibo sem cStat");
+    return retorno;
+}
+
 void TNFeServicoDoLote::DefinirURL() {
     const auto &conf = FPConfiguracoesNFe;
     if (FNotasFiscais.Count() > 0) {
@@ -473,24 +494,11 @@ void TNFeRetRecepcao::DefinirServicoEAction() {
 }
 
 void TNFeRetRecepcao::DefinirDadosMsg() {
-    TConsReciDFe pedido(FPVersaoServico, mensagens::AtributoNamespaceNFe(), "NFe");
-    pedido.tpAmb = FTpAmb;
-    pedido.nRec = Recibo();
-    CopiarOpcoesParaGerador(pedido.Gerador.Opcoes);
-    // A request the writer refused is never sent.
-    if (!pedido.GerarXML())
-        throw EOrvoNFeException("Pedido de consulta do recibo inválido: recibo \"" + Recibo() +
-                                "\".");
-    FPDadosMsg = pedido.Gerador.ArquivoFormatoXML;
+    FPDadosMsg = PedidoConsultaRecibo(FTpAmb, Recibo());
 }
 
 bool TNFeRetRecepcao::TratarResposta() {
-    ExtrairRetWS();
-    // Read as received: the protocols are copied into the nfeProc verbatim.
-    FNFeRetorno = std::make_unique<TRetConsReciDFe>("NFe");
-    FNFeRetorno->Leitor.Arquivo = FPRetWS;
-    if (!FNFeRetorno->LerXML() || FNFeRetorno->cStat == 0)
-        RespostaInutilizavel("retorno da consulta do recibo sem cStat");
+    FNFeRetorno = LerRetornoRecibo();
     Fversao = FNFeRetorno->versao;
     FTpAmb = FNFeRetorno->tpAmb;
     FverAplic = FNFeRetorno->verAplic;
@@ -660,22 +668,11 @@ void TNFeRecibo::DefinirServicoEAction() {
 }
 
 void TNFeRecibo::DefinirDadosMsg() {
-    TConsReciDFe pedido(FPVersaoServico, mensagens::AtributoNamespaceNFe(), "NFe");
-    pedido.tpAmb = FTpAmb;
-    pedido.nRec = trim(FRecibo);
-    CopiarOpcoesParaGerador(pedido.Gerador.Opcoes);
-    if (!pedido.GerarXML())
-        throw EOrvoNFeException("Pedido de consulta do recibo inválido: recibo \"" + trim(FRecibo) +
-                                "\".");
-    FPDadosMsg = pedido.Gerador.ArquivoFormatoXML;
+    FPDadosMsg = PedidoConsultaRecibo(FTpAmb, trim(FRecibo));
 }
 
 bool TNFeRecibo::TratarResposta() {
-    ExtrairRetWS();
-    FNFeRetorno = std::make_unique<TRetConsReciDFe>("NFe");
-    FNFeRetorno->Leitor.Arquivo = FPRetWS;
-    if (!FNFeRetorno->LerXML() || FNFeRetorno->cStat == 0)
-        RespostaInutilizavel("retorno da consulta do recibo sem cStat");
+    FNFeRetorno = LerRetornoRecibo();
     Fversao = FNFeRetorno->versao;
     FTpAmb = FNFeRetorno->tpAmb;
     FverAplic = FNFeRetorno->verAplic;

@@ -61,6 +61,12 @@ protected:
     void DefinirURL() override;
     // Whether the authorisation layouts are in use for the batch.
     bool Autorizacao() const;
+    // The consReciNFe asking for `recibo`; a request the writer refuses is
+    // never sent.
+    std::string PedidoConsultaRecibo(TpcnTipoAmbiente tpAmb, const std::string &recibo);
+    // The receipt-query answer, read as received (its protocols go into the
+    // nfeProc verbatim); an answer without cStat raises.
+    std::unique_ptr<TRetConsReciDFe> LerRetornoRecibo();
 
     TNotasFiscais &FNotasFiscais;
     TpcnVersaoDF FVersaoDF = TpcnVersaoDF::ve400;
