@@ -131,7 +131,8 @@ const BlocoGrade kBlocoFatura = bloco("rlFat", "FATURA",
                                            {480, "", "RLLabelVlrOrigem"},
                                            {660, "", "RLLabelVlrDesc"},
                                            {830, "", "RLLabelVlrLiquido"}},
-                                      });
+                                      },
+                                      4);
 
 BlocoGrade blocoImposto() {
     BlocoGrade b = bloco("rlImp", "CÁLCULO\r\nDO IMPOSTO",
@@ -747,6 +748,11 @@ void TfrlDANFeRLPaisagem::RLNFeBeforePrint() {
     DadosIdentificacao();
     DadosEmitente();
     DadosDestinatario();
+    // The pick-up and delivery values in the font of the recipient's name.
+    for (GradeBloco *local : {&gradeRetirada, &gradeEntrega})
+        for (CampoGrade &campo : local->campos)
+            if (campo.valor)
+                campo.valor->font = gradeDestinatario.valor("rllDestNome").font;
     DadosImpostos();
     DadosTransporte();
     DadosFatura();

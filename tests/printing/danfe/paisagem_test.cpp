@@ -114,33 +114,40 @@ TEST_F(PaisagemTeste, DuplicatesInRowsOfFiveWithTheShortTitleBelowSix) {
 
 TEST_F(PaisagemTeste, StripsOnPageOneOnlyAndFullWidthHeaderAfter) {
     nfe = NotaParaDanfe(90);
-    const DisplayList lista = preparar();
-    ASSERT_GE(lista.pages.size(), 2u);
-    EXPECT_DOUBLE_EQ(lista.pages[0].widthMm, 297);
-    const auto chave1 = ItensDe(lista.pages[0], "rlsMolduraChave");
-    const auto chave2 = ItensDe(lista.pages[1], "rlsMolduraChave");
-    ASSERT_EQ(chave1.size(), 1u);
-    ASSERT_EQ(chave2.size(), 1u);
-    EXPECT_FALSE(ItensDe(lista.pages[0], "pnlCanhoto").empty());
-    EXPECT_FALSE(ItensDe(lista.pages[0], "pnlDivisao").empty());
-    EXPECT_NE(TextoDaPagina(lista.pages[0]).find("RECEBEMOS DE COMERCIO DE FERRAGENS"),
-              std::string::npos);
-    EXPECT_TRUE(ItensDe(lista.pages[1], "pnlCanhoto").empty());
-    EXPECT_TRUE(ItensDe(lista.pages[1], "pnlDivisao").empty());
-    EXPECT_EQ(TextoDaPagina(lista.pages[1]).find("RECEBEMOS DE"), std::string::npos);
-    // Page 1: the bands right of the strips; page 2: from the left edge, the
-    // key box and the item header 73 units wider, ending where page 1's do.
     const double w = TfrlDANFeRLPaisagem::kLarguraCanhoto + TfrlDANFeRLPaisagem::kLarguraDivisao;
-    EXPECT_DOUBLE_EQ(chave2[0]->rect.width(), chave1[0]->rect.width() + w);
-    EXPECT_DOUBLE_EQ(chave2[0]->rect.right(), chave1[0]->rect.right());
-    const auto cab1 = ItensDe(lista.pages[0], "rlsMolduraCabecalhoItens");
-    const auto cab2 = ItensDe(lista.pages[1], "rlsMolduraCabecalhoItens");
-    ASSERT_EQ(cab1.size(), 1u);
-    ASSERT_EQ(cab2.size(), 1u);
-    EXPECT_DOUBLE_EQ(cab1[0]->rect.left(), w);
-    EXPECT_DOUBLE_EQ(cab2[0]->rect.left(), 0);
-    EXPECT_DOUBLE_EQ(cab2[0]->rect.width(), 997 + w);
-    EXPECT_DOUBLE_EQ(cab2[0]->rect.height(), 35);
+    // The bands start right of the strips (stub in the header position) or
+    // at the left edge (stub after the bands); from page 2 on, at the left
+    // edge and 73 units wider.
+    for (auto [posicao, esquerda] :
+         {std::pair{TPosRecibo::prCabecalho, w}, std::pair{TPosRecibo::prRodape, 0.0}}) {
+        SCOPED_TRACE(static_cast<int>(posicao));
+        danfe.PosCanhoto = posicao;
+        const DisplayList lista = preparar();
+        ASSERT_GE(lista.pages.size(), 2u);
+        EXPECT_DOUBLE_EQ(lista.pages[0].widthMm, 297);
+        const auto chave1 = ItensDe(lista.pages[0], "rlsMolduraChave");
+        const auto chave2 = ItensDe(lista.pages[1], "rlsMolduraChave");
+        ASSERT_EQ(chave1.size(), 1u);
+        ASSERT_EQ(chave2.size(), 1u);
+        EXPECT_FALSE(ItensDe(lista.pages[0], "pnlCanhoto").empty());
+        EXPECT_FALSE(ItensDe(lista.pages[0], "pnlDivisao").empty());
+        EXPECT_NE(TextoDaPagina(lista.pages[0]).find("RECEBEMOS DE COMERCIO DE FERRAGENS"),
+                  std::string::npos);
+        EXPECT_TRUE(ItensDe(lista.pages[1], "pnlCanhoto").empty());
+        EXPECT_TRUE(ItensDe(lista.pages[1], "pnlDivisao").empty());
+        EXPECT_EQ(TextoDaPagina(lista.pages[1]).find("RECEBEMOS DE"), std::string::npos);
+        EXPECT_DOUBLE_EQ(chave1[0]->rect.right(), esquerda + 997);
+        EXPECT_DOUBLE_EQ(chave2[0]->rect.width(), chave1[0]->rect.width() + w);
+        EXPECT_DOUBLE_EQ(chave2[0]->rect.right(), 997 + w);
+        const auto cab1 = ItensDe(lista.pages[0], "rlsMolduraCabecalhoItens");
+        const auto cab2 = ItensDe(lista.pages[1], "rlsMolduraCabecalhoItens");
+        ASSERT_EQ(cab1.size(), 1u);
+        ASSERT_EQ(cab2.size(), 1u);
+        EXPECT_DOUBLE_EQ(cab1[0]->rect.left(), esquerda);
+        EXPECT_DOUBLE_EQ(cab2[0]->rect.left(), 0);
+        EXPECT_DOUBLE_EQ(cab2[0]->rect.width(), 997 + w);
+        EXPECT_DOUBLE_EQ(cab2[0]->rect.height(), 35);
+    }
 }
 
 TEST_F(PaisagemTeste, NetValueSwapAndPercentage) {
@@ -529,6 +536,34 @@ TEST_F(PaisagemTeste, FontsByFamily) {
         EXPECT_DOUBLE_EQ(TextoDe(p, "rlmEndereco")->font.size, 7);
         EXPECT_DOUBLE_EQ(TextoDe(p, "rllDANFE")->font.size, 12 - c.menos);
         EXPECT_DOUBLE_EQ(TextoDe(p, "rllNumNF1")->font.size, 9 - 3 * c.menos);
+    }
+}
+
+// Frames by the row height AltLinhaComun (L); pick-up and delivery keep their
+// designed rows.
+TEST_F(PaisagemTeste, FrameHeightsFollowTheRowHeight) {
+    nfe.Cobr.Fat.nFat = "F1";
+    nfe.Retirada.xLgr = "RUA DA RETIRADA";
+    struct Quadro {
+        const char *nome;
+        double linhas;
+        double sobra;
+    };
+    for (double l : {30.0, 22.0}) {
+        SCOPED_TRACE(l);
+        danfe.AltLinhaComun = static_cast<int>(l);
+        const DisplayList lista = preparar();
+        const report::Page &p = lista.pages.at(0);
+        for (const Quadro &q :
+             {Quadro{"rlEmitMoldura", 2, 1}, Quadro{"rlDestMoldura", 3, 1},
+              Quadro{"rlFatMoldura", 1, 4}, Quadro{"rlImpMoldura", 2, 1},
+              Quadro{"rlTranspMoldura", 3, 2}, Quadro{"rlRetiradaMoldura", 2, 1}}) {
+            SCOPED_TRACE(q.nome);
+            const auto moldura = ItensDe(p, q.nome);
+            ASSERT_EQ(moldura.size(), 1u);
+            const double linha = std::string(q.nome) == "rlRetiradaMoldura" ? 30 : l;
+            EXPECT_DOUBLE_EQ(moldura[0]->rect.height(), q.linhas * linha + q.sobra);
+        }
     }
 }
 
