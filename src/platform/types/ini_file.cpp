@@ -6,6 +6,7 @@
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 
+#include <cstring>
 #include <limits>
 
 namespace orvo {
@@ -197,12 +198,29 @@ std::size_t slotsFor(std::size_t count) {
 
 } // namespace
 
+namespace {
+
 // A table slot whose entry was deleted: it keeps probes going and matches
 // nothing.
 constexpr std::uint32_t kDeletedEntry = 0xFFFFFFFFu;
 constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
-// Sections with up to this many keys are walked instead of indexed.
-constexpr std::uint32_t kWalkedKeys = 8;
+// Sections with up to this many keys are walked instead of indexed; past
+// that a table holds up to three quarters of its slots.
+constexpr std::uint32_t kWalkedKeys = 64;
+constexpr std::uint32_t kFirstTable = 256;
+
+// The bit of a key's hash in a section's mask: word, then bit.
+std::size_t maskWord(std::uint32_t hash) {
+    return hash >> 30;
+}
+std::uint64_t maskBit(std::uint32_t hash) {
+    return std::uint64_t{1} << (hash >> 24 & 63);
+}
+bool tableFull(std::uint32_t keys, std::uint32_t size) {
+    return 4 * std::uint64_t{keys} > 3 * std::uint64_t{size};
+}
+
+} // namespace
 
 void IniFile::Clear() {
     text_.clear();
@@ -259,6 +277,8 @@ std::uint32_t IniFile::findKey(std::uint32_t section, std::string_view key,
         const std::size_t slot = findSlot(sec, key, hash);
         return slot == kNoSlot ? kNone : keySlots_[slot] - 1;
     }
+    if ((sec.mask[maskWord(hash)] & maskBit(hash)) == 0)
+        return kNone;
     for (std::uint32_t e = sec.first; e != kNone; e = entries_[e].next)
         if (entries_[e].hash == hash && entries_[e].isKey() && sameIniName(name(entries_[e]), key))
             return e;
@@ -286,7 +306,7 @@ void IniFile::placeSection(std::uint32_t section) {
 void IniFile::buildKeyTable(Section &section) {
     // A new block at the end, twice the size (or the first); the old one
     // is left behind. Of repeated keys only the first goes in.
-    const std::uint32_t size = section.size == 0 ? 4 * kWalkedKeys : 2 * section.size;
+    const std::uint32_t size = section.size == 0 ? kFirstTable : 2 * section.size;
     if (keySlots_.size() + size > std::numeric_limits<std::uint32_t>::max())
         throw Exception("Documento INI maior que 4 GiB.");
     section.slots = static_cast<std::uint32_t>(keySlots_.size());
@@ -317,6 +337,8 @@ void IniFile::append(std::uint32_t section, const Entry &entry, bool indexed) {
     else
         entries_[s.last].next = e;
     s.last = e;
+    if (entry.isKey())
+        s.mask[maskWord(entry.hash)] |= maskBit(entry.hash);
     if (!indexed)
         return;
     if (s.size == 0) {
@@ -324,7 +346,7 @@ void IniFile::append(std::uint32_t section, const Entry &entry, bool indexed) {
             buildKeyTable(s);
         return;
     }
-    if (2 * (s.keys + 1) > s.size)
+    if (tableFull(s.keys + 1, s.size))
         buildKeyTable(s);
     else
         indexKey(s, e);
@@ -392,18 +414,24 @@ std::string IniFile::Text(std::string_view lineBreak, bool blankLineAfterSection
         for (std::uint32_t e = s.first; e != kNone; e = entries_[e].next)
             size += line(entries_[e]).size() + lineBreak.size();
     }
-    std::string out;
-    out.reserve(size);
+    // Sized once and filled in place.
+    std::string out(size, '\0');
+    char *p = out.data();
+    const auto put = [&p](std::string_view piece) {
+        if (!piece.empty())
+            std::memcpy(p, piece.data(), piece.size());
+        p += piece.size();
+    };
     for (const Section &s : sections_) {
-        out += '[';
-        out += sectionName(s);
-        out += ']';
-        out += lineBreak;
+        *p++ = '[';
+        put(sectionName(s));
+        *p++ = ']';
+        put(lineBreak);
         for (std::uint32_t e = s.first; e != kNone; e = entries_[e].next) {
-            out += line(entries_[e]);
-            out += lineBreak;
+            put(line(entries_[e]));
+            put(lineBreak);
         }
-        out += afterSection;
+        put(afterSection);
     }
     return out;
 }
@@ -605,7 +633,7 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
     for (std::uint32_t e = entries_[found].next; e != kNone; e = entries_[e].next)
         if (entries_[e].isKey() && entries_[e].hash == hash &&
             sameIniName(name(entries_[e]), key)) {
-            if (2 * (sec.keys + 1) > sec.size)
+            if (tableFull(sec.keys + 1, sec.size))
                 buildKeyTable(sec);
             else
                 indexKey(sec, e);

@@ -158,9 +158,11 @@ private:
         std::uint32_t next = kNone;  // the next entry of its section
         bool isKey() const { return nameSize != kNone; }
     };
-    // A section's keys are found by walking it while it is short; past
-    // that it gets a table of its own: a block of keySlots_ (entry + 1, 0
-    // for a free slot), replaced by one twice the size as the section grows.
+    // A section's keys are found by walking it while it is short, after a
+    // look at a bit mask of the hashes of its keys: a key whose bit is not
+    // set is not there. Past that the section gets a table of its own: a
+    // block of keySlots_ (entry + 1, 0 for a free slot), replaced by one
+    // twice the size as the section grows.
     struct Section {
         std::uint32_t nameOffset = 0;
         std::uint32_t nameSize = 0;
@@ -170,6 +172,7 @@ private:
         std::uint32_t keys = 0;  // key entries added (the table's slots in use)
         std::uint32_t slots = 0; // first slot of the table
         std::uint32_t size = 0;  // slots of the table, a power of two; 0 for none
+        std::uint64_t mask[4] = {};
     };
 
     std::string_view sectionName(const Section &s) const {
