@@ -352,8 +352,10 @@ void IniFile::append(std::uint32_t section, const Entry &entry, bool indexed) {
         indexKey(s, e);
 }
 
-IniFile::SectionId IniFile::SectionForWrite(std::string_view name) {
+IniFile::SectionId IniFile::SectionForWrite(std::string_view name, bool *added) {
     std::uint32_t s = findSection(name);
+    if (added)
+        *added = s == kNone;
     if (s == kNone) {
         s = static_cast<std::uint32_t>(sections_.size());
         Section section;
@@ -530,12 +532,16 @@ void IniFile::WriteString(SectionId section, const Key &key, std::string_view va
         e.valueSize = static_cast<std::uint32_t>(value.size());
         return;
     }
+    AppendString(section, key, value);
+}
+
+void IniFile::AppendString(SectionId section, const Key &key, std::string_view value) {
     Entry e;
     e.line = store(key.name(), value, true);
     e.nameSize = static_cast<std::uint32_t>(key.name().size());
     e.valueSize = static_cast<std::uint32_t>(value.size());
     e.hash = key.hash();
-    append(s, e, true);
+    append(static_cast<std::uint32_t>(section), e, true);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {

@@ -136,11 +136,15 @@ public:
     static std::string DateText(TDateTime value);
     static std::string DateTimeText(TDateTime value);
 
-    // The section of that name, appended when absent: runs of writes to one
-    // section look it up once.
-    SectionId SectionForWrite(std::string_view section);
+    // The section of that name, appended when absent (`added` then set):
+    // runs of writes to one section look it up once.
+    SectionId SectionForWrite(std::string_view section, bool *added = nullptr);
     // WriteString into a section found by SectionForWrite.
     void WriteString(SectionId section, const Key &key, std::string_view value);
+    // Appends the key to the section without looking for it, for a caller
+    // that knows the section does not hold it (a key given twice would be
+    // saved twice, its first value being the one read).
+    void AppendString(SectionId section, const Key &key, std::string_view value);
 
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);

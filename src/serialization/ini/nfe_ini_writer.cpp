@@ -16,8 +16,11 @@ namespace nfeini {
 
 void IniOut::write(const Key &key, std::string_view value) const {
     if (id_ == static_cast<IniFile::SectionId>(-1))
-        id_ = ini_.SectionForWrite(name_);
-    ini_.WriteString(id_, key, value);
+        id_ = ini_.SectionForWrite(name_, &added_);
+    if (added_)
+        ini_.AppendString(id_, key, value);
+    else
+        ini_.WriteString(id_, key, value);
 }
 
 void IniOut::text(const Key &key, std::string_view value) const {

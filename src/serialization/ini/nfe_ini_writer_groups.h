@@ -17,7 +17,9 @@ namespace orvo::nfeini {
 
 // Writes the keys of one section with the value formats of the form. The
 // section is added on its first key, so a group that writes none leaves no
-// trace; its keys are found through the section's own index.
+// trace. Each group writes each of its keys once, so keys written into a
+// section this writer added are appended without a look-up; a section that
+// was there already (a key added to an earlier group) is searched.
 class IniOut {
 public:
     using Key = IniFile::Key;
@@ -47,6 +49,7 @@ private:
     IniFile &ini_;
     std::string name_;
     mutable IniFile::SectionId id_ = static_cast<IniFile::SectionId>(-1);
+    mutable bool added_ = false;
 };
 
 // The keys of a list shared with the reader, prepared once for writing.
