@@ -114,9 +114,16 @@ Postagem PostarDireto(const std::string &url, const std::string &envelope, const
     return p;
 }
 
+// The simulator answers without running its own schema and signature checks.
+orvo::testing::SimulatorOptions SemVerificacoes() {
+    orvo::testing::SimulatorOptions opcoes;
+    opcoes.checks = false;
+    return opcoes;
+}
+
 class Bancada {
 public:
-    Bancada() : sim_(orvo::testing::SimulatorOptions{.checks = false}) {
+    Bancada() : sim_(SemVerificacoes()) {
         pasta_ = fs::temp_directory_path() / ("orvo-bench-envio-" + std::to_string(::getpid()));
         fs::create_directories(pasta_);
         auto &cfg = nfe.Configuracoes();

@@ -1,5 +1,7 @@
 #include "platform/http/http_exchange.h"
 
+#include "platform/certstore/pkcs12.h"
+#include "platform/util/crypto.h"
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 
@@ -9,13 +11,13 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <sstream>
 
 namespace orvo::http {
@@ -76,43 +78,156 @@ void readCertificates(const std::string &data, std::vector<X509Ptr> &out) {
     ERR_clear_error();
 }
 
-// Trust material is read once per path and kept for the life of the process.
-class TrustCache {
+// Every certificate of a trust source: each file of a folder (in name order)
+// or one file.
+std::vector<X509Ptr> readTrustSource(const std::string &path) {
+    std::vector<X509Ptr> certs;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        std::vector<std::filesystem::path> files;
+        for (const auto &entry : std::filesystem::directory_iterator(path, ec))
+            if (entry.is_regular_file(ec))
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto &file : files)
+            readCertificates(readWholeFile(file), certs);
+    } else if (std::filesystem::is_regular_file(path, ec)) {
+        readCertificates(readWholeFile(path), certs);
+    }
+    return certs;
+}
+
+// The system's trust as libcurl would load it: its CA bundle and its hashed
+// certificate folder (empty when the library was built without one).
+struct SystemTrust {
+    std::string file;
+    std::string folder;
+};
+
+const SystemTrust &systemTrust() {
+    static const SystemTrust trust = [] {
+        globalInit();
+        SystemTrust t;
+        EasyPtr probe(curl_easy_init());
+        char *file = nullptr;
+        char *folder = nullptr;
+        if (probe && curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &file) == CURLE_OK && file)
+            t.file = file;
+        if (probe && curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder) == CURLE_OK && folder)
+            t.folder = folder;
+        return t;
+    }();
+    return trust;
+}
+
+// Size and modification time of a trust source. A folder's own entry changes
+// when a file is added to it, removed or renamed.
+struct SourceStamp {
+    bool exists = false;
+    long long size = 0;
+    long long modifiedNs = 0;
+    bool operator==(const SourceStamp &) const = default;
+};
+
+SourceStamp stampOf(const std::string &path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    return {true, static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+struct StoreDeleter {
+    void operator()(X509_STORE *store) const { X509_STORE_free(store); }
+};
+using StorePtr = std::unique_ptr<X509_STORE, StoreDeleter>;
+
+// The whole trust of a request in one store: the system's, the extra folders
+// and the CA file. Verification flags as libcurl sets them on its own store.
+StorePtr buildTrustStore(const std::vector<std::string> &folders, const std::string &caFile) {
+    StorePtr store(X509_STORE_new());
+    if (!store)
+        return nullptr;
+    const SystemTrust &system = systemTrust();
+    if (!system.file.empty())
+        X509_STORE_load_file(store.get(), system.file.c_str());
+    if (!system.folder.empty())
+        X509_STORE_load_path(store.get(), system.folder.c_str());
+    auto add = [&store](const std::string &path) {
+        for (const auto &cert : readTrustSource(path))
+            X509_STORE_add_cert(store.get(), cert.get()); // duplicates are harmless
+    };
+    for (const auto &folder : folders)
+        add(folder);
+    if (!caFile.empty())
+        add(caFile);
+    X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+    ERR_clear_error();
+    return store;
+}
+
+// Trust stores shared by every handshake of the process. Reading the system
+// bundle and the ICP-Brasil folder costs more than the handshake itself, so a
+// store is built once per set of sources and handed to each TLS context by
+// reference. A store is rebuilt when a source changes on disk; a request that
+// names other sources (another CA file) gets a store of its own.
+class TrustStores {
 public:
-    const std::vector<X509Ptr> &get(const std::string &path) {
+    // A new reference to the store for these sources, or null when none can
+    // be built; the caller releases it (X509_STORE_free).
+    X509_STORE *acquire(const std::vector<std::string> &folders, const std::string &caFile) {
+        std::vector<SourceStamp> stamps;
+        stamps.reserve(folders.size() + 2);
+        stamps.push_back(stampOf(systemTrust().file));
+        for (const auto &folder : folders)
+            stamps.push_back(stampOf(folder));
+        stamps.push_back(stampOf(caFile));
+
         std::lock_guard lock(mutex_);
-        auto it = cache_.find(path);
-        if (it != cache_.end())
-            return it->second;
-        std::vector<X509Ptr> certs;
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) {
-            std::vector<std::filesystem::path> files;
-            for (const auto &entry : std::filesystem::directory_iterator(path, ec))
-                if (entry.is_regular_file(ec))
-                    files.push_back(entry.path());
-            std::sort(files.begin(), files.end());
-            for (const auto &file : files)
-                readCertificates(readWholeFile(file), certs);
-        } else if (std::filesystem::is_regular_file(path, ec)) {
-            readCertificates(readWholeFile(path), certs);
+        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) {
+            return e.folders == folders && e.caFile == caFile;
+        });
+        if (it != entries_.end() && it->stamps != stamps) {
+            entries_.erase(it);
+            it = entries_.end();
         }
-        return cache_.emplace(path, std::move(certs)).first->second;
+        if (it == entries_.end()) {
+            StorePtr store = buildTrustStore(folders, caFile);
+            if (!store)
+                return nullptr;
+            if (entries_.size() >= kMaxEntries)
+                entries_.erase(entries_.begin());
+            entries_.push_back({folders, caFile, std::move(stamps), std::move(store)});
+            it = std::prev(entries_.end());
+        }
+        X509_STORE *store = it->store.get();
+        return X509_STORE_up_ref(store) == 1 ? store : nullptr;
     }
 
 private:
+    // Configurations in use at once are few; the oldest goes first.
+    static constexpr std::size_t kMaxEntries = 8;
+    struct Entry {
+        std::vector<std::string> folders;
+        std::string caFile;
+        std::vector<SourceStamp> stamps;
+        StorePtr store;
+    };
     std::mutex mutex_;
-    std::map<std::string, std::vector<X509Ptr>> cache_;
+    std::vector<Entry> entries_;
 };
 
-TrustCache &trustCache() {
-    static TrustCache cache;
-    return cache;
+TrustStores &trustStores() {
+    static TrustStores stores;
+    return stores;
 }
 
 // State of one running exchange, reached from libcurl's callbacks.
 struct Transfer {
     const HttpRequest *request = nullptr;
+    // The client certificate as the TLS context gets it: the request's own,
+    // or its PKCS#12 data decoded; null when that data cannot be decoded.
+    const ClientCertificate *client = nullptr;
     HttpResponse *response = nullptr;
     Clock::time_point lastActivity;
     curl_off_t uploaded = 0;
@@ -156,21 +271,24 @@ int onProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
 }
 
 CURLcode onSslContext(CURL *, void *sslctx, void *user) {
-    const auto *request = static_cast<const HttpRequest *>(user);
-    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslctx));
-    auto add = [store](const std::string &path) {
-        for (const auto &cert : trustCache().get(path))
-            X509_STORE_add_cert(store, cert.get()); // duplicates are harmless
-    };
-    for (const auto &folder : request->trustFolders)
-        add(folder);
-    if (!request->caFile.empty())
-        add(request->caFile);
+    const auto *transfer = static_cast<const Transfer *>(user);
+    const HttpRequest &request = *transfer->request;
+    auto *ctx = static_cast<SSL_CTX *>(sslctx);
+    X509_STORE *store = trustStores().acquire(request.trustFolders, request.caFile);
+    if (store == nullptr) {
+        ERR_clear_error();
+        return CURLE_SSL_CACERT_BADFILE;
+    }
+    SSL_CTX_set_cert_store(ctx, store); // the context takes this reference
+    if (transfer->client == nullptr) {
+        // PKCS#12 data that cannot be read with its password.
+        ERR_clear_error();
+        return CURLE_SSL_CERTPROBLEM;
+    }
     // A certificate given as handles: its key object may live on a token, so
     // it goes into the context as it is.
-    const auto &cc = request->clientCertificate;
+    const auto &cc = *transfer->client;
     if (!cc.handles.empty() && cc.handles.hasPrivateKey()) {
-        auto *ctx = static_cast<SSL_CTX *>(sslctx);
         if (SSL_CTX_use_certificate(ctx, cc.handles.x509()) != 1 ||
             SSL_CTX_use_PrivateKey(ctx, cc.handles.privateKey()) != 1) {
             ERR_clear_error();
@@ -310,28 +428,25 @@ void setUpRequest(CURL *h, const HttpRequest &request, curl_slist *headers, Tran
 
 // TLS and the client certificate. The server is always verified: chain and
 // host name. libcurl copies the certificate and key blobs.
-void setUpTls(CURL *h, const HttpRequest &request) {
+void setUpTls(CURL *h, const HttpRequest &request, Transfer &transfer) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_SSLVERSION, tlsOption(request.tls));
+    // The trust comes whole from the shared store set in onSslContext:
+    // libcurl reads no CA file of its own.
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<HttpRequest *>(&request));
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer);
 
+    // PKCS#12 data and handles go into the TLS context in onSslContext.
     const auto &cc = request.clientCertificate;
-    curl_blob certBlob{}, keyBlob{};
-    if (!cc.pkcs12.empty() && cc.handles.empty()) {
-        certBlob = {const_cast<char *>(cc.pkcs12.data()), cc.pkcs12.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(h, CURLOPT_SSLCERT_BLOB, &certBlob);
-        curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "P12");
-        curl_easy_setopt(h, CURLOPT_KEYPASSWD, cc.pkcs12Password.c_str());
-    } else if (!cc.handles.empty()) {
-        // Set by onSslContext.
-    } else if (!cc.certificatePem.empty()) {
-        certBlob = {const_cast<char *>(cc.certificatePem.data()), cc.certificatePem.size(),
-                    CURL_BLOB_COPY};
-        keyBlob = {const_cast<char *>(cc.privateKeyPem.data()), cc.privateKeyPem.size(),
-                   CURL_BLOB_COPY};
+    if (cc.pkcs12.empty() && cc.handles.empty() && !cc.certificatePem.empty()) {
+        curl_blob certBlob{const_cast<char *>(cc.certificatePem.data()), cc.certificatePem.size(),
+                           CURL_BLOB_COPY};
+        curl_blob keyBlob{const_cast<char *>(cc.privateKeyPem.data()), cc.privateKeyPem.size(),
+                          CURL_BLOB_COPY};
         curl_easy_setopt(h, CURLOPT_SSLCERT_BLOB, &certBlob);
         curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "PEM");
         if (!cc.privateKeyPem.empty()) {
@@ -486,8 +601,9 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
     Transfer transfer;
     transfer.request = &request;
     transfer.response = &response;
+    transfer.client = clientFor(request.clientCertificate);
     setUpRequest(h, request, headers.get(), transfer);
-    setUpTls(h, request);
+    setUpTls(h, request, transfer);
     setUpProxy(h, request);
 
     CURLM *multi = static_cast<CURLM *>(multi_.get());
@@ -500,6 +616,28 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
         return fail(end.errorCode, end.errorDetail);
     readReply(h, request, end.result, abortRequested_.load(), response);
     return response;
+}
+
+const ClientCertificate *HttpExchange::clientFor(const ClientCertificate &given) {
+    if (given.pkcs12.empty() || !given.handles.empty())
+        return &given;
+    const std::string digest =
+        sha256(std::to_string(given.pkcs12.size()) + ":" + given.pkcs12 + given.pkcs12Password);
+    if (digest != pkcs12Digest_) {
+        pkcs12Digest_ = digest;
+        pkcs12Client_.reset();
+        const auto contents = certstore::readPkcs12(given.pkcs12, given.pkcs12Password);
+        if (const certstore::Certificate *own = contents.withPrivateKey();
+            contents.status == certstore::Pkcs12Status::ok && own != nullptr) {
+            ClientCertificate decoded;
+            decoded.handles = *own;
+            for (const auto &extra : contents.certificates)
+                if (!extra.hasPrivateKey())
+                    decoded.chain.push_back(extra);
+            pkcs12Client_ = std::move(decoded);
+        }
+    }
+    return pkcs12Client_ ? &*pkcs12Client_ : nullptr;
 }
 
 ClientCertificate clientCertificateFromHandles(x509_st *cert, evp_pkey_st *key) {
@@ -724,7 +862,7 @@ std::vector<std::string> defaultTrustFolders() {
 }
 
 std::size_t trustCertificateCount(const std::string &path) {
-    return trustCache().get(path).size();
+    return readTrustSource(path).size();
 }
 
 } // namespace orvo::http

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,9 @@ struct HttpRequest {
     ProxySettings proxy;
     TimeOuts timeOuts;
     // Extra trust beside the system store: folders of certificate files
-    // (PEM or DER, any name) and a CA file (PEM bundle or DER).
+    // (PEM or DER, any name) and a CA file (PEM bundle or DER). The trust of
+    // one set of sources is read once per process and shared; it is read
+    // again when a source changes on disk.
     std::vector<std::string> trustFolders;
     std::string caFile;
 };
@@ -133,6 +136,11 @@ public:
     bool running() const { return running_.load(); }
 
 private:
+    // The client certificate for the TLS context. PKCS#12 data is decoded
+    // once and kept while the same data and password come again; null when
+    // it cannot be decoded.
+    const ClientCertificate *clientFor(const ClientCertificate &given);
+
     struct MultiDeleter {
         void operator()(void *multi) const;
     };
@@ -140,6 +148,8 @@ private:
     std::mutex performMutex_;
     std::atomic<bool> running_{false};
     std::atomic<bool> abortRequested_{false};
+    std::string pkcs12Digest_; // of the data and password decoded last
+    std::optional<ClientCertificate> pkcs12Client_;
 };
 
 // A client certificate in memory from OpenSSL handles (PEM texts).
@@ -172,8 +182,8 @@ SystemProxy systemProxyFor(const std::string &url, EnvReader env = nullptr);
 // executable and "certs" in the current directory, those that exist.
 std::vector<std::string> defaultTrustFolders();
 
-// Number of certificates read from a trust folder or file (cached per path);
-// used by diagnostics and tests.
+// Number of certificates read from a trust folder or file; used by
+// diagnostics and tests.
 std::size_t trustCertificateCount(const std::string &path);
 
 } // namespace orvo::http

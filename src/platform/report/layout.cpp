@@ -265,7 +265,7 @@ private:
             return;
         if (context.newPageBefore && bodyOnPage_ && !unlimited())
             newPage();
-        flow(measureBand(band));
+        flow(band);
         bodyOnPage_ = true;
         if (band.afterPrint) {
             BandContext after{report_, pageNumber(), record};
@@ -275,7 +275,17 @@ private:
 
     // Places a body band at the cursor: a band that does not fit moves on to
     // the next page; one taller than a whole page continues between lines.
-    void flow(PlacedBand placed) {
+    // A band moved whole is measured again on its new page: the page's
+    // header hooks may have changed its elements (a layout that widens from
+    // page 2 on).
+    void flow(const Band &band) {
+        PlacedBand placed = measureBand(band);
+        bool whole = true;
+        const auto moveOn = [&] {
+            newPage();
+            if (whole)
+                placed = measureBand(band);
+        };
         for (;;) {
             const double room = limit() - y_;
             if (placed.height <= room + kEpsilon) {
@@ -286,7 +296,7 @@ private:
             const double fullRoom = limit() - bodyTop_;
             const bool tallerThanPage = placed.height > fullRoom + kEpsilon;
             if (bodyOnPage_ && !tallerThanPage) {
-                newPage();
+                moveOn();
                 continue;
             }
             double cut = 0;
@@ -295,7 +305,7 @@ private:
                     cut = candidate;
             if (cut <= kEpsilon) {
                 if (bodyOnPage_) {
-                    newPage();
+                    moveOn();
                     continue;
                 }
                 place(placed, y_); // nothing to split at: it overflows this page
@@ -306,6 +316,7 @@ private:
             place(placed, y_);
             y_ += placed.height;
             bodyOnPage_ = true;
+            whole = false;
             newPage();
             placed = std::move(rest);
         }

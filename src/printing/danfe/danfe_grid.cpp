@@ -77,8 +77,9 @@ void GradeBloco::redimensionar(double novaAltura) {
         linhas[l]->top = topo + static_cast<double>(l + 1) * alturaLinha;
     for (CampoGrade &c : campos)
         posicionarCampoNaLinha(c, topo + c.linha * alturaLinha, alturaLinha);
-    if (titulo && tabela->colunaTitulo > 0)
-        titulo->height = std::max(0.0, moldura->height - 3);
+    if (tabela->colunaTitulo > 0)
+        for (report::Label *linha : titulos)
+            linha->height = std::max(0.0, moldura->height - 3);
 }
 
 void GradeBloco::mostrar(std::string_view nome, bool visivel) {
@@ -101,13 +102,10 @@ GradeBloco montarBloco(report::Band &banda, const BlocoGrade &bloco, double topo
     const double largura = bloco.larguraMoldura;
     const double linhas = static_cast<double>(bloco.linhas.size());
     if (!bloco.titulo.empty() && bloco.colunaTitulo > 0) {
-        // Rotated, stretched along the frame.
-        grade.titulo = &adicionarTexto(banda, prefixo + "Titulo", std::string(bloco.titulo), 1,
-                                       topo + 1, bloco.colunaTitulo - 2,
-                                       std::max(0.0, linhas * alturaLinha + bloco.sobraMoldura - 3),
-                                       ClasseCampo::TituloBloco, 6, true, HAlign::Center);
-        grade.titulo->rotation = 90;
-        grade.titulo->valign = VAlign::Center;
+        grade.titulos = adicionarTituloRotacionado(
+            banda, prefixo + "Titulo", bloco.titulo, bloco.colunaTitulo, topo + 1,
+            std::max(0.0, linhas * alturaLinha + bloco.sobraMoldura - 3));
+        grade.titulo = grade.titulos.front();
     } else if (!bloco.titulo.empty()) {
         grade.titulo = &adicionarTexto(banda, prefixo + "Titulo", std::string(bloco.titulo), 0,
                                        topo + 1, largura, MedidasGrade::alturaTitulo - 2,
@@ -163,6 +161,39 @@ report::Label &adicionarTexto(report::Band &banda, std::string nome, std::string
     label.align = alinhamento;
     label.tag = tagDe(classe);
     return label;
+}
+
+std::vector<report::Label *> adicionarTituloRotacionado(report::Band &banda,
+                                                        const std::string &nome,
+                                                        std::string_view titulo, double coluna,
+                                                        double topo, double altura) {
+    // One label per line of the title, side by side across the column: the
+    // first line at the left, as rotated text reads from the bottom up.
+    std::vector<std::string> linhas;
+    std::size_t inicio = 0;
+    while (inicio <= titulo.size()) {
+        const std::size_t fim = titulo.find('\n', inicio);
+        std::string linha(
+            titulo.substr(inicio, fim == std::string_view::npos ? fim : fim - inicio));
+        if (!linha.empty() && linha.back() == '\r')
+            linha.pop_back();
+        linhas.push_back(std::move(linha));
+        if (fim == std::string_view::npos)
+            break;
+        inicio = fim + 1;
+    }
+    const double largura = (coluna - 2) / static_cast<double>(linhas.size());
+    std::vector<report::Label *> rotulos;
+    for (std::size_t i = 0; i < linhas.size(); ++i) {
+        Label &l =
+            adicionarTexto(banda, i == 0 ? nome : nome + std::to_string(i + 1),
+                           std::move(linhas[i]), 1 + largura * static_cast<double>(i), topo,
+                           largura, altura, ClasseCampo::TituloBloco, 6, true, HAlign::Center);
+        l.rotation = 90;
+        l.valign = VAlign::Center;
+        rotulos.push_back(&l);
+    }
+    return rotulos;
 }
 
 report::Shape &adicionarLinhaVertical(report::Band &banda, std::string nome, double x, double y,

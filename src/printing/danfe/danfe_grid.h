@@ -99,6 +99,8 @@ struct CampoGrade {
 class GradeBloco {
 public:
     report::Label *titulo = nullptr;
+    // A rotated title: one label per line (titulo is the first).
+    std::vector<report::Label *> titulos;
     report::Shape *moldura = nullptr;
     std::vector<report::Shape *> linhas; // horizontal line above row 2, 3, ...
     std::vector<CampoGrade> campos;
@@ -137,6 +139,14 @@ report::Label &adicionarTexto(report::Band &banda, std::string nome, std::string
                               double y, double largura, double altura, ClasseCampo classe,
                               double tamanho = 6, bool negrito = false,
                               report::HAlign alinhamento = report::HAlign::Left);
+// A title rotated in a column `coluna` wide at the band's left, stretched
+// along `altura`: each line of `titulo` (lines end in CR LF) is a label of
+// its own, the lines side by side, the first named `nome`, the next ones
+// `nome` + "2", "3", ...
+std::vector<report::Label *> adicionarTituloRotacionado(report::Band &banda,
+                                                        const std::string &nome,
+                                                        std::string_view titulo, double coluna,
+                                                        double topo, double altura);
 // A vertical or horizontal line, or a rectangle outline.
 report::Shape &adicionarLinhaVertical(report::Band &banda, std::string nome, double x, double y,
                                       double altura);

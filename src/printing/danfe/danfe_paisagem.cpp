@@ -10,11 +10,14 @@
 #include "model/validation/access_key.h"
 #include "model/validation/validador.h"
 #include "platform/report/report.h"
+#include "platform/report/text_metrics.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/strings.h"
 #include "printing/base/dfe_report_fortes.h"
 #include "printing/base/picture_mask.h"
+#include "printing/danfe/danfe_retrato.h"
 #include "printing/danfe/danfe_rl.h"
+#include "services/orvo_nfe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +48,15 @@ constexpr double kAlturaCabecalhoItens = 35;
 constexpr double kAlturaLinhaSlot = 12;
 constexpr std::array<double, 5> kGruposSlots{32, 225, 418, 611, 804};
 constexpr double kLarguraGrupo = 193;
+// The additional-data block: the text box and the frame around it.
+constexpr double kTopoCaixaDadosAdicionais = 10;
+constexpr double kAlturaCaixaDadosAdicionais = 92;
+constexpr double kLarguraCaixaDadosAdicionais = 683;
+constexpr double kXReservadoFisco = 724;
+constexpr double kTopoMolduraDadosAdicionais = 1;
+// The receipt stub: the part holding "NF-e", number and series at its foot.
+constexpr double kAlturaPeCanhoto = 110;
+constexpr double kAlturaDataRecebimento = 120;
 
 std::string dinheiro(Currency valor) {
     return formatPicture(valor.ToDouble(), ",0.00");
@@ -119,7 +131,8 @@ const BlocoGrade kBlocoFatura = bloco("rlFat", "FATURA",
                                            {480, "", "RLLabelVlrOrigem"},
                                            {660, "", "RLLabelVlrDesc"},
                                            {830, "", "RLLabelVlrLiquido"}},
-                                      });
+                                      },
+                                      4);
 
 BlocoGrade blocoImposto() {
     BlocoGrade b = bloco("rlImp", "CÁLCULO\r\nDO IMPOSTO",
@@ -224,12 +237,29 @@ Label &rotulo(Band &banda, std::string nome, std::string texto, double x, double
                           tamanho, negrito, alinhamento);
 }
 
-Label &tituloRotacionado(Band &banda, std::string nome, std::string texto, double altura) {
-    Label &l = rotulo(banda, std::move(nome), std::move(texto), 1, 1, kColunaTitulo - 2,
-                      std::max(0.0, altura - 3), 6, true, HAlign::Center, ClasseCampo::TituloBloco);
-    l.rotation = 90;
-    l.valign = VAlign::Center;
-    return l;
+Label &tituloRotacionado(Band &banda, const std::string &nome, std::string_view texto,
+                         double altura) {
+    return *adicionarTituloRotacionado(banda, nome, texto, kColunaTitulo, 1,
+                                       std::max(0.0, altura - 3))
+                .front();
+}
+
+// Height of a memo's text in its font and width.
+double alturaTexto(const Memo &memo) {
+    const report::TextMeasure medida(memo.font);
+    const std::vector<std::string> linhas =
+        memo.wordWrap ? medida.wrap(memo.text, memo.width) : report::splitParagraphs(memo.text);
+    return static_cast<double>(linhas.size()) * medida.lineHeight();
+}
+
+report::FontStyle *fonteDe(report::Element &e) {
+    if (auto *l = dynamic_cast<Label *>(&e))
+        return &l->font;
+    if (auto *m = dynamic_cast<Memo *>(&e))
+        return &m->font;
+    if (auto *p = dynamic_cast<report::PageField *>(&e))
+        return &p->font;
+    return nullptr;
 }
 
 Memo &textoItem(Band &banda, std::string nome, double x, double largura, HAlign alinhamento) {
@@ -363,6 +393,11 @@ void TfrlDANFeRLPaisagem::criarEmitente() {
     rllXmotivo =
         &rotulo(b, "rllXmotivo", "", kXChave, 76, kLarguraChave, 20, 10, true, HAlign::Center);
     rllXmotivo->visible = false;
+    // Contingency: the key of the contingency form in place of the
+    // consultation texts.
+    rlbCodigoBarrasFS = &b.add<report::Barcode>("rlbCodigoBarrasFS");
+    rlbCodigoBarrasFS->setBounds(kXChave + 20, 75, kLarguraChave - 40, 27);
+    rlbCodigoBarrasFS->visible = false;
 
     gradeEmitente = montarBloco(b, kBlocoEmitente, kAlturaTopoEmitente, 30);
 }
@@ -413,6 +448,14 @@ void TfrlDANFeRLPaisagem::criarBlocos() {
     rllCanceladaDenegada->font.color = Qt::red;
     cancelada.visible = false;
     rlbCanceladaDenegada = &cancelada;
+
+    Band &aviso = RLNFe.addBand(BandKind::ColumnHeader, "rlbAvisoContingencia", 28);
+    aviso.visible = false;
+    rllContingencia =
+        &rotulo(aviso, "rllContingencia", "", 0, 2, kMoldura, 13, 9, true, HAlign::Center);
+    rllDadosContingencia =
+        &rotulo(aviso, "rllDadosContingencia", "", 0, 15, kMoldura, 11, 7, false, HAlign::Center);
+    rlbAvisoContingencia = &aviso;
 }
 
 void TfrlDANFeRLPaisagem::criarSlots(Band &banda, std::array<Slot, kSlots> &lista, bool duplicata,
@@ -447,7 +490,7 @@ void TfrlDANFeRLPaisagem::criarItens() {
     rlsFundoCabecalhoItens->outline = false;
     rlsMolduraCabecalhoItens =
         &adicionarMoldura(cab, "rlsMolduraCabecalhoItens", 0, 0, kMoldura, kAlturaCabecalhoItens);
-    rllTituloItens = &rotulo(cab, "rllTituloItens", "DADOS DO PRODUTO / SERVIÇO", 2, 1, 300, 8, 6,
+    rllTituloItens = &rotulo(cab, "rllTituloItens", "DADOS DO PRODUTO / SERVIÇO", 2, 0, 300, 8, 6,
                              true, HAlign::Left, ClasseCampo::TituloBloco);
     rllLegendaCodigo = &rotulo(cab, "rllLegendaCodigo", "CÓDIGO", 2, 8, 54, 20, 5, false,
                                HAlign::Center, ClasseCampo::Legenda);
@@ -525,68 +568,117 @@ void TfrlDANFeRLPaisagem::criarItens() {
 }
 
 void TfrlDANFeRLPaisagem::criarRodape() {
+    // Continuation of the additional data, after the items.
+    Band &cont = RLNFe.addBand(BandKind::Summary, "rlbContinuacaoInformacoesComplementares", 30);
+    cont.visible = false;
+    cont.beforePrint = [this](Band &b, BandContext &c) {
+        rlbContinuacaoInformacoesComplementaresBeforePrint(b, c);
+    };
+    rotulo(cont, "rllContinuacao", "CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES", 2, 1, 400, 9, 6,
+           true, HAlign::Left, ClasseCampo::TituloBloco);
+    rlmContinuacao = &cont.add<Memo>("rlmContinuacao");
+    rlmContinuacao->setBounds(3, 13, kMoldura - 6, 10);
+    rlmContinuacao->font.size = 7;
+    rlmContinuacao->autoGrow = false;
+    rlmContinuacao->tag = tagDe(ClasseCampo::DadosAdicionais);
+    molduraContinuacao = {&adicionarLinhaHorizontal(cont, "rlsContinuacaoTopo", 0, 11, kMoldura),
+                          &adicionarLinhaHorizontal(cont, "rlsContinuacaoBase", 0, 27, kMoldura),
+                          &adicionarLinhaVertical(cont, "rlsContinuacaoEsquerda", 0, 11, 16),
+                          &adicionarLinhaVertical(cont, "rlsContinuacaoDireita", kMoldura, 11, 16)};
+    rlbContinuacaoInformacoesComplementares = &cont;
+
     Band &issqn = RLNFe.addBand(BandKind::PageFooter, "rlbISSQN", 0);
     gradeISSQN = montarBloco(issqn, kBlocoISSQN, 0, 30);
     rlbISSQN = &issqn;
 
-    Band &dados = RLNFe.addBand(BandKind::PageFooter, "rlbDadosAdicionais", 104);
+    // Additional data: the frame ends 2 units below the text box.
+    const double topo = kTopoMolduraDadosAdicionais;
+    const double alturaMoldura = kTopoCaixaDadosAdicionais + kAlturaCaixaDadosAdicionais + 2 - topo;
+    Band &dados =
+        RLNFe.addBand(BandKind::PageFooter, "rlbDadosAdicionais", topo + alturaMoldura + 1);
     rlbDadosAdicionais = &dados;
-    adicionarMoldura(dados, "rlsMolduraDadosAdicionais", 0, 2, kMoldura, 100);
-    adicionarLinhaVertical(dados, "rlsTituloDadosAdicionais", kColunaTitulo, 2, 100);
-    tituloRotacionado(dados, "rllTituloDadosAdicionais", "DADOS\r\nADICIONAIS", 100).top = 3;
-    rotulo(dados, "rllLegendaInfComplementares", "INFORMAÇÕES COMPLEMENTARES", 34, 3, 300, 8, 5,
-           false, HAlign::Left, ClasseCampo::Legenda);
+    rlsMolduraDadosAdicionais =
+        &adicionarMoldura(dados, "rlsMolduraDadosAdicionais", 0, topo, kMoldura, alturaMoldura);
+    divisoresDadosAdicionais = {&adicionarLinhaVertical(dados, "rlsTituloDadosAdicionais",
+                                                        kColunaTitulo, topo, alturaMoldura),
+                                &adicionarLinhaVertical(dados, "rlsDivisorReservado",
+                                                        kXReservadoFisco, topo, alturaMoldura)};
+    titulosDadosAdicionais =
+        adicionarTituloRotacionado(dados, "rllTituloDadosAdicionais", "DADOS\r\nADICIONAIS",
+                                   kColunaTitulo, topo + 1, alturaMoldura - 3);
+    rotulo(dados, "rllLegendaInfComplementares", "INFORMAÇÕES COMPLEMENTARES", kColunaTitulo + 2,
+           topo + 1, 300, 8, 5, false, HAlign::Left, ClasseCampo::Legenda);
     rlmDadosAdicionais = &dados.add<Memo>("rlmDadosAdicionais");
-    rlmDadosAdicionais->setBounds(34, 11, 683, 92);
+    rlmDadosAdicionais->setBounds(kColunaTitulo + 2, kTopoCaixaDadosAdicionais,
+                                  kLarguraCaixaDadosAdicionais, kAlturaCaixaDadosAdicionais);
     rlmDadosAdicionais->font.size = 7;
     rlmDadosAdicionais->autoGrow = false;
     rlmDadosAdicionais->tag = tagDe(ClasseCampo::DadosAdicionais);
-    adicionarLinhaVertical(dados, "rlsDivisorReservado", 724, 2, 100);
-    rotulo(dados, "rllLegendaReservado", "RESERVADO AO FISCO", 726, 3, 200, 8, 5, false,
-           HAlign::Left, ClasseCampo::Legenda);
+    rotulo(dados, "rllLegendaReservado", "RESERVADO AO FISCO", kXReservadoFisco + 2, topo + 1, 200,
+           8, 5, false, HAlign::Left, ClasseCampo::Legenda);
     rlmReservadoFisco = &dados.add<Memo>("rlmReservadoFisco");
-    rlmReservadoFisco->setBounds(726, 11, 268, 90);
+    rlmReservadoFisco->setBounds(kXReservadoFisco + 2, kTopoCaixaDadosAdicionais,
+                                 kMoldura - kXReservadoFisco - 4, kAlturaCaixaDadosAdicionais);
     rlmReservadoFisco->font.size = 7;
     rlmReservadoFisco->autoGrow = false;
     rlmReservadoFisco->tag = tagDe(ClasseCampo::DadosAdicionais);
+    rllHomologacao = &rotulo(dados, "rllHomologacao", "", kColunaTitulo, topo + 40,
+                             kMoldura - kColunaTitulo, 24, 14, true, HAlign::Center);
+    rllHomologacao->font.color = QColor(0x80, 0x80, 0x80);
+    rllHomologacao->valign = VAlign::Center;
+    rllHomologacao->visible = false;
 }
 
 void TfrlDANFeRLPaisagem::criarCanhoto() {
     // Both strips are page elements beside the bands; their height is set
-    // when the page is known.
+    // when the page is known. By design they stand at the left of the page
+    // and the bands right of them.
     const auto guardar = [](std::vector<report::Element *> &lista, report::Element &e) {
         lista.push_back(&e);
     };
     Shape &moldura = RLNFe.addWatermark<Shape>("pnlCanhoto");
+    moldura.setBounds(0, 0, kLarguraCanhoto, 0);
     guardar(pnlCanhoto, moldura);
-    const auto texto = [&](std::string nome, std::string conteudo, double tamanho, bool negrito) {
+    const auto texto = [&](std::string nome, std::string conteudo, double tamanho, bool negrito,
+                           ClasseCampo classe, HAlign alinhamento = HAlign::Center,
+                           VAlign vertical = VAlign::Center) {
         Label &l = RLNFe.addWatermark<Label>(std::move(nome));
         l.text = std::move(conteudo);
         l.font.size = tamanho;
         l.font.bold = negrito;
         l.rotation = 90;
-        l.align = HAlign::Center;
-        l.valign = VAlign::Center;
-        l.tag = tagDe(ClasseCampo::Canhoto);
+        l.align = alinhamento;
+        l.valign = vertical;
+        l.tag = tagDe(classe);
         guardar(pnlCanhoto, l);
         return &l;
     };
     texto("rllRecebemoDe",
           "RECEBEMOS DE %s OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL "
           "ELETRÔNICA INDICADA AO LADO",
-          5, false);
-    texto("rllDataRecebimento", "DATA DE RECEBIMENTO", 5, false);
-    texto("rllIdentificacao", "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", 5, false);
-    texto("rllNFe", "NF-e", 10, true);
-    texto("rllNumNF0", "", 8, true);
-    texto("rllSerie", "", 8, true);
-    Shape &linha = RLNFe.addWatermark<Shape>("rlsLinhaCanhoto");
-    linha.shape = report::ShapeKind::VerticalLine;
-    guardar(pnlCanhoto, linha);
+          5, false, ClasseCampo::Canhoto);
+    rllResumoCanhoto = texto("rllResumo", "", 5, false, ClasseCampo::Canhoto);
+    texto("rllDataRecebimento", "DATA DE RECEBIMENTO", 5, false, ClasseCampo::Legenda, HAlign::Left,
+          VAlign::Top);
+    texto("rllIdentificacao", "IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR", 5, false,
+          ClasseCampo::Legenda, HAlign::Left, VAlign::Top);
+    texto("rllNFe", "NF-e", 10, true, ClasseCampo::Outro);
+    texto("rllNumNF0", "", 8, true, ClasseCampo::Outro);
+    texto("rllSerie", "", 8, true, ClasseCampo::Outro);
+    for (const char *nome : {"rlsLinhaCanhoto", "rlsDivisorCanhoto", "rlsPeCanhoto"}) {
+        Shape &linha = RLNFe.addWatermark<Shape>(nome);
+        linha.shape = std::string_view(nome) == "rlsLinhaCanhoto"
+                          ? report::ShapeKind::VerticalLine
+                          : report::ShapeKind::HorizontalLine;
+        guardar(pnlCanhoto, linha);
+    }
     Shape &divisao = RLNFe.addWatermark<Shape>("pnlDivisao");
     divisao.shape = report::ShapeKind::VerticalLine;
     divisao.dotted = true;
+    divisao.setBounds(kLarguraCanhoto, 0, kLarguraDivisao, 0);
     guardar(pnlDivisao, divisao);
+    deslocarBandas(kLarguraCanhoto + kLarguraDivisao);
+    deslocamento = kLarguraCanhoto + kLarguraDivisao;
 }
 
 std::vector<Band *> TfrlDANFeRLPaisagem::todasBandas() const {
@@ -612,32 +704,13 @@ void TfrlDANFeRLPaisagem::RLNFeBeforePrint() {
     const TNFe &nfe = *fpNFe;
     TOrvoNFeDANFeRL &d = *fpDANFe;
     TDFeReportFortes::AjustarMargem(RLNFe, d);
+    // The blocks are bound at the band's own origin; the strips' place moves
+    // them at the end.
+    deslocarBandas(-deslocamento);
+    deslocamento = 0;
     fpQuantItens = nfe.Det.Count();
     RLNFe.title = onlyDigits(nfe.infNFe.ID);
-
-    // Status marks: the cancelled band only through Cancelada.
-    rllXmotivo->visible = false;
-    rlbCanceladaDenegada->visible = false;
-    const int cStat = nfe.procNFe.cStat;
-    if (d.Cancelada) {
-        rlbCanceladaDenegada->visible = true;
-        rllCanceladaDenegada->text = "NF-e CANCELADA";
-    }
-    const auto status = [this](const std::string &texto) {
-        rllXmotivo->text = texto;
-        rllXmotivo->visible = true;
-        for (Label *l : rllConsulta)
-            l->visible = false;
-    };
-    if (cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155) {
-        status("NF-e CANCELADA");
-    } else if (cStat == 110 || cStat == 205 || cStat == 301 || cStat == 302) {
-        status("NF-e DENEGADA");
-        rlbCanceladaDenegada->visible = true;
-        rllCanceladaDenegada->text = "NF-e DENEGADA";
-    } else if (nfe.Ide.tpAmb == TpcnTipoAmbiente::taHomologacao) {
-        status("NF-e SEM VALOR FISCAL");
-    }
+    DefinirStatus();
 
     alturaLinhaItem = d.Fonte.Nome == TNomeFonte::nfCourierNew ? 10 : 11;
     if (d.EspacoEntreProdutos > alturaLinhaItem + 2)
@@ -652,13 +725,17 @@ void TfrlDANFeRLPaisagem::RLNFeBeforePrint() {
     rlsBaseItem->top = alturaLinhaItem;
     fundoVisivel = false;
     rlsFundoItem->fill = fpCorDestaqueProdutos;
+    DefinirColunasItens();
 
+    // Fonts, row geometry, then the blocks.
+    AplicarFontes();
     const double L = d.AltLinhaComun;
     gradeEmitente.redimensionar(L);
     rlbEmitente->height = gradeEmitente.base();
+    // Pick-up and delivery keep their designed rows.
+    rlbQuandoRetirada->height = gradeRetirada.base() + 1;
+    rlbQuandoEntrega->height = gradeEntrega.base() + 1;
     for (auto [grade, banda] : {std::pair{&gradeDestinatario, rlbDestinatario},
-                                {&gradeRetirada, rlbQuandoRetirada},
-                                {&gradeEntrega, rlbQuandoEntrega},
                                 {&gradeFatura, RLBFaturaReal},
                                 {&gradeImposto, rlbImposto},
                                 {&gradeTransporte, rlbTransp},
@@ -666,17 +743,214 @@ void TfrlDANFeRLPaisagem::RLNFeBeforePrint() {
         grade->redimensionar(L);
         banda->height = grade->base() + 1;
     }
-
+    rlmDadosAdicionais->text = d.ManterInformacoesDadosAdicionais(nfe);
+    rlmReservadoFisco->text = d.ManterInfAdFisco(nfe);
+    DadosIdentificacao();
     DadosEmitente();
     DadosDestinatario();
+    // The pick-up and delivery values in the font of the recipient's name.
+    for (GradeBloco *local : {&gradeRetirada, &gradeEntrega})
+        for (CampoGrade &campo : local->campos)
+            if (campo.valor)
+                campo.valor->font = gradeDestinatario.valor("rllDestNome").font;
     DadosImpostos();
     DadosTransporte();
     DadosFatura();
     DadosSlots();
-    DefinirColunasItens();
-    rlmDadosAdicionais->text = d.ManterInformacoesDadosAdicionais(nfe);
-    rlmReservadoFisco->text = d.ManterInfAdFisco(nfe);
+    DividirDadosAdicionaisNaCaixa();
     PosicionarCanhoto();
+    if (rlbContinuacaoInformacoesComplementares->visible)
+        AjustarMolduraContinuacao();
+    if (d.ExpandirDadosAdicionaisAuto)
+        ExpandirDadosAdicionais();
+    ConterTextosRotacionados();
+}
+
+void TfrlDANFeRLPaisagem::DefinirStatus() {
+    const TNFe &nfe = *fpNFe;
+    // The status text takes the place of the consultation texts; the
+    // cancelled band is shown only through Cancelada.
+    rllXmotivo->visible = false;
+    rlbCanceladaDenegada->visible = false;
+    rllHomologacao->visible = nfe.Ide.tpAmb == TpcnTipoAmbiente::taHomologacao;
+    rllHomologacao->text = "AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL";
+    gradeEmitente.mostrar("rllDadosVariaveis3", true);
+    const auto status = [this](const std::string &texto) {
+        rllXmotivo->text = texto;
+        rllXmotivo->visible = true;
+    };
+    const auto ocultarProtocolo = [this] { gradeEmitente.mostrar("rllDadosVariaveis3", false); };
+    if (fpDANFe->Cancelada) {
+        rlbCanceladaDenegada->visible = true;
+        rllCanceladaDenegada->text = "NF-e CANCELADA";
+        status("NF-e CANCELADA");
+        return;
+    }
+    const int cStat = nfe.procNFe.cStat;
+    if (cStat <= 0) {
+        if (nfe.Ide.tpEmis == TpcnTipoEmissao::teNormal ||
+            nfe.Ide.tpEmis == TpcnTipoEmissao::teSCAN) {
+            status("NF-E NÃO ENVIADA PARA SEFAZ");
+            ocultarProtocolo();
+        }
+        return;
+    }
+    switch (cStat) {
+    case 100:
+        break;
+    case 101:
+    case 135:
+    case 151:
+    case 155:
+        status("NF-e CANCELADA");
+        break;
+    case 110:
+    case 205:
+    case 301:
+    case 302:
+        status("NF-e DENEGADA");
+        rlbCanceladaDenegada->visible = true;
+        rllCanceladaDenegada->text = "NF-e DENEGADA";
+        break;
+    default:
+        status(nfe.procNFe.xMotivo);
+        ocultarProtocolo();
+        break;
+    }
+}
+
+void TfrlDANFeRLPaisagem::DadosIdentificacao() {
+    const TNFe &nfe = *fpNFe;
+    TOrvoNFeDANFeRL &d = *fpDANFe;
+    const std::string chave = onlyDigits(nfe.infNFe.ID);
+    rlbCodigoBarras->text = chave;
+    // The key in blocks of four, smaller while it does not fit its box.
+    rllChave->text = ChaveAcessoEmBlocos(chave);
+    while (rllChave->font.size > 1 &&
+           rllChave->left + report::textWidth(rllChave->font, rllChave->text) + 10 >
+               rlsMolduraChave->right())
+        rllChave->font.size -= 1;
+    rllConsulta[1]->text = "www.nfe.fazenda.gov.br/portal ou no site da Sefaz autorizadora";
+    rllEntradaSaida->text = TipoNFeParaCodigo(nfe.Ide.tpNF);
+    rllNumNF1->text = d.FormatarNumeroDocumento ? "Nº " + formatPicture(nfe.Ide.nNF, "000,000,000")
+                                                : "Nº " + std::to_string(nfe.Ide.nNF);
+    rllSerie1->text = "SÉRIE " + std::to_string(nfe.Ide.serie);
+    gradeEmitente.valor("rllNatOperacao").text = nfe.Ide.natOp;
+
+    // Protocol field and contingency marks by the emission type.
+    Label &protocolo = gradeEmitente.valor("rllDadosVariaveis3");
+    Label &legenda = gradeEmitente.legenda("rllDadosVariaveis3");
+    legenda.text = "PROTOCOLO DE AUTORIZAÇÃO DE USO";
+    protocolo.text.clear();
+    const TpcnTipoEmissao tpEmis = nfe.Ide.tpEmis;
+    rlbCodigoBarrasFS->visible =
+        tpEmis == TpcnTipoEmissao::teContingencia || tpEmis == TpcnTipoEmissao::teFSDA;
+    rlbAvisoContingencia->visible = tpEmis != TpcnTipoEmissao::teNormal;
+    rllContingencia->text = "DANFE em Contingência - Impresso em decorrência de problemas técnicos";
+    bool consulta = false;
+    const auto protocoloDaNota = [&] {
+        std::string texto = nfe.procNFe.nProt;
+        if (nfe.procNFe.dhRecbto != 0)
+            texto += " " + dateTimeToBr(nfe.procNFe.dhRecbto);
+        return texto;
+    };
+    switch (tpEmis) {
+    case TpcnTipoEmissao::teContingencia:
+    case TpcnTipoEmissao::teFSDA: {
+        legenda.text = "DADOS DA NF-E";
+        const std::string chaveContingencia = TOrvoNFe::GerarChaveContingencia(nfe);
+        rlbCodigoBarrasFS->text = chaveContingencia;
+        protocolo.text = ChaveAcessoEmBlocos(chaveContingencia);
+        break;
+    }
+    case TpcnTipoEmissao::teDPEC:
+        consulta = true;
+        rlbAvisoContingencia->visible = nfe.procNFe.nProt.empty();
+        if (rlbAvisoContingencia->visible) {
+            rllContingencia->text = "DANFE impresso em contingência - DPEC regularmente recebida "
+                                    "pela Receita Federal do Brasil";
+            legenda.text = "NÚMERO DE REGISTRO DO EPEC";
+            if (!d.Protocolo.empty())
+                protocolo.text = d.Protocolo;
+        } else {
+            protocolo.text = protocoloDaNota();
+        }
+        break;
+    case TpcnTipoEmissao::teNormal:
+    case TpcnTipoEmissao::teSCAN:
+    case TpcnTipoEmissao::teSVCAN:
+    case TpcnTipoEmissao::teSVCRS:
+    case TpcnTipoEmissao::teSVCSP:
+        consulta = nfe.procNFe.cStat > 0;
+        protocolo.text = d.Protocolo.empty() ? protocoloDaNota() : d.Protocolo;
+        break;
+    case TpcnTipoEmissao::teOffLine:
+        break;
+    }
+    // The status text stands where the consultation texts would; with the
+    // contingency barcode there, it goes behind the header barcode.
+    for (Label *l : rllConsulta)
+        l->visible = consulta && !rllXmotivo->visible;
+    if (rlbCodigoBarrasFS->visible) {
+        rllXmotivo->top = rlbCodigoBarras->top;
+        rllXmotivo->height = rlbCodigoBarras->height;
+        rllXmotivo->valign = VAlign::Center;
+    }
+    // Entry into contingency: left empty without its date-time or reason.
+    rllDadosContingencia->text.clear();
+    if (nfe.Ide.dhCont > 0 && !nfe.Ide.xJust.empty())
+        rllDadosContingencia->text =
+            "Data / Hora da entrada em contingência: " + dateTimeToBr(nfe.Ide.dhCont) +
+            " Motivo contingência: " + nfe.Ide.xJust;
+}
+
+void TfrlDANFeRLPaisagem::AplicarFontes() {
+    const TFonte &fonte = fpDANFe->Fonte;
+    const std::string familia = FamiliaDaFonte(fonte.Nome);
+    const bool courier = fonte.Nome == TNomeFonte::nfCourierNew;
+    const int tamanhoValor = fonte.TamanhoFonteDemaisCampos + 1;
+    const auto aplicar = [&](report::Element &e, bool duplicatas) {
+        report::FontStyle *f = fonteDe(e);
+        if (f == nullptr)
+            return;
+        const ClasseCampo classe = classeDe(e);
+        const bool endereco = &e == rlmEndereco;
+        if (classe == ClasseCampo::RazaoSocial)
+            f->size = fonte.TamanhoFonteRazaoSocial;
+        if (classe == ClasseCampo::Valor || (duplicatas && f->size > tamanhoValor)) {
+            f->size = tamanhoValor;
+            f->bold = fonte.Negrito;
+        }
+        if (classe == ClasseCampo::DadosAdicionais)
+            f->size = fonte.TamanhoFonteInformacoesComplementares;
+        // The additional-data texts keep their family unless Courier New.
+        if (courier || classe != ClasseCampo::DadosAdicionais)
+            f->family = familia;
+        if (endereco) {
+            f->size = (fonte.TamanhoFonteEndereco > 0 ? fonte.TamanhoFonteEndereco : 7) - 1;
+        } else if (courier && (classe == ClasseCampo::Outro || classe == ClasseCampo::Nenhuma)) {
+            f->size -= 1;
+        }
+        // Left-justified value fields give up the PDF's difference in width.
+        if (classe == ClasseCampo::Valor)
+            if (auto *l = dynamic_cast<Label *>(&e); l && l->align == HAlign::Left && !l->autoSize)
+                l->width = std::max(0.0, l->width - fpAuxDiferencaPDF);
+    };
+    for (BandKind tipo : {BandKind::PageHeader, BandKind::Title, BandKind::ColumnHeader,
+                          BandKind::Summary, BandKind::PageFooter})
+        for (Band *b : RLNFe.bands(tipo))
+            for (const auto &e : b->elements())
+                aplicar(*e, b == rlbFatura);
+    // The strips are panels on the page; the item texts keep their Arial,
+    // except the item's additional information.
+    for (const auto &e : RLNFe.watermarks())
+        aplicar(*e, false);
+    aplicar(*rlmInfAdProduto, false);
+    rllChave->font.bold = true;
+    if (courier) {
+        rllNumNF1->font.size -= 2;
+        rllNumNF1->top += 1;
+    }
 }
 
 void TfrlDANFeRLPaisagem::DadosEmitente() {
@@ -708,23 +982,9 @@ void TfrlDANFeRLPaisagem::DadosEmitente() {
         TDFeReportFortes::AjustarLogo(*rliLogo, d.ExpandeLogoMarcaConfig);
     }
 
-    const std::string chave = onlyDigits(nfe.infNFe.ID);
-    rlbCodigoBarras->text = chave;
-    rllChave->text = ChaveAcessoEmBlocos(chave);
-    rllConsulta[1]->text = "www.nfe.fazenda.gov.br/portal ou no site da Sefaz autorizadora";
-    rllEntradaSaida->text = TipoNFeParaCodigo(nfe.Ide.tpNF);
-    rllNumNF1->text = d.FormatarNumeroDocumento ? "Nº " + formatPicture(nfe.Ide.nNF, "000,000,000")
-                                                : "Nº " + std::to_string(nfe.Ide.nNF);
-    rllSerie1->text = "SÉRIE " + std::to_string(nfe.Ide.serie);
-
-    gradeEmitente.valor("rllNatOperacao").text = nfe.Ide.natOp;
     gradeEmitente.valor("rllInscricaoEstadual").text = emitente.IE;
     gradeEmitente.valor("rllInscEstSubst").text = emitente.IEST;
     gradeEmitente.valor("rllCNPJ").text = MascararCNPJCPF(emitente.CNPJCPF);
-    std::string protocolo = d.Protocolo;
-    if (protocolo.empty() && !nfe.procNFe.nProt.empty())
-        protocolo = nfe.procNFe.nProt + " " + dateTimeToBr(nfe.procNFe.dhRecbto);
-    gradeEmitente.valor("rllDadosVariaveis3").text = protocolo;
 }
 
 void TfrlDANFeRLPaisagem::DadosDestinatario() {
@@ -814,15 +1074,55 @@ void TfrlDANFeRLPaisagem::DadosTransporte() {
     g.valor("rllTransCidade").text = t.Transporta.xMun;
     g.valor("rllTransUF").text = t.Transporta.UF;
     g.valor("rllTransIE").text = t.Transporta.IE;
-    if (t.Vol.Count() > 0) {
-        const TVolCollectionItem &v = t.Vol.GetItem(0);
-        g.valor("rllTransQTDE").text = std::to_string(v.qVol);
-        g.valor("rllTransEspecie").text = v.esp;
-        g.valor("rllTransMarca").text = v.marca;
-        g.valor("rllTransNumeracao").text = v.nVol;
-        g.valor("rllTransPesoBruto").text = formatPicture(v.pesoB.ToDouble(), ",0.000");
-        g.valor("rllTransPesoLiq").text = formatPicture(v.pesoL.ToDouble(), ",0.000");
+
+    static constexpr std::array<const char *, 6> kVolume{"rllTransQTDE",      "rllTransEspecie",
+                                                         "rllTransMarca",     "rllTransNumeracao",
+                                                         "rllTransPesoBruto", "rllTransPesoLiq"};
+    const auto textos = [](const TVolCollectionItem &v) {
+        const auto peso = [](Currency valor) {
+            return valor > Currency() ? formatPicture(valor.ToDouble(), ",0.000") : std::string();
+        };
+        return std::array<std::string, 6>{v.qVol > 0 ? std::to_string(v.qVol) : std::string(),
+                                          v.esp,
+                                          v.marca,
+                                          v.nVol,
+                                          peso(v.pesoB),
+                                          peso(v.pesoL)};
+    };
+    for (const char *nome : kVolume)
+        g.valor(nome).text.clear();
+    if (t.Vol.Count() == 0)
+        return;
+    const auto primeiro = textos(t.Vol.GetItem(0));
+    for (std::size_t i = 0; i < kVolume.size(); ++i)
+        g.valor(kVolume[i]).text = primeiro[i];
+    // Every further volume: one more line of the six fields, one field
+    // height lower each; the frame, the dividers of the volume row and the
+    // title grow with them.
+    const double passo = MedidasGrade::alturaValor;
+    for (int v = 1; v < t.Vol.Count(); ++v) {
+        const auto linha = textos(t.Vol.GetItem(v));
+        for (std::size_t i = 0; i < kVolume.size(); ++i) {
+            const Label &modelo = g.valor(kVolume[i]);
+            Label &extra = rlbTransp->add<Label>(std::string(kVolume[i]) + "_" + std::to_string(v));
+            extra.setBounds(modelo.left, modelo.top + passo * v, modelo.width, modelo.height);
+            extra.font = modelo.font;
+            extra.align = modelo.align;
+            extra.valign = modelo.valign;
+            extra.autoSize = modelo.autoSize;
+            extra.tag = modelo.tag;
+            extra.text = linha[i];
+            volumesExtras.push_back(&extra);
+        }
     }
+    const double extra = passo * (t.Vol.Count() - 1);
+    g.moldura->height += extra;
+    for (CampoGrade &c : g.campos)
+        if (c.linha == 2 && c.divisor)
+            c.divisor->height += extra;
+    for (Label *titulo : g.titulos)
+        titulo->height = std::max(0.0, g.moldura->height - 3);
+    rlbTransp->height = g.base() + 1;
 }
 
 void TfrlDANFeRLPaisagem::DadosFatura() {
@@ -975,17 +1275,35 @@ void TfrlDANFeRLPaisagem::DefinirColunasItens() {
     cst.font.size = simples ? 4 : 5;
 }
 
+std::string TfrlDANFeRLPaisagem::ResumoCanhoto() const {
+    if (!fpDANFe->TextoResumoCanhoto.empty())
+        return fpDANFe->TextoResumoCanhoto;
+    return "EMISSÃO: " + dateToBr(fpNFe->Ide.dEmi) + "  -  " +
+           "DEST. / REM.: " + fpNFe->Dest.xNome + "  -  " + "VALOR TOTAL: R$ " +
+           dinheiro(fpNFe->Total.ICMSTot.vNF);
+}
+
 void TfrlDANFeRLPaisagem::PosicionarCanhoto() {
     const TOrvoNFeDANFeRL &d = *fpDANFe;
     const report::PageSetup &p = RLNFe.page;
     const double altura = report::mmToUnits(p.heightMm() - p.marginTopMm - p.marginBottomMm);
-    const bool direita = d.PosCanhoto == TPosRecibo::prRodape;
+    report::Element &moldura = *pnlCanhoto.front();
+    report::Element &divisao = *pnlDivisao.front();
     // prCabecalho: the stub at the far left and the cutting strip right of
     // it, the bands beside them; prRodape: the cutting strip after the bands
-    // and the stub right of it.
-    const double xCanhoto = direita ? kLarguraBanda + kLarguraDivisao : 0;
-    const double xDivisao = direita ? kLarguraBanda : kLarguraCanhoto;
-    const double novoDeslocamento = direita ? 0 : kLarguraCanhoto + kLarguraDivisao;
+    // and the stub right of it; prEsquerda: where the form has them.
+    double xCanhoto = moldura.left;
+    double xDivisao = divisao.left;
+    double novoDeslocamento = xDivisao < kLarguraBanda ? xDivisao + kLarguraDivisao : 0;
+    if (d.PosCanhoto == TPosRecibo::prCabecalho) {
+        xCanhoto = 0;
+        xDivisao = kLarguraCanhoto;
+        novoDeslocamento = kLarguraCanhoto + kLarguraDivisao;
+    } else if (d.PosCanhoto == TPosRecibo::prRodape) {
+        xDivisao = kLarguraBanda;
+        xCanhoto = kLarguraBanda + kLarguraDivisao;
+        novoDeslocamento = 0;
+    }
     if (!expandido && novoDeslocamento != deslocamento) {
         deslocarBandas(novoDeslocamento - deslocamento);
         deslocamento = novoDeslocamento;
@@ -996,40 +1314,135 @@ void TfrlDANFeRLPaisagem::PosicionarCanhoto() {
         sentenca = fRecebemoDe = RLNFe.find<Label>("rllRecebemoDe")->text;
     if (const auto pos = sentenca.find("%s"); pos != std::string::npos)
         sentenca.replace(pos, 2, fpNFe->Emit.xNome);
+    // The inner column (receipt date, signature) starts 25 units in with the
+    // summary, 15 without; its captions 3 units further.
     const double recuo = d.ExibeResumoCanhoto ? 25 : 15;
+    const double x = xCanhoto;
+    const double pe = altura - kAlturaPeCanhoto;
+    const double divisor = pe - kAlturaDataRecebimento;
     const std::string numero = d.FormatarNumeroDocumento
                                    ? "Nº " + formatPicture(fpNFe->Ide.nNF, "000,000,000")
                                    : "Nº " + std::to_string(fpNFe->Ide.nNF);
-    const double meio = altura - 110;
     for (report::Element *e : pnlCanhoto) {
         e->visible = true;
-        if (e->name() == "pnlCanhoto") {
-            e->setBounds(xCanhoto, 0, kLarguraCanhoto, altura);
-        } else if (e->name() == "rlsLinhaCanhoto") {
-            e->setBounds(xCanhoto + recuo + 12, 0, 0, meio);
-        } else if (auto *l = dynamic_cast<Label *>(e)) {
-            if (l->name() == "rllRecebemoDe") {
-                l->text = sentenca;
-                l->setBounds(xCanhoto + 2, 0, 12, meio);
-            } else if (l->name() == "rllDataRecebimento") {
-                l->setBounds(xCanhoto + recuo + 3, meio - 120, 10, 120);
-            } else if (l->name() == "rllIdentificacao") {
-                l->setBounds(xCanhoto + recuo + 3, 0, 10, meio - 130);
-            } else if (l->name() == "rllNFe") {
-                l->setBounds(xCanhoto + 4, meio, 16, 110);
-            } else if (l->name() == "rllNumNF0") {
-                l->text = numero;
-                l->setBounds(xCanhoto + 20, meio, 14, 110);
-            } else if (l->name() == "rllSerie") {
-                l->text = "SÉRIE " + std::to_string(fpNFe->Ide.serie);
-                l->setBounds(xCanhoto + 36, meio, 14, 110);
-            }
-        }
+        const std::string &nome = e->name();
+        if (nome == "pnlCanhoto")
+            e->setBounds(x, 0, kLarguraCanhoto, altura);
+        else if (nome == "rlsLinhaCanhoto")
+            e->setBounds(x + recuo, 0, 0, pe);
+        else if (nome == "rlsDivisorCanhoto")
+            e->setBounds(x + recuo, divisor, kLarguraCanhoto - recuo, 0);
+        else if (nome == "rlsPeCanhoto")
+            e->setBounds(x, pe, kLarguraCanhoto, 0);
+        else if (nome == "rllRecebemoDe")
+            e->setBounds(x + 2, 0, 11, pe);
+        else if (nome == "rllResumo")
+            e->setBounds(x + 13, 0, recuo - 14, pe);
+        else if (nome == "rllDataRecebimento")
+            e->setBounds(x + recuo + 3, divisor, 10, kAlturaDataRecebimento);
+        else if (nome == "rllIdentificacao")
+            e->setBounds(x + recuo + 3, 0, 10, divisor);
+        else if (nome == "rllNFe")
+            e->setBounds(x + 4, pe, 16, kAlturaPeCanhoto);
+        else if (nome == "rllNumNF0")
+            e->setBounds(x + 20, pe, 14, kAlturaPeCanhoto);
+        else if (nome == "rllSerie")
+            e->setBounds(x + 36, pe, 14, kAlturaPeCanhoto);
     }
+    RLNFe.find<Label>("rllRecebemoDe")->text = sentenca;
+    RLNFe.find<Label>("rllNumNF0")->text = numero;
+    RLNFe.find<Label>("rllSerie")->text = "SÉRIE " + std::to_string(fpNFe->Ide.serie);
+    rllResumoCanhoto->text = ResumoCanhoto();
+    rllResumoCanhoto->visible = d.ExibeResumoCanhoto;
     for (report::Element *e : pnlDivisao) {
         e->visible = true;
         e->setBounds(xDivisao, 0, kLarguraDivisao, altura);
     }
+}
+
+// --- Additional data -------------------------------------------------------------------
+
+void TfrlDANFeRLPaisagem::DividirDadosAdicionaisNaCaixa() {
+    Memo &caixa = *rlmDadosAdicionais;
+    const std::string texto = caixa.text;
+    rlbContinuacaoInformacoesComplementares->visible = false;
+    rlmContinuacao->text.clear();
+    const report::TextMeasure medida(caixa.font);
+    const auto cabe = [&](const std::string &parte) {
+        return static_cast<double>(medida.wrap(parte, caixa.width).size()) * medida.lineHeight() <=
+               caixa.height + 0.01;
+    };
+    if (fpDANFe->ExpandirDadosAdicionaisAuto || cabe(texto))
+        return;
+    auto [cabeca, resto] = DividirDadosAdicionais(texto, cabe);
+    caixa.text = std::move(cabeca);
+    rlmContinuacao->text = std::move(resto);
+    rlbContinuacaoInformacoesComplementares->visible = !rlmContinuacao->text.empty();
+}
+
+void TfrlDANFeRLPaisagem::AjustarMolduraContinuacao() {
+    // The frame follows the text: its bottom line 2 units below it.
+    Memo &memo = *rlmContinuacao;
+    memo.height = alturaTexto(memo);
+    const double base = memo.bottom() + 2;
+    const double topo = molduraContinuacao[0]->top;
+    molduraContinuacao[1]->top = base;
+    molduraContinuacao[2]->height = base - topo;
+    molduraContinuacao[3]->height = base - topo;
+    rlbContinuacaoInformacoesComplementares->height = base + 1;
+}
+
+void TfrlDANFeRLPaisagem::ExpandirDadosAdicionais() {
+    // The whole text in the box, the frame and its dividers down to 2 units
+    // below it; the title shortened and centred along the frame.
+    Memo &caixa = *rlmDadosAdicionais;
+    caixa.height = std::max(kAlturaCaixaDadosAdicionais, alturaTexto(caixa));
+    rlmReservadoFisco->height = caixa.height;
+    const double base = caixa.bottom() + 2;
+    rlsMolduraDadosAdicionais->height = base - rlsMolduraDadosAdicionais->top;
+    for (Shape *divisor : divisoresDadosAdicionais)
+        divisor->height = rlsMolduraDadosAdicionais->height;
+    const std::array<const char *, 2> titulo{"DADOS", "ADIC."};
+    for (std::size_t i = 0; i < titulosDadosAdicionais.size() && i < titulo.size(); ++i) {
+        Label &l = *titulosDadosAdicionais[i];
+        l.text = titulo[i];
+        l.height = rlsMolduraDadosAdicionais->height - 3;
+        l.align = HAlign::Center;
+    }
+    rllHomologacao->top =
+        rlsMolduraDadosAdicionais->top +
+        std::floor((rlsMolduraDadosAdicionais->height - rllHomologacao->height) / 2);
+    rlbDadosAdicionais->height = base + 1;
+}
+
+void TfrlDANFeRLPaisagem::ConterTextosRotacionados() {
+    // A rotated text runs along its frame: its font shrinks until the
+    // longest line fits the frame's length.
+    const auto conter = [](report::Element &e) {
+        auto *l = dynamic_cast<Label *>(&e);
+        if (l == nullptr || l->rotation == 0 || l->text.empty())
+            return;
+        const auto maior = [&] {
+            double largura = 0;
+            for (const std::string &linha : report::splitParagraphs(l->text))
+                largura = std::max(largura, report::textWidth(l->font, linha));
+            return largura;
+        };
+        while (l->font.size > 3 && maior() > l->height)
+            l->font.size -= 0.5;
+    };
+    for (Band *b : todasBandas())
+        for (const auto &e : b->elements())
+            conter(*e);
+    for (const auto &e : RLNFe.watermarks())
+        conter(*e);
+}
+
+void TfrlDANFeRLPaisagem::rlbContinuacaoInformacoesComplementaresBeforePrint(
+    Band &, BandContext &contexto) {
+    if (!fpDANFe->ImprimeContinuacaoDadosAdicionaisPrimeiraPagina && contexto.page == 1)
+        contexto.newPageBefore = true;
+    AjustarMolduraContinuacao();
 }
 
 // --- Page and row events ---------------------------------------------------------------
@@ -1053,8 +1466,9 @@ void TfrlDANFeRLPaisagem::ExpandirCabecalho() {
     gradeEmitente.moldura->width += w;
     for (report::Shape *l : gradeEmitente.linhas)
         l->width += w;
-    for (report::Element *e : std::initializer_list<report::Element *>{
-             rllConsulta[0], rllConsulta[1], rlbCodigoBarras, rllXmotivo, rllChave})
+    for (report::Element *e :
+         std::initializer_list<report::Element *>{rllConsulta[0], rllConsulta[1], rlbCodigoBarras,
+                                                  rlbCodigoBarrasFS, rllXmotivo, rllChave})
         e->left += w / 2;
     gradeEmitente.campo("rllDadosVariaveis3").largura += w;
     gradeEmitente.campo("rllCNPJ").largura += w;
@@ -1074,24 +1488,33 @@ void TfrlDANFeRLPaisagem::ExpandirCabecalho() {
     rlsFundoItem->width += w;
     rlsBaseItem->width += w;
     rlbItens->find("rlsBordaDireitaItem")->left += w;
-    RLBandInfAd->find("rlsBordaDireitaInfAd")->left += w;
-    rlmInfAdProduto->width += w;
+    AlargarInfAd();
+    // The continuation's frame and text take the full width too.
+    molduraContinuacao[0]->width += w;
+    molduraContinuacao[1]->width += w;
+    molduraContinuacao[3]->left += w;
+    rlmContinuacao->width += w;
+    AjustarMolduraContinuacao();
+}
+
+void TfrlDANFeRLPaisagem::AlargarInfAd() {
+    // The row as wide as it was beside the strips plus both strips, its
+    // right border on the new right edge.
+    const double largura = fTamanhoBandInf > 0 ? fTamanhoBandInf : kMoldura - 8;
+    rlmInfAdProduto->width = largura + kLarguraCanhoto + kLarguraDivisao;
+    RLBandInfAd->find("rlsBordaDireitaInfAd")->left = rlmInfAdProduto->right() + 4;
 }
 
 void TfrlDANFeRLPaisagem::rlbEmitenteBeforePrint(Band &, BandContext &contexto) {
     if (contexto.page < 2)
         return;
-    if (!expandido && fpDANFe->PosCanhoto != TPosRecibo::prRodape)
+    // Page 1 is complete: the strips stay there and the header takes their
+    // width from now on.
+    if (!expandido)
         ExpandirCabecalho();
-    else if (!expandido) {
-        expandido = true;
-        for (report::Element *e : pnlCanhoto)
-            e->visible = false;
-        for (report::Element *e : pnlDivisao)
-            e->visible = false;
-    }
     rlbISSQN->visible = false;
     rlbDadosAdicionais->visible = false;
+    rlbCabecalhoItens->visible = fpNFe->Det.Count() > 0;
     rllTituloItens->text = "CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇO";
     // From page 2 the item header keeps its height.
     rlbCabecalhoItens->height = kAlturaCabecalhoItens;
@@ -1150,6 +1573,8 @@ void TfrlDANFeRLPaisagem::rlbItensAfterPrint(Band &, BandContext &) {
 void TfrlDANFeRLPaisagem::RLMemoInfAdAfterPrint(Band &, BandContext &) {
     if (!expandido)
         fTamanhoBandInf = rlmInfAdProduto->width;
+    else
+        AlargarInfAd();
 }
 
 // --- Registration ----------------------------------------------------------------------

@@ -61,6 +61,8 @@ public:
     void rlbItensBeforePrint(report::Band &banda, report::BandContext &contexto);
     void rlbItensAfterPrint(report::Band &banda, report::BandContext &contexto);
     void RLMemoInfAdAfterPrint(report::Band &banda, report::BandContext &contexto);
+    void rlbContinuacaoInformacoesComplementaresBeforePrint(report::Band &banda,
+                                                            report::BandContext &contexto);
 
     // --- Bands ----------------------------------------------------------------
     report::Band *rlbEmitente = nullptr;
@@ -73,10 +75,12 @@ public:
     report::Band *rlbImposto = nullptr;
     report::Band *rlbTransp = nullptr;
     report::Band *rlbCanceladaDenegada = nullptr;
+    report::Band *rlbAvisoContingencia = nullptr;
     report::Band *rlbCabecalhoItens = nullptr;
     report::Group *subItens = nullptr;
     report::Band *rlbItens = nullptr;
     report::Band *RLBandInfAd = nullptr;
+    report::Band *rlbContinuacaoInformacoesComplementares = nullptr;
     report::Band *rlbISSQN = nullptr;
     report::Band *rlbDadosAdicionais = nullptr;
 
@@ -109,6 +113,9 @@ private:
     void criarRodape();
     void criarCanhoto();
 
+    void DefinirStatus();
+    void AplicarFontes();
+    void DadosIdentificacao();
     void DadosEmitente();
     void DadosDestinatario();
     void DadosImpostos();
@@ -117,7 +124,13 @@ private:
     void DadosSlots();
     void DefinirColunasItens();
     void PosicionarCanhoto();
+    void DividirDadosAdicionaisNaCaixa();
+    void AjustarMolduraContinuacao();
+    void ExpandirDadosAdicionais();
+    void ConterTextosRotacionados();
     void ExpandirCabecalho();
+    void AlargarInfAd();
+    std::string ResumoCanhoto() const;
     void deslocarBandas(double dx);
     std::vector<report::Band *> todasBandas() const;
 
@@ -129,6 +142,7 @@ private:
     report::Label *rllNumNF1 = nullptr;
     report::Label *rllSerie1 = nullptr;
     report::Barcode *rlbCodigoBarras = nullptr;
+    report::Barcode *rlbCodigoBarrasFS = nullptr;
     report::Label *rllChave = nullptr;
     report::Shape *rlsMolduraChave = nullptr;
     std::array<report::Label *, 2> rllConsulta{};
@@ -141,6 +155,7 @@ private:
     GradeBloco gradeImposto;
     GradeBloco gradeTransporte;
     GradeBloco gradeISSQN;
+    std::vector<report::Label *> volumesExtras;
 
     report::Shape *rlsMolduraDuplicatas = nullptr;
     report::Label *rllTituloDuplicatas = nullptr;
@@ -150,6 +165,9 @@ private:
     std::array<Slot, kSlots> slotsPagamentos{};
 
     report::Label *rllCanceladaDenegada = nullptr;
+    report::Label *rllContingencia = nullptr;
+    report::Label *rllDadosContingencia = nullptr;
+    report::Label *rllHomologacao = nullptr;
 
     // Item table.
     report::Shape *rlsMolduraCabecalhoItens = nullptr;
@@ -177,6 +195,12 @@ private:
 
     report::Memo *rlmDadosAdicionais = nullptr;
     report::Memo *rlmReservadoFisco = nullptr;
+    report::Shape *rlsMolduraDadosAdicionais = nullptr;
+    std::vector<report::Shape *> divisoresDadosAdicionais;
+    std::vector<report::Label *> titulosDadosAdicionais;
+    report::Memo *rlmContinuacao = nullptr;
+    std::vector<report::Shape *> molduraContinuacao;
+    report::Label *rllResumoCanhoto = nullptr;
 
     double deslocamento = 0; // where the bands start on page 1 (right of the strips)
     bool expandido = false;

@@ -5,7 +5,41 @@
 #include "security/crypto/dfe_wincrypt.h"
 #include "security/ssl_facade.h"
 
+#include "platform/util/crypto.h"
+
+#include <mutex>
+
 namespace orvo {
+
+namespace {
+
+// The issuers that PKCS#12 data carries beside the certificate `own`.
+// Decoding the container costs more than a handshake, and every exchange
+// asks again for the same data: the last answer is kept (public
+// certificates only, keyed by a digest of the data).
+std::vector<certstore::Certificate> cadeiaDoPFX(const std::string &dados, const std::string &senha,
+                                                const certstore::Certificate &own) {
+    static std::mutex mutex;
+    static std::string ultimoResumo;
+    static std::vector<certstore::Certificate> ultimaCadeia;
+    const std::string resumo = sha256(dados) + sha256(own.der());
+    std::lock_guard lock(mutex);
+    if (resumo == ultimoResumo)
+        return ultimaCadeia;
+    std::vector<certstore::Certificate> cadeia;
+    const auto contents = certstore::readPkcs12(dados, senha);
+    if (contents.status != certstore::Pkcs12Status::ok)
+        return cadeia;
+    const std::string der = own.der();
+    for (const auto &extra : contents.certificates)
+        if (!extra.empty() && extra.der() != der)
+            cadeia.push_back(extra);
+    ultimoResumo = resumo;
+    ultimaCadeia = cadeia;
+    return cadeia;
+}
+
+} // namespace
 
 HttpSettings HttpSettingsFrom(TDFeSSL &ssl, bool comPFX) {
     HttpSettings s;
@@ -16,7 +50,11 @@ HttpSettings HttpSettingsFrom(TDFeSSL &ssl, bool comPFX) {
     s.TimeOut = ssl.TimeOut;
     s.SSLType = ssl.SSLType;
     s.UseCertificateHTTP = ssl.UseCertificateHTTP;
-    if (s.UseCertificateHTTP) {
+    if (s.UseCertificateHTTP && comPFX) {
+        ssl.CarregarCertificadoSeNecessario();
+        s.PFXData = ssl.SSLCryptClass().CertPFXData();
+        s.Senha = ssl.Senha();
+    } else if (s.UseCertificateHTTP) {
         const certstore::Certificate *cert = ssl.CertContextWinApi();
         if (cert && !cert->empty()) {
             // Handles, never a PEM export of the key: a smart-card key cannot
@@ -28,21 +66,10 @@ HttpSettings HttpSettingsFrom(TDFeSSL &ssl, bool comPFX) {
             // The chain goes along with it, so that the server can reach its
             // own trusted root: from the PKCS#12 data it was read from, or
             // from the store.
-            if (!ssl.DadosPFX().empty()) {
-                const auto contents = certstore::readPkcs12(ssl.DadosPFX(), ssl.Senha());
-                if (contents.status == certstore::Pkcs12Status::ok) {
-                    const std::string own = cert->der();
-                    for (const auto &extra : contents.certificates)
-                        if (!extra.empty() && extra.der() != own)
-                            s.Certificado->chain.push_back(extra);
-                }
-            } else {
+            if (!ssl.DadosPFX().empty())
+                s.Certificado->chain = cadeiaDoPFX(ssl.DadosPFX(), ssl.Senha(), *cert);
+            else
                 s.Certificado->chain = CadeiaNaStore(*cert, ssl.StoreLocation, ssl.StoreName);
-            }
-        }
-        if (comPFX) {
-            s.PFXData = ssl.SSLCryptClass().CertPFXData();
-            s.Senha = ssl.Senha();
         }
     }
     s.TrustFolders = http::defaultTrustFolders();

@@ -22,7 +22,7 @@ struct HttpSettings {
     bool UseCertificateHTTP = true;
     // The certificate with its key, when UseCertificateHTTP (loaded first).
     std::optional<http::ClientCertificate> Certificado;
-    // The same as PKCS#12 data and its password (the socket-library flavour).
+    // Or, for the socket-library flavour, as PKCS#12 data and its password.
     std::string PFXData;
     std::string Senha;
     // Trust beside the system store: the certs folders and the optional CA file.
@@ -30,8 +30,9 @@ struct HttpSettings {
     std::string ArquivoCA;
 };
 
-// Reads the settings from the facade. With `comPFX` the certificate is also
-// taken as PKCS#12 data. Loads the certificate when UseCertificateHTTP.
+// Reads the settings from the facade. The certificate goes as handles with
+// its chain, or with `comPFX` as PKCS#12 data instead. Loads the certificate
+// when UseCertificateHTTP.
 HttpSettings HttpSettingsFrom(TDFeSSL &ssl, bool comPFX = false);
 
 } // namespace orvo

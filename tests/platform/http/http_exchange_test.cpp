@@ -240,6 +240,20 @@ TEST_F(HttpExchangeLoopback, ClientCertificatePemOrPkcs12IsPresentedAndRequired)
     const auto wrongPassword = ex.perform(r);
     EXPECT_EQ(wrongPassword.errorCode, 12186) << wrongPassword.errorDetail;
 
+    // The same engine presents whichever container it is given next.
+    const auto &person = testing::testPersonCertificate();
+    r.clientCertificate.pkcs12 = person.pfxBytes();
+    r.clientCertificate.pkcs12Password = person.password;
+    const auto other = ex.perform(r);
+    ASSERT_TRUE(other.ok()) << other.errorDetail;
+    EXPECT_NE(other.body.find("commonName=FULANO DE TAL:52998224725\n"), std::string::npos)
+        << other.body;
+    r.clientCertificate.pkcs12 = taxpayer.pfxBytes();
+    r.clientCertificate.pkcs12Password = taxpayer.password;
+    const auto back = ex.perform(r);
+    ASSERT_TRUE(back.ok()) << back.errorDetail;
+    EXPECT_NE(back.body.find("commonName=EMPRESA TESTE LTDA:11222333000181\n"), std::string::npos);
+
     r.clientCertificate = {};
     const auto none = ex.perform(r);
     EXPECT_FALSE(none.ok());
@@ -262,6 +276,62 @@ TEST_F(HttpExchangeLoopback, ServerIsVerifiedAgainstTheConfiguredTrust) {
                                std::filesystem::copy_options::overwrite_existing);
     r.trustFolders = {ORVO_SOURCE_DIR "/certs", folder};
     EXPECT_TRUE(ex.perform(r).ok());
+}
+
+// A self-signed CA that signed nothing the loopback server presents.
+std::string foreignCaPem() {
+    const auto dir = testing::testCertificatesDir() / "foreign-ca";
+    const auto crt = dir / "ca.crt";
+    if (!std::filesystem::exists(crt)) {
+        std::filesystem::create_directories(dir);
+        const auto result = testing::runCommand(
+            {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+             (dir / "ca.key").string(), "-out", crt.string(), "-days", "2", "-subj",
+             "/CN=AC ESTRANHA QUE NAO EMITIU O SERVIDOR DE TESTE"});
+        EXPECT_EQ(result.exitCode, 0);
+    }
+    return readTestFile(crt);
+}
+
+TEST_F(HttpExchangeLoopback, AChangedCaSettingIsHonouredByTheSameEngine) {
+    const std::string foreign = (testing::testCertificatesDir() / "foreign-ca" / "ca.crt").string();
+    foreignCaPem();
+    HttpExchange ex;
+    auto r = request("/echo");
+    // Another CA file: the server is no longer trusted; back again: it is.
+    const std::pair<std::string, int> settings[] = {
+        {testRootCa().certPem.string(), 0},
+        {foreign, 12045},
+        {testRootCa().certPem.string(), 0},
+        {"", 12045},
+    };
+    for (const auto &[caFile, expected] : settings) {
+        r.caFile = caFile;
+        const auto resp = ex.perform(r);
+        EXPECT_EQ(resp.errorCode, expected) << caFile << ": " << resp.errorDetail;
+        EXPECT_EQ(resp.status, expected == 0 ? 200 : 0) << caFile;
+    }
+}
+
+TEST_F(HttpExchangeLoopback, ACaFileRewrittenInPlaceIsReadAgain) {
+    const std::string foreign = foreignCaPem();
+    const std::string trusted = readTestFile(testRootCa().certPem);
+    const auto path = testing::testCertificatesDir() / "rewritten-ca" / "ca.pem";
+    std::filesystem::create_directories(path.parent_path());
+    auto write = [&path](const std::string &pem) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << pem;
+    };
+    HttpExchange ex;
+    auto r = request("/echo");
+    r.caFile = path.string();
+    write(trusted);
+    EXPECT_TRUE(ex.perform(r).ok());
+    write(foreign);
+    const auto refused = ex.perform(r);
+    EXPECT_EQ(refused.errorCode, 12045) << refused.errorDetail;
+    write(trusted);
+    const auto again = ex.perform(r);
+    EXPECT_TRUE(again.ok()) << again.errorDetail;
 }
 
 TEST_F(HttpExchangeLoopback, HostNameIsVerified) {

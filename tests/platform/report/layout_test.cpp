@@ -288,6 +288,36 @@ TEST(ReportLayout, BandThatDoesNotFitMovesWhole) {
         EXPECT_EQ(texts(page), (std::vector<std::string>{"topo", "base"}));
 }
 
+TEST(ReportLayout, BandMovedToANewPageTakesTheGeometryItsHeadersSetThere) {
+    // A header hook that widens the layout from page 2 on: the row that did
+    // not fit on page 1 is laid out again on page 2, like every row after it.
+    Report report;
+    useA4(report);
+    Band &header = named(report.addBand(BandKind::PageHeader, "PH", 100));
+    report.body().next = records(12);
+    Band &row = numbered(report.body().addDetail("D", 100));
+    Label &label = *row.find<Label>("D");
+    label.setBounds(50, 0, 200, 100);
+    header.beforePrint = [&](Band &, BandContext &context) {
+        if (context.page >= 2)
+            label.setBounds(0, 0, 400, 100);
+    };
+
+    const DisplayList list = report.prepare();
+    ASSERT_EQ(list.pages.size(), 2u);
+    const double left = mmToUnits(kMargin);
+    for (std::size_t p = 0; p < list.pages.size(); ++p)
+        for (const Item &item : list.pages[p].items) {
+            if (item.text.rfind("D", 0) != 0)
+                continue;
+            SCOPED_TRACE(item.text);
+            EXPECT_DOUBLE_EQ(item.rect.left(), p == 0 ? left + 50 : left);
+            EXPECT_DOUBLE_EQ(item.rect.width(), p == 0 ? 200 : 400);
+        }
+    EXPECT_NE(findText(list.pages[1], "D" + std::to_string(countPrefix(list.pages[0], "D") + 1)),
+              nullptr);
+}
+
 TEST(ReportLayout, ElementsArePlacedAsDesigned) {
     Report report;
     useA4(report);
