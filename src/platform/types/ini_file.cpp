@@ -261,12 +261,12 @@ std::size_t IniFile::findSlot(const Section &section, std::string_view key,
         return kNoSlot;
     const std::size_t mask = section.size - 1;
     for (std::size_t i = mixHash(hash) & mask;; i = (i + 1) & mask) {
-        const std::uint32_t slot = keySlots_[section.slots + i];
+        const std::uint32_t slot = keySlots_[section.tableStart + i];
         if (slot == 0)
             return kNoSlot;
         if (slot != kDeletedEntry && entries_[slot - 1].hash == hash &&
             sameIniName(name(entries_[slot - 1]), key))
-            return section.slots + i;
+            return section.tableStart + i;
     }
 }
 
@@ -309,7 +309,7 @@ void IniFile::buildKeyTable(Section &section) {
     const std::uint32_t size = section.size == 0 ? kFirstTable : 2 * section.size;
     if (keySlots_.size() + size > std::numeric_limits<std::uint32_t>::max())
         throw Exception("Documento INI maior que 4 GiB.");
-    section.slots = static_cast<std::uint32_t>(keySlots_.size());
+    section.tableStart = static_cast<std::uint32_t>(keySlots_.size());
     section.size = size;
     section.keys = 0;
     keySlots_.resize(keySlots_.size() + size, 0);
@@ -322,9 +322,9 @@ void IniFile::buildKeyTable(Section &section) {
 void IniFile::indexKey(Section &section, std::uint32_t entry) {
     const std::size_t mask = section.size - 1;
     std::size_t i = mixHash(entries_[entry].hash) & mask;
-    while (keySlots_[section.slots + i] != 0)
+    while (keySlots_[section.tableStart + i] != 0)
         i = (i + 1) & mask;
-    keySlots_[section.slots + i] = entry + 1;
+    keySlots_[section.tableStart + i] = entry + 1;
     ++section.keys;
 }
 

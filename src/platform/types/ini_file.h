@@ -173,9 +173,9 @@ private:
         std::uint32_t hash = 0;
         std::uint32_t first = kNone;
         std::uint32_t last = kNone;
-        std::uint32_t keys = 0;  // key entries added (the table's slots in use)
-        std::uint32_t slots = 0; // first slot of the table
-        std::uint32_t size = 0;  // slots of the table, a power of two; 0 for none
+        std::uint32_t keys = 0;       // key entries added (the table's slots in use)
+        std::uint32_t tableStart = 0; // first slot of the table
+        std::uint32_t size = 0;       // slots of the table, a power of two; 0 for none
         std::uint64_t mask[4] = {};
     };
 
