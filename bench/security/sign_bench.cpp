@@ -262,6 +262,8 @@ void BM_AssinarRodadas(benchmark::State &state) {
     state.counters["razao"] = m[0].us / m[1].us;
     state.counters["faltas"] = m[0].faltas;
     state.counters["faltas_piso"] = m[1].faltas;
+    state.counters["pico_kb"] = m[0].picoKb;
+    state.counters["pico_piso_kb"] = m[1].picoKb;
     state.counters["pico_razao"] = m[0].picoKb / m[1].picoKb;
 }
 

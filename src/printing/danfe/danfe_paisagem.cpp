@@ -11,6 +11,7 @@
 #include "model/validation/validador.h"
 #include "platform/report/report.h"
 #include "platform/report/text_metrics.h"
+#include "platform/types/clock.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/strings.h"
 #include "printing/base/dfe_report_fortes.h"
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace orvo {
 
@@ -316,6 +319,11 @@ TfrlDANFeRLPaisagem::TfrlDANFeRLPaisagem() {
     criarBlocos();
     criarItens();
     criarRodape();
+    // The watermark lies behind the bands, centred on the item rows.
+    rliMarcaDagua1 = &RLNFe.addWatermark<report::Image>("rliMarcaDagua1");
+    rliMarcaDagua1->setBounds(0, 300, 327, 234);
+    rliMarcaDagua1->center = true;
+    rliMarcaDagua1->scaled = true;
     criarCanhoto();
     FormCreate();
 }
@@ -627,6 +635,12 @@ void TfrlDANFeRLPaisagem::criarRodape() {
     rllHomologacao->font.color = QColor(0x80, 0x80, 0x80);
     rllHomologacao->valign = VAlign::Center;
     rllHomologacao->visible = false;
+    // Printing user and system below the frame.
+    const double rodape = topo + alturaMoldura + 1;
+    rllUsuario = &rotulo(dados, "rllUsuario", "", 0, rodape, 500, 10, 6);
+    rllSistema =
+        &rotulo(dados, "rllSistema", "", kMoldura - 500, rodape, 500, 10, 6, false, HAlign::Right);
+    dados.height = rodape + 11;
 }
 
 void TfrlDANFeRLPaisagem::criarCanhoto() {
@@ -743,6 +757,14 @@ void TfrlDANFeRLPaisagem::RLNFeBeforePrint() {
         grade->redimensionar(L);
         banda->height = grade->base() + 1;
     }
+    std::error_code erro;
+    if (!d.MarcadAgua.empty() && std::filesystem::is_regular_file(d.MarcadAgua, erro))
+        rliMarcaDagua1->loadFile(d.MarcadAgua);
+    rllSistema->visible = !d.Sistema.empty();
+    rllSistema->text = d.Sistema;
+    rllUsuario->visible = !d.Usuario.empty();
+    rllUsuario->text =
+        "DATA / HORA DA IMPRESSÃO: " + dateTimeToBr(SystemClock().Now()) + " - " + d.Usuario;
     rlmDadosAdicionais->text = d.ManterInformacoesDadosAdicionais(nfe);
     rlmReservadoFisco->text = d.ManterInfAdFisco(nfe);
     DadosIdentificacao();
@@ -764,6 +786,29 @@ void TfrlDANFeRLPaisagem::RLNFeBeforePrint() {
     if (d.ExpandirDadosAdicionaisAuto)
         ExpandirDadosAdicionais();
     ConterTextosRotacionados();
+    PosicionarMarcaDagua();
+}
+
+void TfrlDANFeRLPaisagem::PosicionarMarcaDagua() {
+    // Centred on the item rows: across the row band, and on page 1 halfway
+    // between the item header and the additional data.
+    rliMarcaDagua1->left = deslocamento + std::floor((kMoldura - rliMarcaDagua1->width) / 2);
+    double topoCabecalho = 0;
+    bool achou = false;
+    for (BandKind tipo : {BandKind::PageHeader, BandKind::Title, BandKind::ColumnHeader})
+        for (Band *b : RLNFe.bands(tipo)) {
+            achou = achou || b == rlbCabecalhoItens;
+            if (!achou && b->visible)
+                topoCabecalho += b->height;
+        }
+    double rodapes = 0;
+    for (Band *b : RLNFe.bands(BandKind::PageFooter))
+        if (b->visible)
+            rodapes += b->height;
+    const report::PageSetup &p = RLNFe.page;
+    const double altura = report::mmToUnits(p.heightMm() - p.marginTopMm - p.marginBottomMm);
+    const double meio = std::floor((altura - rodapes - topoCabecalho) / 2);
+    rliMarcaDagua1->top = topoCabecalho + meio - std::floor(rliMarcaDagua1->height / 2);
 }
 
 void TfrlDANFeRLPaisagem::DefinirStatus() {
@@ -1402,6 +1447,8 @@ void TfrlDANFeRLPaisagem::ExpandirDadosAdicionais() {
     rlsMolduraDadosAdicionais->height = base - rlsMolduraDadosAdicionais->top;
     for (Shape *divisor : divisoresDadosAdicionais)
         divisor->height = rlsMolduraDadosAdicionais->height;
+    rllUsuario->top = base + 1;
+    rllSistema->top = base + 1;
     const std::array<const char *, 2> titulo{"DADOS", "ADIC."};
     for (std::size_t i = 0; i < titulosDadosAdicionais.size() && i < titulo.size(); ++i) {
         Label &l = *titulosDadosAdicionais[i];
@@ -1412,7 +1459,7 @@ void TfrlDANFeRLPaisagem::ExpandirDadosAdicionais() {
     rllHomologacao->top =
         rlsMolduraDadosAdicionais->top +
         std::floor((rlsMolduraDadosAdicionais->height - rllHomologacao->height) / 2);
-    rlbDadosAdicionais->height = base + 1;
+    rlbDadosAdicionais->height = rllUsuario->bottom() + 1;
 }
 
 void TfrlDANFeRLPaisagem::ConterTextosRotacionados() {
@@ -1515,6 +1562,9 @@ void TfrlDANFeRLPaisagem::rlbEmitenteBeforePrint(Band &, BandContext &contexto) 
     rlbISSQN->visible = false;
     rlbDadosAdicionais->visible = false;
     rlbCabecalhoItens->visible = fpNFe->Det.Count() > 0;
+    rliMarcaDagua1->left =
+        std::floor((kMoldura + kLarguraCanhoto + kLarguraDivisao - rliMarcaDagua1->width) / 2);
+    rliMarcaDagua1->top = 300;
     rllTituloItens->text = "CONTINUAÇÃO DOS DADOS DO PRODUTO / SERVIÇO";
     // From page 2 the item header keeps its height.
     rlbCabecalhoItens->height = kAlturaCabecalhoItens;

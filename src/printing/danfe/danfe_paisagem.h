@@ -128,6 +128,7 @@ private:
     void AjustarMolduraContinuacao();
     void ExpandirDadosAdicionais();
     void ConterTextosRotacionados();
+    void PosicionarMarcaDagua();
     void ExpandirCabecalho();
     void AlargarInfAd();
     std::string ResumoCanhoto() const;
@@ -201,6 +202,9 @@ private:
     report::Memo *rlmContinuacao = nullptr;
     std::vector<report::Shape *> molduraContinuacao;
     report::Label *rllResumoCanhoto = nullptr;
+    report::Label *rllUsuario = nullptr;
+    report::Label *rllSistema = nullptr;
+    report::Image *rliMarcaDagua1 = nullptr;
 
     double deslocamento = 0; // where the bands start on page 1 (right of the strips)
     bool expandido = false;

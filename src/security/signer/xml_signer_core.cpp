@@ -4,6 +4,7 @@
 #include "platform/util/crypto.h"
 #include "platform/util/scope_exit.h"
 #include "security/signer/libxml_errors.h"
+#include "security/signer/serialized_form.h"
 #include "serialization/dom/libxml_support.h"
 #include "serialization/writer/signature_writer.h"
 #include "serialization/writer/xmldsig.h"
@@ -19,6 +20,7 @@
 #include <climits>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace orvo::xmlsign {
 
@@ -327,32 +329,148 @@ DocPtr Parse(const std::string &xml, std::string &error) {
     return doc;
 }
 
+// Appends the serialisation of `node` and its subtree, on one line: a line
+// feed that reaches the output can only come from a character reference in
+// text (line breaks of the input are removed before parsing), so it is
+// written back as one.
+void AppendSerialized(std::string &out, xmlNode *node) {
+    xmlResetLastError();
+    long written = -1;
+    {
+        libxml::SaveCtxtPtr ctxt(xmlSaveToIO(AppendOneLine, CloseNothing, &out, "UTF-8",
+                                             XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
+        if (!ctxt)
+            throw EOrvoDFeException(
+                libxml::LastErrorMessage("Não foi possível serializar o documento XML."));
+        written = xmlSaveTree(ctxt.get(), node);
+        if (written >= 0)
+            written = xmlSaveFlush(ctxt.get());
+    }
+    if (written < 0)
+        throw EOrvoDFeException(
+            libxml::LastErrorMessage("Não foi possível serializar o documento XML."));
+}
+
 // The signed document as one line, written once straight into the result:
 // the declaration (when asked for), then the top-level nodes without the
-// separators libxml2 puts between them. A line feed that reaches the output
-// can only come from a character reference in text (the input had its line
-// breaks removed), so it is written back as one.
+// separators libxml2 puts between them.
 std::string SerializeOneLine(xmlDoc *doc, bool declaration, std::size_t sizeHint) {
     std::string out;
     out.reserve(sizeHint);
     if (declaration)
         out = kUtf8Declaration;
-    for (xmlNode *node = doc->children; node != nullptr; node = node->next) {
-        xmlResetLastError();
-        long written = -1;
-        {
-            libxml::SaveCtxtPtr ctxt(xmlSaveToIO(AppendOneLine, CloseNothing, &out, "UTF-8",
-                                                 XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
-            if (!ctxt)
-                throw EOrvoDFeException(
-                    libxml::LastErrorMessage("Não foi possível serializar o documento XML."));
-            written = xmlSaveTree(ctxt.get(), node);
-            if (written >= 0)
-                written = xmlSaveFlush(ctxt.get());
-        }
-        if (written < 0)
-            throw EOrvoDFeException(
-                libxml::LastErrorMessage("Não foi possível serializar o documento XML."));
+    for (xmlNode *node = doc->children; node != nullptr; node = node->next)
+        AppendSerialized(out, node);
+    return out;
+}
+
+// ---- the signed text without a second serialisation
+
+// An element unlinked from the tree: its parent and its position among the
+// parent's child elements.
+struct RemovedElement {
+    const xmlNode *parent = nullptr;
+    std::size_t index = 0;
+    std::string qualifiedName;
+};
+
+std::size_t ElementIndex(const xmlNode *node) {
+    std::size_t index = 0;
+    for (const xmlNode *n = node->prev; n != nullptr; n = n->prev)
+        if (n->type == XML_ELEMENT_NODE)
+            ++index;
+    return index;
+}
+
+// The way from `root` down to `node` as the parsed text had it, counting
+// `removed` where it stood; nothing when `node` is not under `root`.
+std::optional<ElementPath> PathFromRoot(const xmlNode *node, const xmlNode *root,
+                                        const RemovedElement &removed) {
+    ElementPath path;
+    for (const xmlNode *n = node; n != root; n = n->parent) {
+        if (n == nullptr || n->type != XML_ELEMENT_NODE)
+            return std::nullopt;
+        std::size_t index = ElementIndex(n);
+        if (removed.parent != nullptr && n->parent == removed.parent && index >= removed.index)
+            ++index;
+        path.push_back(index);
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+std::string QualifiedName(const xmlNode *node) {
+    std::string name;
+    if (node->ns != nullptr && node->ns->prefix != nullptr)
+        name = libxml::Text(node->ns->prefix) + ":";
+    return name + libxml::Text(node->name);
+}
+
+// True when the start tag at `at` names `qualifiedName`.
+bool TagNamed(std::string_view text, std::size_t at, std::string_view qualifiedName) {
+    const std::size_t after = at + 1 + qualifiedName.size();
+    return text.compare(at + 1, qualifiedName.size(), qualifiedName) == 0 && after < text.size() &&
+           (text[after] == ' ' || text[after] == '>');
+}
+
+// Where the text changes: the root element's text, the old Signature taken
+// out of it (when there was one) and the place of the new one.
+struct TextEdit {
+    std::size_t rootStart = 0;
+    std::size_t rootEnd = 0;
+    std::size_t removeFrom = 0;
+    std::size_t removeTo = 0;
+    std::size_t insertAt = 0;
+};
+
+// The edit that turns the parsed text into the signed one, when the text is
+// what the serialisation would give back for its document; nothing when it
+// must be serialised.
+std::optional<TextEdit> PlanTextEdit(std::string_view xml, xmlDoc *doc, const xmlNode *target,
+                                     const std::optional<ElementPath> &oldSignature,
+                                     const RemovedElement &removed) {
+    const xmlNode *root = xmlDocGetRootElement(doc);
+    std::optional<ElementPath> targetPath = PathFromRoot(target, root, removed);
+    if (!targetPath)
+        return std::nullopt;
+    std::vector<ElementPath> paths{std::move(*targetPath)};
+    if (oldSignature)
+        paths.push_back(*oldSignature);
+    const std::optional<SerializedLayout> layout = LocateInSerializedForm(xml, paths);
+    if (!layout || !TagNamed(xml, layout->elements[0].start, QualifiedName(target)))
+        return std::nullopt;
+    TextEdit edit;
+    edit.rootStart = layout->root.start;
+    edit.rootEnd = layout->root.end;
+    edit.insertAt = layout->elements[0].endTag;
+    edit.removeFrom = edit.removeTo = edit.insertAt;
+    if (oldSignature) {
+        const ElementSpan &old = layout->elements[1];
+        if (!TagNamed(xml, old.start, removed.qualifiedName))
+            return std::nullopt;
+        edit.removeFrom = old.start;
+        edit.removeTo = old.end;
+    }
+    return edit;
+}
+
+std::string ApplyTextEdit(std::string_view xml, const TextEdit &edit,
+                          std::string_view signatureText, bool declaration) {
+    const std::string_view declarationText = declaration ? kUtf8Declaration : "";
+    std::string out;
+    out.reserve(declarationText.size() + (edit.rootEnd - edit.rootStart) -
+                (edit.removeTo - edit.removeFrom) + signatureText.size());
+    out += declarationText;
+    if (edit.insertAt <= edit.removeFrom) {
+        out += xml.substr(edit.rootStart, edit.insertAt - edit.rootStart);
+        out += signatureText;
+        out += xml.substr(edit.insertAt, edit.removeFrom - edit.insertAt);
+        out += xml.substr(edit.removeTo, edit.rootEnd - edit.removeTo);
+    } else {
+        out += xml.substr(edit.rootStart, edit.removeFrom - edit.rootStart);
+        out += xml.substr(edit.removeTo, edit.insertAt - edit.removeTo);
+        out += signatureText;
+        out += xml.substr(edit.insertAt, edit.rootEnd - edit.insertAt);
     }
     return out;
 }
@@ -475,12 +593,24 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
     if (!doc)
         throw EOrvoDFeException(error);
 
+    // Where the old Signature stood, for editing the text instead of
+    // serialising the document again.
+    std::optional<ElementPath> oldSignature;
+    RemovedElement removed;
+    bool editable = true;
     if (xmlNode *old = FindSignature(doc.get(), request.infElement)) {
+        oldSignature = PathFromRoot(old, xmlDocGetRootElement(doc.get()), removed);
+        editable = oldSignature && !oldSignature->empty();
+        if (editable) {
+            removed.parent = old->parent;
+            removed.index = oldSignature->back();
+            removed.qualifiedName = QualifiedName(old);
+        }
         xmlUnlinkNode(old);
         xmlFreeNode(old);
     }
 
-    const std::string canonical = Canonicalize(
+    std::string canonical = Canonicalize(
         doc.get(), uri.empty() ? nullptr : ElementToCanonicalize(doc.get(), request.infElement),
         nullptr, xml.size());
 
@@ -511,6 +641,7 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
     if (digestValue == nullptr)
         throw EOrvoDFeException("Node DigestValue não encontrado");
     SetText(doc.get(), digestValue, crypto.DigestBase64(canonical, request.digest));
+    std::string().swap(canonical);
 
     xmlNode *signedInfo = FindElement(signature, "SignedInfo");
     if (signedInfo == nullptr)
@@ -527,6 +658,14 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
         throw EOrvoDFeException("Node X509Certificate não encontrado");
     SetText(doc.get(), certificate, crypto.CertificateBase64());
 
+    if (editable) {
+        if (const auto edit = PlanTextEdit(xml, doc.get(), target, oldSignature, removed)) {
+            std::string signatureText;
+            AppendSerialized(signatureText, signature);
+            doc.reset();
+            return ApplyTextEdit(xml, *edit, signatureText, utf8);
+        }
+    }
     // Room for the text and the Signature block with its certificate.
     return SerializeOneLine(doc.get(), utf8, xml.size() + 4096);
 }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <filesystem>
 #include <string>
 
@@ -632,6 +634,51 @@ TEST_F(PaisagemTeste, StubPositionAndSummary) {
     }
     danfe.TextoResumoCanhoto = "RESUMO PROPRIO";
     EXPECT_EQ(texto(preparar(), "rllResumo"), "RESUMO PROPRIO");
+}
+
+// The watermark centred on the item rows of each page; the printing user and
+// the system below the additional-data frame, also when it expands.
+TEST_F(PaisagemTeste, WatermarkAndFooterLines) {
+    testing::PastaDeTeste pasta;
+    QImage figura(40, 30, QImage::Format_RGB32);
+    figura.fill(Qt::gray);
+    const std::string arquivo = (pasta.caminho() / "marca.png").string();
+    ASSERT_TRUE(figura.save(QString::fromStdString(arquivo)));
+    danfe.MarcadAgua = arquivo;
+    danfe.Usuario = "MARIA";
+    danfe.Sistema = "SISTEMA DE TESTE";
+    nfe = NotaParaDanfe(40);
+    const double w = TfrlDANFeRLPaisagem::kLarguraCanhoto + TfrlDANFeRLPaisagem::kLarguraDivisao;
+    for (bool expandir : {false, true}) {
+        SCOPED_TRACE(expandir);
+        danfe.ExpandirDadosAdicionaisAuto = expandir;
+        nfe.InfAdic.infCpl = expandir ? TextoLongo(100) : "";
+        const DisplayList lista = preparar();
+        ASSERT_GE(lista.pages.size(), 2u);
+        const report::Page &p1 = lista.pages[0];
+        const auto marca1 = ItensDe(p1, "rliMarcaDagua1");
+        const auto marca2 = ItensDe(lista.pages[1], "rliMarcaDagua1");
+        ASSERT_EQ(marca1.size(), 1u);
+        ASSERT_EQ(marca2.size(), 1u);
+        EXPECT_NEAR(marca1[0]->rect.center().x(), w + 997.0 / 2, 1);
+        EXPECT_NEAR(marca2[0]->rect.center().x(), (997.0 + w) / 2, 1);
+        const double cabecalho = ItensDe(p1, "rlsMolduraCabecalhoItens").at(0)->rect.top();
+        const QRectF moldura = ItensDe(p1, "rlsMolduraDadosAdicionais").at(0)->rect;
+        const auto issqn = ItensDe(p1, "rlISSQNMoldura");
+        const double rodapes = issqn.empty() ? moldura.top() - 1 : issqn[0]->rect.top();
+        EXPECT_NEAR(marca1[0]->rect.center().y(), (cabecalho + rodapes) / 2, 1);
+        const Item *usuario = TextoDe(p1, "rllUsuario");
+        const Item *sistema = TextoDe(p1, "rllSistema");
+        ASSERT_NE(usuario, nullptr);
+        ASSERT_NE(sistema, nullptr);
+        EXPECT_EQ(usuario->text.rfind("DATA / HORA DA IMPRESSÃO: ", 0), 0u) << usuario->text;
+        EXPECT_EQ(usuario->text.substr(usuario->text.size() - 8), " - MARIA");
+        EXPECT_EQ(sistema->text, "SISTEMA DE TESTE");
+        EXPECT_GT(usuario->rect.top(), moldura.bottom());
+        EXPECT_GT(sistema->rect.top(), moldura.bottom());
+        EXPECT_DOUBLE_EQ(sistema->rect.right(), moldura.right());
+        EXPECT_EQ(TextoDe(lista.pages[1], "rllUsuario"), nullptr);
+    }
 }
 
 TEST(PaisagemPdf, LandscapePagesKeyAndBarcodes) {

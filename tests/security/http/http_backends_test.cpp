@@ -221,13 +221,20 @@ TEST_F(HttpBackends, ClientCertificateGoesWithItsChain) {
     alone.clientCertificate.privateKeyPem = testing::readTestFile(f("leaf.key"));
     EXPECT_FALSE(ex.perform(alone).ok());
 
-    // ...the facade sends it with its chain from the PKCS#12 data.
-    auto ssl = Facade();
-    ssl->SetArquivoPFX(f("leaf.pfx"));
-    ssl->SetSenha("1234");
-    EXPECT_NE(ssl->Enviar("<x/>", Url("/peer"), "", "", "", true)
-                  .find("EMPRESA CADEIA LTDA:11222333000181"),
-              std::string::npos);
+    // ...the facade sends it with its chain from the PKCS#12 data, also right
+    // after another certificate went with its own, over either back-end.
+    for (const TSSLHttpLib lib : {TSSLHttpLib::httpWinHttp, TSSLHttpLib::httpOpenSSL}) {
+        auto ssl = Facade(lib);
+        EXPECT_NE(ssl->Enviar("<x/>", Url("/peer"), "", "", "", true)
+                      .find("EMPRESA TESTE LTDA:11222333000181"),
+                  std::string::npos);
+        ssl->SetArquivoPFX(f("leaf.pfx"));
+        ssl->SetSenha("1234");
+        EXPECT_NE(ssl->Enviar("<x/>", Url("/peer"), "", "", "", true)
+                      .find("EMPRESA CADEIA LTDA:11222333000181"),
+                  std::string::npos)
+            << static_cast<int>(lib);
+    }
 }
 
 TEST_F(HttpBackends, ServerErrorGivesTheInternalErrorMessage) {

@@ -209,6 +209,104 @@ TEST_F(XmlSignerCore, SigningAgainReplacesTheSignature) {
     EXPECT_EQ(XmlsecVerify(twice, "infNFe", out), 0) << out;
 }
 
+// The text without its line breaks and the blanks after them, as the NF-e
+// writer puts it out.
+std::string OneLine(const std::string &xml) {
+    std::string out;
+    bool lineStart = false;
+    for (char c : xml) {
+        if (c == '\n') {
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && c == ' ')
+            continue;
+        lineStart = false;
+        out += c;
+    }
+    return out;
+}
+
+// The text with its one Signature block of the XML-DSig namespace cut out.
+std::string WithoutNewSignature(const std::string &xml) {
+    const auto start = xml.find("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">");
+    const auto end = xml.find("</Signature>", start);
+    EXPECT_NE(end, std::string::npos) << xml;
+    if (end == std::string::npos)
+        return xml;
+    return xml.substr(0, start) + xml.substr(end + 12);
+}
+
+TEST_F(XmlSignerCore, TextAlreadyInItsWrittenFormIsKeptByteForByte) {
+    constexpr const char *kOld = "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
+                                 "<SignedInfo>velha</SignedInfo></Signature>";
+    const std::string nfe = OneLine(readFixture("signer/nfe-1-item.xml"));
+    const std::string inside = ReplaceFirst(
+        nfe, "<infCpl>", "<infCpl>&amp; &lt; &gt; \" ' &#10;&#13;\t A\xC3\xA7\xC3\xA3o ");
+    SignRequest nested;
+    nested.docElement = "doc";
+    nested.infElement = "inf";
+    struct Case {
+        const char *name;
+        std::string xml;
+        SignRequest request;
+        std::string kept; // what the signed text holds besides the new Signature
+        // Verification looks for the Signature beside the signed element
+        // only.
+        bool verifiable = true;
+    };
+    const Case cases[] = {
+        {"NF-e on one line", nfe, NfeRequest(), nfe},
+        {"references, blanks and non-ASCII text", inside, NfeRequest(), inside},
+        {"old Signature at the end", ReplaceFirst(nfe, "</NFe>", std::string(kOld) + "</NFe>"),
+         NfeRequest(), nfe},
+        {"old Signature before the element that receives the new one",
+         std::string("<r xmlns=\"urn:r\" xml:lang=\"pt\"><inf Id=\"I1\">1</inf>") + kOld +
+             "<w><doc a=\"&quot;\">2</doc></w></r>",
+         nested,
+         "<r xmlns=\"urn:r\" xml:lang=\"pt\"><inf Id=\"I1\">1</inf><w><doc "
+         "a=\"&quot;\">2</doc></w></r>",
+         false},
+        {"old Signature after it",
+         std::string("<r><inf Id=\"I1\">1</inf><doc>2</doc>") + kOld + "</r>", nested,
+         "<r><inf Id=\"I1\">1</inf><doc>2</doc></r>", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string signedXml = Sign(c.xml, c.request, crypto);
+        EXPECT_EQ(WithoutNewSignature(signedXml), c.kept);
+        EXPECT_EQ(Count(signedXml, "<Signature "), 1);
+        const std::string closing = "</" + c.request.docElement + ">";
+        EXPECT_NE(signedXml.find("</Signature>" + closing), std::string::npos);
+        if (!c.verifiable)
+            continue;
+        std::string msg, out;
+        EXPECT_TRUE(Verify(signedXml, msg, c.request.infElement, crypto)) << msg;
+        EXPECT_EQ(XmlsecVerify(signedXml, c.request.infElement, out), 0) << out;
+    }
+}
+
+TEST_F(XmlSignerCore, EveryWayOfWritingADocumentGivesOneSignedText) {
+    // Each document beside the same one as the serialiser writes it: the
+    // first is written anew, the second kept as it stands; both must give
+    // the same bytes.
+    const std::string nfe = OneLine(readFixture("signer/nfe-1-item.xml"));
+    const std::string written = ReplaceFirst(nfe, "<infCpl>", "<infCpl>\xC3\xA7 ' x");
+    const std::pair<std::string, std::string> pairs[] = {
+        {ReplaceFirst(written, "<indPres>1</indPres>", "<indPres>1</indPres><obs/>"),
+         ReplaceFirst(written, "<indPres>1</indPres>", "<indPres>1</indPres><obs></obs>")},
+        {ReplaceFirst(written, "<det nItem=\"1\">", "<det  nItem='1' >"), written},
+        {ReplaceFirst(written, "\xC3\xA7 ' x", "&#xE7; &apos; x"), written},
+        {ReplaceFirst(written, "</NFe>", "</NFe>  "), written},
+        {"<?xml version='1.0' encoding='utf-8'?>\n" + written.substr(written.find("?>") + 2),
+         written},
+    };
+    for (const auto &[rewritten, kept] : pairs) {
+        SCOPED_TRACE(rewritten);
+        EXPECT_EQ(Sign(rewritten, NfeRequest(), crypto), Sign(kept, NfeRequest(), crypto));
+    }
+}
+
 TEST_F(XmlSignerCore, WithoutIdTheWholeDocumentIsSigned) {
     const std::string xml = "<pedido xmlns=\"urn:pedido\"><item>1</item><item>2</item></pedido>";
     SignRequest request;
