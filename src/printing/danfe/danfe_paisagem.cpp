@@ -1412,17 +1412,36 @@ void TfrlDANFeRLPaisagem::DividirDadosAdicionaisNaCaixa() {
     const std::string texto = caixa.text;
     rlbContinuacaoInformacoesComplementares->visible = false;
     rlmContinuacao->text.clear();
+    // A box growing with its text stops where page 1 ends: what does not
+    // fit goes on in the continuation, as from the fixed box.
+    const double capacidade = fpDANFe->ExpandirDadosAdicionaisAuto
+                                  ? std::max(caixa.height, AlturaMaximaCaixa())
+                                  : caixa.height;
     const report::TextMeasure medida(caixa.font);
     const auto cabe = [&](const std::string &parte) {
         return static_cast<double>(medida.wrap(parte, caixa.width).size()) * medida.lineHeight() <=
-               caixa.height + 0.01;
+               capacidade + 0.01;
     };
-    if (fpDANFe->ExpandirDadosAdicionaisAuto || cabe(texto))
+    if (cabe(texto))
         return;
     auto [cabeca, resto] = DividirDadosAdicionais(texto, cabe);
     caixa.text = std::move(cabeca);
     rlmContinuacao->text = std::move(resto);
     rlbContinuacaoInformacoesComplementares->visible = !rlmContinuacao->text.empty();
+}
+
+double TfrlDANFeRLPaisagem::AlturaMaximaCaixa() const {
+    // Page 1 less the bands above the items, the other footers and what the
+    // additional-data band holds around its box.
+    double ocupado = rlbDadosAdicionais->height - rlmDadosAdicionais->height;
+    for (BandKind tipo :
+         {BandKind::PageHeader, BandKind::Title, BandKind::ColumnHeader, BandKind::PageFooter})
+        for (Band *b : RLNFe.bands(tipo))
+            if (b->visible && b != rlbDadosAdicionais)
+                ocupado += b->height;
+    const report::PageSetup &p = RLNFe.page;
+    const double altura = report::mmToUnits(p.heightMm() - p.marginTopMm - p.marginBottomMm);
+    return std::floor(altura - ocupado);
 }
 
 void TfrlDANFeRLPaisagem::AjustarMolduraContinuacao() {

@@ -125,6 +125,7 @@ private:
     void DefinirColunasItens();
     void PosicionarCanhoto();
     void DividirDadosAdicionaisNaCaixa();
+    double AlturaMaximaCaixa() const;
     void AjustarMolduraContinuacao();
     void ExpandirDadosAdicionais();
     void ConterTextosRotacionados();

@@ -330,9 +330,9 @@ TEST_F(PaisagemTeste, ItemInformationRowWidensWithTheStripsGone) {
 
 // Additional data longer than its box: the head in the box, the rest in the
 // continuation after the items, on a new page or on page 1 by the setting;
-// nothing lost. With ExpandirDadosAdicionaisAuto the box takes it all.
+// nothing lost. With ExpandirDadosAdicionaisAuto the box takes it all, up to
+// the end of page 1, and the rest continues.
 TEST_F(PaisagemTeste, AdditionalDataContinuesOrExpands) {
-    nfe.InfAdic.infCpl = TextoLongo(250);
     const auto palavras = [](const std::vector<const Item *> &itens) {
         std::string texto;
         for (const Item *item : itens)
@@ -343,9 +343,13 @@ TEST_F(PaisagemTeste, AdditionalDataContinuesOrExpands) {
         bool primeiraPagina;
         bool expandir;
         std::size_t paginaContinuacao; // 0: none
+        int palavras;
     };
-    for (const Caso &c : {Caso{false, false, 2}, Caso{true, false, 1}, Caso{false, true, 0}}) {
-        SCOPED_TRACE(std::to_string(c.primeiraPagina) + std::to_string(c.expandir));
+    for (const Caso &c : {Caso{false, false, 2, 250}, Caso{true, false, 1, 250},
+                          Caso{false, true, 0, 100}, Caso{false, true, 2, 900}}) {
+        SCOPED_TRACE(std::to_string(c.primeiraPagina) + std::to_string(c.expandir) +
+                     std::to_string(c.palavras));
+        nfe.InfAdic.infCpl = TextoLongo(c.palavras);
         danfe.ImprimeContinuacaoDadosAdicionaisPrimeiraPagina = c.primeiraPagina;
         danfe.ExpandirDadosAdicionaisAuto = c.expandir;
         const DisplayList lista = preparar();
@@ -377,10 +381,11 @@ TEST_F(PaisagemTeste, AdditionalDataContinuesOrExpands) {
             EXPECT_NEAR(base[0]->rect.top(), ultimaLinha->rect.bottom() + 2, 1e-6);
         }
         tudo += " ";
-        for (int i = 1; i <= 250; ++i)
+        for (int i = 1; i <= c.palavras; ++i)
             EXPECT_NE(tudo.find(" OBSERVACAO" + std::to_string(i) + " "), std::string::npos) << i;
         const auto moldura = ItensDe(p1, "rlsMolduraDadosAdicionais");
         ASSERT_EQ(moldura.size(), 1u);
+        EXPECT_LE(TextoDe(p1, "rllSistema")->rect.bottom(), report::mmToUnits(210) + 1e-6);
         if (c.expandir) {
             EXPECT_NEAR(moldura[0]->rect.bottom(), caixa.back()->rect.bottom() + 2, 1e-6);
             for (const char *divisor : {"rlsTituloDadosAdicionais", "rlsDivisorReservado"})
