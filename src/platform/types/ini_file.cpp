@@ -6,6 +6,7 @@
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 
+#include <cstring>
 #include <limits>
 
 namespace orvo {
@@ -159,41 +160,247 @@ std::string foldIniName(std::string_view name) {
     return out;
 }
 
-void IniFile::Clear() {
-    sections_.clear();
-    index_.clear();
-    lastWrite_ = static_cast<std::size_t>(-1);
+namespace {
+
+// Spreads the bits of a hash over the table's positions.
+std::uint32_t mixHash(std::uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
 }
 
-void IniFile::reindex() {
-    index_.clear();
-    lastWrite_ = static_cast<std::size_t>(-1);
-    for (std::size_t i = 0; i < sections_.size(); ++i)
-        index_.emplace(foldIniName(sections_[i].name), i);
+// Equal once folded; folding keeps the length and the place of every 0xC3
+// lead, so the two names are walked side by side.
+bool sameIniName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    bool trail = false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y && foldIniByte(x, trail) != foldIniByte(y, trail))
+            return false;
+        trail = !trail && x == 0xC3;
+    }
+    return true;
+}
+
+// The table size for `count` positions: a power of two at most half full.
+std::size_t slotsFor(std::size_t count) {
+    std::size_t n = 16;
+    while (n < 2 * count)
+        n *= 2;
+    return n;
+}
+
+} // namespace
+
+namespace {
+
+// A table slot whose entry was deleted: it keeps probes going and matches
+// nothing.
+constexpr std::uint32_t kDeletedEntry = 0xFFFFFFFFu;
+constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+// Sections with up to this many keys are walked instead of indexed; past
+// that a table holds up to three quarters of its slots.
+constexpr std::uint32_t kWalkedKeys = 64;
+constexpr std::uint32_t kFirstTable = 256;
+
+// The bit of a key's hash in a section's mask: word, then bit.
+std::size_t maskWord(std::uint32_t hash) {
+    return hash >> 30;
+}
+std::uint64_t maskBit(std::uint32_t hash) {
+    return std::uint64_t{1} << (hash >> 24 & 63);
+}
+bool tableFull(std::uint32_t keys, std::uint32_t size) {
+    return 4 * std::uint64_t{keys} > 3 * std::uint64_t{size};
+}
+
+} // namespace
+
+void IniFile::Clear() {
+    text_.clear();
+    sections_.clear();
+    entries_.clear();
+    sectionSlots_.clear();
+    keySlots_.clear();
+}
+
+std::uint32_t IniFile::store(std::string_view name, std::string_view value, bool isKey) {
+    const std::size_t size = name.size() + (isKey ? 1 : 0) + value.size();
+    if (size > std::numeric_limits<std::uint32_t>::max() - text_.size())
+        throw Exception("Documento INI maior que 4 GiB.");
+    const auto start = static_cast<std::uint32_t>(text_.size());
+    text_.append(name);
+    if (isKey)
+        text_ += '=';
+    text_.append(value);
+    return start;
+}
+
+std::uint32_t IniFile::findSection(std::string_view name) const {
+    if (sectionSlots_.empty())
+        return kNone;
+    const std::uint32_t hash = iniNameHash(name);
+    const std::size_t mask = sectionSlots_.size() - 1;
+    for (std::size_t i = mixHash(hash) & mask; sectionSlots_[i] != 0; i = (i + 1) & mask) {
+        const std::uint32_t s = sectionSlots_[i] - 1;
+        if (sections_[s].hash == hash && sameIniName(sectionName(sections_[s]), name))
+            return s;
+    }
+    return kNone;
+}
+
+std::size_t IniFile::findSlot(const Section &section, std::string_view key,
+                              std::uint32_t hash) const {
+    if (section.size == 0)
+        return kNoSlot;
+    const std::size_t mask = section.size - 1;
+    for (std::size_t i = mixHash(hash) & mask;; i = (i + 1) & mask) {
+        const std::uint32_t slot = keySlots_[section.tableStart + i];
+        if (slot == 0)
+            return kNoSlot;
+        if (slot != kDeletedEntry && entries_[slot - 1].hash == hash &&
+            sameIniName(name(entries_[slot - 1]), key))
+            return section.tableStart + i;
+    }
+}
+
+std::uint32_t IniFile::findKey(std::uint32_t section, std::string_view key,
+                               std::uint32_t hash) const {
+    const Section &sec = sections_[section];
+    if (sec.size != 0) {
+        const std::size_t slot = findSlot(sec, key, hash);
+        return slot == kNoSlot ? kNone : keySlots_[slot] - 1;
+    }
+    if ((sec.mask[maskWord(hash)] & maskBit(hash)) == 0)
+        return kNone;
+    for (std::uint32_t e = sec.first; e != kNone; e = entries_[e].next)
+        if (entries_[e].hash == hash && entries_[e].isKey() && sameIniName(name(entries_[e]), key))
+            return e;
+    return kNone;
+}
+
+void IniFile::indexSection(std::uint32_t section) {
+    if (2 * sections_.size() > sectionSlots_.size()) {
+        sectionSlots_.assign(slotsFor(sections_.size()), 0);
+        for (std::uint32_t s = 0; s < sections_.size(); ++s)
+            placeSection(s);
+    } else {
+        placeSection(section);
+    }
+}
+
+void IniFile::placeSection(std::uint32_t section) {
+    const std::size_t mask = sectionSlots_.size() - 1;
+    std::size_t i = mixHash(sections_[section].hash) & mask;
+    while (sectionSlots_[i] != 0)
+        i = (i + 1) & mask;
+    sectionSlots_[i] = section + 1;
+}
+
+void IniFile::buildKeyTable(Section &section) {
+    // A new block at the end, twice the size (or the first); the old one
+    // is left behind. Of repeated keys only the first goes in.
+    const std::uint32_t size = section.size == 0 ? kFirstTable : 2 * section.size;
+    if (keySlots_.size() + size > std::numeric_limits<std::uint32_t>::max())
+        throw Exception("Documento INI maior que 4 GiB.");
+    section.tableStart = static_cast<std::uint32_t>(keySlots_.size());
+    section.size = size;
+    section.keys = 0;
+    keySlots_.resize(keySlots_.size() + size, 0);
+    for (std::uint32_t e = section.first; e != kNone; e = entries_[e].next)
+        if (entries_[e].isKey() &&
+            findSlot(section, name(entries_[e]), entries_[e].hash) == kNoSlot)
+            indexKey(section, e);
+}
+
+void IniFile::indexKey(Section &section, std::uint32_t entry) {
+    const std::size_t mask = section.size - 1;
+    std::size_t i = mixHash(entries_[entry].hash) & mask;
+    while (keySlots_[section.tableStart + i] != 0)
+        i = (i + 1) & mask;
+    keySlots_[section.tableStart + i] = entry + 1;
+    ++section.keys;
+}
+
+void IniFile::append(std::uint32_t section, const Entry &entry, bool indexed) {
+    const auto e = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back(entry);
+    Section &s = sections_[section];
+    if (s.last == kNone)
+        s.first = e;
+    else
+        entries_[s.last].next = e;
+    s.last = e;
+    if (entry.isKey())
+        s.mask[maskWord(entry.hash)] |= maskBit(entry.hash);
+    if (!indexed)
+        return;
+    if (s.size == 0) {
+        if (++s.keys > kWalkedKeys)
+            buildKeyTable(s);
+        return;
+    }
+    if (tableFull(s.keys + 1, s.size))
+        buildKeyTable(s);
+    else
+        indexKey(s, e);
+}
+
+IniFile::SectionId IniFile::SectionForWrite(std::string_view name, bool *added) {
+    std::uint32_t s = findSection(name);
+    if (added)
+        *added = s == kNone;
+    if (s == kNone) {
+        s = static_cast<std::uint32_t>(sections_.size());
+        Section section;
+        section.nameOffset = store(name, {}, false);
+        section.nameSize = static_cast<std::uint32_t>(name.size());
+        section.hash = iniNameHash(name);
+        sections_.push_back(section);
+        indexSection(s);
+    }
+    return s;
 }
 
 void IniFile::LoadFromText(std::string_view text) {
     Clear();
-    std::size_t current = std::string::npos; // sections_ may reallocate: keep the position
+    std::uint32_t current = kNone;
     for (const std::string &raw : splitTextLines(toUtf8FromUtf8OrWin1252(stripUtf8Bom(text)))) {
         const std::string line = trim(raw);
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            const Section &s =
-                sectionForWrite(trim(std::string_view(line).substr(1, line.size() - 2)));
-            current = static_cast<std::size_t>(&s - sections_.data());
+            current = static_cast<std::uint32_t>(
+                SectionForWrite(trim(std::string_view(line).substr(1, line.size() - 2))));
             continue;
         }
-        if (current == std::string::npos)
+        if (current == kNone)
             continue;
-        auto &entries = sections_[current].entries;
         const auto eq = line.find('=');
-        if (eq == std::string::npos)
-            entries.push_back({std::string(), std::string(), line, false});
-        else
-            entries.push_back(keyEntry(trimRight(std::string_view(line).substr(0, eq)),
-                                       trimLeft(std::string_view(line).substr(eq + 1))));
+        if (eq == std::string::npos) {
+            Entry e;
+            e.line = store({}, line, false);
+            e.nameSize = kNone;
+            e.valueSize = static_cast<std::uint32_t>(line.size());
+            append(current, e, false);
+            continue;
+        }
+        const std::string name = trimRight(std::string_view(line).substr(0, eq));
+        const std::string value = trimLeft(std::string_view(line).substr(eq + 1));
+        Entry e;
+        e.hash = iniNameHash(name);
+        // A repeated key is kept as a line of its own; the first one is found.
+        const bool first = findKey(current, name, e.hash) == kNone;
+        e.line = store(name, value, true);
+        e.nameSize = static_cast<std::uint32_t>(name.size());
+        e.valueSize = static_cast<std::uint32_t>(value.size());
+        append(current, e, first);
     }
 }
 
@@ -201,34 +408,32 @@ void IniFile::LoadFromFile(const std::filesystem::path &path) {
     LoadFromText(readFile(path));
 }
 
-IniFile::Entry IniFile::keyEntry(std::string name, std::string value) {
-    std::string key = foldIniName(name);
-    return {std::move(name), std::move(key), std::move(value), true};
-}
-
-std::string IniFile::Text(std::string_view lineBreak) const {
+std::string IniFile::Text(std::string_view lineBreak, bool blankLineAfterSection) const {
+    const std::string_view afterSection = blankLineAfterSection ? lineBreak : std::string_view();
     std::size_t size = 0;
     for (const Section &s : sections_) {
-        size += s.name.size() + 2 + 2 * lineBreak.size();
-        for (const Entry &e : s.entries)
-            size += e.name.size() + 1 + e.value.size() + lineBreak.size();
+        size += s.nameSize + 2 + lineBreak.size() + afterSection.size();
+        for (std::uint32_t e = s.first; e != kNone; e = entries_[e].next)
+            size += line(entries_[e]).size() + lineBreak.size();
     }
-    std::string out;
-    out.reserve(size);
+    // Sized once and filled in place.
+    std::string out(size, '\0');
+    char *p = out.data();
+    const auto put = [&p](std::string_view piece) {
+        if (!piece.empty())
+            std::memcpy(p, piece.data(), piece.size());
+        p += piece.size();
+    };
     for (const Section &s : sections_) {
-        out += '[';
-        out += s.name;
-        out += ']';
-        out += lineBreak;
-        for (const Entry &e : s.entries) {
-            if (e.isKey) {
-                out += e.name;
-                out += '=';
-            }
-            out += e.value;
-            out += lineBreak;
+        *p++ = '[';
+        put(sectionName(s));
+        *p++ = ']';
+        put(lineBreak);
+        for (std::uint32_t e = s.first; e != kNone; e = entries_[e].next) {
+            put(line(entries_[e]));
+            put(lineBreak);
         }
-        out += lineBreak;
+        put(afterSection);
     }
     return out;
 }
@@ -237,40 +442,16 @@ void IniFile::SaveToFile(const std::filesystem::path &path, std::string_view lin
     writeFileAtomic(path, Text(lineBreak));
 }
 
-const IniFile::Section *IniFile::findSection(std::string_view name) const {
-    const auto it = index_.find(foldIniName(name));
-    return it == index_.end() ? nullptr : &sections_[it->second];
-}
-
-IniFile::Section &IniFile::sectionForWrite(std::string_view name) {
-    if (lastWrite_ < sections_.size() && name == lastWriteName_)
-        return sections_[lastWrite_];
-    std::string folded = foldIniName(name);
-    const auto it = index_.find(folded);
-    if (it != index_.end()) {
-        lastWrite_ = it->second;
-    } else {
-        sections_.push_back({std::string(name), {}});
-        lastWrite_ = sections_.size() - 1;
-        index_.emplace(std::move(folded), lastWrite_);
-    }
-    lastWriteName_.assign(name);
-    return sections_[lastWrite_];
-}
-
 const IniFile::Entry *IniFile::findEntry(std::string_view section, std::string_view key) const {
-    const Section *s = findSection(section);
-    if (!s)
+    const std::uint32_t s = findSection(section);
+    if (s == kNone)
         return nullptr;
-    const std::string folded = foldIniName(key);
-    for (const Entry &e : s->entries)
-        if (e.isKey && e.key == folded)
-            return &e;
-    return nullptr;
+    const std::uint32_t e = findKey(s, key, iniNameHash(key));
+    return e == kNone ? nullptr : &entries_[e];
 }
 
 bool IniFile::SectionExists(std::string_view section) const {
-    return findSection(section) != nullptr;
+    return findSection(section) != kNone;
 }
 
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
@@ -281,44 +462,46 @@ std::vector<std::string> IniFile::ReadSections() const {
     std::vector<std::string> out;
     out.reserve(sections_.size());
     for (const Section &s : sections_)
-        out.push_back(s.name);
+        out.emplace_back(sectionName(s));
     return out;
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const {
     std::vector<std::string> out;
-    if (const Section *s = findSection(section))
-        for (const Entry &e : s->entries)
-            if (e.isKey)
-                out.push_back(e.name);
+    const std::uint32_t s = findSection(section);
+    if (s != kNone)
+        for (std::uint32_t e = sections_[s].first; e != kNone; e = entries_[e].next)
+            if (entries_[e].isKey())
+                out.emplace_back(name(entries_[e]));
     return out;
 }
 
 std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) const {
     std::vector<std::string> out;
-    if (const Section *s = findSection(section))
-        for (const Entry &e : s->entries)
-            out.push_back(e.isKey ? e.name + "=" + e.value : e.value);
+    const std::uint32_t s = findSection(section);
+    if (s != kNone)
+        for (std::uint32_t e = sections_[s].first; e != kNone; e = entries_[e].next)
+            out.emplace_back(line(entries_[e]));
     return out;
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const {
     const Entry *e = findEntry(section, key);
-    return e ? e->value : std::string(defaultValue);
+    return std::string(e ? value(*e) : defaultValue);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const {
     const Entry *e = findEntry(section, key);
     std::int64_t v = 0;
-    return e && parseIniInteger(e->value, 32, v) ? static_cast<int>(v) : defaultValue;
+    return e && parseIniInteger(value(*e), 32, v) ? static_cast<int>(v) : defaultValue;
 }
 
 std::int64_t IniFile::ReadInt64(std::string_view section, std::string_view key,
                                 std::int64_t defaultValue) const {
     const Entry *e = findEntry(section, key);
     std::int64_t v = 0;
-    return e && parseIniInteger(e->value, 64, v) ? v : defaultValue;
+    return e && parseIniInteger(value(*e), 64, v) ? v : defaultValue;
 }
 
 double IniFile::ReadFloat(std::string_view section, std::string_view key,
@@ -326,7 +509,7 @@ double IniFile::ReadFloat(std::string_view section, std::string_view key,
     const Entry *e = findEntry(section, key);
     if (!e)
         return defaultValue;
-    const auto v = tryParseDecimal(trim(e->value));
+    const auto v = tryParseDecimal(trim(value(*e)));
     return v ? *v : defaultValue;
 }
 
@@ -335,14 +518,30 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    Section &s = sectionForWrite(section);
-    std::string folded = foldIniName(key);
-    for (Entry &e : s.entries)
-        if (e.isKey && e.key == folded) {
-            e.value.assign(value);
-            return;
-        }
-    s.entries.push_back({std::string(key), std::move(folded), std::string(value), true});
+    WriteString(SectionForWrite(section), Key(key), value);
+}
+
+void IniFile::WriteString(SectionId section, const Key &key, std::string_view value) {
+    const auto s = static_cast<std::uint32_t>(section);
+    const std::uint32_t found = findKey(s, key.name(), key.hash());
+    if (found != kNone) {
+        // The line again with the new value; the first spelling stays.
+        Entry &e = entries_[found];
+        const std::string spelling(name(e)); // the buffer may move
+        e.line = store(spelling, value, true);
+        e.valueSize = static_cast<std::uint32_t>(value.size());
+        return;
+    }
+    AppendString(section, key, value);
+}
+
+void IniFile::AppendString(SectionId section, const Key &key, std::string_view value) {
+    Entry e;
+    e.line = store(key.name(), value, true);
+    e.nameSize = static_cast<std::uint32_t>(key.name().size());
+    e.valueSize = static_cast<std::uint32_t>(value.size());
+    e.hash = key.hash();
+    append(static_cast<std::uint32_t>(section), e, true);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -365,33 +564,41 @@ TDateTime IniFile::ReadDate(std::string_view section, std::string_view key,
                             TDateTime defaultValue) const {
     const Entry *e = findEntry(section, key);
     TDateTime v = 0;
-    return e && parseIniDateTime(e->value, true, false, v) ? v : defaultValue;
+    return e && parseIniDateTime(value(*e), true, false, v) ? v : defaultValue;
 }
 
 TDateTime IniFile::ReadDateTime(std::string_view section, std::string_view key,
                                 TDateTime defaultValue) const {
     const Entry *e = findEntry(section, key);
     TDateTime v = 0;
-    return e && parseIniDateTime(e->value, true, true, v) ? v : defaultValue;
+    return e && parseIniDateTime(value(*e), true, true, v) ? v : defaultValue;
 }
 
 TDateTime IniFile::ReadTime(std::string_view section, std::string_view key,
                             TDateTime defaultValue) const {
     const Entry *e = findEntry(section, key);
     TDateTime v = 0;
-    return e && parseIniDateTime(e->value, false, true, v) ? v : defaultValue;
+    return e && parseIniDateTime(value(*e), false, true, v) ? v : defaultValue;
 }
 
-void IniFile::WriteDate(std::string_view section, std::string_view key, TDateTime value) {
-    WriteString(section, key, formatIniDate(DecodeDateTime(value)));
+std::string IniFile::DateText(TDateTime value) {
+    return formatIniDate(DecodeDateTime(value));
 }
 
-void IniFile::WriteDateTime(std::string_view section, std::string_view key, TDateTime value) {
+std::string IniFile::DateTimeText(TDateTime value) {
     const DateTimeParts p = DecodeDateTime(value);
     std::string text = formatIniDate(p);
     if (p.hour != 0 || p.minute != 0 || p.second != 0)
         text.append(" ").append(formatIniTime(p));
-    WriteString(section, key, text);
+    return text;
+}
+
+void IniFile::WriteDate(std::string_view section, std::string_view key, TDateTime value) {
+    WriteString(section, key, DateText(value));
+}
+
+void IniFile::WriteDateTime(std::string_view section, std::string_view key, TDateTime value) {
+    WriteString(section, key, DateTimeText(value));
 }
 
 void IniFile::WriteTime(std::string_view section, std::string_view key, TDateTime value) {
@@ -399,23 +606,44 @@ void IniFile::WriteTime(std::string_view section, std::string_view key, TDateTim
 }
 
 void IniFile::EraseSection(std::string_view section) {
-    const auto it = index_.find(foldIniName(section));
-    if (it == index_.end())
+    const std::uint32_t erased = findSection(section);
+    if (erased == kNone)
         return;
-    sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(it->second));
-    reindex();
+    // Its entries and key slots stay behind, reached by nothing.
+    sections_.erase(sections_.begin() + erased);
+    sectionSlots_.assign(slotsFor(sections_.size()), 0);
+    for (std::uint32_t s = 0; s < sections_.size(); ++s)
+        placeSection(s);
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
-    const auto it = index_.find(foldIniName(section));
-    if (it == index_.end())
+    const std::uint32_t s = findSection(section);
+    if (s == kNone)
         return;
-    auto &entries = sections_[it->second].entries;
-    const std::string folded = foldIniName(key);
-    for (auto e = entries.begin(); e != entries.end(); ++e)
-        if (e->isKey && e->key == folded) {
-            entries.erase(e);
-            return;
+    Section &sec = sections_[s];
+    const std::uint32_t hash = iniNameHash(key);
+    const std::uint32_t found = findKey(s, key, hash);
+    if (found == kNone)
+        return;
+    if (const std::size_t slot = findSlot(sec, key, hash); slot != kNoSlot)
+        keySlots_[slot] = kDeletedEntry;
+    std::uint32_t before = kNone;
+    for (std::uint32_t e = sec.first; e != found; e = entries_[e].next)
+        before = e;
+    (before == kNone ? sec.first : entries_[before].next) = entries_[found].next;
+    if (sec.last == found)
+        sec.last = before;
+    if (sec.size == 0)
+        return;
+    // A repeated key of a loaded text is found from now on.
+    for (std::uint32_t e = entries_[found].next; e != kNone; e = entries_[e].next)
+        if (entries_[e].isKey() && entries_[e].hash == hash &&
+            sameIniName(name(entries_[e]), key)) {
+            if (tableFull(sec.keys + 1, sec.size))
+                buildKeyTable(sec);
+            else
+                indexKey(sec, e);
+            break;
         }
 }
 

@@ -21,13 +21,51 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace orvo {
 
+// Folds one byte of a section or key name for comparison (see
+// foldIniName): `trail` is true for the byte that follows a 0xC3 lead.
+constexpr unsigned char foldIniByte(unsigned char c, bool trail) {
+    if (trail)
+        return c >= 0x80 && c <= 0x9E && c != 0x97 ? static_cast<unsigned char>(c + 0x20) : c;
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Hash of a name as folded for comparison: equal for names that compare
+// equal.
+constexpr std::uint32_t iniNameHash(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    bool trail = false;
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        h = (h ^ foldIniByte(c, trail)) * 16777619u;
+        trail = !trail && c == 0xC3;
+    }
+    return h;
+}
+
 class IniFile {
 public:
+    // A key name with its folded hash worked out once: key names the code
+    // spells out are prepared at compile time.
+    class Key {
+    public:
+        template <std::size_t N>
+        consteval Key(const char (&name)[N]) : name_(name, N - 1), hash_(iniNameHash(name_)) {}
+        constexpr explicit Key(std::string_view name) : name_(name), hash_(iniNameHash(name)) {}
+        constexpr std::string_view name() const { return name_; }
+        constexpr std::uint32_t hash() const { return hash_; }
+
+    private:
+        std::string_view name_;
+        std::uint32_t hash_;
+    };
+    // A section found or added for writing, valid until a section is
+    // erased or the document is cleared or loaded.
+    using SectionId = std::size_t;
+
     IniFile() = default;
     // Reads INI text (see LoadFromText).
     explicit IniFile(std::string_view text) { LoadFromText(text); }
@@ -37,8 +75,10 @@ public:
     // Replaces the document with the file's sections. Raises Exception when
     // the file cannot be read.
     void LoadFromFile(const std::filesystem::path &path);
-    // The document as text (UTF-8), every line ended by `lineBreak`.
-    std::string Text(std::string_view lineBreak = "\n") const;
+    // The document as text (UTF-8), every line ended by `lineBreak`; an
+    // empty line after each section unless `blankLineAfterSection` is false.
+    std::string Text(std::string_view lineBreak = "\n") const { return Text(lineBreak, true); }
+    std::string Text(std::string_view lineBreak, bool blankLineAfterSection) const;
     // Writes Text(lineBreak) to the file as a whole (temporary file and rename).
     void SaveToFile(const std::filesystem::path &path, std::string_view lineBreak = "\n") const;
 
@@ -92,34 +132,91 @@ public:
     void WriteDate(std::string_view section, std::string_view key, TDateTime value);
     void WriteDateTime(std::string_view section, std::string_view key, TDateTime value);
     void WriteTime(std::string_view section, std::string_view key, TDateTime value);
+    // The texts of WriteDate and WriteDateTime.
+    static std::string DateText(TDateTime value);
+    static std::string DateTimeText(TDateTime value);
+
+    // The section of that name, appended when absent (`added` then set):
+    // runs of writes to one section look it up once.
+    SectionId SectionForWrite(std::string_view section, bool *added = nullptr);
+    // WriteString into a section found by SectionForWrite.
+    void WriteString(SectionId section, const Key &key, std::string_view value);
+    // Appends the key to the section without looking for it, for a caller
+    // that knows the section does not hold it (a key given twice would be
+    // saved twice, its first value being the one read).
+    void AppendString(SectionId section, const Key &key, std::string_view value);
 
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);
 
 private:
+    static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+    // Names and values live in one text buffer, each key as its line
+    // "name=value"; entries and sections point into it. Positions are
+    // 32-bit: a document holds at most 4 GiB of text.
     struct Entry {
-        std::string name;  // empty for a line without "="
-        std::string key;   // the name folded for comparison
-        std::string value; // the whole line when there is no "="
-        bool isKey = true;
+        std::uint32_t line = 0;      // where "name=value" (or the bare line) starts
+        std::uint32_t nameSize = 0;  // kNone for a line without "="
+        std::uint32_t valueSize = 0; // the whole line when there is no "="
+        std::uint32_t hash = 0;      // iniNameHash(name)
+        std::uint32_t next = kNone;  // the next entry of its section
+        bool isKey() const { return nameSize != kNone; }
     };
-    static Entry keyEntry(std::string name, std::string value);
+    // A section's keys are found by walking it while it is short, after a
+    // look at a bit mask of the hashes of its keys: a key whose bit is not
+    // set is not there. Past that the section gets a table of its own: a
+    // block of keySlots_ (entry + 1, 0 for a free slot), replaced by one
+    // twice the size as the section grows.
     struct Section {
-        std::string name;
-        std::vector<Entry> entries;
+        std::uint32_t nameOffset = 0;
+        std::uint32_t nameSize = 0;
+        std::uint32_t hash = 0;
+        std::uint32_t first = kNone;
+        std::uint32_t last = kNone;
+        std::uint32_t keys = 0;       // key entries added (the table's slots in use)
+        std::uint32_t tableStart = 0; // first slot of the table
+        std::uint32_t size = 0;       // slots of the table, a power of two; 0 for none
+        std::uint64_t mask[4] = {};
     };
 
-    const Section *findSection(std::string_view name) const;
-    Section &sectionForWrite(std::string_view name);
+    std::string_view sectionName(const Section &s) const {
+        return std::string_view(text_).substr(s.nameOffset, s.nameSize);
+    }
+    std::string_view name(const Entry &e) const {
+        return e.isKey() ? std::string_view(text_).substr(e.line, e.nameSize) : std::string_view();
+    }
+    std::string_view value(const Entry &e) const {
+        return std::string_view(text_).substr(e.isKey() ? e.line + e.nameSize + 1 : e.line,
+                                              e.valueSize);
+    }
+    // The line as saved: "name=value", or the bare line.
+    std::string_view line(const Entry &e) const {
+        return std::string_view(text_).substr(
+            e.line, e.isKey() ? std::size_t{e.nameSize} + 1 + e.valueSize : e.valueSize);
+    }
+    // Appends the texts to the buffer (a "=" between them for a key) and
+    // returns where they start.
+    std::uint32_t store(std::string_view name, std::string_view value, bool isKey);
+    std::uint32_t findSection(std::string_view name) const;
+    // The table slot of the section's first entry of the key, or the
+    // largest size_t (also for a section without table).
+    std::size_t findSlot(const Section &section, std::string_view key, std::uint32_t hash) const;
+    std::uint32_t findKey(std::uint32_t section, std::string_view key, std::uint32_t hash) const;
     const Entry *findEntry(std::string_view section, std::string_view key) const;
-    void reindex();
+    // Adds the entry at the end of the section; `indexed` when it is the
+    // first of its key there.
+    void append(std::uint32_t section, const Entry &entry, bool indexed);
+    void indexKey(Section &section, std::uint32_t entry);
+    void buildKeyTable(Section &section);
+    void indexSection(std::uint32_t section);
+    void placeSection(std::uint32_t section);
 
+    std::string text_;
     std::vector<Section> sections_;
-    std::unordered_map<std::string, std::size_t> index_; // folded name -> position
-    // The section of the last write, by its name as given: runs of writes
-    // to one section skip the lookup.
-    std::string lastWriteName_;
-    std::size_t lastWrite_ = static_cast<std::size_t>(-1);
+    std::vector<Entry> entries_;
+    // Sections by folded name: open addressing over positions + 1.
+    std::vector<std::uint32_t> sectionSlots_;
+    std::vector<std::uint32_t> keySlots_;
 };
 
 // The integer reading of ReadInteger (bits 32) and ReadInt64 (bits 64): the

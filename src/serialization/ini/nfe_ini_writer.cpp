@@ -8,13 +8,24 @@
 #include "platform/util/strings.h"
 #include "serialization/ini/nfe_ini_writer_groups.h"
 
+#include <charconv>
+
 namespace orvo {
 
 namespace nfeini {
 
-void IniOut::text(std::string_view key, std::string_view value) const {
+void IniOut::write(const Key &key, std::string_view value) const {
+    if (id_ == static_cast<IniFile::SectionId>(-1))
+        id_ = ini_.SectionForWrite(name_, &added_);
+    if (added_)
+        ini_.AppendString(id_, key, value);
+    else
+        ini_.WriteString(id_, key, value);
+}
+
+void IniOut::text(const Key &key, std::string_view value) const {
     if (value.find_first_of("\r\n") == std::string_view::npos) {
-        ini_.WriteString(name_, key, value);
+        write(key, value);
         return;
     }
     std::string flat;
@@ -29,31 +40,33 @@ void IniOut::text(std::string_view key, std::string_view value) const {
             flat += c;
         }
     }
-    ini_.WriteString(name_, key, flat);
+    write(key, flat);
 }
 
-void IniOut::integer(std::string_view key, long long value) const {
-    ini_.WriteString(name_, key, std::to_string(value));
+void IniOut::integer(const Key &key, long long value) const {
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    write(key, std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
 }
 
-void IniOut::money(std::string_view key, Currency value) const {
-    ini_.WriteString(name_, key, formatGeneral(value.ToDouble()));
+void IniOut::money(const Key &key, Currency value) const {
+    write(key, formatGeneral(value.ToDouble()));
 }
 
-void IniOut::number(std::string_view key, double value) const {
-    ini_.WriteString(name_, key, formatGeneral(value));
+void IniOut::number(const Key &key, double value) const {
+    write(key, formatGeneral(value));
 }
 
-void IniOut::date(std::string_view key, TDateTime value) const {
-    ini_.WriteDate(name_, key, value);
+void IniOut::date(const Key &key, TDateTime value) const {
+    write(key, IniFile::DateText(value));
 }
 
-void IniOut::dateTime(std::string_view key, TDateTime value) const {
-    ini_.WriteDateTime(name_, key, value);
+void IniOut::dateTime(const Key &key, TDateTime value) const {
+    write(key, IniFile::DateTimeText(value));
 }
 
-void IniOut::fullDateTime(std::string_view key, TDateTime value) const {
-    ini_.WriteString(name_, key, dateTimeToBr(value));
+void IniOut::fullDateTime(const Key &key, TDateTime value) const {
+    write(key, dateTimeToBr(value));
 }
 
 } // namespace nfeini
@@ -66,7 +79,10 @@ std::string TNFeIniWriter::GravarIni() const {
     nfeini::writeHeader(ini, *NFe);
     nfeini::writeItems(ini, *NFe);
     nfeini::writeClosing(ini, *NFe);
-    return replaceAll(ini.Text("\r\n"), "\r\n\r\n", "\r\n");
+    // No name or value holds a line break (text values have theirs
+    // replaced), so leaving out the empty line after each section is the
+    // same as collapsing every doubled line break.
+    return ini.Text("\r\n", false);
 }
 
 } // namespace orvo

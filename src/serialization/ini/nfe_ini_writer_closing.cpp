@@ -55,8 +55,9 @@ void writeIBSCBSTot(IniFile &ini, const TIBSCBSTot &tot) {
 
 void writeTotals(IniFile &ini, const TTotal &total) {
     const IniOut s = section(ini, Total);
-    for (const TotalKey &k : kTotalKeys)
-        s.money(k.key, total.ICMSTot.*k.field);
+    static constexpr auto keys = preparedKeys(kTotalKeys);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        s.money(keys[i], total.ICMSTot.*kTotalKeys[i].field);
     s.number("vNFTot", total.vNFTot);
 
     if (total.ISTot.vIS > 0)

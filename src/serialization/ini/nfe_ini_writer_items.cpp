@@ -201,8 +201,9 @@ void writeICMS(IniFile &ini, int item, const TICMS &icms) {
     s.code("indDeduzDeson", IndicadorExParaCodigo, icms.indDeduzDeson);
     s.text("cBenefRBC", icms.cBenefRBC);
     s.text("UFST", icms.UFST);
-    for (const IcmsMoneyKey &k : kIcmsMoney)
-        s.money(k.key, icms.*k.field);
+    static constexpr auto keys = preparedKeys(kIcmsMoney);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        s.money(keys[i], icms.*kIcmsMoney[i].field);
 }
 
 void writeICMSUFDest(IniFile &ini, int item, const TICMSUFDest &d) {
@@ -254,7 +255,7 @@ PisCofinsForma formaPisCofins(const std::string &cst) {
 // fields of the tax.
 template <typename Tax>
 void writePisCofins(const IniOut &s, const std::string &cst, const Tax &tax,
-                    std::string_view rateKey, Currency rate, std::string_view valueKey,
+                    const IniOut::Key &rateKey, Currency rate, const IniOut::Key &valueKey,
                     Currency value) {
     s.text("CST", cst);
     switch (formaPisCofins(cst)) {
@@ -400,8 +401,9 @@ void writeIBSCBS(IniFile &ini, int item, const TIBSCBS &t) {
             writeCredPres(sec(GCBSCredPres), g.gCBSCredPres);
     } else if (t.gIBSCBSMono.adRemIBS > 0) {
         const IniOut mono = sec(GIBSCBSMono);
-        for (const MonoKey &k : kMonoKeys)
-            mono.number(k.key, t.gIBSCBSMono.*k.field);
+        static constexpr auto keys = preparedKeys(kMonoKeys);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            mono.number(keys[i], t.gIBSCBSMono.*kMonoKeys[i].field);
     } else if (t.CST == TCSTIBSCBS::cst800) {
         const IniOut transf = sec(GTransfCred);
         transf.number("vIBS", t.gTransfCred.vIBS);

@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace orvo {
@@ -225,6 +226,169 @@ TEST(IniFile, WritesAfterTheSectionsChangedLandInTheirSection) {
         ini.WriteString("A", "k2", "2");
         EXPECT_EQ(ini.Text(), c.esperado) << c.nome;
     }
+}
+
+// The document's rules kept the plain way: names compared folded, a linear
+// search per key. The document must behave the same after any run of
+// writes, deletes and erases, in short sections and in long ones.
+class PlainIni {
+public:
+    void write(const std::string &section, const std::string &key, const std::string &value) {
+        Section &s = sectionFor(section);
+        for (auto &e : s.entries)
+            if (foldIniName(e.first) == foldIniName(key)) {
+                e.second = value;
+                return;
+            }
+        s.entries.emplace_back(key, value);
+    }
+    void deleteKey(const std::string &section, const std::string &key) {
+        if (Section *s = find(section))
+            for (auto e = s->entries.begin(); e != s->entries.end(); ++e)
+                if (foldIniName(e->first) == foldIniName(key)) {
+                    s->entries.erase(e);
+                    return;
+                }
+    }
+    void erase(const std::string &section) {
+        for (auto s = sections_.begin(); s != sections_.end(); ++s)
+            if (foldIniName(s->name) == foldIniName(section)) {
+                sections_.erase(s);
+                return;
+            }
+    }
+    std::string read(const std::string &section, const std::string &key) {
+        if (Section *s = find(section))
+            for (auto &e : s->entries)
+                if (foldIniName(e.first) == foldIniName(key))
+                    return e.second;
+        return "<absent>";
+    }
+    std::string text() const {
+        std::string out;
+        for (const Section &s : sections_) {
+            out += "[" + s.name + "]\n";
+            for (const auto &e : s.entries)
+                out += e.first + "=" + e.second + "\n";
+            out += "\n";
+        }
+        return out;
+    }
+
+private:
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> entries;
+    };
+    Section *find(const std::string &name) {
+        for (Section &s : sections_)
+            if (foldIniName(s.name) == foldIniName(name))
+                return &s;
+        return nullptr;
+    }
+    Section &sectionFor(const std::string &name) {
+        if (Section *s = find(name))
+            return *s;
+        return sections_.emplace_back(Section{name, {}});
+    }
+    std::vector<Section> sections_;
+};
+
+TEST(IniFile, BehavesAsTheLinearSearchThroughAnyRunOfChanges) {
+    // Section and key names in several spellings of one folded name; "Longa"
+    // gets far more keys than a short section holds.
+    const std::vector<std::string> sections = {"Longa", "LONGA", "longa", "Ção",  "çÃO",
+                                               "Curta", "curta", "Outra", "OUTRA"};
+    std::mt19937 random(20261212);
+    const auto pick = [&](std::size_t n) {
+        return static_cast<std::size_t>(
+            std::uniform_int_distribution<std::size_t>(0, n - 1)(random));
+    };
+    const auto keyName = [&](std::size_t section) {
+        const std::size_t range = section < 3 ? 400 : 20;
+        std::string key = "Chave" + std::to_string(pick(range));
+        if (pick(3) == 0)
+            key = "CHAVE" + key.substr(5);
+        if (pick(5) == 0)
+            key = "Ção" + key; // accented: folded apart from ASCII letters
+        else if (pick(5) == 0)
+            key = "çÃO" + key;
+        return key;
+    };
+    IniFile ini;
+    PlainIni plain;
+    for (int step = 0; step < 6000; ++step) {
+        const std::size_t section = pick(sections.size());
+        const std::string key = keyName(section);
+        const int op = static_cast<int>(pick(100));
+        if (op < 70) {
+            const std::string value = std::to_string(step);
+            ini.WriteString(sections[section], key, value);
+            plain.write(sections[section], key, value);
+        } else if (op < 95) {
+            ini.DeleteKey(sections[section], key);
+            plain.deleteKey(sections[section], key);
+        } else if (op < 96) {
+            ini.EraseSection(sections[section]);
+            plain.erase(sections[section]);
+        } else {
+            EXPECT_EQ(ini.ReadString(sections[section], key, "<absent>"),
+                      plain.read(sections[section], key))
+                << "step " << step;
+        }
+        if (step % 500 == 0) {
+            ASSERT_EQ(ini.Text(), plain.text()) << "step " << step;
+        }
+    }
+    EXPECT_EQ(ini.Text(), plain.text());
+}
+
+// A loaded text may repeat a key in a section: the first is the one read
+// and written, and deleting it brings the next one forward, whether the
+// section is short or long.
+TEST(IniFile, RepeatedKeysOfALoadedText) {
+    for (const int before : {0, 3, 200}) {
+        std::string text = "[A]\n";
+        for (int i = 0; i < before; ++i)
+            text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+        text += "Dup=1\nx=2\nDUP=3\ndup=4\n";
+        IniFile ini(text);
+        const std::string label = std::to_string(before) + " keys before";
+        EXPECT_EQ(ini.ReadString("A", "dup", ""), "1") << label;
+        ini.WriteString("A", "DUP", "one");
+        EXPECT_EQ(ini.ReadString("A", "dup", ""), "one") << label;
+        ini.DeleteKey("A", "dup");
+        EXPECT_EQ(ini.ReadString("A", "dup", ""), "3") << label;
+        ini.DeleteKey("A", "dup");
+        EXPECT_EQ(ini.ReadString("A", "Dup", ""), "4") << label;
+        ini.WriteString("A", "DUP", "last");
+        EXPECT_EQ(ini.ReadString("A", "dup", ""), "last") << label;
+        const Lines keys = ini.ReadSection("A");
+        EXPECT_EQ(Lines(keys.end() - 2, keys.end()), (Lines{"x", "dup"})) << label;
+        ini.DeleteKey("A", "dup");
+        EXPECT_EQ(ini.ReadString("A", "Dup", "<absent>"), "<absent>") << label;
+    }
+}
+
+// Writes through a section found once: prepared keys, appends that skip the
+// look-up, and the text without the empty line after each section.
+TEST(IniFile, WritesThroughAFoundSection) {
+    IniFile ini("[A]\nx=1\n");
+    bool added = true;
+    const IniFile::SectionId a = ini.SectionForWrite("a", &added);
+    EXPECT_FALSE(added);
+    ini.WriteString(a, "X", "2"); // found: the first spelling stays
+    const IniFile::SectionId b = ini.SectionForWrite("B", &added);
+    EXPECT_TRUE(added);
+    ini.AppendString(b, "k", "1");
+    ini.AppendString(b, IniFile::Key(std::string_view("Ção")), "2");
+    ini.WriteString(b, "çÃO", "3");
+    EXPECT_EQ(ini.Text("\r\n", false), "[A]\r\nx=2\r\n[B]\r\nk=1\r\nÇão=3\r\n");
+    EXPECT_EQ(IniFile::Key("Ção").hash(), iniNameHash("çÃO"));
+    // A key appended twice is saved twice; the first value is read.
+    ini.AppendString(b, "k", "again");
+    EXPECT_EQ(ini.ReadString("B", "K", ""), "1");
+    EXPECT_EQ(ini.ReadSectionValues("B"), (Lines{"k=1", "Ção=3", "k=again"}));
 }
 
 TEST(IniFile, LineEndsAndEncodings) {

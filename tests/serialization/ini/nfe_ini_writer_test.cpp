@@ -12,6 +12,8 @@
 
 #include <clocale>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -411,6 +413,48 @@ TEST(NFeIniWriterText, SectionsLinesAndNoEmptyLines) {
                                         "NFRef003", "NFRef004", "NFRef005", "NFRef006", "Emitente",
                                         "Avulsa", "Destinatario", "Retirada", "Entrega"}));
     EXPECT_EQ(secoes.back(), "guiaTransito");
+}
+
+// The writer appends the keys of a group it has just added without looking
+// for them: each section must come once and hold each key once, or a key
+// written twice would be saved twice instead of replaced.
+TEST(NFeIniWriterText, EverySectionAndKeyIsWrittenOnce) {
+    struct Caso {
+        const char *nome;
+        std::function<void(TNFe &)> preparar;
+    };
+    const Caso casos[] = {
+        {"full coverage", [](TNFe &) {}},
+        {"with protocol, layout 3.10",
+         [](TNFe &nfe) {
+             nfe.procNFe.nProt = "135240000000001";
+             nfe.infNFe.Versao = 3.10;
+         }},
+        {"NFC-e",
+         [](TNFe &nfe) {
+             nfe = TNFe();
+             testing::PreencherNFCe(nfe);
+             nfe.infNFe.ID = std::string("NFe") + kChave;
+         }},
+    };
+    for (const Caso &c : casos) {
+        TNFe nfe = NFeCompleta();
+        c.preparar(nfe);
+        std::set<std::string> secoes;
+        std::set<std::string> chaves;
+        std::string secao;
+        std::istringstream linhas(gravar(nfe));
+        for (std::string linha; std::getline(linhas, linha);) {
+            if (linha.front() == '[') {
+                secao = foldIniName(linha);
+                EXPECT_TRUE(secoes.insert(secao).second) << c.nome << ": " << linha;
+                continue;
+            }
+            const std::string chave = secao + foldIniName(linha.substr(0, linha.find('=')));
+            EXPECT_TRUE(chaves.insert(chave).second) << c.nome << ": " << secao << " " << linha;
+        }
+        EXPECT_GT(chaves.size(), 100u) << c.nome;
+    }
 }
 
 TEST(NFeIniWriterText, ItemSectionsInTheirOrder) {
