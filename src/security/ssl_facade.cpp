@@ -269,7 +269,8 @@ std::string TDFeSSL::CalcHash(std::istream *AStream, TSSLDgst Digest, TSSLHashOu
 
 std::string TDFeSSL::CalcHash(const std::string &BinaryString, TSSLDgst Digest,
                               TSSLHashOutput ModoSaida, bool Assina) {
-    std::istringstream stream(BinaryString);
+    BytesStreamBuf bytes(BinaryString);
+    std::istream stream(&bytes);
     return CalcHash(&stream, Digest, ModoSaida, Assina);
 }
 
@@ -302,7 +303,8 @@ bool TDFeSSL::ValidarHash(std::istream *AStream, TSSLDgst Digest, const std::str
 
 bool TDFeSSL::ValidarHash(const std::string &SourceString, TSSLDgst Digest, const std::string &Hash,
                           bool Assinado) {
-    std::istringstream stream(SourceString);
+    BytesStreamBuf bytes(SourceString);
+    std::istream stream(&bytes);
     return ValidarHash(&stream, Digest, Hash, Assinado);
 }
 

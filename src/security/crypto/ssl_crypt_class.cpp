@@ -249,8 +249,39 @@ TSSLTipoCertificado TDFeSSLCryptClass::CertTipo() {
     return FpDadosCertificado.Tipo;
 }
 
+BytesStreamBuf::BytesStreamBuf(std::string_view bytes) : bytes_(bytes) {
+    // The get area is read-only: nothing writes back into it.
+    char *begin = const_cast<char *>(bytes_.data());
+    setg(begin, begin, begin + bytes_.size());
+}
+
+BytesStreamBuf::pos_type BytesStreamBuf::seekoff(off_type offset, std::ios_base::seekdir direction,
+                                                 std::ios_base::openmode which) {
+    if ((which & std::ios_base::in) == 0)
+        return pos_type(off_type(-1));
+    off_type base = 0;
+    if (direction == std::ios_base::cur)
+        base = gptr() - eback();
+    else if (direction == std::ios_base::end)
+        base = egptr() - eback();
+    return seekpos(pos_type(base + offset), which);
+}
+
+BytesStreamBuf::pos_type BytesStreamBuf::seekpos(pos_type position, std::ios_base::openmode which) {
+    const off_type at = off_type(position);
+    if ((which & std::ios_base::in) == 0 || at < 0 || at > egptr() - eback())
+        return pos_type(off_type(-1));
+    setg(eback(), eback() + at, egptr());
+    return position;
+}
+
 void TDFeSSLCryptClass::HashearStream(std::istream &AStream, certstore::MessageDigest &md) {
     AStream.clear();
+    if (const auto *memoria = dynamic_cast<const BytesStreamBuf *>(AStream.rdbuf())) {
+        md.update(memoria->bytes());
+        AStream.seekg(0, std::ios::end);
+        return;
+    }
     AStream.seekg(0, std::ios::beg);
     std::string bloco(32768, '\0');
     while (AStream) {

@@ -10,11 +10,30 @@
 #include "security/security_types.h"
 
 #include <istream>
+#include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace orvo {
 
 class TDFeSSL;
+
+// A read-only stream buffer over bytes the caller keeps alive: texts are
+// hashed through the stream interface without being copied, and the
+// back-ends read them straight from memory.
+class BytesStreamBuf : public std::streambuf {
+public:
+    explicit BytesStreamBuf(std::string_view bytes);
+    std::string_view bytes() const { return bytes_; }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+private:
+    std::string_view bytes_;
+};
 
 class TDFeSSLCryptClass {
 public:
@@ -79,7 +98,8 @@ protected:
     void BaixarOuUsarCache(const std::string &url, const std::string &cache);
     // Fills a record from a certificate. With `detectarTipo` the key kind is
     // read (a software key gives tpcA1, none tpcDesconhecido).
-    // Feeds the whole stream, from its start, in blocks of 32768 bytes.
+    // Feeds the whole stream, from its start: bytes in memory at once, any
+    // other stream in blocks of 32768 bytes.
     static void HashearStream(std::istream &AStream, certstore::MessageDigest &md);
     static void PreencherRegistro(TDadosCertificado &dados, const certstore::Certificate &cert,
                                   bool detectarTipo);

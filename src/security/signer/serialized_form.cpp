@@ -1,5 +1,6 @@
 #include "security/signer/serialized_form.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -62,6 +63,8 @@ public:
         : begin_(text.data()), end_(text.data() + text.size()), paths_(paths),
           matched_(paths.size(), 0) {
         layout_.elements.resize(paths.size(), ElementSpan{kNone, kNone, kNone});
+        for (const ElementPath &path : paths)
+            deepest_ = std::max(deepest_, path.size() + 1);
     }
 
     std::optional<SerializedLayout> Run() {
@@ -243,6 +246,8 @@ private:
         else
             index = open_.back().children++;
         open_.push_back({name, nameSize, 0});
+        if (depth > deepest_)
+            return;
         for (std::size_t p = 0; p < paths_.size(); ++p) {
             const ElementPath &path = paths_[p];
             if (depth > 1 &&
@@ -261,6 +266,8 @@ private:
             layout_.root.endTag = Offset(at);
             layout_.root.end = Offset(past);
         }
+        if (depth > deepest_)
+            return;
         for (std::size_t p = 0; p < paths_.size(); ++p) {
             if (matched_[p] != depth)
                 continue;
@@ -276,6 +283,7 @@ private:
     const char *end_;
     std::span<const ElementPath> paths_;
     std::vector<std::size_t> matched_;
+    std::size_t deepest_ = 1; // the deepest level a path reaches (1 = the root)
     std::vector<OpenElement> open_;
     SerializedLayout layout_;
 };

@@ -128,22 +128,44 @@ bool IsLineBreak(char c) {
 
 // What Canonical XML sees of the document: the subtree of `subtree` (all of
 // the document when null) without the subtree of `excluded` (the enveloped
-// signature).
+// signature). `lastVisible` remembers the element last found visible: the
+// canonical form asks about nodes in document order, mostly about the
+// children, attributes and namespaces of that element.
 struct Selection {
     const xmlNode *subtree = nullptr;
     const xmlNode *excluded = nullptr;
+    const xmlNode *lastVisible = nullptr;
 };
 
 int IsVisible(void *data, xmlNodePtr node, xmlNodePtr parent) {
-    const auto *selection = static_cast<const Selection *>(data);
+    auto *selection = static_cast<Selection *>(data);
     const xmlNode *start = (node == nullptr || node->type == XML_NAMESPACE_DECL) ? parent : node;
-    for (const xmlNode *n = start; n != nullptr; n = n->parent) {
-        if (n == selection->excluded)
-            return 0;
-        if (n == selection->subtree)
-            return 1;
+    if (start == nullptr)
+        return selection->subtree == nullptr ? 1 : 0;
+    if (start == selection->lastVisible)
+        return 1;
+    // The child of a visible node is visible unless it is the excluded one,
+    // and so is the sibling of a visible node other than the subtree's top.
+    const xmlNode *last = selection->lastVisible;
+    bool visible =
+        last != nullptr && start != selection->excluded &&
+        (start->parent == last || (last != selection->subtree && start->parent == last->parent));
+    if (!visible) {
+        visible = selection->subtree == nullptr;
+        for (const xmlNode *n = start; n != nullptr; n = n->parent) {
+            if (n == selection->excluded) {
+                visible = false;
+                break;
+            }
+            if (n == selection->subtree) {
+                visible = true;
+                break;
+            }
+        }
     }
-    return selection->subtree == nullptr ? 1 : 0;
+    if (visible && start->type == XML_ELEMENT_NODE)
+        selection->lastVisible = start;
+    return visible ? 1 : 0;
 }
 
 using libxml::OutputBufferPtr;

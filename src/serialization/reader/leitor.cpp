@@ -8,6 +8,7 @@
 #include "platform/util/xml_text.h"
 #include "serialization/field_values.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <sstream>
@@ -241,18 +242,56 @@ bool TLeitor::CarregarArquivo(std::istream &Stream) {
 }
 
 std::string TLeitor::rExtrai(int nivel, std::string TagInicio, std::string TagFim, int item) {
-    if (!extrai(nivel, trim(TagInicio), trim(TagFim), item, false))
+    if (!extrai(nivel, trim(TagInicio), trim(TagFim), item))
         return {};
     return Grupo;
 }
 
 void TLeitor::TrocarArquivo(std::string texto) {
+    if (FRapido) {
+        // The views into the former text stay valid: it is kept, and a
+        // short text, which may not keep its address when moved, is
+        // followed to its new place.
+        const auto velho = reinterpret_cast<std::uintptr_t>(Arquivo.data());
+        const std::size_t tamanho = Arquivo.size();
+        auto guardado = std::make_unique<std::string>(std::move(Arquivo));
+        auto seguir = [&](Vista &v) {
+            const auto onde = reinterpret_cast<std::uintptr_t>(v.dados);
+            if (v.dados != nullptr && onde >= velho && onde + v.tamanho <= velho + tamanho)
+                v.dados = guardado->data() + (onde - velho);
+        };
+        for (Vista &v : FVistas)
+            seguir(v);
+        seguir(FGrupoVista);
+        FRetirados.push_back(std::move(guardado));
+    }
     Arquivo = std::move(texto);
+    FBase = {Arquivo.data(), Arquivo.size()};
     ++FGeracaoArquivo;
 }
 
-bool TLeitor::extrai(int nivel, std::string_view tagInicio, std::string_view tagFim, int item,
-                     bool arquivoFixo) {
+std::string *TLeitor::RetirarArquivo() {
+    TrocarArquivo(std::string());
+    return FRetirados.back().get();
+}
+
+void TLeitor::VoltarArquivo(std::string *guardado) {
+    const auto velho = reinterpret_cast<std::uintptr_t>(guardado->data());
+    const std::size_t tamanho = guardado->size();
+    TrocarArquivo(std::move(*guardado));
+    // A short text does not keep its address when moved.
+    auto seguir = [&](Vista &v) {
+        const auto onde = reinterpret_cast<std::uintptr_t>(v.dados);
+        if (v.dados != nullptr && onde >= velho && onde + v.tamanho <= velho + tamanho)
+            v.dados = Arquivo.data() + (onde - velho);
+    };
+    for (Vista &v : FVistas)
+        seguir(v);
+    seguir(FGrupoVista);
+    FBase = {Arquivo.data(), Arquivo.size()};
+}
+
+bool TLeitor::extrai(int nivel, std::string_view tagInicio, std::string_view tagFim, int item) {
     if (nivel < 1 || nivel > 10)
         throw EArgumentOutOfRange("Índice fora dos limites (" + std::to_string(nivel) + ")");
     if (tagFim.empty())
@@ -267,7 +306,7 @@ bool TLeitor::extrai(int nivel, std::string_view tagInicio, std::string_view tag
     std::string fechamento;
     fechamento.reserve(tagFim.size() + 3);
     fechamento.append("</").append(tagFim).append(">");
-    const bool lembra = nivel > 1 || arquivoFixo;
+    const bool lembra = nivel > 1;
     const std::uint64_t geracao = nivel == 1 ? FGeracaoArquivo : FGeracao[slot - 1];
     std::size_t inicioResto = 0;
     int pulados = 0;
@@ -425,13 +464,18 @@ ValorCampo TLeitor::campo(TpcnTipoCampo Tipo, std::string_view tagDada,
             conteudo = trim(copia(Grupo, inicio, fim - inicio));
     }
 
+    return converter(Tipo, TAG, conteudo, FloatIsIntString);
+}
+
+ValorCampo TLeitor::converter(TpcnTipoCampo Tipo, std::string_view TAG, std::string_view conteudo,
+                              bool FloatIsIntString) {
     using enum TpcnTipoCampo;
     switch (Tipo) {
     case tcStr:
         return conteudo.empty() ? ValorCampo(std::string())
                                 : ValorCampo(decodeCharRefs(conteudo, CharRefNames::Latin));
     case tcEsp:
-        return ValorCampo(conteudo);
+        return ValorCampo(std::string(conteudo));
     case tcInt:
         return ValorCampo(conteudo.empty() ? 0 : parseIntDef(onlyDigits(conteudo), 0));
     case tcInt64:
@@ -530,7 +574,7 @@ ValorCampo TLeitor::campo(TpcnTipoCampo Tipo, std::string_view tagDada,
     case tcDe1:
         break;
     }
-    conteudoInvalido(TAG, conteudo);
+    conteudoInvalido(std::string(TAG), std::string(conteudo));
 }
 
 std::string TLeitor::rCampoCNPJCPF(std::string TAGparada) {
@@ -541,6 +585,10 @@ std::string TLeitor::rCampoCNPJCPF(std::string TAGparada) {
 }
 
 std::string TLeitor::rAtributo(std::string Atributo, std::string Tag) {
+    return atributoEm(Grupo, std::move(Atributo), std::move(Tag));
+}
+
+std::string TLeitor::atributoEm(std::string_view Grupo, std::string Atributo, std::string Tag) {
     Atributo = trim(Atributo);
     Tag = trim(Tag);
     if (Atributo.empty())
@@ -552,8 +600,7 @@ std::string TLeitor::rAtributo(std::string Atributo, std::string Tag) {
     if (p == 0)
         return {};
 
-    const std::string_view resto =
-        semBrancos(std::string_view(Grupo).substr(p - 1 + Atributo.size()));
+    const std::string_view resto = semBrancos(Grupo.substr(p - 1 + Atributo.size()));
     const std::size_t aspas = resto.find_first_of("\"'");
     if (aspas == std::string_view::npos)
         return {};
@@ -599,6 +646,482 @@ const std::string &TLeitor::Nivel(int nivel) const {
     if (nivel < 0 || nivel > 10)
         throw EArgumentOutOfRange("Índice fora dos limites (" + std::to_string(nivel) + ")");
     return nivel == 0 ? Arquivo : FNivel[static_cast<std::size_t>(nivel)];
+}
+
+// ---------------------------------------------------------------------------
+// The NF-e reader's path.
+
+namespace {
+
+// Where a tag name, as the index sees it, ends: "<name>", "<name ",
+// "<name:" are the three forms the reads look for. A "<" inside a name
+// ends it too: no tag searched through the index holds one.
+bool fimDeNome(char c) {
+    return c == '>' || c == ' ' || c == ':' || c == '<';
+}
+
+// Tags that the index answers for: not empty, none of the characters that
+// end a name.
+bool indexavel(std::string_view tag) {
+    if (tag.empty())
+        return false;
+    for (const char c : tag)
+        if (fimDeNome(c))
+            return false;
+    return true;
+}
+
+constexpr auto kFimDeNome = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {'>', ' ', ':', '<'})
+        t[static_cast<unsigned char>(c)] = true;
+    return t;
+}();
+
+constexpr std::uint64_t kInicioHash = 1469598103934665603ull;
+
+std::uint64_t misturar(std::uint64_t h, char c) {
+    return (h ^ static_cast<unsigned char>(maiuscula(c))) * 1099511628211ull;
+}
+
+// Hash of a name folded to upper case and the character after it.
+std::uint64_t chave(std::string_view prefixo, std::string_view nome, char depois) {
+    std::uint64_t h = kInicioHash;
+    for (const char c : prefixo)
+        h = misturar(h, c);
+    for (const char c : nome)
+        h = misturar(h, c);
+    return misturar(h, depois);
+}
+
+} // namespace
+
+// Every "<" of a text with the name after it (up to the first character that
+// ends a name) and that character. The marks are grouped by name folded to
+// upper case and following character, in text order within a group.
+struct TLeitor::IndiceTags {
+    struct Marca {
+        std::uint32_t pos;
+        std::uint32_t tam; // of the name
+        std::uint32_t nome;
+        char depois;
+        std::uint64_t hash;
+    };
+    struct Nome {
+        std::uint64_t hash = 0;
+        std::uint32_t primeira = 0; // the first mark, which spells the name
+        std::uint32_t inicio = 0;   // where its marks are: ordem[inicio, fim)
+        std::uint32_t fim = 0;
+        char depois = 0;
+        bool uniforme = true; // every mark spells the name alike
+        // Where the last search ended: the reads go through the text in
+        // order, so the next one mostly starts there or just after.
+        mutable std::uint32_t dica = 0;
+    };
+
+    const char *dados = nullptr;
+    std::size_t tamanho = 0;
+    std::vector<Marca> marcas;
+    std::vector<Nome> nomes;
+    std::vector<std::uint32_t> tabela; // name + 1; 0 is free
+    std::vector<std::uint32_t> ordem;  // positions of the marks, grouped by name
+
+    std::string_view nomeDe(const Marca &m) const { return {dados + m.pos + 1, m.tam}; }
+
+    void construir(std::string_view texto) {
+        dados = texto.data();
+        tamanho = texto.size();
+        marcas.clear();
+        nomes.clear();
+        ordem.clear();
+        marcas.reserve(tamanho / 24 + 16);
+        const char *fimTexto = dados + tamanho;
+        for (const char *p = static_cast<const char *>(std::memchr(dados, '<', tamanho));
+             p != nullptr;) {
+            const char *q = p + 1;
+            std::uint64_t h = kInicioHash;
+            while (q < fimTexto && !kFimDeNome[static_cast<unsigned char>(*q)]) {
+                h = misturar(h, *q);
+                ++q;
+            }
+            // A name cut by "<", or by the end of the text, never matches.
+            if (q < fimTexto && *q != '<' && q > p + 1)
+                marcas.push_back({static_cast<std::uint32_t>(p - dados),
+                                  static_cast<std::uint32_t>(q - p - 1), 0, *q, misturar(h, *q)});
+            if (q >= fimTexto)
+                break;
+            p = static_cast<const char *>(
+                std::memchr(q, '<', static_cast<std::size_t>(fimTexto - q)));
+        }
+        std::size_t capacidade = 64;
+        while (capacidade < marcas.size() * 2)
+            capacidade *= 2;
+        tabela.assign(capacidade, 0);
+        for (std::size_t i = 0; i < marcas.size(); ++i) {
+            Marca &m = marcas[i];
+            const std::string_view nome = nomeDe(m);
+            std::size_t slot = m.hash & (capacidade - 1);
+            while (true) {
+                const std::uint32_t n = tabela[slot];
+                if (n == 0) {
+                    Nome novo;
+                    novo.hash = m.hash;
+                    novo.primeira = static_cast<std::uint32_t>(i);
+                    novo.depois = m.depois;
+                    nomes.push_back(novo);
+                    tabela[slot] = static_cast<std::uint32_t>(nomes.size());
+                    m.nome = static_cast<std::uint32_t>(nomes.size() - 1);
+                    break;
+                }
+                Nome &existente = nomes[n - 1];
+                if (existente.hash == m.hash && existente.depois == m.depois) {
+                    const std::string_view outro = nomeDe(marcas[existente.primeira]);
+                    if (outro == nome) {
+                        m.nome = n - 1;
+                        break;
+                    }
+                    if (iguaisSemCaixa(outro, nome)) {
+                        existente.uniforme = false;
+                        m.nome = n - 1;
+                        break;
+                    }
+                }
+                slot = (slot + 1) & (capacidade - 1);
+            }
+        }
+        // Marks grouped by name, text order kept (a counting sort).
+        for (const Marca &m : marcas)
+            ++nomes[m.nome].fim;
+        std::uint32_t soma = 0;
+        for (Nome &n : nomes) {
+            n.inicio = soma;
+            soma += n.fim;
+            n.fim = n.inicio;
+        }
+        ordem.resize(marcas.size());
+        for (const Marca &m : marcas)
+            ordem[nomes[m.nome].fim++] = m.pos;
+        static std::uint64_t versoes = 0;
+        versao = ++versoes;
+    }
+
+    // The names of "<tag>", "<tag ", "<tag:", "</tag>" and "</tag:", looked
+    // up when first needed and kept for the tags asked for again and again.
+    struct Atalho {
+        std::uint64_t versao = 0;
+        std::size_t tamanho = 0;
+        char tag[24];
+        unsigned achados = 0; // bit i: nomes[i] is looked up
+        const Nome *nomes[5];
+    };
+    std::uint64_t versao = 0;
+    std::array<Atalho, 2048> atalhos{};
+    Atalho avulso;
+
+    Atalho &atalho(std::string_view tag) {
+        if (tag.size() > sizeof avulso.tag) {
+            avulso.achados = 0;
+            avulso.tamanho = tag.size();
+            return avulso;
+        }
+        const auto p = reinterpret_cast<std::uintptr_t>(tag.data()) ^ tag.size();
+        const std::size_t casa = (p * 0x9E3779B97F4A7C15ull) >> 53; // 11 bits
+        Atalho *livre = nullptr;
+        for (std::size_t i = 0; i < 4; ++i) {
+            Atalho &a = atalhos[(casa + i) & (atalhos.size() - 1)];
+            if (a.versao == versao && a.tamanho == tag.size() &&
+                std::memcmp(a.tag, tag.data(), tag.size()) == 0)
+                return a;
+            if (livre == nullptr && a.versao != versao)
+                livre = &a;
+        }
+        Atalho &a = livre != nullptr ? *livre : atalhos[casa];
+        a.versao = versao;
+        a.tamanho = tag.size();
+        std::memcpy(a.tag, tag.data(), tag.size());
+        a.achados = 0;
+        return a;
+    }
+
+    const Nome *nome(Atalho &a, std::string_view tag, unsigned i) const {
+        if ((a.achados & (1u << i)) == 0) {
+            static constexpr char kDepois[] = {'>', ' ', ':', '>', ':'};
+            a.nomes[i] = achar(i < 3 ? std::string_view() : "/", tag, kDepois[i]);
+            a.achados |= 1u << i;
+        }
+        return a.nomes[i];
+    }
+
+    // The marks of prefixo + nome followed by `depois`, name compared without
+    // regard to case; null when the text has none.
+    const Nome *achar(std::string_view prefixo, std::string_view nome, char depois) const {
+        const std::uint64_t h = chave(prefixo, nome, depois);
+        const std::size_t tam = prefixo.size() + nome.size();
+        for (std::size_t slot = h & (tabela.size() - 1);; slot = (slot + 1) & (tabela.size() - 1)) {
+            const std::uint32_t n = tabela[slot];
+            if (n == 0)
+                return nullptr;
+            const Nome &c = nomes[n - 1];
+            if (c.hash != h || c.depois != depois)
+                continue;
+            const std::string_view s = nomeDe(marcas[c.primeira]);
+            if (s.size() == tam && iguaisSemCaixa(s.substr(0, prefixo.size()), prefixo) &&
+                iguaisSemCaixa(s.substr(prefixo.size()), nome))
+                return &c;
+        }
+    }
+
+    // Position of the k-th (1-based) mark of `n` at or after `de` whose whole
+    // "<" + name + character ends at or before `limite`; with `exato`, only
+    // marks spelled exactly prefixo + nome count. npos when there is none.
+    std::size_t kesima(const Nome *n, std::string_view prefixo, std::string_view nome, bool exato,
+                       std::size_t de, std::size_t limite, std::size_t k = 1) const {
+        if (n == nullptr || k == 0)
+            return std::string_view::npos;
+        const std::size_t tam = prefixo.size() + nome.size();
+        const std::uint32_t *inicio = ordem.data() + n->inicio;
+        const std::uint32_t *fim = ordem.data() + n->fim;
+        // Whether the i-th mark is the first one at or after `de`.
+        const auto total = static_cast<std::size_t>(fim - inicio);
+        auto primeiraDesde = [&](std::size_t i) {
+            return i <= total && (i == total || inicio[i] >= de) && (i == 0 || inicio[i - 1] < de);
+        };
+        std::size_t i = n->dica;
+        if (!primeiraDesde(i)) {
+            if (primeiraDesde(i + 1))
+                ++i;
+            else
+                i = static_cast<std::size_t>(
+                    std::lower_bound(inicio, fim, de,
+                                     [](std::uint32_t p, std::size_t d) { return p < d; }) -
+                    inicio);
+        }
+        n->dica = static_cast<std::uint32_t>(i);
+        const std::uint32_t *it = inicio + i;
+        auto cabe = [&](std::uint32_t p) { return p + tam + 2 <= limite; };
+        auto escrita = [&](std::uint32_t p) {
+            const std::string_view s(dados + p + 1, tam);
+            return s.substr(0, prefixo.size()) == prefixo && s.substr(prefixo.size()) == nome;
+        };
+        if (exato && n->uniforme) {
+            if (!escrita(marcas[n->primeira].pos))
+                return std::string_view::npos;
+            exato = false;
+        }
+        if (!exato) {
+            if (static_cast<std::size_t>(fim - it) < k || !cabe(it[k - 1]))
+                return std::string_view::npos;
+            return it[k - 1];
+        }
+        for (; it != fim && cabe(*it); ++it)
+            if (escrita(*it) && --k == 0)
+                return *it;
+        return std::string_view::npos;
+    }
+};
+
+void TLeitor::ApagaIndice::operator()(IndiceTags *ix) const noexcept {
+    std::default_delete<IndiceTags>()(ix);
+}
+
+namespace {
+
+// Where `parte` starts in `texto` when it lies inside it.
+bool dentro(std::string_view parte, const char *dados, std::size_t tamanho, std::size_t &inicio) {
+    const auto p = reinterpret_cast<std::uintptr_t>(parte.data());
+    const auto t = reinterpret_cast<std::uintptr_t>(dados);
+    if (dados == nullptr || p < t || p + parte.size() > t + tamanho)
+        return false;
+    inicio = p - t;
+    return true;
+}
+
+} // namespace
+
+TLeitor::IndiceTags *TLeitor::indicePara(std::string_view trecho, std::size_t &inicio) {
+    if (trecho.empty())
+        return nullptr;
+    for (auto &ix : FTags)
+        if (ix && dentro(trecho, ix->dados, ix->tamanho, inicio))
+            return ix.get();
+    std::size_t naBase = 0;
+    if (!dentro(trecho, FBase.dados, FBase.tamanho, naBase) || FBase.tamanho >= UINT32_MAX - 2)
+        return nullptr;
+    // Two texts at a time: the document and an item read from a text of
+    // its own.
+    std::swap(FTags[0], FTags[1]);
+    if (!FTags[0])
+        FTags[0].reset(new IndiceTags);
+    FTags[0]->construir(FBase.texto());
+    inicio = naBase;
+    return FTags[0].get();
+}
+
+void TLeitor::iniciarRapido() {
+    FRapido = true;
+    for (std::size_t i = 1; i < FNivel.size(); ++i)
+        FVistas[i] = {FNivel[i].data(), FNivel[i].size()};
+    FGrupoVista = {Grupo.data(), Grupo.size()};
+    FBase = {Arquivo.data(), Arquivo.size()};
+    FRetirados.clear();
+}
+
+void TLeitor::encerrarRapido() {
+    if (!FRapido)
+        return;
+    FRapido = false;
+    for (std::size_t i = 1; i < FNivel.size(); ++i) {
+        if (FVistas[i].dados != FNivel[i].data() || FVistas[i].tamanho != FNivel[i].size())
+            FNivel[i].assign(FVistas[i].texto());
+        ++FGeracao[i];
+    }
+    if (FGrupoVista.dados != Grupo.data() || FGrupoVista.tamanho != Grupo.size())
+        Grupo.assign(FGrupoVista.texto());
+    ++FGeracaoArquivo;
+    FRetirados.clear();
+    for (auto &ix : FTags)
+        ix.reset();
+}
+
+bool TLeitor::extraiRapido(int nivel, std::string_view tagInicio, std::string_view tagFim,
+                           int item) {
+    if (nivel < 1 || nivel > 10)
+        throw EArgumentOutOfRange("Índice fora dos limites (" + std::to_string(nivel) + ")");
+    if (tagFim.empty())
+        tagFim = tagInicio;
+    const auto slot = static_cast<std::size_t>(nivel);
+    const std::string_view pai = nivel == 1 ? FBase.texto() : FVistas[slot - 1].texto();
+    FGrupoVista = {};
+
+    // The parent's place in the indexed text, when it is a part of it.
+    std::size_t a = 0;
+    IndiceTags *ix = indexavel(tagFim) ? indicePara(pai, a) : nullptr;
+    if (ix == nullptr) {
+        // Searched in the text itself.
+        std::string fechamento = "</" + std::string(tagFim) + ">";
+        std::size_t inicioResto = 0;
+        for (int pulados = 0; pulados < item - 1 && inicioResto <= pai.size(); ++pulados) {
+            const std::size_t p = acha(pai, fechamento, inicioResto);
+            inicioResto = p == std::string_view::npos ? pai.size() + 1 : p + fechamento.size();
+        }
+        std::string_view texto =
+            inicioResto > pai.size() ? std::string_view() : pai.substr(inicioResto);
+        const std::size_t corte = fimDoFechamento(texto, tagFim, 0);
+        if (corte == std::string_view::npos)
+            return false;
+        texto = texto.substr(0, corte);
+        std::size_t inicio = std::string_view::npos;
+        std::string abre = "<" + std::string(tagInicio) + ">";
+        for (const char depois : {'>', ' ', ':'}) {
+            abre.back() = depois;
+            inicio = acha(texto, abre);
+            if (inicio != std::string_view::npos)
+                break;
+        }
+        if (inicio == std::string_view::npos)
+            return false;
+        const std::size_t fim = fimDoFechamento(texto, tagFim, inicio);
+        if (fim == std::string_view::npos)
+            return false;
+        std::string_view grupo = texto.substr(inicio, fim - inicio);
+        while (!grupo.empty() && static_cast<unsigned char>(grupo.back()) <= 0x20)
+            grupo.remove_suffix(1);
+        FVistas[slot] = {grupo.data(), grupo.size()};
+        FGrupoVista = FVistas[slot];
+        return true;
+    }
+
+    const std::size_t b = a + pai.size();
+    const std::size_t tamFecha = tagFim.size() + 3; // "</" + tag + ">"
+    IndiceTags::Atalho &nomesFim = ix->atalho(tagFim);
+    const IndiceTags::Nome *fecha = ix->nome(nomesFim, tagFim, 3);
+    const IndiceTags::Nome *fechaDoisPontos = ix->nome(nomesFim, tagFim, 4);
+    // The end of the first closing tag from `de` before `limite`: "</tag>",
+    // or "</tag:" when no "</tag>" is there.
+    auto fimDoGrupo = [&](std::size_t de, std::size_t limite) {
+        std::size_t p = ix->kesima(fecha, "/", tagFim, true, de, limite);
+        if (p == std::string_view::npos)
+            p = ix->kesima(fechaDoisPontos, "/", tagFim, true, de, limite);
+        return p == std::string_view::npos ? p : p + tamFecha;
+    };
+
+    std::size_t inicioResto = a;
+    if (item > 1) {
+        const std::size_t p =
+            ix->kesima(fecha, "/", tagFim, true, a, b, static_cast<std::size_t>(item - 1));
+        if (p == std::string_view::npos)
+            return false;
+        inicioResto = p + tamFecha;
+    }
+    const std::size_t corte = fimDoGrupo(inicioResto, b);
+    if (corte == std::string_view::npos)
+        return false;
+
+    std::size_t inicio = std::string_view::npos;
+    if (indexavel(tagInicio)) {
+        IndiceTags::Atalho &nomesInicio = ix->atalho(tagInicio);
+        for (unsigned i = 0; i < 3 && inicio == std::string_view::npos; ++i)
+            inicio = ix->kesima(ix->nome(nomesInicio, tagInicio, i), {}, tagInicio, true,
+                                inicioResto, corte);
+    } else {
+        const std::string_view texto(ix->dados + inicioResto, corte - inicioResto);
+        std::string abre = "<" + std::string(tagInicio) + ">";
+        for (const char depois : {'>', ' ', ':'}) {
+            abre.back() = depois;
+            inicio = acha(texto, abre);
+            if (inicio != std::string_view::npos) {
+                inicio += inicioResto;
+                break;
+            }
+        }
+    }
+    if (inicio == std::string_view::npos)
+        return false;
+    const std::size_t fim = fimDoGrupo(inicio, corte);
+    if (fim == std::string_view::npos)
+        return false;
+    std::string_view grupo(ix->dados + inicio, fim - inicio);
+    while (!grupo.empty() && static_cast<unsigned char>(grupo.back()) <= 0x20)
+        grupo.remove_suffix(1);
+    FVistas[slot] = {grupo.data(), grupo.size()};
+    FGrupoVista = FVistas[slot];
+    return true;
+}
+
+std::string_view TLeitor::conteudoRapido(std::string_view tag) {
+    tag = semBrancos(tag);
+    const std::string_view grupo = FGrupoVista.texto();
+    // 1-based positions in the group of "<TAG>" and "</TAG>"; 0 when absent.
+    std::size_t s = 0, f = 0;
+    std::size_t a = 0;
+    IndiceTags *ix = indexavel(tag) ? indicePara(grupo, a) : nullptr;
+    if (ix != nullptr) {
+        const std::size_t b = a + grupo.size();
+        IndiceTags::Atalho &nomes = ix->atalho(tag);
+        const std::size_t ps = ix->kesima(ix->nome(nomes, tag, 0), {}, tag, false, a, b);
+        const std::size_t pf = ix->kesima(ix->nome(nomes, tag, 3), "/", tag, false, a, b);
+        s = ps == std::string_view::npos ? 0 : ps - a + 1;
+        f = pf == std::string_view::npos ? 0 : pf - a + 1;
+    } else {
+        std::string abre = "<" + upperAscii(tag) + ">";
+        std::string fecha = "</" + upperAscii(tag) + ">";
+        s = posSemCaixa(abre, grupo);
+        f = posSemCaixa(fecha, grupo);
+    }
+    const std::size_t e = f;
+    if (e < s)
+        return {};
+    std::size_t inicio = 0; // 1-based first character of the content
+    if (s > 0) {
+        inicio = s + tag.size() + 2;
+    } else if (e > 1) {
+        const std::size_t ultimo = grupo.rfind('>', e - 2);
+        if (ultimo != std::string_view::npos)
+            inicio = ultimo + 2;
+    }
+    if (inicio == 0 || f < inicio || inicio > grupo.size())
+        return {};
+    return semBrancos(grupo.substr(inicio - 1, f - inicio));
 }
 
 } // namespace orvo

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,14 +73,19 @@ public:
 private:
     friend class nfereader::Campos;
 
-    // rExtrai without the copy of the result; true when found. With
-    // `arquivoFixo` the caller vouches that Arquivo changes only through
-    // TrocarArquivo, so that a walk through repeated groups of level 1 may
-    // go on from the previous one.
-    bool extrai(int nivel, std::string_view tagInicio, std::string_view tagFim, int item,
-                bool arquivoFixo);
+    // rExtrai without the copy of the result; true when found.
+    bool extrai(int nivel, std::string_view tagInicio, std::string_view tagFim, int item);
     ValorCampo campo(TpcnTipoCampo tipo, std::string_view tag, std::string_view parada);
+    // The value of a field's content (trimmed) by kind; TAG names the field
+    // in the message of the kinds that cannot be read.
+    static ValorCampo converter(TpcnTipoCampo tipo, std::string_view TAG, std::string_view conteudo,
+                                bool floatIsIntString);
+    static std::string atributoEm(std::string_view grupo, std::string atributo, std::string tag);
     void TrocarArquivo(std::string texto);
+    // On the NF-e reader's path: Arquivo is set aside (views into it stay
+    // valid) and left empty; VoltarArquivo puts it back.
+    std::string *RetirarArquivo();
+    void VoltarArquivo(std::string *guardado);
     // 1-based positions in Grupo of the first "<tag>" and "</tag>" (letter
     // case ignored); 0 when absent.
     std::pair<std::size_t, std::size_t> posicoesDoCampo(std::string_view tag);
@@ -123,6 +129,41 @@ private:
 
     std::array<std::string, 11> FNivel;
     std::vector<std::string> FGroup;
+
+    // The NF-e reader's own path (nfereader::Campos): the current group and
+    // the level slots are views into the text, and tags are found through
+    // an index of the text's tags built in one pass. Grupo and the slots are
+    // written out when the path ends, so that what the reader leaves behind
+    // is what rExtrai would have left.
+    struct Vista {
+        const char *dados = nullptr;
+        std::size_t tamanho = 0;
+        std::string_view texto() const { return {dados, tamanho}; }
+    };
+    struct IndiceTags; // defined in leitor.cpp
+    struct ApagaIndice {
+        void operator()(IndiceTags *ix) const noexcept;
+    };
+    bool FRapido = false;
+    std::array<Vista, 11> FVistas; // slots 1 to 10 while the path runs
+    Vista FGrupoVista;
+    // The text level-1 cuts search: Arquivo, or a part of it that stands for
+    // a text of its own.
+    Vista FBase;
+    // Former texts that views may still point into.
+    std::vector<std::unique_ptr<std::string>> FRetirados;
+    // The indexes of the last two texts read (the document and an item).
+    std::array<std::unique_ptr<IndiceTags, ApagaIndice>, 2> FTags;
+
+    void iniciarRapido();
+    void encerrarRapido();
+    bool extraiRapido(int nivel, std::string_view tagInicio, std::string_view tagFim, int item);
+    // Trimmed content of field `tag` of the current group (tag matched
+    // without regard to case), as rCampo takes it.
+    std::string_view conteudoRapido(std::string_view tag);
+    // The index of the text that holds `trecho`, and where it starts in it;
+    // null when `trecho` is not a part of the base.
+    IndiceTags *indicePara(std::string_view trecho, std::size_t &inicio);
 };
 
 } // namespace orvo

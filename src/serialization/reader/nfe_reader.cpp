@@ -14,9 +14,14 @@
 #include "serialization/reader/nfe_reader_campos.h"
 #include "serialization/writer/xmldsig.h"
 
+#include <libxml/SAX2.h>
+#include <libxml/parserInternals.h>
+
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +31,42 @@ namespace orvo {
 
 namespace nfereader {
 
+namespace {
+
+// The rounding below on the digits themselves, for a value of up to 14
+// integer digits; empty for a longer one.
+std::optional<Currency> moedaDoTexto(std::string_view texto) {
+    const bool negativo = !texto.empty() && texto.front() == '-';
+    if (negativo)
+        texto.remove_prefix(1);
+    const std::size_t ponto = std::min(texto.find('.'), texto.size());
+    if (ponto > 14)
+        return std::nullopt;
+    std::int64_t bruto = 0;
+    for (std::size_t i = 0; i < ponto; ++i)
+        bruto = bruto * 10 + (texto[i] - '0');
+    const std::string_view fracao =
+        ponto < texto.size() ? texto.substr(ponto + 1) : std::string_view();
+    auto digito = [&](std::size_t i) { return i < fracao.size() ? fracao[i] - '0' : 0; };
+    int quatro = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        quatro = quatro * 10 + digito(i);
+    bruto = bruto * 10000 + quatro;
+    const int quinto = digito(4);
+    bool sobe = quinto > 5;
+    if (quinto == 5) {
+        bool exato = true;
+        for (std::size_t i = 5; i < fracao.size(); ++i)
+            exato = exato && fracao[i] == '0';
+        sobe = !exato || quatro % 2 == 1;
+    }
+    if (sobe)
+        ++bruto;
+    return Currency::FromRaw(negativo ? -bruto : bruto);
+}
+
+} // namespace
+
 Currency moedaArredondada(double valor) {
     if (!std::isfinite(valor))
         throw EConvertError("Valor numérico inválido");
@@ -33,6 +74,8 @@ Currency moedaArredondada(double valor) {
     // 0.00015 is the tie it reads as.
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed);
+    if (auto pronto = moedaDoTexto(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf))))
+        return *pronto;
     std::string texto(buf, r.ptr);
     const bool negativo = !texto.empty() && texto.front() == '-';
     if (negativo)
@@ -58,27 +101,63 @@ Currency moedaArredondada(double valor) {
     return truncado + Currency::FromRaw(negativo ? -1 : 1);
 }
 
+namespace {
+
+std::string_view semBrancos(std::string_view texto) {
+    while (!texto.empty() && static_cast<unsigned char>(texto.front()) <= 0x20)
+        texto.remove_prefix(1);
+    while (!texto.empty() && static_cast<unsigned char>(texto.back()) <= 0x20)
+        texto.remove_suffix(1);
+    return texto;
+}
+
+} // namespace
+
 bool Campos::grupo(int nivel, std::string_view tag, int item) {
-    return l_.extrai(nivel, trim(tag), "", item, true);
+    tag = semBrancos(tag);
+    return l_.extraiRapido(nivel, tag, tag, item);
+}
+
+bool Campos::grupo(int nivel, std::string_view tagInicio, std::string_view tagFim) {
+    return l_.extraiRapido(nivel, semBrancos(tagInicio), semBrancos(tagFim), 1);
 }
 
 std::string Campos::cnpjcpf() {
-    std::string texto = l_.campo(TpcnTipoCampo::tcStr, "CNPJ", {}).AsString();
-    if (trim(texto).empty())
-        texto = l_.campo(TpcnTipoCampo::tcStr, "CPF", {}).AsString();
+    std::string texto = this->texto("CNPJ");
+    if (semBrancos(texto).empty())
+        texto = this->texto("CPF");
     return texto;
 }
 
 std::string Campos::texto(std::string_view tag) {
-    return l_.campo(TpcnTipoCampo::tcStr, tag, {}).AsString();
+    const std::string_view conteudo = l_.conteudoRapido(tag);
+    if (conteudo.find('&') == std::string_view::npos)
+        return std::string(conteudo);
+    return decodeCharRefs(conteudo, CharRefNames::Latin);
 }
 
 std::string Campos::bruto(std::string_view tag) {
-    return l_.campo(TpcnTipoCampo::tcEsp, tag, {}).AsString();
+    return std::string(l_.conteudoRapido(tag));
 }
 
 int Campos::inteiro(std::string_view tag) {
-    return l_.campo(TpcnTipoCampo::tcInt, tag, {}).AsInteger();
+    // Every digit counts and the rest is dropped; a number that does not
+    // fit gives 0.
+    const std::string_view conteudo = l_.conteudoRapido(tag);
+    std::int64_t valor = 0;
+    int digitos = 0;
+    for (const char ch : conteudo) {
+        if (ch < '0' || ch > '9')
+            continue;
+        if (digitos > 0 || ch != '0')
+            ++digitos;
+        valor = valor * 10 + (ch - '0');
+        if (digitos > 10)
+            return 0;
+    }
+    if (valor > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(valor);
 }
 
 std::string Campos::inteiroTexto(std::string_view tag) {
@@ -86,19 +165,52 @@ std::string Campos::inteiroTexto(std::string_view tag) {
 }
 
 double Campos::decimal(std::string_view tag) {
-    return l_.campo(TpcnTipoCampo::tcDe4, tag, {}).AsDouble();
+    const std::string_view conteudo = l_.conteudoRapido(tag);
+    if (conteudo.empty())
+        return 0.0;
+    if (!l_.FloatIsIntString) {
+        // The usual form, digits with a point, is read as it stands.
+        std::size_t i = conteudo.front() == '-' ? 1 : 0;
+        const std::size_t primeiro = i;
+        while (i < conteudo.size() && conteudo[i] >= '0' && conteudo[i] <= '9')
+            ++i;
+        bool simples = i > primeiro;
+        if (simples && i < conteudo.size()) {
+            const std::size_t ponto = i;
+            if (conteudo[i] == '.')
+                ++i;
+            while (i < conteudo.size() && conteudo[i] >= '0' && conteudo[i] <= '9')
+                ++i;
+            simples = i == conteudo.size() && i > ponto + 1;
+        }
+        double valor = 0.0;
+        if (simples) {
+            const auto r =
+                std::from_chars(conteudo.data(), conteudo.data() + conteudo.size(), valor);
+            if (r.ec == std::errc() && r.ptr == conteudo.data() + conteudo.size() &&
+                std::isfinite(valor))
+                return valor;
+        }
+        return parseDecimalLenient(conteudo, 0.0);
+    }
+    return leitorConverter(TpcnTipoCampo::tcDe4, tag, conteudo).AsDouble();
+}
+
+ValorCampo Campos::leitorConverter(TpcnTipoCampo tipo, std::string_view tag,
+                                   std::string_view conteudo) {
+    return TLeitor::converter(tipo, upperAscii(semBrancos(tag)), conteudo, l_.FloatIsIntString);
 }
 
 TDateTime Campos::data(std::string_view tag) {
-    return l_.campo(TpcnTipoCampo::tcDat, tag, {}).AsDateTime();
+    return leitorConverter(TpcnTipoCampo::tcDat, tag, l_.conteudoRapido(tag)).AsDateTime();
 }
 
 TDateTime Campos::dataHora(std::string_view tag) {
-    return l_.campo(TpcnTipoCampo::tcDatHor, tag, {}).AsDateTime();
+    return leitorConverter(TpcnTipoCampo::tcDatHor, tag, l_.conteudoRapido(tag)).AsDateTime();
 }
 
 TDateTime Campos::hora(std::string_view tag) {
-    return l_.campo(TpcnTipoCampo::tcHor, tag, {}).AsDateTime();
+    return leitorConverter(TpcnTipoCampo::tcHor, tag, l_.conteudoRapido(tag)).AsDateTime();
 }
 
 namespace {
@@ -311,16 +423,6 @@ xmlNode *filho(xmlNode *pai, std::string_view nome) {
     return nullptr;
 }
 
-xmlNode *primeiroDescendente(xmlNode *node, std::string_view nome) {
-    if (nomeLocal(node, nome))
-        return node;
-    for (xmlNode *n = node != nullptr ? node->children : nullptr; n != nullptr; n = n->next)
-        if (n->type == XML_ELEMENT_NODE)
-            if (xmlNode *achado = primeiroDescendente(n, nome))
-                return achado;
-    return nullptr;
-}
-
 // The elements of a well-formed text as the tag reader sees them: where each
 // starts and ends in the raw text, so that a part keeps its bytes (line
 // breaks and references as written); and the comments and processing
@@ -452,16 +554,134 @@ std::string assinatura(xmlNode *sig) {
            "</X509Certificate></X509Data></KeyInfo></Signature>";
 }
 
+// What one pass of the parser keeps of a document: where the first infNFe
+// stands, and the Signature elements with their parents. Only the
+// Signature elements are built as nodes; nothing else of the document is.
+struct Coleta {
+    int proximo = 0;        // elements in document order
+    std::vector<int> pilha; // the open ones
+    bool achouInfNFe = false;
+    int paiDoInfNFe = -1; // -1: infNFe is the root
+    int construindo = 0;  // depth inside a Signature being built
+    struct Assinatura {
+        int pai = -1;
+        bool noNamespace = true; // no namespace, or the XML signature's
+        xmlNode *no = nullptr;
+        std::string prefixo;
+    };
+    std::vector<Assinatura> assinaturas;
+    commentSAXFunc comentario = nullptr;
+    processingInstructionSAXFunc instrucao = nullptr;
+};
+
+// The parser's private pointer: the DTD flag that RefuseDtd sets first.
+struct EstadoSax {
+    bool doctype = false;
+    Coleta *coleta = nullptr;
+};
+
+Coleta &coletaDe(void *ctx) {
+    return *static_cast<EstadoSax *>(static_cast<xmlParserCtxt *>(ctx)->_private)->coleta;
+}
+
+// The name the element would have in a tree: its local name, or prefix and
+// name when the prefix is not declared.
+bool chamado(const xmlChar *local, const xmlChar *prefixo, const xmlChar *uri,
+             std::string_view nome) {
+    return (prefixo == nullptr || uri != nullptr) && nome == reinterpret_cast<const char *>(local);
+}
+
+void inicioDeElemento(void *ctx, const xmlChar *local, const xmlChar *prefixo, const xmlChar *uri,
+                      int nNamespaces, const xmlChar **namespaces, int nAtributos, int nPadrao,
+                      const xmlChar **atributos) {
+    Coleta &c = coletaDe(ctx);
+    const int id = c.proximo++;
+    const int pai = c.pilha.empty() ? -1 : c.pilha.back();
+    c.pilha.push_back(id);
+    if (!c.achouInfNFe && chamado(local, prefixo, uri, "infNFe")) {
+        c.achouInfNFe = true;
+        c.paiDoInfNFe = pai;
+    }
+    const bool assinatura = c.construindo == 0 && chamado(local, prefixo, uri, "Signature");
+    if (c.construindo == 0 && !assinatura)
+        return;
+    xmlSAX2StartElementNs(ctx, local, prefixo, uri, nNamespaces, namespaces, nAtributos, nPadrao,
+                          atributos);
+    ++c.construindo;
+    if (assinatura) {
+        Coleta::Assinatura a;
+        a.pai = pai;
+        a.noNamespace =
+            uri == nullptr || xmldsig::kNamespace == reinterpret_cast<const char *>(uri);
+        a.no = static_cast<xmlParserCtxt *>(ctx)->node;
+        if (prefixo != nullptr)
+            a.prefixo = libxml::Text(prefixo);
+        c.assinaturas.push_back(std::move(a));
+    }
+}
+
+void fimDeElemento(void *ctx, const xmlChar *local, const xmlChar *prefixo, const xmlChar *uri) {
+    Coleta &c = coletaDe(ctx);
+    if (!c.pilha.empty())
+        c.pilha.pop_back();
+    if (c.construindo == 0)
+        return;
+    xmlSAX2EndElementNs(ctx, local, prefixo, uri);
+    --c.construindo;
+}
+
+void comentario(void *ctx, const xmlChar *valor) {
+    Coleta &c = coletaDe(ctx);
+    if (c.construindo > 0)
+        c.comentario(ctx, valor);
+}
+
+void instrucao(void *ctx, const xmlChar *alvo, const xmlChar *dados) {
+    Coleta &c = coletaDe(ctx);
+    if (c.construindo > 0)
+        c.instrucao(ctx, alvo, dados);
+}
+
 // Null when the text is not a well-formed document with an infNFe: such a
-// text is read as it stands.
+// text is read as it stands. A document with a DTD is refused.
 std::optional<Partes> separarPartes(const std::string &arquivo) {
-    std::string erro;
-    libxml::DocPtr doc = libxml::ParseMemory(arquivo, libxml::InputEncoding::Utf8, erro);
-    if (erro == libxml::kDtdRefused)
-        throw EOrvoDFeException(erro);
-    xmlNode *raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    xmlNode *infNFe = primeiroDescendente(raiz, "infNFe");
-    if (infNFe == nullptr)
+    libxml::EnsureInitialised();
+    if (arquivo.empty() || arquivo.size() > static_cast<std::size_t>(INT_MAX))
+        return std::nullopt;
+    libxml::ParserCtxtPtr ctxt(
+        xmlCreateMemoryParserCtxt(arquivo.data(), static_cast<int>(arquivo.size())));
+    if (!ctxt)
+        return std::nullopt;
+    // The settings of the document model's parser, text taken as UTF-8.
+    xmlCtxtUseOptions(ctxt.get(), libxml::kSafeParseOptions | XML_PARSE_IGNORE_ENC);
+    ctxt->replaceEntities = 0;
+    ctxt->loadsubset = 0;
+    ctxt->validate = 0;
+    ctxt->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
+                       XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
+    ctxt->keepBlanks = 1;
+    if (ctxt->sax == nullptr)
+        return std::nullopt;
+    ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
+    xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
+    Coleta coleta;
+    coleta.comentario = ctxt->sax->comment;
+    coleta.instrucao = ctxt->sax->processingInstruction;
+    ctxt->sax->startElementNs = inicioDeElemento;
+    ctxt->sax->endElementNs = fimDeElemento;
+    ctxt->sax->comment = comentario;
+    ctxt->sax->processingInstruction = instrucao;
+    EstadoSax estado;
+    estado.coleta = &coleta;
+    libxml::RefuseDtd(ctxt.get(), &estado.doctype);
+    ctxt->_private = &estado;
+
+    xmlParseDocument(ctxt.get());
+    libxml::DocPtr doc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    if (estado.doctype)
+        throw EOrvoDFeException(libxml::kDtdRefused);
+    if (!ctxt->wellFormed || !doc || !coleta.achouInfNFe)
         return std::nullopt;
     const Varredura v = varrer(arquivo);
     int k = -1;
@@ -478,17 +698,14 @@ std::optional<Partes> separarPartes(const std::string &arquivo) {
         partes.protocolo =
             parte(arquivo, v,
                   filhoNaVarredura(v, v.elementos[static_cast<std::size_t>(nfe)].pai, "protNFe"));
-    xmlNode *nfeNode = infNFe->parent != nullptr && infNFe->parent->type == XML_ELEMENT_NODE
-                           ? infNFe->parent
-                           : nullptr;
-    for (xmlNode *n = nfeNode != nullptr ? nfeNode->children : nullptr; n != nullptr; n = n->next) {
-        if (!nomeLocal(n, "Signature") ||
-            (n->ns != nullptr && !xmlStrEqual(n->ns->href, BAD_CAST xmldsig::kNamespace.data())))
-            continue;
-        partes.assinatura = assinatura(n);
-        if (n->ns != nullptr && n->ns->prefix != nullptr)
-            partes.prefixo = libxml::Text(n->ns->prefix);
-        break;
+    if (coleta.paiDoInfNFe >= 0) {
+        for (const Coleta::Assinatura &a : coleta.assinaturas) {
+            if (a.pai != coleta.paiDoInfNFe || !a.noNamespace)
+                continue;
+            partes.assinatura = assinatura(a.no);
+            partes.prefixo = a.prefixo;
+            break;
+        }
     }
     return partes;
 }
@@ -504,12 +721,12 @@ bool TNFeR::LerXml() {
         parte.Arquivo = std::move(partes->infNFe);
     TLeitor &leitor = partes ? parte : Leitor;
     nfereader::Campos c(leitor);
-    leitor.Grupo = leitor.Arquivo;
+    c.grupoTodo();
 
-    NFe->infNFe.ID = leitor.rAtributo("Id=", "infNFe");
+    NFe->infNFe.ID = c.atributo("Id=", "infNFe");
     if (onlyDigits(NFe->infNFe.ID).empty())
         throw EOrvoDFeException("Não encontrei o atributo: Id");
-    const auto versao = tryParseDecimal(leitor.rAtributo("versao=", "infNFe"));
+    const auto versao = tryParseDecimal(c.atributo("versao=", "infNFe"));
     if (!versao)
         throw EOrvoDFeException("Não encontrei o atributo: versao");
     NFe->infNFe.Versao = *versao;

@@ -7,6 +7,7 @@
 #include "platform/types/datetime.h"
 #include "serialization/reader/leitor.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -18,14 +19,38 @@ Currency moedaArredondada(double valor);
 
 class Campos {
 public:
-    // The reader's text changes only through trocarTexto while this lives.
-    explicit Campos(TLeitor &leitor) : l_(leitor) { ++l_.FGeracaoArquivo; }
+    // The reader's text changes only through trocarTexto while this lives;
+    // its Grupo and level slots are brought up to date when this ends.
+    explicit Campos(TLeitor &leitor) : l_(leitor) {
+        ++l_.FGeracaoArquivo;
+        l_.iniciarRapido();
+    }
+    ~Campos() { l_.encerrarRapido(); }
+    Campos(const Campos &) = delete;
+    Campos &operator=(const Campos &) = delete;
 
     // Puts `texto` in place of the reader's text.
     void trocarTexto(std::string texto) { l_.TrocarArquivo(std::move(texto)); }
+    // Sets the reader's text aside, leaving it empty, and puts it back.
+    std::string *retirarTexto() { return l_.RetirarArquivo(); }
+    void voltarTexto(std::string *texto) { l_.VoltarArquivo(texto); }
+    const std::string &textoTodo() const { return l_.Arquivo; }
+    // Level-1 cuts search `parte`, a part of the text that stands for a
+    // text of its own, until baseToda.
+    void baseParte(std::string_view parte) { l_.FBase = {parte.data(), parte.size()}; }
+    void baseToda() { l_.FBase = {l_.Arquivo.data(), l_.Arquivo.size()}; }
 
     // Cuts a group (see TLeitor::rExtrai); true when it was found.
     bool grupo(int nivel, std::string_view tag, int item = 1);
+    // The same with a start tag that may carry attributes.
+    bool grupo(int nivel, std::string_view tagInicio, std::string_view tagFim);
+    // The whole text becomes the group, or the start of the group up to its
+    // first ">".
+    void grupoTodo() { l_.FGrupoVista = {l_.Arquivo.data(), l_.Arquivo.size()}; }
+    void grupoAteFimDaTag() {
+        const std::string_view g = l_.FGrupoVista.texto();
+        l_.FGrupoVista.tamanho = std::min(g.size(), g.find('>'));
+    }
 
     // Text, trimmed, character references decoded.
     std::string texto(std::string_view tag);
@@ -42,7 +67,9 @@ public:
     TDateTime dataHora(std::string_view tag); // YYYY-MM-DDThh:nn:ss, zone ignored
     TDateTime hora(std::string_view tag);     // hh:nn:ss
     std::string cnpjcpf();
-    std::string atributo(std::string_view nome) { return l_.rAtributo(std::string(nome)); }
+    std::string atributo(std::string_view nome, std::string_view tag = {}) {
+        return TLeitor::atributoEm(l_.FGrupoVista.texto(), std::string(nome), std::string(tag));
+    }
 
     // The member that the code-pair conversion gives for the text; an
     // unmatched text gives the table's first member.
@@ -57,9 +84,9 @@ public:
         return conversao(ok, inteiroTexto(tag));
     }
 
-    TLeitor &leitor() { return l_; }
-
 private:
+    ValorCampo leitorConverter(TpcnTipoCampo tipo, std::string_view tag, std::string_view conteudo);
+
     TLeitor &l_;
 };
 

@@ -453,18 +453,69 @@ NumeroItem numeroDoItem(std::string_view item) {
 
 } // namespace
 
+namespace {
+
+void lerItem(Campos &c, TNFe &nfe, std::string_view item) {
+    const NumeroItem numero = numeroDoItem(item);
+    const int nItem = parseInt(numero.texto);
+    c.grupo(1, "det nItem=" + std::string(1, numero.aspas) + numero.texto + numero.aspas, "det");
+
+    TDetCollectionItem &det = nfe.Det.New();
+    det.Prod.nItem = nItem;
+    det.infAdProd = c.texto("infAdProd");
+    lerProd(c, det.Prod, nfe.infNFe.Versao);
+    lerImposto(c, det, nfe.Ide.tpNF);
+}
+
+// Each item is read as a text of its own: "Item " followed by the item.
+// Without CR LF pairs between the items, that text is the item's part of
+// the document as it stands (the prefix holds no tag), so the item is
+// read in place; the text itself is made only when a read fails, so that
+// the reader is left as it would have been.
+void lerItensNoLugar(Campos &c, TNFe &nfe, std::string_view itens) {
+    std::size_t de = 0;
+    std::string_view item;
+    try {
+        while (true) {
+            const std::size_t p = itens.find(InicioItem, de);
+            if (p == std::string::npos)
+                break;
+            const std::size_t fim = itens.find("</det>", p);
+            if (fim == std::string::npos)
+                break;
+            de = fim + 6;
+            item = itens.substr(p, de - p);
+            c.baseParte(item);
+            lerItem(c, nfe, item);
+        }
+    } catch (...) {
+        std::string texto;
+        texto.reserve(item.size() + 5);
+        texto.append("Item ").append(item);
+        c.trocarTexto(std::move(texto));
+        throw;
+    }
+    c.baseToda();
+}
+
+} // namespace
+
 void lerItens(Campos &c, TNFe &nfe) {
-    TLeitor &leitor = c.leitor();
     nfe.Det.Clear();
-    const std::string_view texto = leitor.Arquivo;
+    const std::string_view texto = c.textoTodo();
 
     // Every item is read from its own short text, without CR LF pairs.
     const std::size_t inicio = texto.find(InicioItem);
     const std::size_t total = texto.find("<total");
     if (inicio == std::string::npos || total == std::string::npos || total < inicio)
         return;
-    const std::string itens = replaceAll(texto.substr(inicio, total - inicio), "\r\n", "");
-    std::string documento = std::move(leitor.Arquivo);
+    const std::string_view parte = texto.substr(inicio, total - inicio);
+    if (parte.find("\r\n") == std::string_view::npos) {
+        lerItensNoLugar(c, nfe, parte);
+        return;
+    }
+    const std::string itens = replaceAll(parte, "\r\n", "");
+    std::string *documento = c.retirarTexto();
 
     std::size_t de = 0;
     while (true) {
@@ -481,18 +532,9 @@ void lerItens(Campos &c, TNFe &nfe) {
         texto.reserve(item.size() + 5);
         texto.append("Item ").append(item);
         c.trocarTexto(std::move(texto));
-        const NumeroItem numero = numeroDoItem(item);
-        const int nItem = parseInt(numero.texto);
-        leitor.rExtrai(1, "det nItem=" + std::string(1, numero.aspas) + numero.texto + numero.aspas,
-                       "det");
-
-        TDetCollectionItem &det = nfe.Det.New();
-        det.Prod.nItem = nItem;
-        det.infAdProd = c.texto("infAdProd");
-        lerProd(c, det.Prod, nfe.infNFe.Versao);
-        lerImposto(c, det, nfe.Ide.tpNF);
+        lerItem(c, nfe, item);
     }
-    c.trocarTexto(std::move(documento));
+    c.voltarTexto(documento);
 }
 
 } // namespace orvo::nfereader

@@ -307,9 +307,8 @@ void lerFechamento(Campos &c, TNFe &nfe) {
 
 // The first of each in its part: the invoice's own signature.
 void lerAssinatura(Campos &c, TSignature &sig) {
-    TLeitor &leitor = c.leitor();
-    leitor.Grupo = leitor.Arquivo;
-    sig.URI = leitor.rAtributo("Reference URI=");
+    c.grupoTodo();
+    sig.URI = c.atributo("Reference URI=");
     sig.DigestValue = c.texto("DigestValue");
     sig.SignatureValue = c.texto("SignatureValue");
     sig.X509Certificate = c.texto("X509Certificate");
@@ -342,8 +341,7 @@ void lerProtocolo(Campos &c, TProcNFe &p) {
     p.xMsg = c.texto("xMsg");
     if (c.grupo(2, "infProt")) {
         // Only the start tag: a text inside the group never gives the Id.
-        TLeitor &leitor = c.leitor();
-        leitor.Grupo = leitor.Grupo.substr(0, leitor.Grupo.find('>'));
+        c.grupoAteFimDaTag();
         p.Id = c.atributo("Id");
     }
 }

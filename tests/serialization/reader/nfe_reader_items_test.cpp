@@ -66,6 +66,51 @@ TEST(TNFeRItens, ItemNumberThatIsNotAnIntegerStopsWithAConversionError) {
     }
 }
 
+// A text that is not well-formed XML is read by Leitor itself. A failure in
+// the items leaves it on the failing item's text (without line breaks) and
+// the levels as the item before it left them, whether or not line breaks
+// stand between the items.
+TEST(TNFeRItens, FailureInTheItemsLeavesTheReaderOnThatItem) {
+    for (const std::string quebra : {"", "\r\n"}) {
+        const std::string ruim =
+            "<det nItem=\"x\">" + quebra + "<prod><cProd>B</cProd></prod></det>";
+        TNFe nfe;
+        TNFeR leitor(nfe);
+        leitor.Leitor.Arquivo = "<NFe><infNFe Id=\"NFe1\" versao=\"4.00\">" +
+                                item("<det nItem=\"1\">", "A") + quebra + ruim +
+                                "<total></total></infNFe>";
+        EXPECT_THROW(leitor.LerXml(), EConvertError);
+        const std::string semQuebra = "<det nItem=\"x\"><prod><cProd>B</cProd></prod></det>";
+        EXPECT_EQ(leitor.Leitor.Arquivo, "Item " + semQuebra);
+        EXPECT_EQ(leitor.Leitor.Nivel(1), "<det nItem=\"1\"><prod><cProd>A</cProd></prod></det>");
+        EXPECT_EQ(leitor.Leitor.Nivel(2), "<prod><cProd>A</cProd></prod>");
+        EXPECT_EQ(leitor.Leitor.Grupo, "");
+        ASSERT_EQ(nfe.Det.Count(), 1);
+        EXPECT_EQ(nfe.Det[0].Prod.cProd, "A");
+    }
+}
+
+// Field tags match in any letter case, group tags only as written; each
+// item is judged on its own spelling.
+TEST(TNFeRItens, LetterCaseOfTagsIsJudgedItemByItem) {
+    for (const std::string quebra : {"", "\r\n"}) {
+        const TNFe nfe = lerNFe(documento(
+            "<det nItem=\"1\"><prod><cProd>A</cProd><VPROD>1.50</VPROD></prod></det>" + quebra +
+            "<det nItem=\"2\"><PROD><cProd>B</cProd><vProd>2.50</vProd></PROD></det>" + quebra +
+            "<det nItem=\"3\"><prod><CPROD>C</CPROD><vprod>3.50</vprod></prod>" + quebra +
+            "<imposto><ICMS><ICMS00><cst>00</cst></ICMS00></ICMS><icms><ICMS00><CST>20</CST>"
+            "</ICMS00></icms></imposto></det>"));
+        ASSERT_EQ(nfe.Det.Count(), 3);
+        EXPECT_EQ(nfe.Det[0].Prod.cProd, "A");
+        EXPECT_EQ(v(nfe.Det[0].Prod.vProd), "1.5");
+        EXPECT_EQ(nfe.Det[1].Prod.cProd, "");
+        EXPECT_EQ(v(nfe.Det[1].Prod.vProd), "0");
+        EXPECT_EQ(nfe.Det[2].Prod.cProd, "C");
+        EXPECT_EQ(v(nfe.Det[2].Prod.vProd), "3.5");
+        EXPECT_EQ(nfe.Det[2].Imposto.ICMS.CST, TpcnCSTIcms::cst00);
+    }
+}
+
 TEST(TNFeRItens, WithoutTotalNoItemIsRead) {
     TNFe nfe;
     nfe.Det.New().Prod.cProd = "antigo";

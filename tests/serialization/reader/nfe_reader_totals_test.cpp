@@ -125,6 +125,17 @@ TEST(TNFeRCobranca, InstalmentsAreReadOnlyInsideABillingGroup) {
     EXPECT_EQ(sem.Cobr.Dup.Count(), 0);
 }
 
+// Repeated groups are cut by their tags as written: a namesake in other
+// letters is neither a group nor the end of one.
+TEST(TNFeRTotais, RepeatedGroupsCountOnlyTagsWrittenAlike) {
+    const TNFe nfe = lerNFe(comFechamento(
+        "<cobr><dup><nDup>1</nDup></dup><DUP><nDup>2</nDup></DUP><dup><nDup>3</nDup></dup>"
+        "<Dup><nDup>4</nDup></Dup></cobr>"));
+    ASSERT_EQ(nfe.Cobr.Dup.Count(), 2);
+    EXPECT_EQ(nfe.Cobr.Dup[0].nDup, "1");
+    EXPECT_EQ(nfe.Cobr.Dup[1].nDup, "3");
+}
+
 TEST(TNFeRAgropecuario, GuideOrPesticides) {
     TNFe guia;
     guia.agropecuario.defensivo.New().nReceituario = "mantido";
