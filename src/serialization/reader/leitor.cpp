@@ -926,9 +926,10 @@ struct TLeitor::IndiceTags {
     }
 };
 
-void TLeitor::ApagaIndice::operator()(IndiceTags *ix) const noexcept {
-    std::default_delete<IndiceTags>()(ix);
-}
+TLeitor::TLeitor() = default;
+TLeitor::~TLeitor() = default;
+TLeitor::TLeitor(TLeitor &&) = default;
+TLeitor &TLeitor::operator=(TLeitor &&) = default;
 
 namespace {
 
@@ -957,7 +958,7 @@ TLeitor::IndiceTags *TLeitor::indicePara(std::string_view trecho, std::size_t &i
     // its own.
     std::swap(FTags[0], FTags[1]);
     if (!FTags[0])
-        FTags[0].reset(new IndiceTags);
+        FTags[0] = std::make_unique<IndiceTags>();
     FTags[0]->construir(FBase.texto());
     inicio = naBase;
     return FTags[0].get();

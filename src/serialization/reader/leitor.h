@@ -29,6 +29,11 @@ class Campos;
 
 class TLeitor {
 public:
+    TLeitor();
+    ~TLeitor();
+    TLeitor(TLeitor &&);
+    TLeitor &operator=(TLeitor &&);
+
     std::string Arquivo; // the whole document
     std::string Grupo;   // the current group; every read searches it
     // Decimal fields hold digits with implied decimals ("12345" as tcDe2 is 123.45).
@@ -141,9 +146,6 @@ private:
         std::string_view texto() const { return {dados, tamanho}; }
     };
     struct IndiceTags; // defined in leitor.cpp
-    struct ApagaIndice {
-        void operator()(IndiceTags *ix) const noexcept;
-    };
     bool FRapido = false;
     std::array<Vista, 11> FVistas; // slots 1 to 10 while the path runs
     Vista FGrupoVista;
@@ -153,7 +155,7 @@ private:
     // Former texts that views may still point into.
     std::vector<std::unique_ptr<std::string>> FRetirados;
     // The indexes of the last two texts read (the document and an item).
-    std::array<std::unique_ptr<IndiceTags, ApagaIndice>, 2> FTags;
+    std::array<std::unique_ptr<IndiceTags>, 2> FTags;
 
     void iniciarRapido();
     void encerrarRapido();
