@@ -224,10 +224,18 @@ bool tableFull(std::uint32_t keys, std::uint32_t size) {
 
 void IniFile::Clear() {
     text_.clear();
+    textBytes_ = 0;
+    lines_ = 0;
     sections_.clear();
     entries_.clear();
     sectionSlots_.clear();
     keySlots_.clear();
+}
+
+void IniFile::Reserve(std::size_t sections, std::size_t keys, std::size_t textBytes) {
+    sections_.reserve(sections);
+    entries_.reserve(keys);
+    text_.reserve(textBytes);
 }
 
 std::uint32_t IniFile::store(std::string_view name, std::string_view value, bool isKey) {
@@ -331,6 +339,8 @@ void IniFile::indexKey(Section &section, std::uint32_t entry) {
 void IniFile::append(std::uint32_t section, const Entry &entry, bool indexed) {
     const auto e = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back(entry);
+    textBytes_ += line(entry).size();
+    ++lines_;
     Section &s = sections_[section];
     if (s.last == kNone)
         s.first = e;
@@ -361,6 +371,7 @@ IniFile::SectionId IniFile::SectionForWrite(std::string_view name, bool *added) 
         Section section;
         section.nameOffset = store(name, {}, false);
         section.nameSize = static_cast<std::uint32_t>(name.size());
+        textBytes_ += name.size();
         section.hash = iniNameHash(name);
         sections_.push_back(section);
         indexSection(s);
@@ -410,30 +421,20 @@ void IniFile::LoadFromFile(const std::filesystem::path &path) {
 
 std::string IniFile::Text(std::string_view lineBreak, bool blankLineAfterSection) const {
     const std::string_view afterSection = blankLineAfterSection ? lineBreak : std::string_view();
-    std::size_t size = 0;
+    std::string out;
+    // The running counts give the size ahead (a guess for the string only).
+    out.reserve(textBytes_ + sections_.size() * (2 + lineBreak.size() + afterSection.size()) +
+                lines_ * lineBreak.size());
     for (const Section &s : sections_) {
-        size += s.nameSize + 2 + lineBreak.size() + afterSection.size();
-        for (std::uint32_t e = s.first; e != kNone; e = entries_[e].next)
-            size += line(entries_[e]).size() + lineBreak.size();
-    }
-    // Sized once and filled in place.
-    std::string out(size, '\0');
-    char *p = out.data();
-    const auto put = [&p](std::string_view piece) {
-        if (!piece.empty())
-            std::memcpy(p, piece.data(), piece.size());
-        p += piece.size();
-    };
-    for (const Section &s : sections_) {
-        *p++ = '[';
-        put(sectionName(s));
-        *p++ = ']';
-        put(lineBreak);
+        out += '[';
+        out += sectionName(s);
+        out += ']';
+        out += lineBreak;
         for (std::uint32_t e = s.first; e != kNone; e = entries_[e].next) {
-            put(line(entries_[e]));
-            put(lineBreak);
+            out += line(entries_[e]);
+            out += lineBreak;
         }
-        put(afterSection);
+        out += afterSection;
     }
     return out;
 }
@@ -528,6 +529,8 @@ void IniFile::WriteString(SectionId section, const Key &key, std::string_view va
         // The line again with the new value; the first spelling stays.
         Entry &e = entries_[found];
         const std::string spelling(name(e)); // the buffer may move
+        textBytes_ -= e.valueSize;
+        textBytes_ += value.size();
         e.line = store(spelling, value, true);
         e.valueSize = static_cast<std::uint32_t>(value.size());
         return;
@@ -610,6 +613,11 @@ void IniFile::EraseSection(std::string_view section) {
     if (erased == kNone)
         return;
     // Its entries and key slots stay behind, reached by nothing.
+    textBytes_ -= sections_[erased].nameSize;
+    for (std::uint32_t e = sections_[erased].first; e != kNone; e = entries_[e].next) {
+        textBytes_ -= line(entries_[e]).size();
+        --lines_;
+    }
     sections_.erase(sections_.begin() + erased);
     sectionSlots_.assign(slotsFor(sections_.size()), 0);
     for (std::uint32_t s = 0; s < sections_.size(); ++s)
@@ -633,6 +641,8 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
     (before == kNone ? sec.first : entries_[before].next) = entries_[found].next;
     if (sec.last == found)
         sec.last = before;
+    textBytes_ -= line(entries_[found]).size();
+    --lines_;
     if (sec.size == 0)
         return;
     // A repeated key of a loaded text is found from now on.

@@ -83,6 +83,9 @@ public:
     void SaveToFile(const std::filesystem::path &path, std::string_view lineBreak = "\n") const;
 
     void Clear();
+    // Room ahead for a document about to be written: its sections, keys and
+    // bytes of names and values.
+    void Reserve(std::size_t sections, std::size_t keys, std::size_t textBytes);
 
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
@@ -212,6 +215,10 @@ private:
     void placeSection(std::uint32_t section);
 
     std::string text_;
+    // Bytes of the section names and lines in the document, and its lines:
+    // what Text will hold besides brackets and line breaks.
+    std::size_t textBytes_ = 0;
+    std::size_t lines_ = 0;
     std::vector<Section> sections_;
     std::vector<Entry> entries_;
     // Sections by folded name: open addressing over positions + 1.

@@ -76,6 +76,9 @@ std::string TNFeIniWriter::GravarIni() const {
         throw EOrvoNFeException("NFe Inconsistente para gerar INI. Chave Inválida.");
 
     IniFile ini;
+    // About what an invoice writes, and per item.
+    const auto items = static_cast<std::size_t>(NFe->Det.Count());
+    ini.Reserve(64 + 10 * items, 512 + 144 * items, 8192 + 1536 * items);
     nfeini::writeHeader(ini, *NFe);
     nfeini::writeItems(ini, *NFe);
     nfeini::writeClosing(ini, *NFe);
