@@ -803,6 +803,12 @@ struct TLeitor::IndiceTags {
             ordem[nomes[m.nome].fim++] = m.pos;
         static std::uint64_t versoes = 0;
         versao = ++versoes;
+        // Room for the tags asked for: those of the text and a few it lacks.
+        std::size_t lugares = 256;
+        while (lugares < nomes.size() * 2 && lugares < 4096)
+            lugares *= 2;
+        if (atalhos.size() != lugares)
+            atalhos.assign(lugares, Atalho{});
     }
 
     // The names of "<tag>", "<tag ", "<tag:", "</tag>" and "</tag:", looked
@@ -815,7 +821,7 @@ struct TLeitor::IndiceTags {
         const Nome *nomes[5];
     };
     std::uint64_t versao = 0;
-    std::array<Atalho, 2048> atalhos{};
+    std::vector<Atalho> atalhos; // entries of another version are free
     Atalho avulso;
 
     Atalho &atalho(std::string_view tag) {
@@ -825,7 +831,7 @@ struct TLeitor::IndiceTags {
             return avulso;
         }
         const auto p = reinterpret_cast<std::uintptr_t>(tag.data()) ^ tag.size();
-        const std::size_t casa = (p * 0x9E3779B97F4A7C15ull) >> 53; // 11 bits
+        const std::size_t casa = static_cast<std::size_t>((p * 0x9E3779B97F4A7C15ull) >> 40);
         Atalho *livre = nullptr;
         for (std::size_t i = 0; i < 4; ++i) {
             Atalho &a = atalhos[(casa + i) & (atalhos.size() - 1)];
@@ -835,7 +841,7 @@ struct TLeitor::IndiceTags {
             if (livre == nullptr && a.versao != versao)
                 livre = &a;
         }
-        Atalho &a = livre != nullptr ? *livre : atalhos[casa];
+        Atalho &a = livre != nullptr ? *livre : atalhos[casa & (atalhos.size() - 1)];
         a.versao = versao;
         a.tamanho = tag.size();
         std::memcpy(a.tag, tag.data(), tag.size());

@@ -448,17 +448,19 @@ Varredura varrer(std::string_view texto) {
     Varredura v;
     std::vector<int> abertos;
     std::size_t i = 0;
+    v.elementos.reserve(texto.size() / 48);
     while ((i = texto.find('<', i)) != std::string_view::npos) {
         const std::string_view resto = texto.substr(i);
-        if (resto.starts_with("<!--") || resto.starts_with("<?")) {
-            const std::size_t fim = depoisDe(texto, resto[1] == '!' ? "-->" : "?>", i + 2);
+        const char segundo = resto.size() > 1 ? resto[1] : '\0';
+        if ((segundo == '!' && resto.starts_with("<!--")) || segundo == '?') {
+            const std::size_t fim = depoisDe(texto, segundo == '!' ? "-->" : "?>", i + 2);
             v.cortes.emplace_back(i, fim);
             i = fim;
-        } else if (resto.starts_with("<![CDATA[")) {
+        } else if (segundo == '!' && resto.starts_with("<![CDATA[")) {
             i = depoisDe(texto, "]]>", i + 9);
-        } else if (resto.starts_with("<!")) {
+        } else if (segundo == '!') {
             i = depoisDe(texto, ">", i + 2);
-        } else if (resto.starts_with("</")) {
+        } else if (segundo == '/') {
             i = depoisDe(texto, ">", i + 2);
             if (!abertos.empty()) {
                 v.elementos[static_cast<std::size_t>(abertos.back())].fim = i;

@@ -7,6 +7,7 @@
 #include "platform/util/strings.h"
 #include "serialization/reader/nfe_reader_campos.h"
 
+#include <cstring>
 #include <string>
 
 namespace orvo::nfereader {
@@ -14,6 +15,15 @@ namespace orvo::nfereader {
 namespace {
 
 constexpr std::string_view InicioItem = "<det nItem=";
+
+// Position of `marca` in `texto` from `de`; npos when absent.
+std::size_t achar(std::string_view texto, std::string_view marca, std::size_t de) {
+    if (de > texto.size())
+        return std::string_view::npos;
+    const void *p = memmem(texto.data() + de, texto.size() - de, marca.data(), marca.size());
+    return p == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char *>(p) - texto.data());
+}
 
 void lerProd(Campos &c, TProd &prod, double versao) {
     if (c.grupo(2, "prod")) {
@@ -477,10 +487,10 @@ void lerItensNoLugar(Campos &c, TNFe &nfe, std::string_view itens) {
     std::string_view item;
     try {
         while (true) {
-            const std::size_t p = itens.find(InicioItem, de);
+            const std::size_t p = achar(itens, InicioItem, de);
             if (p == std::string::npos)
                 break;
-            const std::size_t fim = itens.find("</det>", p);
+            const std::size_t fim = achar(itens, "</det>", p);
             if (fim == std::string::npos)
                 break;
             de = fim + 6;
@@ -505,8 +515,8 @@ void lerItens(Campos &c, TNFe &nfe) {
     const std::string_view texto = c.textoTodo();
 
     // Every item is read from its own short text, without CR LF pairs.
-    const std::size_t inicio = texto.find(InicioItem);
-    const std::size_t total = texto.find("<total");
+    const std::size_t inicio = achar(texto, InicioItem, 0);
+    const std::size_t total = achar(texto, "<total", 0);
     if (inicio == std::string::npos || total == std::string::npos || total < inicio)
         return;
     const std::string_view parte = texto.substr(inicio, total - inicio);
@@ -519,10 +529,10 @@ void lerItens(Campos &c, TNFe &nfe) {
 
     std::size_t de = 0;
     while (true) {
-        const std::size_t p = itens.find(InicioItem, de);
+        const std::size_t p = achar(itens, InicioItem, de);
         if (p == std::string::npos)
             break;
-        const std::size_t fim = itens.find("</det>", p);
+        const std::size_t fim = achar(itens, "</det>", p);
         if (fim == std::string::npos)
             break;
         de = fim + 6;
