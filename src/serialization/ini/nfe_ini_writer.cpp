@@ -49,8 +49,40 @@ void IniOut::integer(const Key &key, long long value) const {
     write(key, std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
 }
 
+std::string moneyText(Currency value) {
+    const std::int64_t raw = value.Raw();
+    constexpr std::int64_t kExact = 1000000000000000; // 15 digits
+    if (raw <= -kExact || raw >= kExact)
+        return formatGeneral(value.ToDouble());
+    // Under 15 significant digits the general format gives the decimal back
+    // as it is: the integer part, then the fraction without trailing zeros.
+    char buf[24];
+    char *end = buf + sizeof buf;
+    char *p = end;
+    std::uint64_t units = static_cast<std::uint64_t>(raw < 0 ? -raw : raw);
+    auto fraction = static_cast<int>(units % Currency::Scale);
+    units /= Currency::Scale;
+    if (fraction != 0) {
+        int digits = 4;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        for (; digits > 0; --digits, fraction /= 10)
+            *--p = static_cast<char>('0' + fraction % 10);
+        *--p = '.';
+    }
+    do {
+        *--p = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    if (raw < 0)
+        *--p = '-';
+    return std::string(p, end);
+}
+
 void IniOut::money(const Key &key, Currency value) const {
-    write(key, formatGeneral(value.ToDouble()));
+    write(key, moneyText(value));
 }
 
 void IniOut::number(const Key &key, double value) const {

@@ -69,6 +69,10 @@ inline IniOut section(IniFile &ini, std::string_view name, std::initializer_list
     return IniOut(ini, numberedSection(name, levels));
 }
 
+// The text of IniOut::money: the shortest text with at most 15 significant
+// digits, "." as decimal mark.
+std::string moneyText(Currency value);
+
 void writeHeader(IniFile &ini, const TNFe &nfe);
 void writeItems(IniFile &ini, const TNFe &nfe);
 void writeClosing(IniFile &ini, const TNFe &nfe);

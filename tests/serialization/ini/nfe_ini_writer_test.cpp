@@ -3,7 +3,9 @@
 #include "model/nfe.h"
 #include "platform/exceptions.h"
 #include "platform/types/ini_file.h"
+#include "platform/util/numbers.h"
 #include "serialization/ini/nfe_ini_reader.h"
+#include "serialization/ini/nfe_ini_writer_groups.h"
 #include "serialization/ini/nfe_ini_writer_test_support.h"
 #include "support/serialization/nfe_writer_support.h"
 
@@ -11,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -454,6 +459,40 @@ TEST(NFeIniWriterText, EverySectionAndKeyIsWrittenOnce) {
             EXPECT_TRUE(chaves.insert(chave).second) << c.nome << ": " << secao << " " << linha;
         }
         EXPECT_GT(chaves.size(), 100u) << c.nome;
+    }
+}
+
+// Money is written from its fixed-point digits: the text must be the one
+// the general format gives for the amount as a double, at every size.
+TEST(NFeIniWriterText, MoneyTextIsTheGeneralFormatOfTheAmount) {
+    std::vector<std::int64_t> raws = {0,
+                                      1,
+                                      -1,
+                                      10,
+                                      125000,
+                                      30000,
+                                      -1234560,
+                                      999999999999999,
+                                      -999999999999999,
+                                      1000000000000000,
+                                      -1000000000000000,
+                                      123456789012345678,
+                                      std::numeric_limits<std::int64_t>::max(),
+                                      std::numeric_limits<std::int64_t>::min()};
+    std::mt19937_64 random(42);
+    for (int digits = 1; digits <= 19; ++digits)
+        for (int i = 0; i < 2000; ++i) {
+            std::int64_t limit = 1;
+            for (int d = 0; d < digits && limit < std::numeric_limits<std::int64_t>::max() / 10;
+                 ++d)
+                limit *= 10;
+            const auto raw =
+                static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(limit));
+            raws.push_back(i % 2 == 0 ? raw : -raw);
+        }
+    for (const std::int64_t raw : raws) {
+        const Currency value = Currency::FromRaw(raw);
+        ASSERT_EQ(nfeini::moneyText(value), formatGeneral(value.ToDouble())) << raw;
     }
 }
 
