@@ -5,6 +5,7 @@
 #include "platform/util/scope_exit.h"
 #include "security/signer/libxml_errors.h"
 #include "security/signer/serialized_form.h"
+#include "security/signer/signature_text.h"
 #include "serialization/dom/libxml_support.h"
 #include "serialization/writer/signature_writer.h"
 #include "serialization/writer/xmldsig.h"
@@ -497,6 +498,28 @@ std::string ApplyTextEdit(std::string_view xml, const TextEdit &edit,
     return out;
 }
 
+// True when the element and its ancestors declare no prefixed namespace and
+// carry no xml: attribute: a SignedInfo put under it then has the XML-DSig
+// namespace as the only namespace in scope and inherits no attribute.
+bool PlainNamespaceContext(const xmlNode *element) {
+    for (const xmlNode *n = element; n != nullptr && n->type == XML_ELEMENT_NODE; n = n->parent) {
+        for (const xmlNs *ns = n->nsDef; ns != nullptr; ns = ns->next)
+            if (ns->prefix != nullptr)
+                return false;
+        for (const xmlAttr *attr = n->properties; attr != nullptr; attr = attr->next)
+            if (attr->ns != nullptr && xmlStrEqual(attr->ns->href, XML_XML_NAMESPACE))
+                return false;
+    }
+    return true;
+}
+
+// Values of the Signature already obtained from the certificate side.
+struct KnownValues {
+    std::optional<std::string> digest;
+    std::optional<std::string> signature;
+    std::optional<std::string> certificate;
+};
+
 } // namespace
 
 // ---- public operations
@@ -636,11 +659,40 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
         doc.get(), uri.empty() ? nullptr : ElementToCanonicalize(doc.get(), request.infElement),
         nullptr, xml.size());
 
-    const std::string templateText =
-        "<a>" +
-        orvo::ModeloElementoAssinatura(uri, true, request.idSignature, request.idSignatureValue,
-                                       request.digest) +
-        "</a>";
+    const std::string modelo = orvo::ModeloElementoAssinatura(
+        uri, true, request.idSignature, request.idSignatureValue, request.digest);
+    KnownValues known;
+
+    // When the text is kept, the Signature is written as text too: no
+    // document for the template, its SignedInfo or its serialisation.
+    if (editable) {
+        if (auto written = SignatureText::FromTemplate(modelo, uri, request.idSignature,
+                                                       request.idSignatureValue)) {
+            xmlNode *target =
+                FindElement(xmlDocGetRootElement(doc.get()), LocalName(request.docElement));
+            if (target == nullptr)
+                throw EOrvoDFeException("Nenhum elemento encontrado");
+            std::optional<TextEdit> edit;
+            if (PlainNamespaceContext(target))
+                edit = PlanTextEdit(xml, doc.get(), target, oldSignature, removed);
+            if (edit) {
+                known.digest = crypto.DigestBase64(canonical, request.digest);
+                std::string().swap(canonical);
+                if (written->SetDigestValue(*known.digest)) {
+                    known.signature =
+                        crypto.SignatureBase64(written->CanonicalSignedInfo(), request.digest);
+                    known.certificate = crypto.CertificateBase64();
+                    if (written->SetSignatureValue(*known.signature) &&
+                        written->SetCertificate(*known.certificate)) {
+                        doc.reset();
+                        return ApplyTextEdit(xml, *edit, written->Text(), utf8);
+                    }
+                }
+            }
+        }
+    }
+
+    const std::string templateText = "<a>" + modelo + "</a>";
     DocPtr templateDoc = Parse(templateText, error);
     if (!templateDoc)
         throw EOrvoDFeException(error);
@@ -662,14 +714,17 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
     xmlNode *digestValue = FindElement(signature, "DigestValue");
     if (digestValue == nullptr)
         throw EOrvoDFeException("Node DigestValue não encontrado");
-    SetText(doc.get(), digestValue, crypto.DigestBase64(canonical, request.digest));
+    SetText(doc.get(), digestValue,
+            known.digest ? *known.digest : crypto.DigestBase64(canonical, request.digest));
     std::string().swap(canonical);
 
     xmlNode *signedInfo = FindElement(signature, "SignedInfo");
     if (signedInfo == nullptr)
         throw EOrvoDFeException("Node SignedInfo não encontrado");
     const std::string signatureValue =
-        crypto.SignatureBase64(CanonicalizeIsolated(doc.get(), signedInfo), request.digest);
+        known.signature
+            ? *known.signature
+            : crypto.SignatureBase64(CanonicalizeIsolated(doc.get(), signedInfo), request.digest);
     xmlNode *signatureValueNode = FindElement(signature, "SignatureValue");
     if (signatureValueNode == nullptr)
         throw EOrvoDFeException("Node SignatureValue não encontrado");
@@ -678,7 +733,8 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
     xmlNode *certificate = FindElement(signature, "X509Certificate");
     if (certificate == nullptr)
         throw EOrvoDFeException("Node X509Certificate não encontrado");
-    SetText(doc.get(), certificate, crypto.CertificateBase64());
+    SetText(doc.get(), certificate,
+            known.certificate ? *known.certificate : crypto.CertificateBase64());
 
     if (editable) {
         if (const auto edit = PlanTextEdit(xml, doc.get(), target, oldSignature, removed)) {

@@ -1,8 +1,5 @@
 #include "security/signer/serialized_form.h"
-#include "serialization/dom/libxml_support.h"
-
-#include <libxml/parser.h>
-#include <libxml/xmlsave.h>
+#include "support/security/signer_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,38 +9,7 @@
 namespace orvo::xmlsign {
 namespace {
 
-// The signer writes on one line: a line feed from a character reference
-// goes out as the reference.
-int AppendOneLine(void *context, const char *bytes, int size) {
-    auto &out = *static_cast<std::string *>(context);
-    for (int i = 0; i < size; ++i) {
-        if (bytes[i] == '\n')
-            out += "&#10;";
-        else
-            out += bytes[i];
-    }
-    return size;
-}
-
-int CloseNothing(void *) {
-    return 0;
-}
-
-// What the signer's serialisation writes for the root element of `xml`
-// (UTF-8, empty elements with both tags, no formatting, one line).
-std::string SerializedRoot(const std::string &xml) {
-    libxml::DocPtr doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
-                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    EXPECT_TRUE(doc) << xml;
-    if (!doc)
-        return {};
-    std::string out;
-    libxml::SaveCtxtPtr ctxt(xmlSaveToIO(AppendOneLine, CloseNothing, &out, "UTF-8",
-                                         XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
-    xmlSaveTree(ctxt.get(), xmlDocGetRootElement(doc.get()));
-    xmlSaveFlush(ctxt.get());
-    return out;
-}
+using testing::SerializedRoot;
 
 std::string RootText(const std::string &xml, const SerializedLayout &layout) {
     return xml.substr(layout.root.start, layout.root.end - layout.root.start);

@@ -307,6 +307,43 @@ TEST_F(XmlSignerCore, EveryWayOfWritingADocumentGivesOneSignedText) {
     }
 }
 
+TEST_F(XmlSignerCore, SignatureTagsAndNamespaceContextsAllGiveTheSerialisersText) {
+    // Whatever goes into the Signature tags and whatever the element that
+    // receives it has in scope, the signed text is the serialiser's text of
+    // the signed document, and it verifies.
+    const std::string nfe = OneLine(readFixture("signer/nfe-1-item.xml"));
+    const std::string root = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+    const std::pair<const char *, std::string> documents[] = {
+        {"NF-e", nfe},
+        {"prefixed namespace on NFe",
+         ReplaceFirst(nfe, root,
+                      root + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"")},
+        {"xml:lang on NFe", ReplaceFirst(nfe, root, root + " xml:lang=\"pt-BR\"")},
+    };
+    const std::pair<const char *, const char *> tags[] = {
+        {"", ""},
+        {" Id=\"Assinatura1\"", " Id=\"Valor1\""},
+        {" Id=\"S1\" Ref=\"x y\"", ""},
+        {" Id='S1'", " Id='V1'"},
+        {" Id=\"a&amp;b\"", ""},
+    };
+    for (const auto &[name, xml] : documents) {
+        for (const auto &[signatureTag, valueTag] : tags) {
+            SCOPED_TRACE(std::string(name) + " /" + signatureTag + " /" + valueTag);
+            SignRequest request = NfeRequest();
+            request.idSignature = signatureTag;
+            request.idSignatureValue = valueTag;
+            const std::string signedXml = Sign(xml, request, crypto);
+            const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+            ASSERT_EQ(signedXml.rfind(declaration, 0), 0u);
+            EXPECT_EQ(signedXml.substr(declaration.size()), SerializedRoot(signedXml));
+            std::string msg, out;
+            EXPECT_TRUE(Verify(signedXml, msg, "infNFe", crypto)) << msg;
+            EXPECT_EQ(XmlsecVerify(signedXml, "infNFe", out), 0) << out;
+        }
+    }
+}
+
 TEST_F(XmlSignerCore, WithoutIdTheWholeDocumentIsSigned) {
     const std::string xml = "<pedido xmlns=\"urn:pedido\"><item>1</item><item>2</item></pedido>";
     SignRequest request;

@@ -4,10 +4,13 @@
 #include "platform/certstore/pkcs12.h"
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
+#include "serialization/dom/libxml_support.h"
 #include "support/run_command.h"
 #include "support/test_certificates.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
 
 #include <atomic>
 #include <filesystem>
@@ -19,6 +22,21 @@
 namespace orvo::testing {
 
 namespace {
+
+int AppendOneLine(void *context, const char *bytes, int size) {
+    auto &out = *static_cast<std::string *>(context);
+    for (int i = 0; i < size; ++i) {
+        if (bytes[i] == '\n')
+            out += "&#10;";
+        else
+            out += bytes[i];
+    }
+    return size;
+}
+
+int CloseNothing(void *) {
+    return 0;
+}
 
 std::string DigestName(TSSLDgst digest) {
     switch (digest) {
@@ -142,6 +160,20 @@ int Count(const std::string &text, const std::string &what) {
     for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
         ++n;
     return n;
+}
+
+std::string SerializedRoot(const std::string &xml) {
+    libxml::DocPtr doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8",
+                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    EXPECT_TRUE(doc) << xml;
+    if (!doc)
+        return {};
+    std::string out;
+    libxml::SaveCtxtPtr ctxt(xmlSaveToIO(AppendOneLine, CloseNothing, &out, "UTF-8",
+                                         XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL));
+    xmlSaveTree(ctxt.get(), xmlDocGetRootElement(doc.get()));
+    xmlSaveFlush(ctxt.get());
+    return out;
 }
 
 } // namespace orvo::testing

@@ -47,6 +47,11 @@ int XmlsecVerify(const std::string &xml, const std::string &idNode, std::string 
 // there is none).
 std::string ReplaceFirst(std::string text, const std::string &from, const std::string &to);
 
+// The root element of `xml` as the signer's serialisation writes it: UTF-8,
+// empty elements with a start and an end tag, no formatting, on one line (a
+// line feed from a character reference goes out as the reference).
+std::string SerializedRoot(const std::string &xml);
+
 // Number of occurrences of `what` in `text`.
 int Count(const std::string &text, const std::string &what);
 
