@@ -176,6 +176,29 @@ TEST(TDFeSSL, HashOutputs) {
               "A9993E364706816ABA3E25717850C26C9CD0D89D");
 }
 
+TEST(TDFeSSL, TextsHashAlikeFromMemoryAndFromAStream) {
+    // A text is hashed where it lies; any other stream is read in blocks.
+    // Sizes around the block size must give the same digests either way.
+    for (auto lib : {TSSLCryptLib::cryWinCrypt, TSSLCryptLib::cryOpenSSL}) {
+        TDFeSSL ssl;
+        ssl.SetSSLCryptLib(lib);
+        for (std::size_t size : {std::size_t{1}, std::size_t{32767}, std::size_t{32768},
+                                 std::size_t{32769}, std::size_t{100001}}) {
+            SCOPED_TRACE(size);
+            std::string texto(size, 'x');
+            for (std::size_t i = 0; i < size; i += 7)
+                texto[i] = static_cast<char>('a' + i % 26);
+            std::istringstream stream(texto);
+            const std::string doStream = ssl.CalcHash(&stream, TSSLDgst::dgstSHA256);
+            EXPECT_EQ(ssl.CalcHash(texto, TSSLDgst::dgstSHA256), doStream);
+            EXPECT_EQ(doStream, toHex(sha256(texto), true));
+            EXPECT_TRUE(ssl.ValidarHash(
+                texto, TSSLDgst::dgstSHA256,
+                ssl.CalcHash(texto, TSSLDgst::dgstSHA256, TSSLHashOutput::outBinary)));
+        }
+    }
+}
+
 TEST(TDFeSSL, HashInputErrors) {
     TDFeSSL ssl;
     ssl.SetSSLCryptLib(TSSLCryptLib::cryWinCrypt);
