@@ -70,13 +70,17 @@ std::string concat(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
-std::string trim(std::string_view text) {
+std::string_view trimView(std::string_view text) {
     std::size_t b = 0, e = text.size();
     while (b < e && isBlank(text[b]))
         ++b;
     while (e > b && isBlank(text[e - 1]))
         --e;
-    return std::string(text.substr(b, e - b));
+    return text.substr(b, e - b);
+}
+
+std::string trim(std::string_view text) {
+    return std::string(trimView(text));
 }
 
 std::string onlyDigits(std::string_view text) {

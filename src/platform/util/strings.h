@@ -12,6 +12,8 @@ namespace orvo {
 
 // Removes every character up to U+0020 (blanks and control characters).
 std::string trim(std::string_view text);
+// The same, as a view into `text`.
+std::string_view trimView(std::string_view text);
 std::string trimLeft(std::string_view text);
 std::string trimRight(std::string_view text);
 

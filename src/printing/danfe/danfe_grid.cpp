@@ -69,6 +69,35 @@ void GradeBloco::moverDivisores(int linha, const std::vector<double> &xs) {
     }
 }
 
+void GradeBloco::preencherLinhas(report::Band &banda, int linha, std::span<const char *const> nomes,
+                                 const std::vector<std::vector<std::string>> &textos) {
+    for (std::size_t i = 0; i < nomes.size(); ++i)
+        valor(nomes[i]).text = textos.empty() ? std::string() : textos[0][i];
+    const double passo = MedidasGrade::alturaValor;
+    for (std::size_t l = 1; l < textos.size(); ++l) {
+        for (std::size_t i = 0; i < nomes.size(); ++i) {
+            const report::Label &modelo = valor(nomes[i]);
+            report::Label &extra =
+                banda.add<report::Label>(std::string(nomes[i]) + "_" + std::to_string(l));
+            extra.setBounds(modelo.left, modelo.top + passo * static_cast<double>(l), modelo.width,
+                            modelo.height);
+            extra.font = modelo.font;
+            extra.align = modelo.align;
+            extra.valign = modelo.valign;
+            extra.autoSize = modelo.autoSize;
+            extra.tag = modelo.tag;
+            extra.text = textos[l][i];
+        }
+    }
+    if (textos.size() < 2)
+        return;
+    const double extra = passo * static_cast<double>(textos.size() - 1);
+    moldura->height += extra;
+    for (CampoGrade &c : campos)
+        if (c.linha == linha && c.divisor)
+            c.divisor->height += extra;
+}
+
 void GradeBloco::redimensionar(double novaAltura) {
     alturaLinha = novaAltura;
     const double linhasBloco = static_cast<double>(tabela->linhas.size());

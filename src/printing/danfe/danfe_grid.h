@@ -13,6 +13,7 @@
 #include "platform/report/band.h"
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +125,13 @@ public:
     void redimensionar(double alturaLinha);
     // Shows or hides a field with its caption and divider.
     void mostrar(std::string_view nome, bool visivel);
+    // Fills the fields `nomes` of row `linha` with `textos[0]` and adds a
+    // line for each further entry: a copy of each field's value label one
+    // value height lower per line, named after the field + "_" + the line
+    // number. The frame and the row's dividers grow with the lines. No
+    // entries: the fields are left empty.
+    void preencherLinhas(report::Band &banda, int linha, std::span<const char *const> nomes,
+                         const std::vector<std::vector<std::string>> &textos);
 
     const BlocoGrade *tabela = nullptr;
 };

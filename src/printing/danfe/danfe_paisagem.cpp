@@ -1127,44 +1127,21 @@ void TfrlDANFeRLPaisagem::DadosTransporte() {
         const auto peso = [](Currency valor) {
             return valor > Currency() ? formatPicture(valor.ToDouble(), ",0.000") : std::string();
         };
-        return std::array<std::string, 6>{v.qVol > 0 ? std::to_string(v.qVol) : std::string(),
-                                          v.esp,
-                                          v.marca,
-                                          v.nVol,
-                                          peso(v.pesoB),
-                                          peso(v.pesoL)};
+        return std::vector<std::string>{v.qVol > 0 ? std::to_string(v.qVol) : std::string(),
+                                        v.esp,
+                                        v.marca,
+                                        v.nVol,
+                                        peso(v.pesoB),
+                                        peso(v.pesoL)};
     };
-    for (const char *nome : kVolume)
-        g.valor(nome).text.clear();
-    if (t.Vol.Count() == 0)
+    // One line of the six fields per volume; the frame, the dividers of the
+    // volume row and the title grow with them.
+    std::vector<std::vector<std::string>> linhas;
+    for (int v = 0; v < t.Vol.Count(); ++v)
+        linhas.push_back(textos(t.Vol.GetItem(v)));
+    g.preencherLinhas(*rlbTransp, 2, kVolume, linhas);
+    if (linhas.empty())
         return;
-    const auto primeiro = textos(t.Vol.GetItem(0));
-    for (std::size_t i = 0; i < kVolume.size(); ++i)
-        g.valor(kVolume[i]).text = primeiro[i];
-    // Every further volume: one more line of the six fields, one field
-    // height lower each; the frame, the dividers of the volume row and the
-    // title grow with them.
-    const double passo = MedidasGrade::alturaValor;
-    for (int v = 1; v < t.Vol.Count(); ++v) {
-        const auto linha = textos(t.Vol.GetItem(v));
-        for (std::size_t i = 0; i < kVolume.size(); ++i) {
-            const Label &modelo = g.valor(kVolume[i]);
-            Label &extra = rlbTransp->add<Label>(std::string(kVolume[i]) + "_" + std::to_string(v));
-            extra.setBounds(modelo.left, modelo.top + passo * v, modelo.width, modelo.height);
-            extra.font = modelo.font;
-            extra.align = modelo.align;
-            extra.valign = modelo.valign;
-            extra.autoSize = modelo.autoSize;
-            extra.tag = modelo.tag;
-            extra.text = linha[i];
-            volumesExtras.push_back(&extra);
-        }
-    }
-    const double extra = passo * (t.Vol.Count() - 1);
-    g.moldura->height += extra;
-    for (CampoGrade &c : g.campos)
-        if (c.linha == 2 && c.divisor)
-            c.divisor->height += extra;
     for (Label *titulo : g.titulos)
         titulo->height = std::max(0.0, g.moldura->height - 3);
     rlbTransp->height = g.base() + 1;

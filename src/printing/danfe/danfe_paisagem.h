@@ -157,7 +157,6 @@ private:
     GradeBloco gradeImposto;
     GradeBloco gradeTransporte;
     GradeBloco gradeISSQN;
-    std::vector<report::Label *> volumesExtras;
 
     report::Shape *rlsMolduraDuplicatas = nullptr;
     report::Label *rllTituloDuplicatas = nullptr;

@@ -225,8 +225,6 @@ private:
     GradeBloco gradeImposto;
     GradeBloco gradeTransporte;
     GradeBloco gradeISSQN;
-    std::vector<report::Label *> volumesExtras;
-    std::vector<report::Shape *> divisoresVolumesExtras;
 
     // Duplicates and payments.
     report::Shape *rlsMolduraDuplicatas = nullptr;

@@ -767,43 +767,20 @@ void TfrlDANFeRLRetrato::DadosTransporte() {
                                                          "rllTransMarca",     "rllTransNumeracao",
                                                          "rllTransPesoBruto", "rllTransPesoLiq"};
     const auto textos = [](const TVolCollectionItem &v) {
-        return std::array<std::string, 6>{v.qVol > 0 ? std::to_string(v.qVol) : std::string(),
-                                          v.esp,
-                                          v.marca,
-                                          v.nVol,
-                                          v.pesoB > Currency() ? peso(v.pesoB) : std::string(),
-                                          v.pesoL > Currency() ? peso(v.pesoL) : std::string()};
+        return std::vector<std::string>{v.qVol > 0 ? std::to_string(v.qVol) : std::string(),
+                                        v.esp,
+                                        v.marca,
+                                        v.nVol,
+                                        v.pesoB > Currency() ? peso(v.pesoB) : std::string(),
+                                        v.pesoL > Currency() ? peso(v.pesoL) : std::string()};
     };
-    for (const char *nome : kVolume)
-        g.valor(nome).text.clear();
-    if (tr.Vol.Count() == 0)
+    // One line of the six fields per volume, one field height lower each.
+    std::vector<std::vector<std::string>> linhas;
+    for (int v = 0; v < tr.Vol.Count(); ++v)
+        linhas.push_back(textos(tr.Vol.GetItem(v)));
+    g.preencherLinhas(*rlbTransp, 2, kVolume, linhas);
+    if (linhas.empty())
         return;
-    const auto primeiro = textos(tr.Vol.GetItem(0));
-    for (std::size_t i = 0; i < kVolume.size(); ++i)
-        g.valor(kVolume[i]).text = primeiro[i];
-    // Every further volume: one more line of the six fields, one field
-    // height lower each.
-    const double passo = G::alturaValor;
-    for (int v = 1; v < tr.Vol.Count(); ++v) {
-        const auto linha = textos(tr.Vol.GetItem(v));
-        for (std::size_t i = 0; i < kVolume.size(); ++i) {
-            const Label &modelo = g.valor(kVolume[i]);
-            Label &extra = rlbTransp->add<Label>(std::string(kVolume[i]) + "_" + std::to_string(v));
-            extra.setBounds(modelo.left, modelo.top + passo * v, modelo.width, modelo.height);
-            extra.font = modelo.font;
-            extra.align = modelo.align;
-            extra.valign = modelo.valign;
-            extra.autoSize = modelo.autoSize;
-            extra.tag = modelo.tag;
-            extra.text = linha[i];
-            volumesExtras.push_back(&extra);
-        }
-    }
-    const double extra = passo * (tr.Vol.Count() - 1);
-    g.moldura->height += extra;
-    for (CampoGrade &c : g.campos)
-        if (c.linha == 2 && c.divisor)
-            c.divisor->height += extra;
     rlbTransp->height = g.base() + 2;
 }
 

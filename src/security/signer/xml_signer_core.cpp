@@ -320,12 +320,7 @@ DocPtr ParseUtf8(const std::string &xml, bool &doctype) {
         return nullptr;
     xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                       XML_PARSE_IGNORE_ENC);
-    ctxt->replaceEntities = 0;
-    ctxt->loadsubset = 0;
-    ctxt->validate = 0;
-    ctxt->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
-                       XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
-    ctxt->keepBlanks = 1;
+    libxml::ForceSafeDefaults(ctxt.get());
     if (ctxt->sax != nullptr)
         ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
     xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);

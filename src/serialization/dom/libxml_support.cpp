@@ -46,6 +46,15 @@ std::string LastErrorMessage(const std::string &fallback) {
     return text.empty() ? fallback : text;
 }
 
+void ForceSafeDefaults(xmlParserCtxt *ctxt) {
+    ctxt->replaceEntities = 0;
+    ctxt->loadsubset = 0;
+    ctxt->validate = 0;
+    ctxt->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
+                       XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
+    ctxt->keepBlanks = 1;
+}
+
 DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &error) {
     EnsureInitialised();
     error.clear();
@@ -66,15 +75,7 @@ DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &
     if (encoding == InputEncoding::Utf8)
         options |= XML_PARSE_IGNORE_ENC;
     xmlCtxtUseOptions(ctxt.get(), options);
-    // A context starts from the process-wide defaults and the options only add
-    // to them: force off everything that would read entities or DTDs, keep
-    // whitespace, whatever those defaults are.
-    ctxt->replaceEntities = 0;
-    ctxt->loadsubset = 0;
-    ctxt->validate = 0;
-    ctxt->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
-                       XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
-    ctxt->keepBlanks = 1;
+    ForceSafeDefaults(ctxt.get());
     if (ctxt->sax != nullptr)
         ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
     if (encoding == InputEncoding::Utf8)

@@ -79,6 +79,11 @@ enum class InputEncoding {
 // refused before its entities are read, whatever they would expand to.
 inline constexpr const char *kDtdRefused = "Documento XML com DTD não é aceito";
 
+// A context starts from the process-wide defaults and options only add to
+// them: forces off everything that would read entities or DTDs and keeps
+// whitespace, whatever those defaults are. Call after xmlCtxtUseOptions.
+void ForceSafeDefaults(xmlParserCtxt *ctxt);
+
 // Makes the parse of ctxt stop at a DOCTYPE and set *seen.
 void RefuseDtd(xmlParserCtxt *ctxt, bool *seen);
 

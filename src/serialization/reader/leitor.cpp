@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 namespace orvo {
@@ -67,15 +68,6 @@ std::string linhasComCRLF(std::string_view texto) {
     for (const std::string &linha : splitTextLines(texto))
         out.append(linha).append("\r\n");
     return out;
-}
-
-// The text without the blanks (control characters and spaces) at its ends.
-std::string_view semBrancos(std::string_view texto) {
-    while (!texto.empty() && static_cast<unsigned char>(texto.front()) <= 0x20)
-        texto.remove_prefix(1);
-    while (!texto.empty() && static_cast<unsigned char>(texto.back()) <= 0x20)
-        texto.remove_suffix(1);
-    return texto;
 }
 
 // Position of `sub` in `texto` from `de`, as std::string_view::find.
@@ -148,6 +140,40 @@ std::size_t fimDoFechamento(std::string_view texto, std::string_view fim, std::s
             comDoisPontos = depois + 1;
     }
     return comDoisPontos;
+}
+
+// The group of `texto` (cut at the first closing of tagFim) that opens with
+// tagInicio followed by '>', a space or a prefix colon, up to its own closing
+// tag, trailing blanks cut; nothing when there is no closing tag or no such
+// opening.
+std::optional<std::string_view> grupoNoTexto(std::string_view texto, std::string_view tagInicio,
+                                             std::string_view tagFim) {
+    const std::size_t corte = fimDoFechamento(texto, tagFim, 0);
+    if (corte == std::string_view::npos)
+        return std::nullopt; // without a closing tag there is no group
+    texto = texto.substr(0, corte);
+
+    std::size_t inicio = std::string_view::npos;
+    std::string abre;
+    abre.reserve(tagInicio.size() + 2);
+    abre += '<';
+    abre += tagInicio;
+    abre += '>';
+    for (const char depois : {'>', ' ', ':'}) {
+        abre.back() = depois;
+        inicio = acha(texto, abre);
+        if (inicio != std::string_view::npos)
+            break;
+    }
+    if (inicio == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t fim = fimDoFechamento(texto, tagFim, inicio);
+    if (fim == std::string_view::npos)
+        return std::nullopt;
+    std::string_view grupo = texto.substr(inicio, fim - inicio);
+    while (!grupo.empty() && static_cast<unsigned char>(grupo.back()) <= 0x20)
+        grupo.remove_suffix(1);
+    return grupo;
 }
 
 [[noreturn]] void conteudoInvalido(const std::string &tag, const std::string &conteudo) {
@@ -335,31 +361,10 @@ bool TLeitor::extrai(int nivel, std::string_view tagInicio, std::string_view tag
 
     if (lembra && ausente(slot - 1, pai, geracao, tagFim))
         return false;
-    const std::size_t corte = fimDoFechamento(texto, tagFim, 0);
-    if (corte == std::string_view::npos)
-        return false; // without a closing tag there is no group
-    texto = texto.substr(0, corte);
-
-    std::size_t inicio = std::string_view::npos;
-    std::string abre;
-    abre.reserve(tagInicio.size() + 2);
-    abre += '<';
-    abre += tagInicio;
-    abre += '>';
-    for (const char depois : {'>', ' ', ':'}) {
-        abre.back() = depois;
-        inicio = acha(texto, abre);
-        if (inicio != std::string_view::npos)
-            break;
-    }
-    if (inicio == std::string_view::npos)
+    const auto achado = grupoNoTexto(texto, tagInicio, tagFim);
+    if (!achado)
         return false;
-    const std::size_t fim = fimDoFechamento(texto, tagFim, inicio);
-    if (fim == std::string_view::npos)
-        return false;
-    std::string_view grupo = texto.substr(inicio, fim - inicio);
-    while (!grupo.empty() && static_cast<unsigned char>(grupo.back()) <= 0x20)
-        grupo.remove_suffix(1);
+    const std::string_view grupo = *achado;
     // The slot first: Grupo may be its parent's text no longer.
     FNivel[slot].assign(grupo);
     ++FGeracao[slot];
@@ -600,11 +605,11 @@ std::string TLeitor::atributoEm(std::string_view Grupo, std::string Atributo, st
     if (p == 0)
         return {};
 
-    const std::string_view resto = semBrancos(Grupo.substr(p - 1 + Atributo.size()));
+    const std::string_view resto = trimView(Grupo.substr(p - 1 + Atributo.size()));
     const std::size_t aspas = resto.find_first_of("\"'");
     if (aspas == std::string_view::npos)
         return {};
-    const std::string_view depois = semBrancos(resto.substr(aspas + 1));
+    const std::string_view depois = trimView(resto.substr(aspas + 1));
     const std::size_t fecha = depois.find(resto[aspas]);
     if (fecha == std::string_view::npos || fecha == 0)
         return {};
@@ -1013,26 +1018,10 @@ bool TLeitor::extraiRapido(int nivel, std::string_view tagInicio, std::string_vi
         }
         std::string_view texto =
             inicioResto > pai.size() ? std::string_view() : pai.substr(inicioResto);
-        const std::size_t corte = fimDoFechamento(texto, tagFim, 0);
-        if (corte == std::string_view::npos)
+        const auto achado = grupoNoTexto(texto, tagInicio, tagFim);
+        if (!achado)
             return false;
-        texto = texto.substr(0, corte);
-        std::size_t inicio = std::string_view::npos;
-        std::string abre = "<" + std::string(tagInicio) + ">";
-        for (const char depois : {'>', ' ', ':'}) {
-            abre.back() = depois;
-            inicio = acha(texto, abre);
-            if (inicio != std::string_view::npos)
-                break;
-        }
-        if (inicio == std::string_view::npos)
-            return false;
-        const std::size_t fim = fimDoFechamento(texto, tagFim, inicio);
-        if (fim == std::string_view::npos)
-            return false;
-        std::string_view grupo = texto.substr(inicio, fim - inicio);
-        while (!grupo.empty() && static_cast<unsigned char>(grupo.back()) <= 0x20)
-            grupo.remove_suffix(1);
+        const std::string_view grupo = *achado;
         FVistas[slot] = {grupo.data(), grupo.size()};
         FGrupoVista = FVistas[slot];
         return true;
@@ -1096,7 +1085,7 @@ bool TLeitor::extraiRapido(int nivel, std::string_view tagInicio, std::string_vi
 }
 
 std::string_view TLeitor::conteudoRapido(std::string_view tag) {
-    tag = semBrancos(tag);
+    tag = trimView(tag);
     const std::string_view grupo = FGrupoVista.texto();
     // 1-based positions in the group of "<TAG>" and "</TAG>"; 0 when absent.
     std::size_t s = 0, f = 0;
@@ -1128,7 +1117,7 @@ std::string_view TLeitor::conteudoRapido(std::string_view tag) {
     }
     if (inicio == 0 || f < inicio || inicio > grupo.size())
         return {};
-    return semBrancos(grupo.substr(inicio - 1, f - inicio));
+    return trimView(grupo.substr(inicio - 1, f - inicio));
 }
 
 } // namespace orvo

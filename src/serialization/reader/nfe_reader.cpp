@@ -101,30 +101,20 @@ Currency moedaArredondada(double valor) {
     return truncado + Currency::FromRaw(negativo ? -1 : 1);
 }
 
-namespace {
-
-std::string_view semBrancos(std::string_view texto) {
-    while (!texto.empty() && static_cast<unsigned char>(texto.front()) <= 0x20)
-        texto.remove_prefix(1);
-    while (!texto.empty() && static_cast<unsigned char>(texto.back()) <= 0x20)
-        texto.remove_suffix(1);
-    return texto;
-}
-
-} // namespace
+namespace {} // namespace
 
 bool Campos::grupo(int nivel, std::string_view tag, int item) {
-    tag = semBrancos(tag);
+    tag = trimView(tag);
     return l_.extraiRapido(nivel, tag, tag, item);
 }
 
 bool Campos::grupo(int nivel, std::string_view tagInicio, std::string_view tagFim) {
-    return l_.extraiRapido(nivel, semBrancos(tagInicio), semBrancos(tagFim), 1);
+    return l_.extraiRapido(nivel, trimView(tagInicio), trimView(tagFim), 1);
 }
 
 std::string Campos::cnpjcpf() {
     std::string texto = this->texto("CNPJ");
-    if (semBrancos(texto).empty())
+    if (trimView(texto).empty())
         texto = this->texto("CPF");
     return texto;
 }
@@ -198,7 +188,7 @@ double Campos::decimal(std::string_view tag) {
 
 ValorCampo Campos::leitorConverter(TpcnTipoCampo tipo, std::string_view tag,
                                    std::string_view conteudo) {
-    return TLeitor::converter(tipo, upperAscii(semBrancos(tag)), conteudo, l_.FloatIsIntString);
+    return TLeitor::converter(tipo, upperAscii(trimView(tag)), conteudo, l_.FloatIsIntString);
 }
 
 TDateTime Campos::data(std::string_view tag) {
@@ -656,12 +646,7 @@ std::optional<Partes> separarPartes(const std::string &arquivo) {
         return std::nullopt;
     // The settings of the document model's parser, text taken as UTF-8.
     xmlCtxtUseOptions(ctxt.get(), libxml::kSafeParseOptions | XML_PARSE_IGNORE_ENC);
-    ctxt->replaceEntities = 0;
-    ctxt->loadsubset = 0;
-    ctxt->validate = 0;
-    ctxt->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
-                       XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE | XML_PARSE_HUGE);
-    ctxt->keepBlanks = 1;
+    libxml::ForceSafeDefaults(ctxt.get());
     if (ctxt->sax == nullptr)
         return std::nullopt;
     ctxt->sax->ignorableWhitespace = xmlSAX2Characters;

@@ -477,6 +477,20 @@ void lerItem(Campos &c, TNFe &nfe, std::string_view item) {
     lerImposto(c, det, nfe.Ide.tpNF);
 }
 
+// The next item of `itens` from `de`, from its opening up to its "</det>";
+// `de` moves past it. False when no further complete item follows.
+bool proximoItem(std::string_view itens, std::size_t &de, std::string_view &item) {
+    const std::size_t p = achar(itens, InicioItem, de);
+    if (p == std::string::npos)
+        return false;
+    const std::size_t fim = achar(itens, "</det>", p);
+    if (fim == std::string::npos)
+        return false;
+    de = fim + 6;
+    item = itens.substr(p, de - p);
+    return true;
+}
+
 // Each item is read as a text of its own: "Item " followed by the item.
 // Without CR LF pairs between the items, that text is the item's part of
 // the document as it stands (the prefix holds no tag), so the item is
@@ -486,15 +500,7 @@ void lerItensNoLugar(Campos &c, TNFe &nfe, std::string_view itens) {
     std::size_t de = 0;
     std::string_view item;
     try {
-        while (true) {
-            const std::size_t p = achar(itens, InicioItem, de);
-            if (p == std::string::npos)
-                break;
-            const std::size_t fim = achar(itens, "</det>", p);
-            if (fim == std::string::npos)
-                break;
-            de = fim + 6;
-            item = itens.substr(p, de - p);
+        while (proximoItem(itens, de, item)) {
             c.baseParte(item);
             lerItem(c, nfe, item);
         }
@@ -528,16 +534,8 @@ void lerItens(Campos &c, TNFe &nfe) {
     std::string *documento = c.retirarTexto();
 
     std::size_t de = 0;
-    while (true) {
-        const std::size_t p = achar(itens, InicioItem, de);
-        if (p == std::string::npos)
-            break;
-        const std::size_t fim = achar(itens, "</det>", p);
-        if (fim == std::string::npos)
-            break;
-        de = fim + 6;
-        const std::string_view item = std::string_view(itens).substr(p, de - p);
-
+    std::string_view item;
+    while (proximoItem(itens, de, item)) {
         std::string texto;
         texto.reserve(item.size() + 5);
         texto.append("Item ").append(item);
