@@ -148,21 +148,24 @@ void BM_Sign(benchmark::State &state) {
         benchmark::DoNotOptimize(facade.ssl.Assinar(nfe, "NFe", "infNFe"));
 }
 
+void Piso(const std::string &nfe) {
+    const auto &cert = BenchCertificate();
+    xmlDoc *doc =
+        xmlReadMemory(nfe.data(), static_cast<int>(nfe.size()), nullptr, "UTF-8", kParseOptions);
+    xmlChar *canonical = nullptr;
+    const int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &canonical);
+    auto digest = orvo::certstore::digestOf(
+        "sha1", std::string_view(reinterpret_cast<const char *>(canonical),
+                                 static_cast<std::size_t>(size)));
+    benchmark::DoNotOptimize(orvo::certstore::signDigest(cert, "sha1", *digest));
+    xmlFree(canonical);
+    xmlFreeDoc(doc);
+}
+
 void BM_SignFloor(benchmark::State &state) {
     const std::string nfe = Nfe(static_cast<int>(state.range(0)));
-    const auto &cert = BenchCertificate();
-    for (auto _ : state) {
-        xmlDoc *doc = xmlReadMemory(nfe.data(), static_cast<int>(nfe.size()), nullptr, "UTF-8",
-                                    kParseOptions);
-        xmlChar *canonical = nullptr;
-        const int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &canonical);
-        auto digest = orvo::certstore::digestOf(
-            "sha1", std::string_view(reinterpret_cast<const char *>(canonical),
-                                     static_cast<std::size_t>(size)));
-        benchmark::DoNotOptimize(orvo::certstore::signDigest(cert, "sha1", *digest));
-        xmlFree(canonical);
-        xmlFreeDoc(doc);
-    }
+    for (auto _ : state)
+        Piso(nfe);
 }
 
 std::string SignedNfe(int items) {
@@ -235,20 +238,6 @@ std::vector<Medida> Rodadas(benchmark::State &state,
         x.faltas /= n;
     }
     return m;
-}
-
-void Piso(const std::string &nfe) {
-    const auto &cert = BenchCertificate();
-    xmlDoc *doc =
-        xmlReadMemory(nfe.data(), static_cast<int>(nfe.size()), nullptr, "UTF-8", kParseOptions);
-    xmlChar *canonical = nullptr;
-    const int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &canonical);
-    auto digest = orvo::certstore::digestOf(
-        "sha1", std::string_view(reinterpret_cast<const char *>(canonical),
-                                 static_cast<std::size_t>(size)));
-    benchmark::DoNotOptimize(orvo::certstore::signDigest(cert, "sha1", *digest));
-    xmlFree(canonical);
-    xmlFreeDoc(doc);
 }
 
 void BM_AssinarRodadas(benchmark::State &state) {

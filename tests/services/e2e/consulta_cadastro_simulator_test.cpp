@@ -22,13 +22,7 @@ class CadastroNoSimulador : public ::testing::Test {
 protected:
     CadastroNoSimulador() {
         auto &cfg = c.nfe.Configuracoes();
-        cfg.Arquivos().SetIniServicos(sim.tablePath().string());
-        cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
-        cfg.WebServices().SetArquivoCA(testing::testRootCa().certPem.string());
-        cfg.WebServices().SetTimeOut(20000);
-        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
-        cfg.Geral().Salvar = false;
-        cfg.WebServices().Salvar = false;
+        teste_servicos::ConfigurarParaSimulador(cfg, sim);
         sim.seedRegistry(R"({"UF":"SP","CNPJ":"11222333000181","IE":"110042490114",)"
                          R"("xNome":"EMPRESA TESTE LTDA","xLgr":"RUA UM","nro":"10",)"
                          R"("xBairro":"CENTRO","cMun":"3550308","xMun":"SAO PAULO",)"

@@ -40,14 +40,8 @@ class ConsultaNoSimulador : public ::testing::Test {
 protected:
     ConsultaNoSimulador() {
         auto &cfg = c.nfe.Configuracoes();
-        cfg.Arquivos().SetIniServicos(sim.tablePath().string());
-        cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
-        cfg.WebServices().SetArquivoCA(testing::testRootCa().certPem.string());
-        cfg.WebServices().SetTimeOut(20000);
-        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
+        teste_servicos::ConfigurarParaSimulador(cfg, sim);
         cfg.WebServices().SetTentativas(3);
-        cfg.Geral().Salvar = false;
-        cfg.WebServices().Salvar = false;
         cfg.Arquivos().Salvar = true;
         cfg.Geral().ValidarDigest = true;
         c.nfe.WebServices().SetEsperar([](unsigned) {});

@@ -44,15 +44,9 @@ protected:
         sim.seedCsc(kRaiz, 1, kCodigoUm);
         sim.seedCsc(kRaiz, 2, kCodigoDois);
         auto &cfg = c.nfe.Configuracoes();
-        cfg.Arquivos().SetIniServicos(sim.tablePath().string());
-        cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
+        teste_servicos::ConfigurarParaSimulador(cfg, sim);
         cfg.Geral().SetModeloDF(TpcnModeloDF::moNFCe);
         cfg.WebServices().SetUF("AM");
-        cfg.WebServices().SetArquivoCA(testing::testRootCa().certPem.string());
-        cfg.WebServices().SetTimeOut(20000);
-        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
-        cfg.Geral().Salvar = false;
-        cfg.WebServices().Salvar = false;
         c.nfe.OnGerarLog = [this](const std::string &linha, bool &) { log.push_back(linha); };
     }
 

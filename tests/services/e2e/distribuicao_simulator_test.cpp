@@ -99,13 +99,7 @@ protected:
 
     static void Configurar(ComponenteDeTeste &componente) {
         auto &cfg = componente.nfe.Configuracoes();
-        cfg.Arquivos().SetIniServicos(sim->tablePath().string());
-        cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
-        cfg.WebServices().SetArquivoCA(testing::testRootCa().certPem.string());
-        cfg.WebServices().SetTimeOut(20000);
-        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
-        cfg.Geral().Salvar = false;
-        cfg.WebServices().Salvar = false;
+        teste_servicos::ConfigurarParaSimulador(cfg, *sim);
         cfg.Geral().ValidarDigest = false;
     }
 

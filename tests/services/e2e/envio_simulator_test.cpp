@@ -42,16 +42,10 @@ protected:
     EnvioNoSimulador() {
         sim.seedCsc("11222333", teste::kIdCscDeTeste, teste::kCscDeTeste);
         auto &cfg = c.nfe.Configuracoes();
-        cfg.Arquivos().SetIniServicos(sim.tablePath().string());
-        cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
+        teste_servicos::ConfigurarParaSimulador(cfg, sim);
         cfg.Geral().SetIdCSC(std::to_string(teste::kIdCscDeTeste));
         cfg.Geral().SetCSC(teste::kCscDeTeste);
-        cfg.WebServices().SetArquivoCA(testing::testRootCa().certPem.string());
-        cfg.WebServices().SetTimeOut(20000);
-        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
         cfg.WebServices().SetTentativas(3);
-        cfg.Geral().Salvar = false;
-        cfg.WebServices().Salvar = false;
         cfg.Arquivos().Salvar = true;
         cfg.Geral().ValidarDigest = false; // as the application runs
         c.nfe.WebServices().SetEsperar([this](unsigned ms) { esperas.push_back(ms); });

@@ -49,13 +49,7 @@ class IntegradorNoSimulador : public ::testing::Test {
 protected:
     IntegradorNoSimulador() {
         auto &cfg = c.nfe.Configuracoes();
-        cfg.Arquivos().SetIniServicos(sim.tablePath().string());
-        cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
-        cfg.WebServices().SetArquivoCA(testing::testRootCa().certPem.string());
-        cfg.WebServices().SetTimeOut(20000);
-        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
-        cfg.Geral().Salvar = false;
-        cfg.WebServices().Salvar = false;
+        teste_servicos::ConfigurarParaSimulador(cfg, sim);
         cfg.Arquivos().Salvar = false;
         for (const char *sub : {"in", "out", "gravados"})
             fs::create_directories(c.pasta().caminho() / sub);

@@ -30,13 +30,7 @@ class InutilizacaoNoSimulador : public ::testing::Test {
 protected:
     InutilizacaoNoSimulador() {
         auto &cfg = c.nfe.Configuracoes();
-        cfg.Arquivos().SetIniServicos(sim.tablePath().string());
-        cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
-        cfg.WebServices().SetArquivoCA(testing::testRootCa().certPem.string());
-        cfg.WebServices().SetTimeOut(20000);
-        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
-        cfg.Geral().Salvar = false;
-        cfg.WebServices().Salvar = false;
+        teste_servicos::ConfigurarParaSimulador(cfg, sim);
         cfg.Arquivos().Salvar = true;
         cfg.Arquivos().SepararPorCNPJ = true;
         cfg.Arquivos().PathInu = c.pasta().texto() + "inu";

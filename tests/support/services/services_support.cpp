@@ -50,4 +50,14 @@ NotaFiscal &ComponenteDeTeste::AdicionarNFCe() {
     return nota;
 }
 
+void ConfigurarParaSimulador(TConfiguracoesNFe &cfg, const testing::AuthoritySimulator &sim) {
+    cfg.Arquivos().SetIniServicos(sim.tablePath().string());
+    cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
+    cfg.WebServices().SetArquivoCA(testing::testRootCa().certPem.string());
+    cfg.WebServices().SetTimeOut(20000);
+    cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
+    cfg.Geral().Salvar = false;
+    cfg.WebServices().Salvar = false;
+}
+
 } // namespace orvo::teste_servicos

@@ -4,6 +4,7 @@
 // removed afterwards, an NFC-e security code.
 
 #include "services/orvo_nfe.h"
+#include "support/simulator_fixture.h"
 
 #include <filesystem>
 #include <string>
@@ -43,6 +44,12 @@ public:
 private:
     PastaTemporaria pasta_;
 };
+
+// Points the settings at the authority simulator: its address table, the
+// OpenSSL engine trusting the test CA, a 20 s time-out, homologation, and
+// nothing saved by the general and web-service settings. Tests change what
+// they need afterwards.
+void ConfigurarParaSimulador(TConfiguracoesNFe &cfg, const testing::AuthoritySimulator &sim);
 
 inline constexpr const char *kCSCTeste = "0123456789ABCDEF0123456789ABCDEF";
 
