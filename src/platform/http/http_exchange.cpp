@@ -11,13 +11,9 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace orvo::http {
@@ -36,11 +32,6 @@ struct SlistDeleter {
 };
 using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
 
-struct X509Deleter {
-    void operator()(X509 *cert) const { X509_free(cert); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Deleter>;
-
 struct BioDeleter {
     void operator()(BIO *bio) const { BIO_free(bio); }
 };
@@ -52,174 +43,6 @@ void globalInit() {
         return true;
     }();
     (void)done;
-}
-
-std::string readWholeFile(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Every certificate of one file: a PEM bundle or a single DER certificate.
-void readCertificates(const std::string &data, std::vector<X509Ptr> &out) {
-    if (data.empty())
-        return;
-    if (data.find("-----BEGIN") != std::string::npos) {
-        BioPtr bio(BIO_new_mem_buf(data.data(), static_cast<int>(data.size())));
-        while (X509 *cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr))
-            out.emplace_back(cert);
-        ERR_clear_error();
-        return;
-    }
-    const auto *p = reinterpret_cast<const unsigned char *>(data.data());
-    if (X509 *cert = d2i_X509(nullptr, &p, static_cast<long>(data.size())))
-        out.emplace_back(cert);
-    ERR_clear_error();
-}
-
-// Every certificate of a trust source: each file of a folder (in name order)
-// or one file.
-std::vector<X509Ptr> readTrustSource(const std::string &path) {
-    std::vector<X509Ptr> certs;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        std::vector<std::filesystem::path> files;
-        for (const auto &entry : std::filesystem::directory_iterator(path, ec))
-            if (entry.is_regular_file(ec))
-                files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        for (const auto &file : files)
-            readCertificates(readWholeFile(file), certs);
-    } else if (std::filesystem::is_regular_file(path, ec)) {
-        readCertificates(readWholeFile(path), certs);
-    }
-    return certs;
-}
-
-// The system's trust as libcurl would load it: its CA bundle and its hashed
-// certificate folder (empty when the library was built without one).
-struct SystemTrust {
-    std::string file;
-    std::string folder;
-};
-
-const SystemTrust &systemTrust() {
-    static const SystemTrust trust = [] {
-        globalInit();
-        SystemTrust t;
-        EasyPtr probe(curl_easy_init());
-        char *file = nullptr;
-        char *folder = nullptr;
-        if (probe && curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &file) == CURLE_OK && file)
-            t.file = file;
-        if (probe && curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder) == CURLE_OK && folder)
-            t.folder = folder;
-        return t;
-    }();
-    return trust;
-}
-
-// Size and modification time of a trust source. A folder's own entry changes
-// when a file is added to it, removed or renamed.
-struct SourceStamp {
-    bool exists = false;
-    long long size = 0;
-    long long modifiedNs = 0;
-    bool operator==(const SourceStamp &) const = default;
-};
-
-SourceStamp stampOf(const std::string &path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return {};
-    return {true, static_cast<long long>(st.st_size),
-            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
-}
-
-struct StoreDeleter {
-    void operator()(X509_STORE *store) const { X509_STORE_free(store); }
-};
-using StorePtr = std::unique_ptr<X509_STORE, StoreDeleter>;
-
-// The whole trust of a request in one store: the system's, the extra folders
-// and the CA file. Verification flags as libcurl sets them on its own store.
-StorePtr buildTrustStore(const std::vector<std::string> &folders, const std::string &caFile) {
-    StorePtr store(X509_STORE_new());
-    if (!store)
-        return nullptr;
-    const SystemTrust &system = systemTrust();
-    if (!system.file.empty())
-        X509_STORE_load_file(store.get(), system.file.c_str());
-    if (!system.folder.empty())
-        X509_STORE_load_path(store.get(), system.folder.c_str());
-    auto add = [&store](const std::string &path) {
-        for (const auto &cert : readTrustSource(path))
-            X509_STORE_add_cert(store.get(), cert.get()); // duplicates are harmless
-    };
-    for (const auto &folder : folders)
-        add(folder);
-    if (!caFile.empty())
-        add(caFile);
-    X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-    ERR_clear_error();
-    return store;
-}
-
-// Trust stores shared by every handshake of the process. Reading the system
-// bundle and the ICP-Brasil folder costs more than the handshake itself, so a
-// store is built once per set of sources and handed to each TLS context by
-// reference. A store is rebuilt when a source changes on disk; a request that
-// names other sources (another CA file) gets a store of its own.
-class TrustStores {
-public:
-    // A new reference to the store for these sources, or null when none can
-    // be built; the caller releases it (X509_STORE_free).
-    X509_STORE *acquire(const std::vector<std::string> &folders, const std::string &caFile) {
-        std::vector<SourceStamp> stamps;
-        stamps.reserve(folders.size() + 2);
-        stamps.push_back(stampOf(systemTrust().file));
-        for (const auto &folder : folders)
-            stamps.push_back(stampOf(folder));
-        stamps.push_back(stampOf(caFile));
-
-        std::lock_guard lock(mutex_);
-        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) {
-            return e.folders == folders && e.caFile == caFile;
-        });
-        if (it != entries_.end() && it->stamps != stamps) {
-            entries_.erase(it);
-            it = entries_.end();
-        }
-        if (it == entries_.end()) {
-            StorePtr store = buildTrustStore(folders, caFile);
-            if (!store)
-                return nullptr;
-            if (entries_.size() >= kMaxEntries)
-                entries_.erase(entries_.begin());
-            entries_.push_back({folders, caFile, std::move(stamps), std::move(store)});
-            it = std::prev(entries_.end());
-        }
-        X509_STORE *store = it->store.get();
-        return X509_STORE_up_ref(store) == 1 ? store : nullptr;
-    }
-
-private:
-    // Configurations in use at once are few; the oldest goes first.
-    static constexpr std::size_t kMaxEntries = 8;
-    struct Entry {
-        std::vector<std::string> folders;
-        std::string caFile;
-        std::vector<SourceStamp> stamps;
-        StorePtr store;
-    };
-    std::mutex mutex_;
-    std::vector<Entry> entries_;
-};
-
-TrustStores &trustStores() {
-    static TrustStores stores;
-    return stores;
 }
 
 // State of one running exchange, reached from libcurl's callbacks.
@@ -274,7 +97,7 @@ CURLcode onSslContext(CURL *, void *sslctx, void *user) {
     const auto *transfer = static_cast<const Transfer *>(user);
     const HttpRequest &request = *transfer->request;
     auto *ctx = static_cast<SSL_CTX *>(sslctx);
-    X509_STORE *store = trustStores().acquire(request.trustFolders, request.caFile);
+    X509_STORE *store = acquireTrustStore(request.trustFolders, request.caFile);
     if (store == nullptr) {
         ERR_clear_error();
         return CURLE_SSL_CACERT_BADFILE;
@@ -843,26 +666,6 @@ SystemProxy systemProxyFor(const std::string &url, EnvReader env) {
     }
     out.hostAndPort = value;
     return out;
-}
-
-std::vector<std::string> defaultTrustFolders() {
-    std::vector<std::string> out;
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const auto beside = exe.parent_path() / "certs";
-        if (std::filesystem::is_directory(beside, ec))
-            out.push_back(beside.string());
-    }
-    const auto here = std::filesystem::current_path(ec) / "certs";
-    if (!ec && std::filesystem::is_directory(here, ec) &&
-        std::find(out.begin(), out.end(), here.string()) == out.end())
-        out.push_back(here.string());
-    return out;
-}
-
-std::size_t trustCertificateCount(const std::string &path) {
-    return readTrustSource(path).size();
 }
 
 } // namespace orvo::http

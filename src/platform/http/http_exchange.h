@@ -10,6 +10,7 @@
 // connection failed...) with a short detail text for diagnostics.
 
 #include "platform/certstore/certificate.h"
+#include "platform/http/trust_store.h"
 
 #include <atomic>
 #include <chrono>
@@ -99,9 +100,8 @@ struct HttpRequest {
     ProxySettings proxy;
     TimeOuts timeOuts;
     // Extra trust beside the system store: folders of certificate files
-    // (PEM or DER, any name) and a CA file (PEM bundle or DER). The trust of
-    // one set of sources is read once per process and shared; it is read
-    // again when a source changes on disk.
+    // (PEM or DER, any name) and a CA file (PEM bundle or DER); see
+    // trust_store.h for how they are loaded.
     std::vector<std::string> trustFolders;
     std::string caFile;
 };
@@ -177,13 +177,5 @@ struct SystemProxy {
 };
 using EnvReader = std::string (*)(const char *name);
 SystemProxy systemProxyFor(const std::string &url, EnvReader env = nullptr);
-
-// Folders searched by default for the extra trust bundle: "certs" beside the
-// executable and "certs" in the current directory, those that exist.
-std::vector<std::string> defaultTrustFolders();
-
-// Number of certificates read from a trust folder or file; used by
-// diagnostics and tests.
-std::size_t trustCertificateCount(const std::string &path);
 
 } // namespace orvo::http

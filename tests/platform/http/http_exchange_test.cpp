@@ -1,5 +1,6 @@
 #include "platform/http/http_exchange.h"
 
+#include "platform/util/scope_exit.h"
 #include "support/loopback_https_server.h"
 #include "support/run_command.h"
 #include "support/test_certificates.h"
@@ -275,6 +276,32 @@ TEST_F(HttpExchangeLoopback, ServerIsVerifiedAgainstTheConfiguredTrust) {
     std::filesystem::copy_file(testRootCa().certPem, folder + "/test-ca.crt",
                                std::filesystem::copy_options::overwrite_existing);
     r.trustFolders = {ORVO_SOURCE_DIR "/certs", folder};
+    EXPECT_TRUE(ex.perform(r).ok());
+}
+
+TEST_F(HttpExchangeLoopback, ACaInCertsOfTheWorkingDirectoryIsNotTrusted) {
+    // Whoever can write into the folder the program runs from must not be
+    // able to make it trust a server of theirs.
+    const auto here = testing::testCertificatesDir() / "pasta-de-trabalho";
+    std::filesystem::create_directories(here / "certs");
+    std::filesystem::copy_file(testRootCa().certPem, here / "certs" / "test-ca.crt",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(here);
+    const auto back = scopeExit([&before] { std::filesystem::current_path(before); });
+
+    const auto folders = defaultTrustFolders();
+    for (const auto &folder : folders)
+        EXPECT_NE(std::filesystem::weakly_canonical(folder),
+                  std::filesystem::weakly_canonical(here / "certs"));
+    HttpExchange ex;
+    auto r = request("/echo");
+    r.caFile.clear();
+    r.trustFolders = folders;
+    const auto refused = ex.perform(r);
+    EXPECT_EQ(refused.errorCode, 12045) << refused.errorDetail;
+    // The same CA named as the CA file is trusted.
+    r.caFile = (here / "certs" / "test-ca.crt").string();
     EXPECT_TRUE(ex.perform(r).ok());
 }
 
