@@ -381,20 +381,29 @@ IniFile::SectionId IniFile::SectionForWrite(std::string_view name, bool *added) 
 
 void IniFile::LoadFromText(std::string_view text) {
     Clear();
+    const std::string utf8 = toUtf8FromUtf8OrWin1252(stripUtf8Bom(text));
+    // The document keeps at most the bytes of its text.
+    text_.reserve(utf8.size());
     std::uint32_t current = kNone;
-    for (const std::string &raw : splitTextLines(toUtf8FromUtf8OrWin1252(stripUtf8Bom(text)))) {
-        const std::string line = trim(raw);
+    std::size_t start = 0;
+    while (start < utf8.size()) {
+        // One line, ended by CR LF, LF or CR.
+        std::size_t end = utf8.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = utf8.size();
+        const std::string_view line = trimView(std::string_view(utf8).substr(start, end - start));
+        start = end + (end + 1 < utf8.size() && utf8[end] == '\r' && utf8[end + 1] == '\n' ? 2 : 1);
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
             current = static_cast<std::uint32_t>(
-                SectionForWrite(trim(std::string_view(line).substr(1, line.size() - 2))));
+                SectionForWrite(trimView(line.substr(1, line.size() - 2))));
             continue;
         }
         if (current == kNone)
             continue;
         const auto eq = line.find('=');
-        if (eq == std::string::npos) {
+        if (eq == std::string_view::npos) {
             Entry e;
             e.line = store({}, line, false);
             e.nameSize = kNone;
@@ -402,8 +411,10 @@ void IniFile::LoadFromText(std::string_view text) {
             append(current, e, false);
             continue;
         }
-        const std::string name = trimRight(std::string_view(line).substr(0, eq));
-        const std::string value = trimLeft(std::string_view(line).substr(eq + 1));
+        // The line is trimmed: the name can only end in blanks, the value
+        // only start with them.
+        const std::string_view name = trimView(line.substr(0, eq));
+        const std::string_view value = trimView(line.substr(eq + 1));
         Entry e;
         e.hash = iniNameHash(name);
         // A repeated key is kept as a line of its own; the first one is found.
@@ -449,6 +460,21 @@ const IniFile::Entry *IniFile::findEntry(std::string_view section, std::string_v
         return nullptr;
     const std::uint32_t e = findKey(s, key, iniNameHash(key));
     return e == kNone ? nullptr : &entries_[e];
+}
+
+IniFile::SectionId IniFile::FindSection(std::string_view section) const {
+    const std::uint32_t s = findSection(section);
+    return s == kNone ? kNoSection : SectionId{s};
+}
+
+bool IniFile::FindValue(SectionId section, std::string_view key, std::string_view &out) const {
+    if (section >= sections_.size())
+        return false;
+    const std::uint32_t e = findKey(static_cast<std::uint32_t>(section), key, iniNameHash(key));
+    if (e == kNone)
+        return false;
+    out = value(entries_[e]);
+    return true;
 }
 
 bool IniFile::SectionExists(std::string_view section) const {

@@ -149,6 +149,14 @@ public:
     // saved twice, its first value being the one read).
     void AppendString(SectionId section, const Key &key, std::string_view value);
 
+    // Reading through a section looked up once: FindSection gives kNoSection
+    // for an absent one. FindValue gives the first value of the key (a view
+    // valid until the document changes); false when the section or the key
+    // is absent.
+    static constexpr SectionId kNoSection = static_cast<SectionId>(-1);
+    SectionId FindSection(std::string_view section) const;
+    bool FindValue(SectionId section, std::string_view key, std::string_view &value) const;
+
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);
 

@@ -6,7 +6,6 @@
 #include "platform/util/strings.h"
 
 #include <cmath>
-#include <iterator>
 #include <limits>
 
 namespace orvo::nfeini {
@@ -94,18 +93,33 @@ TDateTime iniDateTime(std::string_view text) {
     }
 }
 
+bool IniSection::first(Keys keys, std::string_view &value) const {
+    if (id_ == IniFile::kNoSection)
+        return false;
+    for (std::string_view key : keys)
+        if (ini_.FindValue(id_, key, value))
+            return true;
+    return false;
+}
+
 std::string IniSection::text(Keys keys, std::string_view fallback) const {
-    std::string value(fallback);
-    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
-        value = ini_.ReadString(name_, *key, value);
-    return value;
+    std::string_view value = fallback;
+    first(keys, value);
+    return std::string(value);
 }
 
 int IniSection::integer(Keys keys, int fallback) const {
-    int value = fallback;
-    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key)
-        value = ini_.ReadInteger(name_, *key, value);
-    return value;
+    if (id_ == IniFile::kNoSection)
+        return fallback;
+    // A present value that is empty or not an integer passes on to the
+    // next key.
+    for (std::string_view key : keys) {
+        std::string_view value;
+        std::int64_t number = 0;
+        if (ini_.FindValue(id_, key, value) && tryParseIniInteger(value, 32, number))
+            return static_cast<int>(number);
+    }
+    return fallback;
 }
 
 int IniSection::strictInteger(Keys keys) const {
@@ -130,10 +144,8 @@ std::string IniSection::digits(Keys keys) const {
 }
 
 bool IniSection::present(Keys keys) const {
-    for (std::string_view key : keys)
-        if (ini_.ValueExists(name_, key))
-            return true;
-    return false;
+    std::string_view value;
+    return first(keys, value);
 }
 
 bool IniSection::informed(Keys keys) const {

@@ -34,10 +34,11 @@ TDateTime iniDateTime(std::string_view text);
 
 class IniSection {
 public:
-    IniSection(const IniFile &ini, std::string name) : ini_(ini), name_(std::move(name)) {}
+    IniSection(const IniFile &ini, std::string name)
+        : ini_(ini), name_(std::move(name)), id_(ini.FindSection(name_)) {}
 
     const std::string &name() const { return name_; }
-    bool exists() const { return ini_.SectionExists(name_); }
+    bool exists() const { return id_ != IniFile::kNoSection; }
 
     std::string text(Keys keys, std::string_view fallback = {}) const;
     // Decimal, or hexadecimal with "0x" or "$".
@@ -75,8 +76,12 @@ public:
     }
 
 private:
+    // The value of the first of the keys present in the section.
+    bool first(Keys keys, std::string_view &value) const;
+
     const IniFile &ini_;
     std::string name_;
+    IniFile::SectionId id_; // looked up once
 };
 
 } // namespace orvo::nfeini
