@@ -5,11 +5,13 @@
 
 #include "model/validation/access_key.h"
 #include "platform/exceptions.h"
+#include "platform/util/datetime_text.h"
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
 #include "platform/util/strings.h"
 
 #include <array>
+#include <vector>
 #include <system_error>
 
 namespace orvo {
@@ -67,7 +69,68 @@ std::string pastaIrma(const std::string &pastaTrabalho, const std::string &nome)
     return pai + ultimo + "/";
 }
 
+// Moves a file that stands where a new record goes aside, and logs where it
+// went. False (and the reason in the log and in `falhas`) when it cannot be
+// moved: the caller must not write over it then.
+bool afastarAnterior(const fs::path &destino, EngineHost &host, const Clock &relogio,
+                     std::string &falhas) {
+    std::error_code ec;
+    const fs::file_status estado = fs::symlink_status(destino, ec);
+    // A folder in the way is no record: the move that follows fails and says so.
+    if (!fs::exists(estado) || fs::is_directory(estado))
+        return true;
+    const fs::path lado = NomeAoLado(destino, relogio);
+    fs::rename(destino, lado, ec);
+    if (ec) {
+        const std::string linha = "Não foi possível afastar o arquivo anterior " +
+                                  destino.string() + " para " + lado.string() + ": " +
+                                  ec.message();
+        host.AdicionarLog(linha);
+        falhas += linha + "\r\n";
+        return false;
+    }
+    host.AdicionarLog("Arquivo anterior " + destino.string() + " mantido como " + lado.string());
+    return true;
+}
+
 } // namespace
+
+fs::path NomeAoLado(const fs::path &arquivo, const Clock &relogio) {
+    const std::string base = arquivo.stem().string() + "_" +
+                             formatDateTime("yyyymmdd\"-\"hhnnss", relogio.Now());
+    const std::string extensao = arquivo.extension().string();
+    std::error_code ec;
+    fs::path livre = arquivo.parent_path() / (base + extensao);
+    for (int n = 2; fs::exists(fs::symlink_status(livre, ec)); ++n)
+        livre = arquivo.parent_path() / (base + "-" + std::to_string(n) + extensao);
+    return livre;
+}
+
+std::string GravarErroDeInicio(const ProgramFolders &pastas, const std::string &pedido,
+                               const std::string &mensagem, const Clock &relogio) {
+    std::vector<fs::path> lugares = {pastas.dados / "NFE" / "Não Enviados"};
+    if (!pedido.empty())
+        lugares.push_back(fs::absolute(fs::path(pedido)).parent_path());
+    for (const fs::path &pasta : lugares) {
+        try {
+            if (!forceDirectories(pasta))
+                continue;
+            fs::path arquivo = pasta / "ErroNota.txt";
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(arquivo, ec))) {
+                const fs::path lado = NomeAoLado(arquivo, relogio);
+                fs::rename(arquivo, lado, ec);
+                if (ec)
+                    arquivo = lado; // the earlier one stays; this one beside it
+            }
+            writeFileAtomic(arquivo, textoDoArquivoDeErro(mensagem));
+            return arquivo.string();
+        } catch (const std::exception &) {
+            // the next place
+        }
+    }
+    return {};
+}
 
 std::string TProcessoNFe::PastaResultado(bool falha) const {
     return pastaIrma(PastaTrabalho(), falha ? "Não Enviados" : "Enviados");
@@ -78,8 +141,14 @@ bool TProcessoNFe::moverArquivo(const fs::path &origem, const fs::path &destino,
     std::error_code ec;
     if (!fs::is_regular_file(origem, ec))
         return true; // nothing to move, nothing replaced
+    if (fs::equivalent(origem, destino, ec))
+        return true; // already where it belongs (a request run from its filed place)
     fs::create_directories(destino.parent_path(), ec);
     ec.clear();
+    // A record already filed under this name is never replaced: it moves
+    // aside and the new one takes the name the host reads.
+    if (!afastarAnterior(destino, host_, *relogio_, falhas))
+        return false;
     fs::rename(origem, destino, ec);
     if (ec == std::errc::cross_device_link) {
         // Another file system (a request INI the host keeps elsewhere): copy
@@ -150,11 +219,8 @@ void TProcessoNFe::ClearTempDir() {
             fs::remove(entrada.path(), ecArquivo);
             continue;
         }
-        // A result never filed is kept: moved aside under a free name.
-        fs::create_directories(recuperados, ecArquivo);
-        fs::path destino = recuperados / nome;
-        for (int n = 1; fs::exists(destino, ecArquivo); ++n)
-            destino = recuperados / (std::to_string(n) + "-" + nome);
+        // A result never filed is kept in "Recuperados", filed like any other.
+        const fs::path destino = recuperados / nome;
         std::string falhas;
         if (moverArquivo(entrada.path(), destino, falhas))
             host_.AdicionarLog("Arquivo recuperado: " + destino.string());
@@ -189,8 +255,11 @@ void TProcessoNFe::registrarFalhaImpressao(const std::string &pastaPedido, const
                                            const std::string &serie, const std::string &mensagem) {
     host_.AdicionarLog("Falha na impressão: " + mensagem);
     const fs::path arquivo = fs::path(pastaPedido) / ("ErroImpressao" + nNF + "-" + serie + ".txt");
+    std::string falhas;
+    const fs::path alvo =
+        afastarAnterior(arquivo, host_, *relogio_, falhas) ? arquivo : NomeAoLado(arquivo, *relogio_);
     try {
-        writeFileAtomic(arquivo, textoDoArquivoDeErro(mensagem));
+        writeFileAtomic(alvo, textoDoArquivoDeErro(mensagem));
     } catch (const std::exception &erro) {
         host_.AdicionarLog(erro.what());
     }

@@ -1,8 +1,13 @@
 #include "app/engine/engine_settings.h"
 
 #include "platform/exceptions.h"
+#include "platform/util/files.h"
+#include "platform/util/numbers.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace orvo {
@@ -19,6 +24,10 @@ fs::path ProgramFolders::PastaEnviados() const {
 
 fs::path ProgramFolders::Visualizador() const {
     return instalacao / "orvo-danfe";
+}
+
+fs::path ProgramFolders::ArquivoDeTrava() const {
+    return dados / "orvo-nfe.lock";
 }
 
 std::optional<std::string> AmbienteDoProcesso(const char *nome) {
@@ -47,6 +56,77 @@ ProgramFolders ResolverPastas(const fs::path &pastaExecutavel, const LerAmbiente
         throw EOrvoException("Pasta de dados não encontrada: defina ORVO_NFE_DIR.");
     }
     return pastas;
+}
+
+namespace {
+
+[[noreturn]] void semGravacao(const fs::path &pasta, const std::string &motivo) {
+    throw EPastaSemGravacao("Não é possível gravar na pasta de dados " + pasta.string() + " (" +
+                            motivo +
+                            "). Verifique as permissões e o espaço livre no disco, ou indique "
+                            "outra pasta em ORVO_NFE_DIR.");
+}
+
+// Creates the folder when missing and proves it can be written: a few bytes
+// go into a scratch file that is removed again (a full disk fails here, not
+// halfway through filing an invoice).
+void exigirGravacao(const fs::path &pasta) {
+    std::error_code ec;
+    fs::create_directories(pasta, ec);
+    if (ec)
+        semGravacao(pasta, ec.message());
+    const fs::path teste = pasta / (".gravacao-" + std::to_string(::getpid()));
+    const int fd = ::open(teste.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        semGravacao(pasta, std::strerror(errno));
+    const char bloco[512] = {};
+    const bool gravou = ::write(fd, bloco, sizeof bloco) == static_cast<ssize_t>(sizeof bloco) &&
+                        ::fsync(fd) == 0;
+    const int erro = errno;
+    ::close(fd);
+    ::unlink(teste.c_str());
+    if (!gravou)
+        semGravacao(pasta, std::strerror(erro));
+}
+
+} // namespace
+
+std::chrono::seconds EsperaPelaPastaDeDados(const LerAmbiente &ambiente) {
+    constexpr std::chrono::seconds padrao{120};
+    const std::optional<std::string> valor = ambiente("ORVO_NFE_ESPERA");
+    if (!valor)
+        return padrao;
+    const int segundos = parseIntDef(*valor, -1);
+    return segundos >= 0 ? std::chrono::seconds(segundos) : padrao;
+}
+
+FileLock TravarPastaDeDados(const ProgramFolders &pastas, std::chrono::milliseconds limite,
+                            const std::function<void(const std::string &)> &aviso) {
+    exigirGravacao(pastas.dados);
+    const fs::path arquivo = pastas.ArquivoDeTrava();
+    const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(limite).count();
+    auto quem = [](const std::string &dono) {
+        return dono.empty() ? std::string("outra execução do orvo-nfe")
+                            : "outra execução do orvo-nfe (processo " + dono + ")";
+    };
+    std::optional<FileLock> trava;
+    try {
+        trava = FileLock::Acquire(arquivo, limite, [&](const std::string &dono) {
+            if (aviso)
+                aviso("Aguardando " + quem(dono) + " liberar a pasta de dados " +
+                      pastas.dados.string() + " (até " + std::to_string(segundos) + " s)...");
+        });
+    } catch (const EOrvoException &erro) {
+        semGravacao(pastas.dados, erro.what());
+    }
+    if (!trava)
+        throw EOrvoException("A pasta de dados " + pastas.dados.string() +
+                             " continua em uso por " + quem(FileLock::Holder(arquivo)) +
+                             " após " + std::to_string(segundos) +
+                             " s de espera; nada foi feito. Tente novamente quando ela terminar.");
+    exigirGravacao(pastas.dados / "NFE");
+    exigirGravacao(pastas.dados / "NFE" / "Temp");
+    return std::move(*trava);
 }
 
 } // namespace orvo

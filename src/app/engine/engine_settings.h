@@ -10,7 +10,11 @@
 // ($HOME/.local/share/orvo-nfe when XDG_DATA_HOME is not set).
 
 #include "app/request_ini/request_ini_reader.h"
+#include "platform/exceptions.h"
+#include "platform/types/clock.h"
+#include "platform/util/file_lock.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,6 +32,9 @@ struct ProgramFolders {
     std::filesystem::path PastaEnviados() const;
     // installacao/orvo-danfe: the external DANFE viewer.
     std::filesystem::path Visualizador() const;
+    // dados/orvo-nfe.lock: the lock that lets one run at a time use the data
+    // folder.
+    std::filesystem::path ArquivoDeTrava() const;
 };
 
 // Reads an environment variable; nothing when it is not set.
@@ -40,6 +47,46 @@ std::optional<std::string> AmbienteDoProcesso(const char *nome);
 // não encontrada: defina ORVO_NFE_DIR.") when no rule gives a folder.
 ProgramFolders ResolverPastas(const std::filesystem::path &pastaExecutavel,
                               const LerAmbiente &ambiente = AmbienteDoProcesso);
+
+// --- One run at a time per data folder -------------------------------------
+//
+// Every run takes the data folder's lock before it touches NFE/Temp and keeps
+// it while it works there (a command-line run: until it ends; the window:
+// during start-up and each operation). A second run waits for it, then gives
+// up with a message; the kernel releases the lock of a run that dies.
+
+// Raised when a folder of the data folder cannot be written; the message
+// names the folder.
+class EPastaSemGravacao : public EOrvoException {
+public:
+    using EOrvoException::EOrvoException;
+};
+
+// How long a run waits for another one to let go of the data folder:
+// $ORVO_NFE_ESPERA seconds when it holds a whole number, else 120 s.
+std::chrono::seconds EsperaPelaPastaDeDados(const LerAmbiente &ambiente = AmbienteDoProcesso);
+
+// Makes sure the data folder, NFE and NFE/Temp exist and can be written, and
+// takes the data folder's lock, waiting up to `limite` for another run.
+// `aviso` gets one line for the user when the run has to wait. Raises
+// EPastaSemGravacao when a folder cannot be written, and EOrvoException when
+// the lock is still held after `limite`.
+FileLock TravarPastaDeDados(const ProgramFolders &pastas, std::chrono::milliseconds limite,
+                            const std::function<void(const std::string &)> &aviso = {});
+
+// For a start-up that failed before any request was read: writes the
+// message as "ErroNota.txt" into NFE/Não Enviados, or, when that folder
+// cannot be written, beside the request INI (an earlier file of that name is
+// moved aside, as filing does). Returns where it went; empty when it could be
+// written nowhere.
+std::string GravarErroDeInicio(const ProgramFolders &pastas, const std::string &pedido,
+                               const std::string &mensagem, const Clock &relogio = DefaultClock());
+
+// The name an earlier record moves aside to when a new one takes its name:
+// the same name with the date and time it was superseded before the
+// extension ("nota.ini" -> "nota_20240520-103015.ini") and a counter after
+// it when that name is taken too ("nota_20240520-103015-2.ini").
+std::filesystem::path NomeAoLado(const std::filesystem::path &arquivo, const Clock &relogio);
 
 // The program settings the engine uses; the main form reads and passes them.
 struct EngineSettings {

@@ -204,6 +204,7 @@ void TFormPrincipal::criarControles() {
 
 void TFormPrincipal::FormCreate() {
     try {
+        travarPastaDeDados();
         FMotor =
             FOpcoes.criarMotor ? FOpcoes.criarMotor(*this) : std::make_unique<TProcessoNFe>(*this);
         semPreviewSemTela();
@@ -213,11 +214,30 @@ void TFormPrincipal::FormCreate() {
         FMotor->ClearTempDir();
         setWindowTitle(windowTitle() + " - Ver. 2019-04-01");
         FOperacao = OperacaoDoParametro(ValorParametro(FOpcoes.argumentos, "-op", ""));
+        // The window holds the data folder only while an operation runs.
+        if (!FLinhaDeComando)
+            FTrava.Release();
+    } catch (const EPastaSemGravacao &e) {
+        FFalhaInicio = e.what();
+        if (FLinhaDeComando)
+            GravarErroDeInicio(FOpcoes.pastas, ValorParametro(FOpcoes.argumentos, "-ini", ""),
+                               FFalhaInicio, FRelogio);
     } catch (const std::exception &e) {
         FFalhaInicio = e.what();
         if (FFalhaInicio.empty())
             FFalhaInicio = "Falha ao iniciar o programa.";
     }
+}
+
+void TFormPrincipal::travarPastaDeDados() {
+    if (FTrava.Held())
+        return;
+    FTrava = TravarPastaDeDados(FOpcoes.pastas, EsperaPelaPastaDeDados(),
+                                [this](const std::string &aviso) {
+                                    std::cerr << aviso << std::endl;
+                                    FStatus.MostrarStatus(aviso);
+                                });
+    FStatus.OcultarStatus();
 }
 
 void TFormPrincipal::semPreviewSemTela() {
@@ -488,6 +508,12 @@ void TFormPrincipal::executar(const std::function<void()> &acao) {
     try {
         if (!FMotor)
             throw EOrvoException(FFalhaInicio.empty() ? "Programa não iniciado." : FFalhaInicio);
+        const bool travou = !FTrava.Held();
+        travarPastaDeDados();
+        const auto liberar = scopeExit([this, travou] {
+            if (travou)
+                FTrava.Release();
+        });
         acao();
     } catch (const std::exception &e) {
         FStatus.OcultarStatus();

@@ -152,11 +152,14 @@ private:
     // Without a screen the print components preview nothing (their PDF
     // files are still written).
     void semPreviewSemTela();
+    // Takes the data folder's lock unless this window holds it already.
+    void travarPastaDeDados();
 
     OpcoesFormPrincipal FOpcoes;
     const Clock &FRelogio;
     std::unique_ptr<Dialogos> FDialogos;
     std::unique_ptr<TProcessoNFe> FMotor;
+    FileLock FTrava;
     std::unique_ptr<report::PreviewPort> FPreviewSemTela;
     ControleStatus FStatus;
     ConfiguracaoPrograma FConfigPrograma;

@@ -45,6 +45,9 @@ void CopiarEvento(const TInfEvento &de, TInfEvento &para) {
     p.vNF = d.vNF;
     p.vICMS = d.vICMS;
     p.vST = d.vST;
+    p.itemPedido = d.itemPedido;
+    p.idPedidoCancelado = d.idPedidoCancelado;
+    p.chNFeRef = d.chNFeRef;
     p.dhEntrega = d.dhEntrega;
     p.nDoc = d.nDoc;
     p.xNome = d.xNome;

@@ -1,6 +1,10 @@
 #include "services/events/evento_class.h"
 
 #include "platform/util/numbers.h"
+#include "platform/util/xml_text.h"
+
+#include <cstring>
+#include <utility>
 
 namespace orvo {
 
@@ -78,8 +82,37 @@ const TituloEvento *BuscarTitulo(TpcnTpEvento tipo) {
 
 } // namespace
 
+namespace {
+
+// The conditions of use as the schema's plain-letter form writes them: the
+// section and ordinal signs spelled out, accents removed, blanks collapsed.
+std::string FormaSemAcentos(std::string texto) {
+    const std::pair<const char *, const char *> sinais[] = {
+        {"\u00a7", "paragrafo"}, {"\u00ba", "o"}, {"\u00b0", "o"}};
+    for (const auto &[sinal, escrito] : sinais)
+        for (std::size_t p = texto.find(sinal); p != std::string::npos; p = texto.find(sinal, p))
+            texto.replace(p, std::strlen(sinal), escrito);
+    std::string resultado;
+    for (const char c : removeAccents(texto)) {
+        const bool branco = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        if (branco && (resultado.empty() || resultado.back() == ' '))
+            continue;
+        resultado += branco ? ' ' : c;
+    }
+    while (!resultado.empty() && resultado.back() == ' ')
+        resultado.pop_back();
+    return resultado;
+}
+
+} // namespace
+
 void TDetEvento::SetxCondUso(const std::string &value) {
-    FxCondUso = value.empty() ? std::string(kCondicaoUsoCCe) : value;
+    // The accented official text (as the authority publishes it) becomes the
+    // plain-letter text of the schema, which survives accent removal.
+    if (value.empty() || FormaSemAcentos(value) == kCondicaoUsoCCe)
+        FxCondUso = kCondicaoUsoCCe;
+    else
+        FxCondUso = value;
 }
 
 int TInfEvento::cOrgao() const {

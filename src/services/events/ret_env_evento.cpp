@@ -1,5 +1,6 @@
 #include "services/events/ret_env_evento.h"
 
+#include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 #include "serialization/dom/xml_base.h"
 #include "serialization/dom/xml_document.h"
@@ -71,6 +72,14 @@ void LerDetalhe(const TOrvoXmlNode *det, TDetEvento &d) {
     d.xJustMotivo = Texto(det, "xJustMotivo");
     d.hashTentativaEntrega = Texto(det, "hashTentativaEntrega");
     d.dhHashTentativaEntrega = DataHora(det, "dhHashTentativaEntrega");
+
+    d.chNFeRef = Texto(det, "chNFeRef");
+    d.idPedidoCancelado = Texto(det, "idPedidoCancelado");
+    for (const TOrvoXmlNode *no : det->Childrens().FindAllAnyNs("itemPedido")) {
+        TitemPedidoCollectionItem &item = d.itemPedido.New();
+        item.numItem = parseIntDef(Atributo(no, "numItem"), 0);
+        item.qtdeItem = Currency(Decimal(no, "qtdeItem", K::tcxDec2));
+    }
 
     if (const TOrvoXmlNode *dest = Filho(det, "dest")) {
         d.dest.UF = Texto(dest, "UF");
@@ -149,22 +158,26 @@ bool TRetEventoNFe::LerXml() {
                     LerRetorno(inf, retEvento.New().RetInfEvento);
         };
 
+        // The element that holds the event and its Signature.
+        const TOrvoXmlNode *eventoAssinado = nullptr;
         const std::string nome = raiz->LocalName();
         if (nome == "procEventoNFe" || nome == "envEvento") {
             versao = Atributo(raiz, "versao");
-            const TOrvoXmlNode *evento = Filho(raiz, "evento");
-            if (evento == nullptr)
+            eventoAssinado = Filho(raiz, "evento");
+            if (eventoAssinado == nullptr)
                 throw EOrvoXmlException("Elemento evento não encontrado.");
-            LerEvento(Filho(evento, "infEvento"), InfEvento);
+            LerEvento(Filho(eventoAssinado, "infEvento"), InfEvento);
             lerLote(raiz);
         } else if (nome == "retEnvEvento") {
             lerLote(raiz);
         } else if (nome == "evento") {
+            eventoAssinado = raiz;
             LerEvento(Filho(raiz, "infEvento"), InfEvento);
         }
 
-        if (const TOrvoXmlNode *assinatura = raiz->Childrens().Find("Signature"))
-            LerAssinaturaNo(assinatura, signature);
+        if (eventoAssinado != nullptr)
+            if (const TOrvoXmlNode *assinatura = eventoAssinado->Childrens().FindAnyNs("Signature"))
+                LerAssinaturaNo(assinatura, signature);
         return true;
     } catch (const std::exception &) {
         return false;

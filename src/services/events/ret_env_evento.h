@@ -28,7 +28,7 @@ public:
     int cStat = 0;
     std::string xMotivo;
     TInfEvento InfEvento;              // the event itself, when the text holds one
-    TSignature signature;              // the Signature of a bare evento
+    TSignature signature;              // the Signature of the evento (bare or in its batch)
     TRetInfEventoCollection retEvento; // one item per answered event
     std::string XML;        // processed event text (UTF-8), set by the query-answer reader
     std::string XmlRetorno; // the text LerXml reads

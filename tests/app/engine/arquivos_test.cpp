@@ -90,14 +90,14 @@ TEST(MoverArquivos, MoveOXmlDoTipoOPedidoEOArquivoDeErro) {
     }
 }
 
-TEST(MoverArquivos, SubstituiSoQuandoAOrigemExiste) {
+TEST(MoverArquivos, AnteriorDeMesmoNomeFicaAoLadoSoQuandoHaUmNovo) {
     MotorDeTeste t;
     const std::string chave = "43240311222333000181550010000001011123456789";
     fs::create_directories(t.enviados());
-    // An earlier result of the same name is replaced by the new one...
+    // An earlier result of the same name moves aside for the new one...
     writeFile(t.enviados() / (chave + "-nfe.xml"), "antigo");
     writeFile(t.temp() / (chave + "-nfe.xml"), "novo");
-    // ...but a filed request and error file are kept when nothing replaces them.
+    // ...but a filed request and error file stay put when nothing new comes.
     writeFile(t.enviados() / "nota.ini", "pedido arquivado");
     writeFile(t.enviados() / "ErroNota101-1.txt", "erro arquivado");
 
@@ -105,10 +105,71 @@ TEST(MoverArquivos, SubstituiSoQuandoAOrigemExiste) {
                            (t.temp() / "ErroNota101-1.txt").string(),
                            (t.pedidos() / "nota.ini").string());
 
+    const fs::path anterior = t.enviados() / (chave + "-nfe_20240315-154217.xml");
     EXPECT_EQ(Ler(t.enviados() / (chave + "-nfe.xml")), "novo");
+    EXPECT_EQ(Ler(anterior), "antigo");
     EXPECT_EQ(Ler(t.enviados() / "nota.ini"), "pedido arquivado");
     EXPECT_EQ(Ler(t.enviados() / "ErroNota101-1.txt"), "erro arquivado");
-    EXPECT_TRUE(t.host.log.empty());
+    int arquivos = 0;
+    for ([[maybe_unused]] const auto &entrada : fs::directory_iterator(t.enviados()))
+        ++arquivos;
+    EXPECT_EQ(arquivos, 4);
+    // The log says where the earlier one went.
+    ASSERT_EQ(t.host.log.size(), 1u);
+    EXPECT_NE(t.host.log[0].find(anterior.string()), std::string::npos) << t.host.log[0];
+}
+
+// A host that names every request nota.ini: each filing keeps every earlier
+// request, result and error file, in both result folders, the newest under
+// the name the host reads.
+TEST(MoverArquivos, OMesmoNomeArquivadoVariasVezesGuardaTodos) {
+    MotorDeTeste t;
+    const std::string chave = "43240311222333000181550010000001011123456789";
+    for (const bool falha : {false, true}) {
+        SCOPED_TRACE(falha ? "Não Enviados" : "Enviados");
+        const fs::path destino = falha ? t.naoEnviados() : t.enviados();
+        for (int vez = 1; vez <= 3; ++vez) {
+            const std::string marca = std::to_string(vez);
+            writeFile(t.temp() / (chave + "-nfe.xml"), "xml " + marca);
+            writeFile(t.temp() / "ErroNota101-1.txt", "erro " + marca);
+            const std::string pedido = t.PedidoDeTexto("nota.ini", "pedido " + marca);
+            t.motor->MoverArquivos(falha, chave, TipoArquivo::Nota,
+                                   (t.temp() / "ErroNota101-1.txt").string(), pedido);
+        }
+        const struct {
+            std::string nome;
+            std::string conteudo;
+        } esperados[] = {
+            {"nota.ini", "pedido 3"},
+            {"nota_20240315-154217.ini", "pedido 1"},
+            {"nota_20240315-154217-2.ini", "pedido 2"},
+            {chave + "-nfe.xml", "xml 3"},
+            {chave + "-nfe_20240315-154217.xml", "xml 1"},
+            {chave + "-nfe_20240315-154217-2.xml", "xml 2"},
+            {"ErroNota101-1.txt", "erro 3"},
+            {"ErroNota101-1_20240315-154217.txt", "erro 1"},
+            {"ErroNota101-1_20240315-154217-2.txt", "erro 2"},
+        };
+        for (const auto &e : esperados)
+            EXPECT_EQ(Ler(destino / e.nome), e.conteudo) << e.nome;
+    }
+}
+
+// A request run again from the place it was filed to is not moved onto
+// itself (which would leave it only under a suffixed name).
+TEST(MoverArquivos, PedidoJaArquivadoFicaOndeEsta) {
+    MotorDeTeste t;
+    fs::create_directories(t.enviados());
+    const fs::path pedido = t.enviados() / "cce.ini";
+    writeFile(pedido, "[cce]\r\n");
+    const std::string arquivado =
+        t.motor->MoverArquivos(false, "", TipoArquivo::Evento, "", pedido.string());
+    EXPECT_EQ(arquivado, pedido.string());
+    EXPECT_EQ(Ler(pedido), "[cce]\r\n");
+    int arquivos = 0;
+    for ([[maybe_unused]] const auto &entrada : fs::directory_iterator(t.enviados()))
+        ++arquivos;
+    EXPECT_EQ(arquivos, 1);
 }
 
 TEST(MoverArquivos, CriaAsPastasDeResultado) {
@@ -154,7 +215,7 @@ TEST(ClearTempDir, ApagaOTrabalhoERecuperaResultadosNaoArquivados) {
     writeFile(t.temp() / ".oculto", "fica");
     fs::create_directories(t.temp() / "sub");
     writeFile(t.temp() / "sub" / "dentro.xml", "fica");
-    // A recovered file of the same name from an earlier start stays too.
+    // A file of the same name recovered at an earlier start is kept too.
     fs::create_directories(t.dados() / "NFE" / "Recuperados");
     writeFile(t.dados() / "NFE" / "Recuperados" / (chave + "-nfe.xml"), "anterior");
 
@@ -165,8 +226,9 @@ TEST(ClearTempDir, ApagaOTrabalhoERecuperaResultadosNaoArquivados) {
         EXPECT_FALSE(fs::exists(t.temp() / nome)) << nome;
     for (const std::string &nome : resultados)
         EXPECT_FALSE(fs::exists(t.temp() / nome)) << nome;
-    EXPECT_EQ(Ler(recuperados / (chave + "-nfe.xml")), "anterior");
-    EXPECT_EQ(Ler(recuperados / ("1-" + chave + "-nfe.xml")), chave + "-nfe.xml");
+    // The newest takes the name, the earlier one moves aside by the filing rule.
+    EXPECT_EQ(Ler(recuperados / (chave + "-nfe.xml")), chave + "-nfe.xml");
+    EXPECT_EQ(Ler(recuperados / (chave + "-nfe_20240315-154217.xml")), "anterior");
     for (std::size_t i = 1; i < resultados.size(); ++i)
         EXPECT_EQ(Ler(recuperados / resultados[i]), resultados[i]);
     EXPECT_EQ(Ler(t.temp() / ".oculto"), "fica");

@@ -1,16 +1,23 @@
 // Where the program's files are: the install folder is the executable's, the
 // data folder comes from ORVO_NFE_DIR, the install folder when writable, or
-// the user's data folder.
+// the user's data folder. One run at a time takes the data folder, and a
+// folder that cannot be written is named.
 
 #include "app/engine/engine_test_support.h"
 
 #include "platform/exceptions.h"
+#include "platform/types/datetime.h"
+#include "platform/util/encoding.h"
+#include "platform/util/files.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace orvo {
@@ -60,6 +67,117 @@ TEST(ProgramFolders, PastasDerivadas) {
     EXPECT_EQ(pastas.PastaTrabalho(), "/srv/dados/NFE/Temp/");
     EXPECT_EQ(pastas.PastaEnviados(), fs::path("/srv/dados/NFE/Enviados"));
     EXPECT_EQ(pastas.Visualizador(), fs::path("/opt/orvo/orvo-danfe"));
+    EXPECT_EQ(pastas.ArquivoDeTrava(), fs::path("/srv/dados/orvo-nfe.lock"));
+}
+
+TEST(EsperaPelaPastaDeDados, SegundosDaVariavelOuDoisMinutos) {
+    const struct {
+        std::optional<std::string> valor;
+        long segundos;
+    } casos[] = {
+        {std::nullopt, 120}, {"5", 5}, {"0", 0}, {"", 120}, {"abc", 120}, {"-3", 120},
+    };
+    for (const auto &c : casos) {
+        const auto ambiente = [&c](const char *nome) -> std::optional<std::string> {
+            return std::string(nome) == "ORVO_NFE_ESPERA" ? c.valor : std::nullopt;
+        };
+        EXPECT_EQ(EsperaPelaPastaDeDados(ambiente).count(), c.segundos) << c.valor.value_or("-");
+    }
+}
+
+TEST(TravarPastaDeDados, PreparaAsPastasEUmaExecucaoPorVez) {
+    teste_motor::Pasta raiz("orvo-trava-dados");
+    const ProgramFolders pastas{raiz.caminho() / "inst", raiz.caminho() / "dados"};
+    std::vector<std::string> avisos;
+    const auto anotar = [&avisos](const std::string &a) { avisos.push_back(a); };
+
+    FileLock primeira = TravarPastaDeDados(pastas, std::chrono::milliseconds(0), anotar);
+    EXPECT_TRUE(primeira.Held());
+    EXPECT_TRUE(fs::is_directory(pastas.dados / "NFE" / "Temp"));
+    EXPECT_TRUE(avisos.empty());
+    writeFile(pastas.dados / "NFE" / "Temp" / "em-andamento.xml", "x");
+
+    try {
+        TravarPastaDeDados(pastas, std::chrono::milliseconds(200), anotar);
+        ADD_FAILURE() << "a segunda execução não esperou";
+    } catch (const EOrvoException &e) {
+        const std::string mensagem = e.what();
+        EXPECT_NE(mensagem.find("A pasta de dados " + pastas.dados.string() +
+                                " continua em uso por outra execução do orvo-nfe (processo " +
+                                std::to_string(::getpid()) + ")"),
+                  std::string::npos)
+            << mensagem;
+        EXPECT_NE(mensagem.find("nada foi feito"), std::string::npos) << mensagem;
+    }
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_EQ(avisos[0].rfind("Aguardando outra execução do orvo-nfe (processo ", 0), 0u)
+        << avisos[0];
+    EXPECT_TRUE(fs::exists(pastas.dados / "NFE" / "Temp" / "em-andamento.xml"));
+
+    primeira.Release();
+    EXPECT_TRUE(TravarPastaDeDados(pastas, std::chrono::milliseconds(0)).Held());
+    // Nothing of the checks is left behind.
+    for (const fs::path &pasta : {pastas.dados, pastas.dados / "NFE", pastas.dados / "NFE" / "Temp"})
+        for (const auto &entrada : fs::directory_iterator(pasta))
+            EXPECT_NE(entrada.path().filename().string().rfind(".gravacao", 0), 0u)
+                << entrada.path();
+}
+
+TEST(TravarPastaDeDados, PastaQueNaoPodeSerGravadaENomeada) {
+    teste_motor::Pasta raiz("orvo-sem-gravacao");
+    // A plain file where a folder must be stops even a run as root.
+    fs::create_directories(raiz.caminho() / "d3" / "NFE");
+    fs::create_directories(raiz.caminho() / "d2");
+    writeFile(raiz.caminho() / "arquivo", "x");
+    writeFile(raiz.caminho() / "d2" / "NFE", "x");
+    writeFile(raiz.caminho() / "d3" / "NFE" / "Temp", "x");
+    const struct {
+        fs::path dados;
+        fs::path nomeada;
+    } casos[] = {
+        {raiz.caminho() / "arquivo" / "dados", raiz.caminho() / "arquivo" / "dados"},
+        {raiz.caminho() / "d2", raiz.caminho() / "d2" / "NFE"},
+        {raiz.caminho() / "d3", raiz.caminho() / "d3" / "NFE" / "Temp"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.dados.string());
+        try {
+            TravarPastaDeDados({raiz.caminho(), c.dados}, std::chrono::milliseconds(0));
+            ADD_FAILURE() << "sem exceção";
+        } catch (const EPastaSemGravacao &e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Não é possível gravar na pasta de dados " +
+                                                      c.nomeada.string() + " (",
+                                                  0),
+                      0u)
+                << e.what();
+        }
+    }
+}
+
+TEST(GravarErroDeInicio, EmNaoEnviadosOuAoLadoDoPedido) {
+    teste_motor::Pasta raiz("orvo-erro-inicio");
+    const fs::path pedidos = raiz.caminho() / "pedidos";
+    fs::create_directories(pedidos);
+    writeFile(pedidos / "nota.ini", "[ide]\r\n");
+    const std::string pedido = (pedidos / "nota.ini").string();
+    FixedClock relogio(EncodeDateTime(2024, 3, 15, 15, 42, 17));
+
+    // A data folder that works: "Não Enviados".
+    const ProgramFolders boas{raiz.caminho(), raiz.caminho() / "dados"};
+    const fs::path naoEnviados = boas.dados / "NFE" / "Não Enviados" / "ErroNota.txt";
+    EXPECT_EQ(GravarErroDeInicio(boas, pedido, "Falha: pasta", relogio), naoEnviados.string());
+    EXPECT_EQ(teste_motor::Ler(naoEnviados), "Falha: pasta\r\n");
+
+    // One that does not: beside the request, an earlier error file kept.
+    writeFile(raiz.caminho() / "arquivo", "x");
+    const ProgramFolders ruins{raiz.caminho(), raiz.caminho() / "arquivo" / "dados"};
+    writeFile(pedidos / "ErroNota.txt", "anterior");
+    EXPECT_EQ(GravarErroDeInicio(ruins, pedido, "Não é possível gravar", relogio),
+              (pedidos / "ErroNota.txt").string());
+    EXPECT_EQ(teste_motor::Ler(pedidos / "ErroNota.txt"), utf8ToWin1252("Não é possível gravar\r\n"));
+    EXPECT_EQ(teste_motor::Ler(pedidos / "ErroNota_20240315-154217.txt"), "anterior");
+    // Without a request there is nowhere else to go.
+    EXPECT_EQ(GravarErroDeInicio(ruins, "", "x", relogio), "");
 }
 
 } // namespace

@@ -170,8 +170,11 @@ TEST(LerXMLFromString, EventoProcessadoComResposta) {
         EXPECT_EQ(item.RetInfEvento.nProt, "135240000099010");
         EXPECT_EQ(item.RetInfEvento.xEvento, "Carta de Correção registrada");
         EXPECT_TRUE(item.RetInfEvento.chNFePend.Empty()); // pending keys stay behind
-        // The signature inside a processed event is not taken.
-        EXPECT_TRUE(item.signature.URI.empty());
+        // The signature inside the processed event comes along.
+        EXPECT_EQ(item.signature.URI, "#ID1101103524051122233300018155001000000101112345678802");
+        EXPECT_EQ(item.signature.DigestValue, "ZGlnZXN0bw==");
+        EXPECT_EQ(item.signature.SignatureValue, "YXNzaW5hdHVyYQ==");
+        EXPECT_EQ(item.signature.X509Certificate, "Y2VydGlmaWNhZG8=");
     }
 }
 
@@ -226,6 +229,153 @@ TEST(LerXMLFromString, EventoAssinadoReescritoContinuaValido) {
               std::string::npos);
     std::string saida;
     EXPECT_EQ(VerificarComXmlsec(eventos[0], saida), 0) << saida << "\n" << eventos[0];
+}
+
+// A stored event comes as a bare evento, inside its request batch (envEvento)
+// or inside the processed event (procEventoNFe). Each fixture's evento is
+// signed, given in each of those forms, read back and written again with
+// the writer's default options: the signature still holds over the
+// rewritten event (so every field came back as it was) and the result
+// satisfies the batch schema and the schema of its type.
+struct CasoArquivoDeEvento {
+    const char *pasta;
+    const char *nome;
+    const char *esquemaTipo;
+};
+
+const CasoArquivoDeEvento kArquivosDeEvento[] = {
+    {"requests", "envEvento_cce.xml", "e110110_v1.00.xsd"},
+    {"requests", "envEvento_cancelamento.xml", "e110111_v1.00.xsd"},
+    {"requests", "envEvento_manifestacao.xml", "e210240_v1.00.xsd"},
+    {"requests", "envEvento_epec55.xml", "e110140_v1.00.xsd"},
+    {"requests", "envEvento_prorrogacao.xml", "e111500_v1.00.xsd"},
+    {"events", "envEvento_cancsubst.xml", "e110112_v1.00.xsd"},
+    {"events", "envEvento_cancelamento_prorrogacao.xml", "e111502_v1.00.xsd"},
+};
+
+std::string EntreTags(const std::string &texto, const std::string &tag) {
+    const auto inicio = texto.find("<" + tag + ">");
+    const auto fim = texto.find("</" + tag + ">");
+    if (inicio == std::string::npos || fim == std::string::npos)
+        return {};
+    return texto.substr(inicio + tag.size() + 2, fim - inicio - tag.size() - 2);
+}
+
+TEST(LerXMLFromString, ArquivosDeCadaRaizVoltamAssinadosEValidos) {
+    auto ssl = FacadeDeTeste();
+    for (const CasoArquivoDeEvento &caso : kArquivosDeEvento) {
+        const std::string envEvento = AssinarCadaEvento(*ssl, Fixture(caso.pasta, caso.nome));
+        const std::string evento = Eventos(envEvento).at(0);
+        const std::string chave = EntreTags(evento, "chNFe");
+        const std::string retorno =
+            "<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><verAplic>SP-TESTE</verAplic>"
+            "<cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e vinculado a "
+            "NF-e</xMotivo><chNFe>" +
+            chave + "</chNFe><tpEvento>" + EntreTags(evento, "tpEvento") +
+            "</tpEvento><nSeqEvento>1</nSeqEvento><dhRegEvento>2024-05-20T10:31:00-03:00"
+            "</dhRegEvento><nProt>135240000099999</nProt></infEvento></retEvento>";
+        const struct {
+            const char *raiz;
+            std::string texto;
+            int cStat;
+        } formas[] = {
+            {"evento", evento, 0},
+            {"envEvento", envEvento, 0},
+            {"procEventoNFe",
+             "<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">" + evento +
+                 retorno + "</procEventoNFe>",
+             135},
+        };
+        for (const auto &forma : formas) {
+            SCOPED_TRACE(std::string(caso.nome) + " como " + forma.raiz);
+            TEventoNFe lote;
+            lote.Versao = "1.00";
+            lote.idLote = 77;
+            ASSERT_TRUE(lote.LerXMLFromString(forma.texto));
+            const TInfEventoCollectionItem &item = lote.Evento[0];
+            EXPECT_EQ(item.InfEvento.chNFe, chave);
+            EXPECT_EQ(item.signature.URI, "#" + item.InfEvento.id);
+            EXPECT_EQ(item.RetInfEvento.cStat, forma.cStat);
+
+            lote.GerarXml();
+            const auto escritos = Eventos(lote.XmlEnvio());
+            ASSERT_EQ(escritos.size(), 1u);
+            std::string saida;
+            EXPECT_EQ(VerificarComXmlsec(escritos[0], saida), 0) << saida << "\n" << escritos[0];
+            std::string erro;
+            EXPECT_TRUE(ssl->Validar(lote.XmlEnvio(), Schema("envEvento_v1.00.xsd"), erro)) << erro;
+            EXPECT_TRUE(
+                ssl->Validar(DetEventoComoDocumento(escritos[0]), Schema(caso.esquemaTipo), erro))
+                << erro;
+        }
+    }
+}
+
+TEST(LerXMLFromString, ChaveReferenciadaPedidoCanceladoEItensDoPedido) {
+    TEventoNFe lote;
+    ASSERT_TRUE(lote.LerXMLFromString(Fixture("events", "envEvento_cancsubst.xml")));
+    ASSERT_TRUE(lote.LerXMLFromString(Fixture("events", "envEvento_cancelamento_prorrogacao.xml")));
+    ASSERT_TRUE(lote.LerXMLFromString(Fixture("requests", "envEvento_prorrogacao.xml")));
+
+    const TInfEvento &substituicao = lote.Evento[0].InfEvento;
+    EXPECT_EQ(substituicao.tpEvento, T::teCancSubst);
+    EXPECT_EQ(substituicao.detEvento.chNFeRef, "35240511222333000181650010000001111123456787");
+    EXPECT_EQ(substituicao.detEvento.nProt, "135240000012345");
+
+    const TInfEvento &cancelamento = lote.Evento[1].InfEvento;
+    EXPECT_EQ(cancelamento.tpEvento, T::teCanPedProrrog1);
+    EXPECT_EQ(cancelamento.detEvento.idPedidoCancelado,
+              "ID1115003524051122233300018155001000000109112345678601");
+
+    const TitemPedidoCollection &itens = lote.Evento[2].InfEvento.detEvento.itemPedido;
+    ASSERT_EQ(itens.Count(), 2);
+    EXPECT_EQ(itens[0].numItem, 1);
+    EXPECT_EQ(itens[0].qtdeItem, Currency(1.5));
+    EXPECT_EQ(itens[1].numItem, 2);
+    EXPECT_EQ(itens[1].qtdeItem, Currency(10));
+}
+
+// The conditions of use as the authority publishes them, with accents and
+// the section and ordinal signs, read from a file and written back: the
+// schema's plain-letter text, exactly.
+TEST(LerXMLFromString, CondicaoDeUsoAcentuadaVoltaComoOTextoSemAcentos) {
+    TEventoNFe lote;
+    lote.Versao = "1.00";
+    ASSERT_TRUE(lote.LerXMLFromString(Fixture("events", "envEvento_cce_acentuado.xml")));
+    EXPECT_EQ(lote.Evento[0].InfEvento.detEvento.xCondUso(), kCondicaoUsoCCe);
+    lote.GerarXml();
+    EXPECT_EQ(EntreTags(lote.XmlEnvio(), "xCondUso"), kCondicaoUsoCCe);
+    auto ssl = FacadeDeTeste();
+    std::string erro;
+    EXPECT_TRUE(ssl->Validar(DetEventoComoDocumento(Eventos(lote.XmlEnvio()).at(0)),
+                             Schema("e110110_v1.00.xsd"), erro))
+        << erro;
+}
+
+TEST(SetxCondUso, SoOTextoOficialViraOTextoSemAcentos) {
+    const std::string acentuado = EntreTags(Fixture("events", "envEvento_cce_acentuado.xml"),
+                                            "xCondUso");
+    ASSERT_FALSE(acentuado.empty());
+    std::string quebrado = acentuado;
+    quebrado.replace(quebrado.find(" de 15 de"), 9, "\r\n  de 15 de");
+    std::string outraData = acentuado;
+    outraData.replace(outraData.find("1970"), 4, "1971");
+    const struct {
+        std::string dado;
+        std::string guardado;
+    } casos[] = {
+        {acentuado, kCondicaoUsoCCe},
+        {quebrado, kCondicaoUsoCCe}, // line breaks and runs of blanks
+        {kCondicaoUsoCCe, kCondicaoUsoCCe},
+        {"", kCondicaoUsoCCe},
+        {outraData, outraData}, // another text stays as given
+        {"Condições próprias de uso", "Condições próprias de uso"},
+    };
+    for (const auto &c : casos) {
+        TDetEvento d;
+        d.SetxCondUso(c.dado);
+        EXPECT_EQ(d.xCondUso(), c.guardado) << c.dado;
+    }
 }
 
 } // namespace
