@@ -7,6 +7,8 @@
 
 #include "platform/exceptions.h"
 
+#include "support/time_budget.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,8 +46,7 @@ TEST(PedidoRecusado, ContagensValoresEDatasComSecaoEChave) {
          "[det nItem=1] QtdLotes: 999999 excede o limite de 500 do leiaute"},
         {"contagem que não é número", kIde + "[DadosNota]\nnum_itens_na_nota=muitos\n",
          "[DadosNota] num_itens_na_nota: 'muitos' não é um número válido"},
-        {"série com letras", kIde + "serie=ABC\n",
-         "[ide] serie: 'ABC' não é um número válido"},
+        {"série com letras", kIde + "serie=ABC\n", "[ide] serie: 'ABC' não é um número válido"},
         {"número com letras", kIde + "nNF=12a\n", "[ide] nNF: '12a' não é um número válido"},
         {"modelo decimal", kIde + "mod=55.0\n", "[ide] mod: '55.0' não é um número válido"},
         {"município com letras", kIde + "[enderEmit]\ncMun=x\n",
@@ -63,7 +64,8 @@ TEST(PedidoRecusado, ContagensValoresEDatasComSecaoEChave) {
         {"saída fora do leiaute", kIde + "dSaiEnt=2100-01-01\n",
          "[ide] dSaiEnt: '2100-01-01' não é uma data válida"},
         {"vencimento de parcela",
-         kIde + "indPag=1\n[DadosNota]\ntPag=15\nnum_parcelas=1\n[dup=1]\nnDup=1\ndVenc=3024-05-15\n",
+         kIde +
+             "indPag=1\n[DadosNota]\ntPag=15\nnum_parcelas=1\n[dup=1]\nnDup=1\ndVenc=3024-05-15\n",
          "[dup=1] dVenc: '3024-05-15' não é uma data válida"},
         {"fabricação de lote",
          kIde + "[DadosNota]\nnum_itens_na_nota=1\n[det nItem=1]\nQtdLotes=1\n"
@@ -79,7 +81,8 @@ TEST(PedidoRecusado, ContagensValoresEDatasComSecaoEChave) {
         } catch (const EConvertError &e) {
             EXPECT_EQ(std::string(e.what()), c.mensagem) << c.descricao;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2))
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio,
+                  testing::PrazoLinear(std::chrono::seconds(2)))
             << c.descricao;
         // Nothing was built for a refused count; at most the entry whose
         // value was refused.
@@ -95,15 +98,16 @@ TEST(PedidoRecusado, NosLimitesAindaLe) {
     std::string pedido = kIde + "serie=\nnNF= 7 \n[DadosNota]\nnum_itens_na_nota=990\n"
                                 "num_notasreferenciadas=999\n";
     for (int i = 1; i <= 990; ++i)
-        pedido += "[det nItem=" + std::to_string(i) + "]\ncProd=P" + std::to_string(i) +
-                  "\nvProd=1.00\n";
+        pedido +=
+            "[det nItem=" + std::to_string(i) + "]\ncProd=P" + std::to_string(i) + "\nvProd=1.00\n";
     for (int i = 1; i <= 999; ++i)
         pedido += "[NFref=" + std::to_string(i) + "]\nrefNFe=" + std::to_string(i) + "\n";
     PedidoLido p(pedido);
     const auto inicio = std::chrono::steady_clock::now();
     p.LerTudo();
     // A thousand sections are found in time linear in the file.
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio,
+              testing::PrazoLinear(std::chrono::seconds(2)));
     EXPECT_EQ(p.nfe.Ide.serie, 18);
     EXPECT_EQ(p.nfe.Ide.nNF, 7);
     ASSERT_EQ(p.nfe.Det.Count(), 990);

@@ -4,6 +4,8 @@
 #include "platform/types/datetime.h"
 #include "platform/util/numbers.h"
 
+#include "support/time_budget.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -315,7 +317,8 @@ TEST(TLeitorExtrai, WalkOverArquivoIsLinear) {
     int lidos = 0;
     for (int i = 1; !l.rExtrai(1, "g", "", i).empty(); ++i, ++lidos)
         soma += l.rCampo(tcInt, "n").AsInteger();
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio,
+              testing::PrazoLinear(std::chrono::seconds(2)));
     EXPECT_EQ(lidos, kGrupos);
     EXPECT_EQ(soma, long(kGrupos) * (kGrupos + 1) / 2);
     // Another text of the same size in the same place: the walk follows it.
