@@ -126,7 +126,8 @@ void RequestIniReader::CarregarIde() {
 
 void RequestIniReader::readReferencedDocuments() {
     const auto &v = values_;
-    const int count = v.Count("DadosNota", "num_notasreferenciadas", 0, limites::NotasReferenciadas);
+    const int count =
+        v.Count("DadosNota", "num_notasreferenciadas", 0, limites::NotasReferenciadas);
     const bool producer = v.Text("DadosNota", "produtor_rural", "N") == "S";
     for (int i = 1; i <= count; ++i) {
         const std::string section = "NFref=" + std::to_string(i);

@@ -245,8 +245,8 @@ int RequestValues::Number(std::string_view section, std::string_view key, int de
         return defaultValue;
     if (const auto number = requestInteger(*value))
         return *number;
-    throw EConvertError(concat({"[", section, "] ", key, ": '", truncatedForMessage(*value),
-                                "' não é um número válido"}));
+    throw EConvertError(concat(
+        {"[", section, "] ", key, ": '", truncatedForMessage(*value), "' não é um número válido"}));
 }
 
 int RequestValues::Count(std::string_view section, std::string_view key, int defaultValue,
@@ -254,15 +254,14 @@ int RequestValues::Count(std::string_view section, std::string_view key, int def
     const int count = Number(section, key, defaultValue);
     if (count > limit)
         throw EConvertError(concat({"[", section, "] ", key, ": ", std::to_string(count),
-                                    " excede o limite de ", std::to_string(limit),
-                                    " do leiaute"}));
+                                    " excede o limite de ", std::to_string(limit), " do leiaute"}));
     return count < 0 ? 0 : count;
 }
 
 void RequestValues::invalidDate(std::string_view section, std::string_view key,
                                 std::string_view text) {
-    throw EConvertError(concat({"[", section, "] ", key, ": '", truncatedForMessage(text),
-                                "' não é uma data válida"}));
+    throw EConvertError(concat(
+        {"[", section, "] ", key, ": '", truncatedForMessage(text), "' não é uma data válida"}));
 }
 
 TDateTime RequestValues::Date(std::string_view section, std::string_view key) const {

@@ -152,7 +152,8 @@ RespostaEmPartes::RespostaEmPartes(std::string_view xml, std::string_view nome) 
             malFormado();
         if (caminhos_.empty() || caminhos_.back().abertura != abertura)
             caminhos_.push_back({std::move(nomes), std::move(abertura), std::move(fechamento)});
-        const std::size_t ordemDoPai = profundidadeParte >= 2 ? pilha[profundidadeParte - 2].ordem : 0;
+        const std::size_t ordemDoPai =
+            profundidadeParte >= 2 ? pilha[profundidadeParte - 2].ordem : 0;
         partes_.push_back({inicioParte, fim, caminhos_.size() - 1, ordemDoPai});
         esqueleto_.append(t.substr(copiado, inicioParte - copiado));
         copiado = fim;
@@ -232,7 +233,8 @@ RespostaEmPartes::RespostaEmPartes(std::string_view xml, std::string_view nome) 
                 if (fimValor == std::string_view::npos)
                     malFormado();
                 if (atributo == "xmlns" || atributo.starts_with("xmlns:"))
-                    declaracoes.append(" ").append(t.substr(inicioAtributo, fimValor + 1 - inicioAtributo));
+                    declaracoes.append(" ").append(
+                        t.substr(inicioAtributo, fimValor + 1 - inicioAtributo));
                 p = fimValor + 1;
             }
             i = p + 1;

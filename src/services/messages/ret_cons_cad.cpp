@@ -80,8 +80,8 @@ bool TRetConsCad::LerXML() {
         // Only those of the first infCons right under the root.
         for (std::size_t i = 0; i < partes.Quantidade(); ++i) {
             const std::vector<std::string> &caminho = partes.Ancestrais(i);
-            if (caminho.size() == 2 && caminho[0] == raiz->LocalName() &&
-                caminho[1] == "infCons" && partes.OrdemDoPai(i) == 0)
+            if (caminho.size() == 2 && caminho[0] == raiz->LocalName() && caminho[1] == "infCons" &&
+                partes.OrdemDoPai(i) == 0)
                 partes.Ler(i, [&](const TOrvoXmlNode *cad) { LerItem(cad, InfCad.New()); });
         }
         return true;

@@ -2,8 +2,8 @@
 
 #include "serialization/dom/xml_document.h"
 
-#include <optional>
 #include "services/messages/message_util.h"
+#include <optional>
 
 namespace orvo {
 

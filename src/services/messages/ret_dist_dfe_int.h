@@ -140,8 +140,9 @@ inline constexpr std::size_t kTamanhoMaximoRespostaDistribuida = 64u * 1024u * 1
 
 // The bytes of a docZip: Base64, then gzip or zlib. A zip archive and a
 // document above `maximo` raise Exception.
-std::string DescompactarDocumentoDistribuido(
-    const std::string &InfZip, std::size_t maximo = kTamanhoMaximoDocumentoDistribuido);
+std::string
+DescompactarDocumentoDistribuido(const std::string &InfZip,
+                                 std::size_t maximo = kTamanhoMaximoDocumentoDistribuido);
 
 class TRetDistDFeInt {
 public:
