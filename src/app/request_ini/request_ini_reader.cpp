@@ -61,14 +61,14 @@ void RequestIniReader::CarregarIde() {
     auto &geral = configuracoes_.Geral();
 
     ide.cNF = context_.CodigoNumerico;
-    ide.nNF = v.Integer("ide", "nNF", 0);
-    ide.cUF = v.Integer("ide", "cUF", 43);
+    ide.nNF = v.Number("ide", "nNF", 0);
+    ide.cUF = v.Number("ide", "cUF", 43);
     ide.natOp = v.Text("ide", "natOp");
     ide.verProc = v.Text("ide", "verProc", "1.0");
     ide.tpAmb = code(CodigoParaTipoAmbiente, v.Text("ide", "tpAmb", "2")).value;
     configuracoes_.WebServices().Ambiente = ide.tpAmb;
     ide.finNFe = code(CodigoParaFinalidadeNFe, v.Text("ide", "finNFe", "1")).value;
-    ide.modelo = v.Integer("ide", "mod", 55);
+    ide.modelo = v.Number("ide", "mod", 55);
 
     if (isNFCe()) {
         context_.HeNFCe = true;
@@ -85,12 +85,10 @@ void RequestIniReader::CarregarIde() {
         geral.SetModeloDF(TpcnModeloDF::moNFe);
     }
 
-    ide.serie = v.Integer("ide", "serie", 18);
-    const std::string dEmi = v.Text("ide", "dEmi");
-    ide.dEmi = isNFCe() ? DataHoraIni(dEmi, *context_.Relogio) : DataIni(dEmi);
-    const std::string dSaiEnt = v.Text("ide", "dSaiEnt");
-    if (!dSaiEnt.empty())
-        ide.dSaiEnt = DataIni(dSaiEnt);
+    ide.serie = v.Number("ide", "serie", 18);
+    ide.dEmi = isNFCe() ? v.DateAndTime("ide", "dEmi") : v.Date("ide", "dEmi");
+    if (!v.Text("ide", "dSaiEnt").empty())
+        ide.dSaiEnt = v.Date("ide", "dSaiEnt");
     ide.hSaiEnt = v.Time("ide", "hSaiEnt", now());
     ide.tpNF = code(CodigoParaTipoNFe, v.Text("ide", "tpNF", "0")).value;
 
@@ -102,7 +100,7 @@ void RequestIniReader::CarregarIde() {
         geral.FormaEmissao = ide.tpEmis;
     }
 
-    ide.cMunFG = v.Integer("ide", "cMunFG", 4314902);
+    ide.cMunFG = v.Number("ide", "cMunFG", 4314902);
     ide.tpImp = isNFCe() ? TpcnTipoImpressao::tiNFCe
                          : code(CodigoParaTipoImpressao, v.Text("ide", "tpImp", "1")).value;
     ide.procEmi = code(CodigoParaProcessoEmissao, v.Text("ide", "procEmi", "0")).value;
@@ -128,7 +126,8 @@ void RequestIniReader::CarregarIde() {
 
 void RequestIniReader::readReferencedDocuments() {
     const auto &v = values_;
-    const int count = v.Integer("DadosNota", "num_notasreferenciadas", 0);
+    const int count =
+        v.Count("DadosNota", "num_notasreferenciadas", 0, limites::NotasReferenciadas);
     const bool producer = v.Text("DadosNota", "produtor_rural", "N") == "S";
     for (int i = 1; i <= count; ++i) {
         const std::string section = "NFref=" + std::to_string(i);
@@ -137,20 +136,20 @@ void RequestIniReader::readReferencedDocuments() {
         if (!trim(refNFe).empty()) {
             ref.refNFe = refNFe;
         } else if (producer) {
-            ref.RefNFP.cUF = v.Integer(section, "cUF", 43);
+            ref.RefNFP.cUF = v.Number(section, "cUF", 43);
             ref.RefNFP.AAMM = v.Text(section, "AAMM");
             ref.RefNFP.CNPJCPF = v.Text(section, "CNPJ");
             ref.RefNFP.modelo = v.Text(section, "mod", "1");
-            ref.RefNFP.serie = v.Integer(section, "serie", 1);
-            ref.RefNFP.nNF = v.Integer(section, "nNF", 1);
+            ref.RefNFP.serie = v.Number(section, "serie", 1);
+            ref.RefNFP.nNF = v.Number(section, "nNF", 1);
             ref.RefNFP.IE = v.Text(section, "IE", "0");
         } else {
-            ref.RefNF.cUF = v.Integer(section, "cUF", 0);
+            ref.RefNF.cUF = v.Number(section, "cUF", 0);
             ref.RefNF.AAMM = v.Text(section, "AAMM");
             ref.RefNF.CNPJ = v.Text(section, "CNPJCPF");
-            ref.RefNF.modelo = v.Integer(section, "modelo", 1);
-            ref.RefNF.serie = v.Integer(section, "serie", 0);
-            ref.RefNF.nNF = v.Integer(section, "nNF", 0);
+            ref.RefNF.modelo = v.Number(section, "modelo", 1);
+            ref.RefNF.serie = v.Number(section, "serie", 0);
+            ref.RefNF.nNF = v.Number(section, "nNF", 0);
         }
     }
     if (ini_.SectionExists("refECF")) {
@@ -182,15 +181,15 @@ void RequestIniReader::CarregarEmit() {
     end.nro = v.NumberOrSN("enderEmit", "nro");
     end.xCpl = v.Text("enderEmit", "xCpl");
     end.xBairro = v.Text("enderEmit", "xBairro");
-    end.cMun = v.Integer("enderEmit", "cMun", 4314902);
+    end.cMun = v.Number("enderEmit", "cMun", 4314902);
     end.xMun = v.Text("enderEmit", "xMun");
     end.UF = v.Text("enderEmit", "UF");
     end.CEP = v.PostalCode("enderEmit", "CEP");
-    end.cPais = v.Integer("enderEmit", "cPais", 1058);
+    end.cPais = v.Number("enderEmit", "cPais", 1058);
     end.xPais = v.Text("enderEmit", "xPais", "BRASIL");
     end.fone = v.Text("enderEmit", "fone");
 
-    switch (v.Integer("emit", "CRT", 1)) {
+    switch (v.Number("emit", "CRT", 1)) {
     case 1:
         emit.CRT = TpcnCRT::crtSimplesNacional;
         break;
@@ -255,13 +254,13 @@ void RequestIniReader::CarregarDest() {
         end.nro = v.NumberOrSN("enderDest", "nro");
         end.xCpl = v.Text("enderDest", "xCpl");
         end.xBairro = v.Text("enderDest", "xBairro");
-        end.cMun = v.Integer("enderDest", "cMun", 4314902);
+        end.cMun = v.Number("enderDest", "cMun", 4314902);
         end.xMun = v.Text("enderDest", "xMun");
         end.UF = ufInFile;
         end.CEP = v.PostalCode("enderDest", "CEP");
         end.fone = v.Text("enderDest", "fone");
     }
-    end.cPais = v.Integer("enderDest", "cPais", 1058);
+    end.cPais = v.Number("enderDest", "cPais", 1058);
     end.xPais = v.Text("enderDest", "xPais", "BRASIL");
 
     if (isNFCe()) {
@@ -308,7 +307,7 @@ template <typename Place> void readPlace(const RequestValues &v, const char *sec
     p.nro = v.NumberOrSN(section, "nro");
     p.xCpl = v.Text(section, "xCpl");
     p.xBairro = v.Text(section, "xBairro");
-    p.cMun = v.Integer(section, "cMun", 0);
+    p.cMun = v.Number(section, "cMun", 0);
     p.xMun = v.Text(section, "xMun");
     p.UF = v.Text(section, "UF");
     // Without a party or a street there is no place: no "S/N" either.

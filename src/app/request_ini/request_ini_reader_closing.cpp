@@ -112,7 +112,7 @@ void RequestIniReader::readInstallments() {
     const auto &v = values_;
     if (!CodigoParaIndPag(v.Text("ide", "indPag", "1")))
         return;
-    const int count = v.Integer("DadosNota", "num_parcelas", 1);
+    const int count = v.Count("DadosNota", "num_parcelas", 1, limites::Parcelas);
     for (int i = 1; i <= count; ++i) {
         const std::string section = "dup=" + std::to_string(i);
         if (v.Text(section, "nDup").empty())
@@ -120,7 +120,7 @@ void RequestIniReader::readInstallments() {
         // Installments are numbered by position, whatever the host wrote.
         TDupCollectionItem &dup = nfe_.Cobr.Dup.Add();
         dup.nDup = zeroFill(i, 3);
-        dup.dVenc = DataIni(v.Text(section, "dVenc"));
+        dup.dVenc = v.Date(section, "dVenc");
         dup.vDup = v.Money(section, "vDup");
     }
 }
@@ -204,7 +204,7 @@ void RequestIniReader::CarregarTransp() {
         ret.pICMSRet = v.Money("retTransp", "pICMSRet");
         ret.vICMSRet = v.Money("retTransp", "vICMSRet");
         ret.CFOP = v.Text("retTransp", "CFOP");
-        ret.cMunFG = v.Integer("retTransp", "cMunFG", 4314902);
+        ret.cMunFG = v.Number("retTransp", "cMunFG", 4314902);
     }
 
     if (SecaoPreenchida(ini_, "reboque")) {
@@ -223,7 +223,7 @@ void RequestIniReader::CarregarTransp() {
         vol.marca = v.Text("vol", "mVol");
         vol.pesoL = v.Money("vol", "pesoL");
         vol.pesoB = v.Money("vol", "pesoB");
-        const int seals = v.Integer("vol", "lacres", 0);
+        const int seals = v.Count("vol", "lacres", 0, limites::Lacres);
         for (int i = 1; i <= seals; ++i) {
             std::string seal = v.Text("vol", "lacre_" + std::to_string(i));
             if (!seal.empty())

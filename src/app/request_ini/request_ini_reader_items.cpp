@@ -30,7 +30,7 @@ bool isOneOf(std::string_view value, std::initializer_list<std::string_view> lis
 } // namespace
 
 void RequestIniReader::CarregarDets() {
-    const int count = values_.Integer("DadosNota", "num_itens_na_nota", 0);
+    const int count = values_.Count("DadosNota", "num_itens_na_nota", 0, limites::Itens);
     for (int n = 1; n <= count; ++n)
         CarregarDet(n);
 }
@@ -89,8 +89,8 @@ void RequestIniReader::readImportDeclaration(const std::string &section, TProd &
         return;
     TDICollectionItem &di = prod.DI.Add();
     di.nDi = nDI;
-    di.dDi = DataIni(v.Text(section, "dDI"));
-    di.dDesemb = DataIni(v.Text(section, "dDesemb"));
+    di.dDi = v.Date(section, "dDI");
+    di.dDesemb = v.Date(section, "dDesemb");
     di.xLocDesemb = v.Text(section, "xLocDesemb");
     di.UFDesemb = v.Text(section, "UFDesemb");
     di.cExportador = v.Text(section, "cExportador");
@@ -103,7 +103,7 @@ void RequestIniReader::readImportDeclaration(const std::string &section, TProd &
 
 void RequestIniReader::readMedicineBatches(const std::string &section, int nItem, TProd &prod) {
     const auto &v = values_;
-    const int count = v.Integer(section, "QtdLotes", 0);
+    const int count = v.Count(section, "QtdLotes", 0, limites::Lotes);
     const TDateTime today = DateOf(now());
     for (int k = 1; k <= count; ++k) {
         const std::string lote = "lote=" + std::to_string(nItem) + "-" + std::to_string(k);

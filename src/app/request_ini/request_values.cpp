@@ -239,6 +239,50 @@ int RequestValues::Integer(std::string_view section, std::string_view key, int d
     return requestInteger(*value).value_or(defaultValue);
 }
 
+int RequestValues::Number(std::string_view section, std::string_view key, int defaultValue) const {
+    const auto value = ini_.Value(section, key);
+    if (!value || trim(*value).empty())
+        return defaultValue;
+    if (const auto number = requestInteger(*value))
+        return *number;
+    throw EConvertError(concat(
+        {"[", section, "] ", key, ": '", truncatedForMessage(*value), "' não é um número válido"}));
+}
+
+int RequestValues::Count(std::string_view section, std::string_view key, int defaultValue,
+                         int limit) const {
+    const int count = Number(section, key, defaultValue);
+    if (count > limit)
+        throw EConvertError(concat({"[", section, "] ", key, ": ", std::to_string(count),
+                                    " excede o limite de ", std::to_string(limit), " do leiaute"}));
+    return count < 0 ? 0 : count;
+}
+
+void RequestValues::invalidDate(std::string_view section, std::string_view key,
+                                std::string_view text) {
+    throw EConvertError(concat(
+        {"[", section, "] ", key, ": '", truncatedForMessage(text), "' não é uma data válida"}));
+}
+
+TDateTime RequestValues::Date(std::string_view section, std::string_view key) const {
+    const std::string text = Text(section, key);
+    TDateTime value = 0;
+    try {
+        value = DataIni(text);
+    } catch (const EConvertError &) {
+        invalidDate(section, key, text);
+    }
+    const int year = DecodeDateTime(value).year;
+    if (year < limites::AnoMinimo || year > limites::AnoMaximo)
+        invalidDate(section, key, text);
+    return value;
+}
+
+TDateTime RequestValues::DateAndTime(std::string_view section, std::string_view key) const {
+    const DateTimeParts now = DecodeDateTime(clock_.Now());
+    return Date(section, key) + EncodeTime(now.hour, now.minute, now.second);
+}
+
 double RequestValues::Decimal(std::string_view section, std::string_view key) const {
     const auto value = ini_.Value(section, key);
     return value ? requestDecimal(*value).value_or(0.0) : 0.0;
@@ -255,7 +299,15 @@ Currency RequestValues::Money(std::string_view section, std::string_view key,
 TDateTime RequestValues::ShortDateTime(std::string_view section, std::string_view key,
                                        TDateTime defaultValue) const {
     const auto value = ini_.Value(section, key);
-    return value ? requestShortDateTime(*value).value_or(defaultValue) : defaultValue;
+    if (!value)
+        return defaultValue;
+    const auto date = requestShortDateTime(*value);
+    if (!date)
+        return defaultValue;
+    const int year = DecodeDateTime(*date).year;
+    if (year < limites::AnoMinimo || year > limites::AnoMaximo)
+        invalidDate(section, key, *value);
+    return *date;
 }
 
 TDateTime RequestValues::Time(std::string_view section, std::string_view key,

@@ -53,6 +53,21 @@ TpcnFormaPagamento CodigoParaFormaPagamento(std::string_view text);
 // True when the section exists and one of its keys holds a non-blank value.
 bool SecaoPreenchida(const ProfileFile &ini, std::string_view section);
 
+// ---------------------------------------------------------------- limits
+
+// The most sections or keys a request may count for each repeated group: the
+// layout's bounds for the groups they fill.
+namespace limites {
+inline constexpr int Itens = 990;              // det
+inline constexpr int NotasReferenciadas = 999; // NFref
+inline constexpr int Parcelas = 120;           // dup
+inline constexpr int Lacres = 5000;            // lacres of a volume
+inline constexpr int Lotes = 500;              // batches of an item
+// The years the layout's dates can hold.
+inline constexpr int AnoMinimo = 2000;
+inline constexpr int AnoMaximo = 2099;
+} // namespace limites
+
 // ---------------------------------------------------------------- typed reads
 
 // Typed reads over one request file. An absent key gives the default; a text
@@ -74,12 +89,28 @@ public:
     }
     // An invalid value also gives the default.
     int Integer(std::string_view section, std::string_view key, int defaultValue) const;
+    // A value the layout wants as a number (series, numbers, codes): absent
+    // or empty gives the default; any other text that is no integer raises
+    // EConvertError naming the section and the key.
+    int Number(std::string_view section, std::string_view key, int defaultValue) const;
+    // How many sections or keys to read: as Number, and a count above
+    // `limit` raises EConvertError naming the section, the key and the
+    // limit. A count below 1 reads nothing.
+    int Count(std::string_view section, std::string_view key, int defaultValue, int limit) const;
+    // DataIni of the key's text (absent reads as empty); a text that gives
+    // no date, or a year outside limites::AnoMinimo..AnoMaximo, raises
+    // EConvertError "[section] key: '<text>' não é uma data válida".
+    TDateTime Date(std::string_view section, std::string_view key) const;
+    // Date plus the clock's current time of day, to the second.
+    TDateTime DateAndTime(std::string_view section, std::string_view key) const;
     // An invalid value gives 0.
     double Decimal(std::string_view section, std::string_view key) const;
     // An invalid value gives 0.
     Currency Money(std::string_view section, std::string_view key,
                    Currency defaultValue = Currency()) const;
-    // An invalid value also gives the default.
+    // An invalid value also gives the default; a date whose year lies
+    // outside limites::AnoMinimo..AnoMaximo raises EConvertError naming the
+    // section and the key.
     TDateTime ShortDateTime(std::string_view section, std::string_view key,
                             TDateTime defaultValue) const;
     TDateTime Time(std::string_view section, std::string_view key, TDateTime defaultValue) const;
@@ -91,6 +122,9 @@ public:
     int PostalCode(std::string_view section, std::string_view key) const;
 
 private:
+    [[noreturn]] static void invalidDate(std::string_view section, std::string_view key,
+                                         std::string_view text);
+
     const ProfileFile &ini_;
     const Clock &clock_;
 };

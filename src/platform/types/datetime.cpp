@@ -3,6 +3,7 @@
 #include "platform/exceptions.h"
 
 #include <cmath>
+#include <limits>
 
 namespace orvo {
 
@@ -255,9 +256,23 @@ bool SameDateTime(TDateTime a, TDateTime b) {
     return DateTimeToMilliseconds(a) == DateTimeToMilliseconds(b);
 }
 
-system_clock::time_point UtcDateTimeToTimePoint(TDateTime utc) {
-    const std::int64_t ms = DateTimeToMilliseconds(utc) - kEpochOffsetDays * MSecsPerDay;
+namespace {
+
+// Milliseconds since 1970 as a clock instant; a moment the clock's duration
+// cannot hold (nanoseconds reach only the years 1678 to 2261) raises
+// EConvertError instead of wrapping around.
+system_clock::time_point instanteDe(std::int64_t ms) {
+    constexpr std::int64_t limite =
+        duration_cast<milliseconds>(system_clock::duration::max()).count() - 1000;
+    if (ms > limite || ms < -limite)
+        throw EConvertError("Data fora do intervalo válido");
     return system_clock::time_point{duration_cast<system_clock::duration>(milliseconds{ms})};
+}
+
+} // namespace
+
+system_clock::time_point UtcDateTimeToTimePoint(TDateTime utc) {
+    return instanteDe(DateTimeToMilliseconds(utc) - kEpochOffsetDays * MSecsPerDay);
 }
 
 TDateTime TimePointToUtcDateTime(system_clock::time_point tp) {
@@ -268,7 +283,10 @@ TDateTime TimePointToUtcDateTime(system_clock::time_point tp) {
 system_clock::time_point LocalDateTimeToTimePoint(TDateTime local) {
     const DateTimeParts p = DecodeDateTime(local);
     const std::time_t t = localWallToUnix(p);
-    return system_clock::from_time_t(t) + milliseconds{p.millisecond};
+    if (t > std::numeric_limits<std::int64_t>::max() / 1000 - 1000 ||
+        t < std::numeric_limits<std::int64_t>::min() / 1000 + 1000)
+        throw EConvertError("Data fora do intervalo válido");
+    return instanteDe(static_cast<std::int64_t>(t) * 1000 + p.millisecond);
 }
 
 TDateTime TimePointToLocalDateTime(system_clock::time_point tp) {
@@ -298,8 +316,9 @@ TDateTime UnixToDateTime(std::time_t secs, bool returnUtc) {
 }
 
 int LocalUtcOffsetMinutes(TDateTime local) {
-    const auto tp = LocalDateTimeToTimePoint(local);
-    const std::time_t t = system_clock::to_time_t(tp);
+    // Straight from the wall time to the calendar's seconds: any year of a
+    // TDateTime has an offset, also those the system clock cannot hold.
+    const std::time_t t = localWallToUnix(DecodeDateTime(local));
     const std::tm tm = localTm(t);
     return static_cast<int>(tm.tm_gmtoff / 60);
 }

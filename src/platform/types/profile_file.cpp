@@ -6,7 +6,11 @@
 #include "platform/util/files.h"
 #include "platform/util/strings.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace orvo {
 namespace {
@@ -111,12 +115,58 @@ std::string withoutLineBreaks(std::string_view value) {
     return out;
 }
 
+// The bytes of a regular file of at most ProfileFile::kMaxBytes; nothing
+// when it does not exist. Opened without blocking, so that a FIFO or a
+// device is refused instead of waited on or read for ever.
+std::optional<std::string> readBoundedFile(const std::filesystem::path &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw Exception("Não foi possível ler o arquivo: " + path.string());
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw Exception("Não foi possível ler o arquivo: " + path.string());
+    if (!S_ISREG(st.st_mode))
+        throw Exception("O arquivo " + path.string() + " não é um arquivo comum");
+    const auto limit = static_cast<std::size_t>(ProfileFile::kMaxBytes);
+    if (static_cast<std::uint64_t>(st.st_size) > limit)
+        throw Exception("O arquivo " + path.string() + " excede o tamanho máximo de " +
+                        std::to_string(limit / (1024 * 1024)) + " MiB");
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t got = 0;
+    // One byte more than the size: a file that grows while read is caught.
+    while (got <= limit) {
+        if (got == bytes.size())
+            bytes.resize(std::min(bytes.size() * 2, limit + 1));
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Exception("Não foi possível ler o arquivo: " + path.string());
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > limit)
+        throw Exception("O arquivo " + path.string() + " excede o tamanho máximo de " +
+                        std::to_string(limit / (1024 * 1024)) + " MiB");
+    bytes.resize(got);
+    return bytes;
+}
+
 } // namespace
 
 ProfileFile::ProfileFile(std::filesystem::path path) : path_(std::move(path)) {
-    std::error_code ec;
-    if (std::filesystem::exists(path_, ec))
-        load(readFile(path_));
+    if (auto bytes = readBoundedFile(path_))
+        load(*bytes);
 }
 
 ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
@@ -179,6 +229,44 @@ void ProfileFile::load(std::string_view bytes) {
         const std::string_view raw = bytes.substr(start);
         lines_.push_back({decode(raw), std::string(raw), ""});
     }
+    buildIndex();
+}
+
+void ProfileFile::buildIndex() {
+    sections_.clear();
+    keys_.clear();
+    std::optional<Range> current;
+    std::size_t currentId = 0;
+    bool currentFirst = false; // a later namesake of a section is not read
+    auto close = [&](std::size_t end) {
+        if (current && currentFirst)
+            sections_[sectionNames_[currentId]].end = end;
+    };
+    sectionNames_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const std::string &text = lines_[i].text;
+        if (auto name = headerName(text)) {
+            close(i);
+            std::string folded = foldIniName(*name);
+            current = Range{i, lines_.size()};
+            currentFirst = !sections_.contains(folded);
+            if (currentFirst) {
+                sections_.emplace(folded, Range{i, lines_.size()});
+                currentId = sectionNames_.size();
+                sectionNames_.push_back(std::move(folded));
+            }
+            continue;
+        }
+        if (!current || !currentFirst)
+            continue;
+        if (auto key = keyName(text)) {
+            std::string entry = sectionNames_[currentId];
+            entry.push_back('\n');
+            entry += foldIniName(*key);
+            keys_.emplace(std::move(entry), i); // the first one stays
+        }
+    }
+    close(lines_.size());
 }
 
 std::string ProfileFile::Bytes() const {
@@ -197,31 +285,19 @@ std::string ProfileFile::assemble(const std::vector<Line> &lines) const {
 }
 
 std::optional<ProfileFile::Range> ProfileFile::findSection(std::string_view section) const {
-    const std::string wanted = foldIniName(trim(section));
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const auto name = headerName(lines_[i].text);
-        if (!name || foldIniName(*name) != wanted)
-            continue;
-        std::size_t end = i + 1;
-        while (end < lines_.size() && !headerName(lines_[end].text))
-            ++end;
-        return Range{i, end};
-    }
-    return std::nullopt;
+    const auto it = sections_.find(foldIniName(trim(section)));
+    if (it == sections_.end())
+        return std::nullopt;
+    return it->second;
 }
 
 const ProfileFile::Line *ProfileFile::findKey(std::string_view section,
                                               std::string_view key) const {
-    const auto range = findSection(section);
-    if (!range)
-        return nullptr;
-    const std::string wanted = foldIniName(trim(key));
-    for (std::size_t i = range->header + 1; i < range->end; ++i) {
-        const auto name = keyName(lines_[i].text);
-        if (name && foldIniName(*name) == wanted)
-            return &lines_[i];
-    }
-    return nullptr;
+    std::string entry = foldIniName(trim(section));
+    entry.push_back('\n');
+    entry += foldIniName(trim(key));
+    const auto it = keys_.find(entry);
+    return it == keys_.end() ? nullptr : &lines_[it->second];
 }
 
 bool ProfileFile::SectionExists(std::string_view section) const {
@@ -248,20 +324,9 @@ std::string ProfileFile::ReadString(std::string_view section, std::string_view k
 
 std::vector<std::string> ProfileFile::Sections() const {
     std::vector<std::string> names;
-    std::vector<std::string> folded;
-    for (const Line &line : lines_) {
-        auto name = headerName(line.text);
-        if (!name)
-            continue;
-        std::string f = foldIniName(*name);
-        bool seen = false;
-        for (const auto &other : folded)
-            seen = seen || other == f;
-        if (!seen) {
-            folded.push_back(std::move(f));
-            names.push_back(std::move(*name));
-        }
-    }
+    names.reserve(sectionNames_.size());
+    for (const std::string &folded : sectionNames_)
+        names.push_back(headerName(lines_[sections_.at(folded).header].text).value_or(""));
     return names;
 }
 
@@ -346,6 +411,7 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
     }
     save(lines);
     lines_ = std::move(lines);
+    buildIndex();
 }
 
 void ProfileFile::save(const std::vector<Line> &lines) const {

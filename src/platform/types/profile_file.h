@@ -27,10 +27,12 @@
 //   a rename). A failure raises Exception "Não foi possível gravar o arquivo "
 //   + path and leaves both the file and this object as they were.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orvo {
@@ -39,11 +41,16 @@ class ProfileFile {
 public:
     enum class Encoding { Windows1252, Utf8, Utf8Bom, Utf16Le };
 
+    // The largest file read: many times what any host request needs. A
+    // larger file, or anything that is not a regular file (a FIFO, a
+    // device), raises Exception naming the path.
+    static constexpr std::uint64_t kMaxBytes = 64ull * 1024 * 1024;
+
     // An empty document that is never saved (writes stay in memory).
     ProfileFile() = default;
     // Reads the file; a file that does not exist reads as empty and is
     // created by the first write. Raises Exception when it exists but cannot
-    // be read.
+    // be read, is not a regular file or is larger than kMaxBytes.
     explicit ProfileFile(std::filesystem::path path);
 
     // A document from bytes in any of the encodings above, never saved.
@@ -82,6 +89,9 @@ private:
     };
 
     void load(std::string_view bytes);
+    // Sections and keys found by name in constant time: a request with a
+    // thousand item sections is read in time linear in its size.
+    void buildIndex();
     std::optional<Range> findSection(std::string_view section) const;
     const Line *findKey(std::string_view section, std::string_view key) const;
     std::string encode(std::string_view utf8) const;
@@ -93,6 +103,11 @@ private:
     std::filesystem::path path_;
     Encoding encoding_ = Encoding::Windows1252;
     std::vector<Line> lines_;
+    // Folded section name -> its first occurrence; folded "section\nkey" ->
+    // the key's first line in that section.
+    std::unordered_map<std::string, Range> sections_;
+    std::unordered_map<std::string, std::size_t> keys_;
+    std::vector<std::string> sectionNames_;
 };
 
 } // namespace orvo

@@ -218,6 +218,26 @@ std::string TComandoIntegrador::aguardaArqResposta(int numeroSessao) {
     std::sort(arquivos.begin(), arquivos.end());
     owner_.timer().sleep(kEsperaListagem);
     for (const fs::path &arquivo : arquivos) {
+        if (!fs::is_regular_file(arquivo, ec))
+            continue;
+        if (const auto tamanho = fs::file_size(arquivo, ec);
+            !ec && tamanho > kTamanhoMaximoRespostaIntegrador) {
+            // Only its head is read, to tell whether it answers this session.
+            std::ifstream in(arquivo, std::ios::binary);
+            std::string inicio(64 * 1024, '\0');
+            in.read(inicio.data(), static_cast<std::streamsize>(inicio.size()));
+            inicio.resize(static_cast<std::size_t>(in.gcount()));
+            leitor_.Arquivo = inicio;
+            leitor_.Grupo = inicio;
+            if (!leitor_.rExtrai(1, "Identificador").empty() &&
+                leitor_.rCampo(TpcnTipoCampo::tcInt, "Valor").AsInteger() == numeroSessao) {
+                fs::remove(arquivo, ec);
+                erro("Resposta do Integrador excede o tamanho máximo de " +
+                     std::to_string(kTamanhoMaximoRespostaIntegrador / 1024 / 1024) +
+                     " MiB: " + arquivo.string());
+            }
+            continue;
+        }
         const std::string texto = lerArquivo(arquivo);
         // A reply still being written is left for the next round.
         if (!documentoCompleto(texto))
@@ -277,8 +297,13 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
     fazerBackup(Nome + "-resposta-" + std::to_string(numeroSessao) + ".xml", resposta);
     owner_.DoLog("RespostaIntegrador: " + resposta);
     Resposta = resposta;
-    IntegradorResposta.LerResposta(resposta);
-    if (IntegradorResposta.Codigo == "EE")
+    return ResultadoDaRespostaIntegrador(resposta, IntegradorResposta, Erro);
+}
+
+std::string ResultadoDaRespostaIntegrador(const std::string &resposta,
+                                          TIntegradorResposta &identificacao, std::string &erro) {
+    identificacao.LerResposta(resposta);
+    if (identificacao.Codigo == "EE")
         return resposta;
 
     std::string resultado;
@@ -287,10 +312,34 @@ std::string TComandoIntegrador::EnviaComando(int numeroSessao, const std::string
     else if (auto texto = textoDoElemento(resposta, "Resposta"))
         resultado = *texto;
     if (auto grupoErro = textoDoElemento(resposta, "Erro"))
-        Erro = *grupoErro;
-    if (resultado.empty() && Erro.empty())
+        erro = *grupoErro;
+    if (resultado.empty() && erro.empty())
         resultado = resposta;
     return resultado;
+}
+
+StringList PartesDaRespostaIntegrador(std::string_view resposta) {
+    if (resposta.size() > kTamanhoMaximoRespostaIntegrador)
+        throw EIntegradorException("Resposta do Integrador excede o tamanho máximo de " +
+                                   std::to_string(kTamanhoMaximoRespostaIntegrador / 1024 / 1024) +
+                                   " MiB");
+    if (resposta.starts_with("\\\""))
+        resposta.remove_prefix(2);
+    const auto barras = std::count(resposta.begin(), resposta.end(), '|');
+    if (barras + 1 > kMaximoPartesRespostaIntegrador)
+        throw EIntegradorException("Resposta do Integrador com " + std::to_string(barras + 1) +
+                                   " partes; o máximo é " +
+                                   std::to_string(kMaximoPartesRespostaIntegrador));
+    StringList partes;
+    std::size_t inicio = 0;
+    for (;;) {
+        const std::size_t barra = resposta.find('|', inicio);
+        partes.Add(std::string(resposta.substr(inicio, barra - inicio)));
+        if (barra == std::string_view::npos)
+            break;
+        inicio = barra + 1;
+    }
+    return partes;
 }
 
 // ---------------------------------------------------------------- componente
@@ -387,16 +436,14 @@ std::string TOrvoIntegrador::Enviar(bool AdicionarNumeroSessao) {
         DoLog("EIntegradorException: " + mensagem);
         throw EIntegradorException(mensagem);
     }
+    try {
+        Respostas = PartesDaRespostaIntegrador(resposta);
+    } catch (const EIntegradorException &e) {
+        DoLog(std::string("EIntegradorException: ") + e.what());
+        throw;
+    }
     if (resposta.starts_with("\\\""))
         resposta.erase(0, 2);
-    std::size_t inicio = 0;
-    for (;;) {
-        const std::size_t barra = resposta.find('|', inicio);
-        Respostas.Add(resposta.substr(inicio, barra - inicio));
-        if (barra == std::string::npos)
-            break;
-        inicio = barra + 1;
-    }
     return resposta;
 }
 

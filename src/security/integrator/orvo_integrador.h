@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvo {
@@ -191,6 +192,27 @@ private:
     std::vector<std::pair<int, std::function<void()>>> destroyListeners_;
     int nextListenerId_ = 1;
 };
+
+// The largest reply file taken from the integrator: the envelope of the
+// largest authority answer in Base64, many times over. A larger one is
+// refused whole.
+inline constexpr std::size_t kTamanhoMaximoRespostaIntegrador = 32u * 1024u * 1024u;
+// The most "|"-separated parts a reply's result has: the reply status,
+// codes, messages and the answer itself.
+inline constexpr int kMaximoPartesRespostaIntegrador = 32;
+
+// The parts of a reply's result, split at every "|" (no quoting, empty
+// parts kept), after a leading backslash and double quote are dropped.
+// Raises EIntegradorException, and splits nothing, when the text is longer
+// than kTamanhoMaximoRespostaIntegrador or has more parts than
+// kMaximoPartesRespostaIntegrador.
+StringList PartesDaRespostaIntegrador(std::string_view resposta);
+
+// What EnviaComando returns for a reply text, and the contents of its "Erro"
+// group in `erro` (left empty when it has none); `identificacao` gets the
+// reply's Integrador group.
+std::string ResultadoDaRespostaIntegrador(const std::string &resposta,
+                                          TIntegradorResposta &identificacao, std::string &erro);
 
 // The default folders: $XDG_DATA_HOME/orvo-nfe/integrador/Input/ and
 // .../Output/ (~/.local/share when the variable is not set).

@@ -332,20 +332,28 @@ bool TLeitor::extrai(int nivel, std::string_view tagInicio, std::string_view tag
     std::string fechamento;
     fechamento.reserve(tagFim.size() + 3);
     fechamento.append("</").append(tagFim).append(">");
+    // Arquivo is open to its users, who may put another text of the same
+    // size in its place: at level 1 a walk goes on only from a step that
+    // still ends right after a closing tag, and every walk starts anew at
+    // its first item.
     const bool lembra = nivel > 1;
     const std::uint64_t geracao = nivel == 1 ? FGeracaoArquivo : FGeracao[slot - 1];
     std::size_t inicioResto = 0;
     int pulados = 0;
     Salto *salto = nullptr;
-    if (lembra && item > 1) {
+    if (item > 1 || !lembra) {
         for (Salto &s : FSaltos[slot])
             if (s.tagFim == tagFim)
                 salto = &s;
         if (salto == nullptr) {
             FSaltos[slot].push_back({std::string(tagFim)});
             salto = &FSaltos[slot].back();
-        } else if (salto->geracao == geracao && salto->dados == pai.data() &&
-                   salto->tamanho == pai.size() && salto->item < item) {
+        } else if (item > 1 && salto->geracao == geracao && salto->dados == pai.data() &&
+                   salto->tamanho == pai.size() && salto->item < item &&
+                   (lembra || salto->offset == 0 ||
+                    (salto->offset >= fechamento.size() && salto->offset <= pai.size() &&
+                     pai.substr(salto->offset - fechamento.size(), fechamento.size()) ==
+                         fechamento))) {
             pulados = salto->item;
             inicioResto = salto->offset;
         }

@@ -6,9 +6,11 @@
 #include "model/codes/dfe_codes.h"
 #include "platform/types/datetime.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvo {
 
@@ -41,6 +43,44 @@ std::string Atributo(const TOrvoXmlNode *no, const char *nome);
 // `semRaiz`.
 bool LerRaiz(const std::string &xml, bool semRaiz,
              const std::function<bool(const TOrvoXmlNode *)> &ler);
+
+// An answer read in parts: the elements named `nome` (the outermost of that
+// name on each branch) are cut out of the text, so that the rest, small
+// whatever the number of those elements, is read as a whole and each element
+// on its own, one at a time. Building it is one pass over the text; a text
+// whose tags do not close raises EOrvoXmlException.
+class RespostaEmPartes {
+public:
+    RespostaEmPartes(std::string_view xml, std::string_view nome);
+
+    // The answer without the elements cut out.
+    const std::string &Esqueleto() const { return esqueleto_; }
+    std::size_t Quantidade() const { return partes_.size(); }
+    // The local names of the elements around part i, from the root down.
+    const std::vector<std::string> &Ancestrais(std::size_t i) const;
+    // How many elements of the same local name come before part i's parent
+    // under the parent's own parent: 0 for the first of its name.
+    std::size_t OrdemDoPai(std::size_t i) const { return partes_.at(i).ordemDoPai; }
+    // Parses part i inside copies of its ancestors (with their namespace
+    // declarations) and hands the element to `ler`.
+    void Ler(std::size_t i, const std::function<void(const TOrvoXmlNode *)> &ler) const;
+
+private:
+    struct Caminho {
+        std::vector<std::string> nomes; // local names, root first
+        std::string abertura;           // start tags with namespace declarations only
+        std::string fechamento;
+    };
+    struct Parte {
+        std::size_t inicio, fim; // in texto_
+        std::size_t caminho;
+        std::size_t ordemDoPai;
+    };
+    std::string texto_;
+    std::string esqueleto_;
+    std::vector<Caminho> caminhos_;
+    std::vector<Parte> partes_;
+};
 
 } // namespace mensagens
 } // namespace orvo

@@ -54,8 +54,11 @@ bool TRetConsCad::LerXML() {
     if (XmlRetorno.empty())
         return false;
     try {
+        // The registered parties are read one at a time: an answer with
+        // thousands of them never stands as one document model.
+        const RespostaEmPartes partes(XmlRetorno, "infCad");
         TOrvoXmlDocument documento;
-        documento.LoadFromXml(XmlRetorno);
+        documento.LoadFromXml(partes.Esqueleto());
         const TOrvoXmlNode *raiz = documento.Root();
         if (raiz == nullptr)
             return true;
@@ -74,8 +77,13 @@ bool TRetConsCad::LerXML() {
         cUF = Inteiro(cons, "cUF");
 
         InfCad.Clear();
-        for (const TOrvoXmlNode *cad : cons->Childrens().FindAllAnyNs("infCad"))
-            LerItem(cad, InfCad.New());
+        // Only those of the first infCons right under the root.
+        for (std::size_t i = 0; i < partes.Quantidade(); ++i) {
+            const std::vector<std::string> &caminho = partes.Ancestrais(i);
+            if (caminho.size() == 2 && caminho[0] == raiz->LocalName() && caminho[1] == "infCons" &&
+                partes.OrdemDoPai(i) == 0)
+                partes.Ler(i, [&](const TOrvoXmlNode *cad) { LerItem(cad, InfCad.New()); });
+        }
         return true;
     } catch (...) {
         return false;

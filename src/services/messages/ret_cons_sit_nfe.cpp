@@ -1,7 +1,9 @@
 #include "services/messages/ret_cons_sit_nfe.h"
 
 #include "serialization/dom/xml_document.h"
+
 #include "services/messages/message_util.h"
+#include <optional>
 
 namespace orvo {
 
@@ -22,7 +24,16 @@ TRetConsSitNFe::TRetConsSitNFe(const std::string &Versao)
     : protNFe(Versao, AtributoNamespaceNFe(), "nfeProc", "NFe") {}
 
 bool TRetConsSitNFe::LerXml() {
-    return LerRaiz(XmlRetorno, false, [&](const TOrvoXmlNode *raiz) {
+    if (XmlRetorno.empty())
+        return false;
+    std::optional<RespostaEmPartes> partes;
+    try {
+        // Events are read one at a time, never as one model of the answer.
+        partes.emplace(XmlRetorno, "procEventoNFe");
+    } catch (...) {
+        return false;
+    }
+    return LerRaiz(partes->Esqueleto(), false, [&](const TOrvoXmlNode *raiz) {
         versao = Atributo(raiz, "versao");
         verAplic = Texto(raiz, "verAplic");
         tpAmb = Ambiente(raiz, "tpAmb");
@@ -35,7 +46,7 @@ bool TRetConsSitNFe::LerXml() {
 
         LerProtocolo(*raiz);
         LerCancelamento(*raiz);
-        LerEventos(*raiz);
+        LerEventos(*raiz, *partes);
         return true;
     });
 }
@@ -82,13 +93,18 @@ void TRetConsSitNFe::LerCancelamento(const TOrvoXmlNode &raiz) {
     retCancNFe.nProt = Texto(inf, "nProt");
 }
 
-void TRetConsSitNFe::LerEventos(const TOrvoXmlNode &raiz) {
+void TRetConsSitNFe::LerEventos(const TOrvoXmlNode &raiz, const RespostaEmPartes &partes) {
     procEventoNFe.Clear();
-    for (const TOrvoXmlNode *proc : raiz.Childrens().FindAllAnyNs("procEventoNFe")) {
-        TRetEventoNFe &evento = procEventoNFe.New().RetEventoNFe;
-        evento.XmlRetorno = proc->OuterXml();
-        evento.XML = evento.XmlRetorno;
-        evento.LerXml();
+    for (std::size_t i = 0; i < partes.Quantidade(); ++i) {
+        const std::vector<std::string> &caminho = partes.Ancestrais(i);
+        if (caminho.size() != 1 || caminho[0] != raiz.LocalName())
+            continue;
+        partes.Ler(i, [&](const TOrvoXmlNode *proc) {
+            TRetEventoNFe &evento = procEventoNFe.New().RetEventoNFe;
+            evento.XmlRetorno = proc->OuterXml();
+            evento.XML = evento.XmlRetorno;
+            evento.LerXml();
+        });
     }
 }
 

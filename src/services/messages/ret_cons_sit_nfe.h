@@ -14,6 +14,9 @@
 namespace orvo {
 
 class TOrvoXmlNode;
+namespace mensagens {
+class RespostaEmPartes;
+}
 
 // The cancellation record (infCanc) of an older layout.
 struct TRetCancNFe {
@@ -60,7 +63,8 @@ public:
 private:
     void LerProtocolo(const TOrvoXmlNode &raiz);
     void LerCancelamento(const TOrvoXmlNode &raiz);
-    void LerEventos(const TOrvoXmlNode &raiz);
+    // The events right under the root, each read from its own text.
+    void LerEventos(const TOrvoXmlNode &raiz, const mensagens::RespostaEmPartes &partes);
 };
 
 } // namespace orvo

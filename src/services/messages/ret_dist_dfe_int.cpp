@@ -6,6 +6,7 @@
 #include "platform/util/encoding.h"
 #include "platform/util/strings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -55,11 +56,11 @@ std::string minusculas(const std::string &s) {
 
 } // namespace
 
-std::string DescompactarDocumentoDistribuido(const std::string &InfZip) {
+std::string DescompactarDocumentoDistribuido(const std::string &InfZip, std::size_t maximo) {
     const std::string bytes = base64Decode(InfZip);
     if (bytes.starts_with(std::string("PK\x03\x04", 4)))
         throw Exception("Documento compactado no formato ZIP: formato não suportado");
-    return decompress(bytes, kTamanhoMaximoDocumentoDistribuido);
+    return decompress(bytes, maximo);
 }
 
 TRetDistDFeInt::TRetDistDFeInt(std::string AtpDFe)
@@ -94,10 +95,12 @@ bool TRetDistDFeInt::LerXml() {
         ultNSU = texto(Leitor, "ultNSU");
         maxNSU = texto(Leitor, "maxNSU");
 
+        std::size_t descompactado = 0; // by the documents read so far
         for (int n = 1;; ++n) {
             const std::string doc = Leitor.rExtrai(2, "docZip", "", n);
             if (doc.empty())
                 break;
+            const std::size_t resta = kTamanhoMaximoRespostaDistribuida - descompactado;
             TdocZipCollectionItem &item = FdocZip->New();
             item.NSU = Leitor.rAtributo("NSU");
             item.schema = CodigoParaSchemaDFe(Leitor.rAtributo("schema"));
@@ -105,7 +108,26 @@ bool TRetDistDFeInt::LerXml() {
             const std::size_t fim = doc.find("</docZip", inicio);
             item.InfZip =
                 doc.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
-            lerDocumento(item, DescompactarDocumentoDistribuido(item.InfZip));
+            std::string conteudo;
+            try {
+                conteudo = DescompactarDocumentoDistribuido(
+                    item.InfZip, std::min(kTamanhoMaximoDocumentoDistribuido, resta));
+            } catch (const Exception &e) {
+                // Only the cap of the whole answer is told apart.
+                if (resta >= kTamanhoMaximoDocumentoDistribuido ||
+                    std::string_view(e.what()).find("excedem o tamanho máximo") ==
+                        std::string_view::npos)
+                    throw;
+                const std::string mensagem =
+                    "Os documentos da resposta excedem juntos " +
+                    std::to_string(kTamanhoMaximoRespostaDistribuida / 1024 / 1024) +
+                    " MiB descompactados: lidos " + std::to_string(n - 1) +
+                    ", os demais (a partir do NSU " + item.NSU + ") foram recusados";
+                FdocZip->Delete(FdocZip->Count() - 1); // `item` is gone from here on
+                throw Exception(mensagem);
+            }
+            descompactado += conteudo.size();
+            lerDocumento(item, conteudo);
         }
         return true;
     } catch (const std::exception &e) {

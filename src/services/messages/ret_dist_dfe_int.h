@@ -134,9 +134,15 @@ class TdocZipCollection : public NFeList<TdocZipCollectionItem> {};
 // as a decompression failure: a small answer must not fill the memory.
 inline constexpr std::size_t kTamanhoMaximoDocumentoDistribuido = 16u * 1024u * 1024u;
 
+// The most the documents of one answer may unpack to together. The
+// documents past it are refused; those read before stay.
+inline constexpr std::size_t kTamanhoMaximoRespostaDistribuida = 64u * 1024u * 1024u;
+
 // The bytes of a docZip: Base64, then gzip or zlib. A zip archive and a
-// document above the cap raise Exception.
-std::string DescompactarDocumentoDistribuido(const std::string &InfZip);
+// document above `maximo` raise Exception.
+std::string
+DescompactarDocumentoDistribuido(const std::string &InfZip,
+                                 std::size_t maximo = kTamanhoMaximoDocumentoDistribuido);
 
 class TRetDistDFeInt {
 public:
@@ -160,8 +166,9 @@ public:
 
     // False without a retDistDFeInt element. A failure inside the read (a
     // schema name that is not known, a Base64 or decompression failure, a bad
-    // date) raises Exception with its message; the items appended before
-    // stay in docZip.
+    // date, documents that unpack to more than
+    // kTamanhoMaximoRespostaDistribuida together) raises Exception with its
+    // message; the items appended before stay in docZip.
     bool LerXml();
     // Reads the file's text into Leitor.Arquivo, then LerXml.
     bool LerXMLFromFile(const std::string &CaminhoArquivo);

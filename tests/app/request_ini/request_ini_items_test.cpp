@@ -253,7 +253,7 @@ TEST(CarregarDet, BadImportDateEndsTheReading) {
         p.LerTudo();
         FAIL() << "the import date should not read";
     } catch (const EConvertError &e) {
-        EXPECT_STREQ(e.what(), "'10/01/2024' não é uma data válida");
+        EXPECT_STREQ(e.what(), "[det nItem=1] dDI: '10/01/2024' não é uma data válida");
     }
 }
 

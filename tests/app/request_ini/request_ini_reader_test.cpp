@@ -221,7 +221,7 @@ TEST(CarregarEmit, EmitterAndTechnicalResponsible) {
     }
 
     // A regime code outside 1..3 leaves the model's value; absent is 1.
-    PedidoLido outro("[emit]\nCRT=7\n[enderEmit]\ncMun=x\nCEP=abc\n");
+    PedidoLido outro("[emit]\nCRT=7\n[enderEmit]\ncMun=\nCEP=abc\n");
     outro.Leitor().CarregarEmit();
     EXPECT_EQ(outro.nfe.Emit.CRT, TEmit{}.CRT);
     EXPECT_EQ(outro.nfe.Emit.EnderEmit.cMun, 4314902);

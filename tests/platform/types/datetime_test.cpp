@@ -193,5 +193,39 @@ TEST(DateTime, LocalConversionsInAnotherZone) {
               (DateTimeParts{2018, 12, 10, 8, 0, 0, 0}));
 }
 
+// The clock's instants hold only the years 1678 to 2261: a moment outside
+// them is refused, never wrapped around, and the UTC offset of any year is
+// that of the zone's rules, not of some other instant.
+TEST(DateTime, MomentsBeyondTheClocksRange) {
+    ScopedTz tz("America/Sao_Paulo");
+    struct Caso {
+        DateTimeParts quando;
+        bool noRelogio;
+    };
+    const Caso casos[] = {
+        {{1012, 3, 7, 10, 0, 0, 0}, false}, {{1677, 1, 1, 0, 0, 0, 0}, false},
+        {{1700, 6, 1, 0, 0, 0, 0}, true},   {{2024, 3, 15, 15, 42, 17, 0}, true},
+        {{2261, 1, 1, 0, 0, 0, 0}, true},   {{2263, 1, 1, 0, 0, 0, 0}, false},
+        {{4048, 1, 1, 0, 0, 0, 0}, false},  {{9999, 12, 31, 23, 59, 59, 0}, false},
+    };
+    for (const Caso &c : casos) {
+        const auto &q = c.quando;
+        const TDateTime valor = EncodeDateTime(q.year, q.month, q.day, q.hour, q.minute, q.second);
+        SCOPED_TRACE(q.year);
+        if (c.noRelogio) {
+            EXPECT_EQ(DecodeDateTime(TimePointToUtcDateTime(UtcDateTimeToTimePoint(valor))), q);
+            EXPECT_EQ(DecodeDateTime(UtcToLocal(LocalToUtc(valor))), q);
+        } else {
+            EXPECT_THROW(UtcDateTimeToTimePoint(valor), EConvertError);
+            EXPECT_THROW(LocalDateTimeToTimePoint(valor), EConvertError);
+        }
+        // Sao Paulo keeps -03:00 outside its summer seasons, and far in the
+        // future as well.
+        if (q.year >= 2020) {
+            EXPECT_EQ(LocalUtcOffsetMinutes(valor), -180);
+        }
+    }
+}
+
 } // namespace
 } // namespace orvo

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvo {
@@ -213,6 +215,57 @@ TEST_F(ProfileFileOnDisk, ValueCannotAddLines) {
     EXPECT_FALSE(reread.SectionExists("ide"));
     EXPECT_EQ(reread.ReadString("ProtocoloRecebimento", "MotivoDenegada", ""),
               "302-Irregular  [ide]  nNF=1");
+}
+
+// Only a regular file of bounded size is read: a FIFO would block for ever
+// and a device or a huge file fill the memory. The message names the path.
+TEST_F(ProfileFileOnDisk, OnlyBoundedRegularFilesAreRead) {
+    const fs::path fifo = folder_ / "pedido.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path grande = folder_ / "grande.ini";
+    put("grande.ini", "[a]\nb=1\n");
+    fs::resize_file(grande, ProfileFile::kMaxBytes + 1); // sparse: no disk used
+    const fs::path noLimite = put("limite.ini", "[a]\nb=1\n");
+    fs::resize_file(noLimite, ProfileFile::kMaxBytes);
+    struct Caso {
+        fs::path caminho;
+        std::string mensagem;
+    };
+    const Caso recusados[] = {
+        {fifo, "não é um arquivo comum"},
+        {"/dev/zero", "não é um arquivo comum"},
+        {folder_, "não é um arquivo comum"},
+        {grande, "excede o tamanho máximo"},
+    };
+    for (const Caso &c : recusados) {
+        try {
+            ProfileFile lido(c.caminho);
+            ADD_FAILURE() << "lido: " << c.caminho;
+        } catch (const Exception &e) {
+            const std::string texto = e.what();
+            EXPECT_NE(texto.find(c.caminho.string()), std::string::npos) << texto;
+            EXPECT_NE(texto.find(c.mensagem), std::string::npos) << texto;
+        }
+    }
+    // Right at the limit the file is still read.
+    EXPECT_EQ(ProfileFile(noLimite).ReadString("a", "b", ""), "1");
+}
+
+// Repeated names: the first section of a name is the one read, and in it the
+// first key of a name; writes keep the lookups true.
+TEST(ProfileFileRead, FirstNamesWinAndWritesKeepLookupsTrue) {
+    ProfileFile ini = ProfileFile::FromBytes("[A]\nk=1\nk=2\n[b]\nx=3\n[a]\nk=4\nz=5\n");
+    EXPECT_EQ(ini.ReadString("a", "K", ""), "1");
+    EXPECT_FALSE(ini.ValueExists("a", "z"));
+    EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"A", "b"}));
+    ini.WriteString("novo", "n", "6");
+    ini.WriteString("A", "w", "7");
+    ini.WriteString("b", "x", "8");
+    EXPECT_EQ(ini.ReadString("novo", "n", ""), "6");
+    EXPECT_EQ(ini.ReadString("a", "w", ""), "7");
+    EXPECT_EQ(ini.ReadString("B", "X", ""), "8");
+    EXPECT_EQ(ini.Keys("a"), (std::vector<std::string>{"k", "k", "w"}));
+    EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"A", "b", "novo"}));
 }
 
 TEST_F(ProfileFileOnDisk, FailedWriteRaisesAndChangesNothing) {

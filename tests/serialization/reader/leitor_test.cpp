@@ -4,8 +4,11 @@
 #include "platform/types/datetime.h"
 #include "platform/util/numbers.h"
 
+#include "support/time_budget.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -296,6 +299,37 @@ TEST(TLeitorExtrai, WalksAndFieldReadsFollowEveryChangeOfTheirText) {
     EXPECT_EQ(l.rCampo(tcStr, "a").AsString(), "9");
     EXPECT_EQ(l.rCampo(tcStr, "b").AsString(), "x");
     EXPECT_EQ(l.rCampo(tcStr, "f").AsString(), "");
+}
+
+// A walk through the repeated groups of Arquivo costs one pass over it, not
+// one pass per group: ten thousand groups in well under a second or two,
+// and a walk that starts again at its first group starts from the top.
+TEST(TLeitorExtrai, WalkOverArquivoIsLinear) {
+    std::string texto = "<raiz>";
+    constexpr int kGrupos = 10000;
+    for (int i = 1; i <= kGrupos; ++i)
+        texto += "<g><n>" + std::to_string(i) + "</n><gx>-</gx></g>\r\n";
+    texto += "</raiz>";
+    TLeitor l;
+    l.Arquivo = texto;
+    const auto inicio = std::chrono::steady_clock::now();
+    long soma = 0;
+    int lidos = 0;
+    for (int i = 1; !l.rExtrai(1, "g", "", i).empty(); ++i, ++lidos)
+        soma += l.rCampo(tcInt, "n").AsInteger();
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio,
+              testing::PrazoLinear(std::chrono::seconds(2)));
+    EXPECT_EQ(lidos, kGrupos);
+    EXPECT_EQ(soma, long(kGrupos) * (kGrupos + 1) / 2);
+    // Another text of the same size in the same place: the walk follows it.
+    std::string outro = texto;
+    for (std::size_t p = 0; (p = outro.find("<n>1", p)) != std::string::npos; ++p)
+        outro[p + 3] = '7';
+    l.Arquivo.assign(outro);
+    ASSERT_EQ(l.rExtrai(1, "g", "", 1), "<g><n>7</n><gx>-</gx></g>");
+    EXPECT_EQ(l.rExtrai(1, "g", "", 10), "<g><n>70</n><gx>-</gx></g>");
+    EXPECT_EQ(l.rExtrai(1, "g", "", 3), "<g><n>3</n><gx>-</gx></g>");
+    EXPECT_EQ(l.rExtrai(1, "g", "", kGrupos + 1), "");
 }
 
 TEST(TLeitorExtrai, LevelOutsideOneToTenIsRefused) {

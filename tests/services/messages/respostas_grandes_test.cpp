@@ -1,0 +1,180 @@
+// Answers far larger than the authority sends: the readers take time linear
+// in the answer, read the many repeated groups one at a time, and a
+// distribution answer cannot unpack into more than its cap.
+
+#include "services/events/events_test_support.h"
+#include "services/messages/message_util.h"
+#include "services/messages/ret_cons_cad.h"
+#include "services/messages/ret_cons_reci_dfe.h"
+#include "services/messages/ret_cons_sit_nfe.h"
+#include "services/messages/ret_dist_dfe_int.h"
+
+#include "platform/exceptions.h"
+#include "platform/util/compress.h"
+#include "platform/util/crypto.h"
+#include "serialization/dom/xml_document.h"
+
+#include "support/time_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace orvo {
+namespace {
+
+using events_test::Fixture;
+using Relogio = std::chrono::steady_clock;
+
+// The text from the first `de` to the end of the last `ate` of the fixture.
+std::string Trecho(const std::string &texto, const std::string &de, const std::string &ate) {
+    const std::size_t a = texto.find(de);
+    const std::size_t b = texto.rfind(ate);
+    return texto.substr(a, b + ate.size() - a);
+}
+
+// The fixture with its repeated groups (from `de` to the last `ate`) replaced
+// by `n` copies of its first group, each copy's `marca` numbered.
+std::string Repetido(const std::string &arquivo, const std::string &de, const std::string &ate,
+                     const std::string &umGrupo, const std::string &marca, int n) {
+    const std::string texto = Fixture("responses", arquivo);
+    const std::string todos = Trecho(texto, de, ate);
+    std::string grupos;
+    grupos.reserve(umGrupo.size() * static_cast<std::size_t>(n) + 16 * n);
+    for (int i = 1; i <= n; ++i) {
+        std::string g = umGrupo;
+        g.replace(g.find(marca), marca.size(), marca + "-" + std::to_string(i));
+        grupos += g;
+    }
+    std::string saida = texto;
+    saida.replace(saida.find(todos), todos.size(), grupos);
+    return saida;
+}
+
+TEST(RespostaGrande, ReciboComDezMilProtocolos) {
+    const std::string texto = Fixture("responses", "retConsReciNFe_104.xml");
+    const std::string um = Trecho(texto, "<protNFe", "</protNFe>");
+    const std::string primeiro = um.substr(0, um.find("</protNFe>") + 10);
+    TRetConsReciDFe ret("NFe");
+    ret.Leitor.Arquivo = Repetido("retConsReciNFe_104.xml", "<protNFe", "</protNFe>", primeiro,
+                                  "Autorizado o uso da NF-e", 10000);
+    const auto inicio = Relogio::now();
+    ASSERT_TRUE(ret.LerXML());
+    EXPECT_LT(Relogio::now() - inicio, testing::PrazoLinear(std::chrono::seconds(2)));
+    ASSERT_EQ(ret.ProtDFe.Count(), 10000);
+    EXPECT_EQ(ret.ProtDFe.Items(9999).xMotivo, "Autorizado o uso da NF-e-10000");
+    EXPECT_EQ(ret.ProtDFe.Items(9999).nProt, "135240000000501");
+    EXPECT_EQ(ret.cStat, 104);
+}
+
+TEST(RespostaGrande, CadastroComDezMilContribuintes) {
+    const std::string texto = Fixture("responses", "retConsCad_112.xml");
+    const std::string um = Trecho(texto, "<infCad>", "</infCad>");
+    const std::string primeiro = um.substr(0, um.find("</infCad>") + 9);
+    TRetConsCad ret;
+    ret.XmlRetorno =
+        Repetido("retConsCad_112.xml", "<infCad>", "</infCad>", primeiro, "BANCO TESTE", 10000);
+    const auto inicio = Relogio::now();
+    ASSERT_TRUE(ret.LerXML());
+    EXPECT_LT(Relogio::now() - inicio, testing::PrazoLinear(std::chrono::seconds(2)));
+    ASSERT_EQ(ret.InfCad.Count(), 10000);
+    EXPECT_EQ(ret.InfCad.Items(9999).xFant, "BANCO TESTE-10000");
+    EXPECT_EQ(ret.InfCad.Items(9999).cMun, 3550308);
+    EXPECT_EQ(ret.cStat, 112);
+}
+
+TEST(RespostaGrande, ConsultaComMilEventos) {
+    const std::string texto = Fixture("responses", "retConsSitNFe_eventos.xml");
+    const std::string um = Trecho(texto, "<procEventoNFe", "</procEventoNFe>");
+    const std::string primeiro = um.substr(0, um.find("</procEventoNFe>") + 16);
+    TRetConsSitNFe ret("4.00");
+    ret.XmlRetorno = Repetido("retConsSitNFe_eventos.xml", "<procEventoNFe", "</procEventoNFe>",
+                              primeiro, "Rua das Flores", 1000);
+    const auto inicio = Relogio::now();
+    ASSERT_TRUE(ret.LerXml());
+    EXPECT_LT(Relogio::now() - inicio, testing::PrazoLinear(std::chrono::seconds(2)));
+    ASSERT_EQ(ret.procEventoNFe.Count(), 1000);
+    const TRetEventoNFe &ultimo = ret.procEventoNFe.Items(999).RetEventoNFe;
+    EXPECT_NE(ultimo.XmlRetorno.find("Rua das Flores-1000"), std::string::npos);
+    EXPECT_EQ(ret.protNFe.nProt, "135240000000501");
+}
+
+// The answer split in parts keeps everything around the parts, reads each
+// part with the namespaces of its ancestors, and takes only the outermost
+// elements of the name: never one inside a comment, a CDATA section or an
+// attribute value.
+TEST(RespostaEmPartes, CortaOsElementosEMantemOResto) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?><!-- <infCad>comentário</infCad> -->"
+        "<ns:r xmlns:ns=\"urn:a\" a='1 > 0'><ns:infCons q=\"<x>\"><ns:cStat>1</ns:cStat>"
+        "<ns:infCad><ns:IE>1</ns:IE><ns:infCad>dentro</ns:infCad></ns:infCad>"
+        "<![CDATA[<infCad>texto</infCad>]]><ns:infCad/>"
+        "<ns:infCad  ><ns:IE>3</ns:IE></ns:infCad ></ns:infCons>"
+        "<ns:infCons><ns:infCad><ns:IE>4</ns:IE></ns:infCad></ns:infCons></ns:r>";
+    const mensagens::RespostaEmPartes partes(xml, "infCad");
+    EXPECT_EQ(partes.Esqueleto(),
+              "<?xml version=\"1.0\"?><!-- <infCad>comentário</infCad> -->"
+              "<ns:r xmlns:ns=\"urn:a\" a='1 > 0'><ns:infCons q=\"<x>\"><ns:cStat>1</ns:cStat>"
+              "<![CDATA[<infCad>texto</infCad>]]></ns:infCons><ns:infCons></ns:infCons></ns:r>");
+    ASSERT_EQ(partes.Quantidade(), 4u);
+    std::vector<std::string> lidos;
+    for (std::size_t i = 0; i < partes.Quantidade(); ++i) {
+        EXPECT_EQ(partes.Ancestrais(i), (std::vector<std::string>{"r", "infCons"}));
+        partes.Ler(i, [&](const TOrvoXmlNode *no) {
+            lidos.push_back(no->LocalName() + ":" + no->Content());
+        });
+    }
+    EXPECT_EQ(lidos,
+              (std::vector<std::string>{"infCad:1dentro", "infCad:", "infCad:3", "infCad:4"}));
+    EXPECT_EQ(partes.OrdemDoPai(0), 0u);
+    EXPECT_EQ(partes.OrdemDoPai(2), 0u);
+    EXPECT_EQ(partes.OrdemDoPai(3), 1u);
+
+    for (const char *quebrado :
+         {"<r><infCad></r>", "<r><infCad>", "<r a=\"1></r>", "<r></s>", "<r><!-- </r>", "</r>"}) {
+        EXPECT_THROW(mensagens::RespostaEmPartes(quebrado, "infCad"), EOrvoXmlException)
+            << quebrado;
+    }
+}
+
+// Twenty documents that each unpack to just under the cap of one document:
+// together they pass the cap of the answer, so the first ones are read and
+// the rest refused with a message, promptly.
+TEST(RespostaGrande, DistribuicaoComVinteDocumentosNoLimite) {
+    const std::string resumo =
+        "<resNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.01\"><chNFe>"
+        "35240511222333000181550010000005011123456780</chNFe><xNome>";
+    const std::string fim = "</xNome><vNF>1.00</vNF></resNFe>";
+    std::string documento = resumo;
+    documento.append(kTamanhoMaximoDocumentoDistribuido - resumo.size() - fim.size() - 16, 'A');
+    documento += fim;
+    const std::string dados = base64Encode(compress(documento));
+    std::string lote;
+    for (int i = 1; i <= 20; ++i)
+        lote += "<docZip NSU=\"0000000000000" + std::to_string(10 + i) +
+                "\" schema=\"resNFe_v1.01.xsd\">" + dados + "</docZip>";
+    TRetDistDFeInt ret;
+    ret.Leitor.Arquivo = "<retDistDFeInt versao=\"1.01\" xmlns=\"http://www.portalfiscal.inf.br/"
+                         "nfe\"><tpAmb>2</tpAmb><cStat>138</cStat><loteDistDFeInt>" +
+                         lote + "</loteDistDFeInt></retDistDFeInt>";
+    EXPECT_LT(ret.Leitor.Arquivo.size(), 500u * 1024u);
+    const auto inicio = Relogio::now();
+    try {
+        ret.LerXml();
+        ADD_FAILURE() << "lida sem erro";
+    } catch (const Exception &e) {
+        EXPECT_NE(std::string(e.what()).find("excedem juntos 64 MiB"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("NSU 000000000000015"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(Relogio::now() - inicio, testing::PrazoLinear(std::chrono::seconds(3)));
+    const std::size_t cabem = kTamanhoMaximoRespostaDistribuida / documento.size();
+    ASSERT_EQ(static_cast<std::size_t>(ret.docZip().Count()), cabem);
+    EXPECT_EQ(ret.docZip().Items(0).resDFe.chDFe, "35240511222333000181550010000005011123456780");
+    EXPECT_EQ(ret.docZip().Items(static_cast<int>(cabem) - 1).NSU, "000000000000014");
+}
+
+} // namespace
+} // namespace orvo
