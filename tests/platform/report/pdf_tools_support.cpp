@@ -40,8 +40,14 @@ std::string pdfText(const std::string &path) {
 
 namespace {
 
-std::vector<std::string> zbarSymbols(const std::string &png) {
-    const CommandResult read = runCommand({"zbarimg", "--quiet", "--raw", "-Sbinary", png});
+// With `binary` each symbol's bytes as they are encoded (one symbol a
+// page); otherwise one text line per symbol.
+std::vector<std::string> zbarSymbols(const std::string &png, bool binary = true) {
+    std::vector<std::string> command{"zbarimg", "--quiet", "--raw"};
+    if (binary)
+        command.push_back("-Sbinary");
+    command.push_back(png);
+    const CommandResult read = runCommand(command);
     std::vector<std::string> symbols;
     std::istringstream lines(read.out);
     std::string line;
@@ -80,7 +86,7 @@ std::vector<std::string> readPageBarcodes(const std::string &path, int page, int
                                                "-png", "-singlefile", "-f", std::to_string(page),
                                                "-l", std::to_string(page), path, prefix});
     EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
-    return zbarSymbols(prefix + ".png");
+    return zbarSymbols(prefix + ".png", false);
 }
 
 std::vector<PdfWord> pdfWords(const std::string &path) {

@@ -20,7 +20,8 @@ std::string pdfText(const std::string &path);
 // encoded.
 std::vector<std::string> readBarcodes(const std::string &path, int page, const QRectF &area,
                                       int dpi = 600);
-// Every symbol zbarimg reads on the whole page `page`, rendered at `dpi`.
+// Every symbol zbarimg reads on the whole page `page`, rendered at `dpi`, one
+// text line each.
 std::vector<std::string> readPageBarcodes(const std::string &path, int page, int dpi);
 
 // One word as pdftotext -bbox reports it: its page (1-based), its box in
