@@ -90,6 +90,10 @@ void RequestIniReader::CarregarIde() {
     if (!v.Text("ide", "dSaiEnt").empty())
         ide.dSaiEnt = v.Date("ide", "dSaiEnt");
     ide.hSaiEnt = v.Time("ide", "hSaiEnt", now());
+    // From layout 3.00 on the departure time travels in dhSaiEnt: a time
+    // the request gives joins its departure date.
+    if (ide.dSaiEnt != 0 && !v.Text("ide", "hSaiEnt").empty())
+        ide.dSaiEnt = DateOf(ide.dSaiEnt) + TimeOf(ide.hSaiEnt);
     ide.tpNF = code(CodigoParaTipoNFe, v.Text("ide", "tpNF", "0")).value;
 
     const std::string tpEmis = v.Text("ide", "tpEmis");

@@ -9,6 +9,7 @@
 #include "platform/util/datetime_text.h"
 #include "printing/base/dfe_report_fortes.h"
 #include "printing/base/picture_mask.h"
+#include "printing/danfe/danfe_blocos.h"
 #include "printing/danfe/danfe_rl.h"
 
 #include <algorithm>
@@ -151,7 +152,7 @@ void TfrlDANFeRLEtiqueta::RLb02_EmitenteBeforePrint(Band &banda, BandContext &) 
     rllEntradaSaida->text = TipoNFeParaCodigo(nfe.Ide.tpNF);
     rllNumeroSerie->text = "Número: " + NumeroDanfeSimplificado(nfe, d.FormatarNumeroDocumento) +
                            " - Série: " + formatPicture(nfe.Ide.serie, "000");
-    rllEmissao->text = "Emissão: " + dateTimeToBr(nfe.Ide.dEmi);
+    rllEmissao->text = "Emissão: " + DataHoraDANFe(nfe.Ide.dEmi);
     banda.height = std::max(kAlturaSemLogo, y + 2);
 }
 

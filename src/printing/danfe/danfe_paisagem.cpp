@@ -16,6 +16,7 @@
 #include "platform/util/strings.h"
 #include "printing/base/dfe_report_fortes.h"
 #include "printing/base/picture_mask.h"
+#include "printing/danfe/danfe_blocos.h"
 #include "printing/danfe/danfe_retrato.h"
 #include "printing/danfe/danfe_rl.h"
 #include "services/orvo_nfe.h"
@@ -62,13 +63,10 @@ constexpr double kAlturaPeCanhoto = 110;
 constexpr double kAlturaDataRecebimento = 120;
 
 std::string dinheiro(Currency valor) {
-    return formatPicture(valor.ToDouble(), ",0.00");
+    return DinheiroDANFe(valor);
 }
 std::string dinheiro(double valor) {
-    return formatPicture(valor, ",0.00");
-}
-std::string cep(int valor) {
-    return valor > 0 ? MascararCEPNumerico(valor) : std::string();
+    return DinheiroDANFe(valor);
 }
 
 constexpr auto kDireita = HAlign::Right;
@@ -247,12 +245,8 @@ Label &tituloRotacionado(Band &banda, const std::string &nome, std::string_view 
                 .front();
 }
 
-// Height of a memo's text in its font and width.
 double alturaTexto(const Memo &memo) {
-    const report::TextMeasure medida(memo.font);
-    const std::vector<std::string> linhas =
-        memo.wordWrap ? medida.wrap(memo.text, memo.width) : report::splitParagraphs(memo.text);
-    return static_cast<double>(linhas.size()) * medida.lineHeight();
+    return AlturaTextoDANFe(memo);
 }
 
 report::FontStyle *fonteDe(report::Element &e) {
@@ -377,7 +371,7 @@ void TfrlDANFeRLPaisagem::criarEmitente() {
     rllSerie1 = &rotulo(b, "rllSerie1", "", xi, 76, kXChave - xi, 12, 9, true, HAlign::Center);
     report::PageField &folha = b.add<report::PageField>("rllPageNumber");
     folha.setBounds(xi, 90, kXChave - xi, 10);
-    folha.prefix = "FOLHA ";
+    folha.prefix = "fl. ";
     folha.font.size = 7;
     folha.font.bold = true;
     folha.align = HAlign::Center;
@@ -564,14 +558,16 @@ void TfrlDANFeRLPaisagem::criarItens() {
         cab, "rlsLinhaAliquotas", direita + kColunasDireita[cAliqIcms].x, 19, 52));
 
     Band &infAd = subItens->addDetail("RLBandInfAd", 12);
-    infAd.growing = true;
+    infAd.beforePrint = [this](Band &b, BandContext &c) { RLBandInfAdBeforePrint(b, c); };
     infAd.afterPrint = [this](Band &b, BandContext &c) { RLMemoInfAdAfterPrint(b, c); };
     rlmInfAdProduto = &infAd.add<Memo>("rlmInfAdProduto");
     rlmInfAdProduto->setBounds(4, 1, kMoldura - 8, 10);
     rlmInfAdProduto->font.size = 6;
+    rlmInfAdProduto->autoGrow = false;
     rlmInfAdProduto->tag = tagDe(ClasseCampo::Item);
     adicionarLinhaVertical(infAd, "rlsBordaEsquerdaInfAd", 0, 0, 12);
     adicionarLinhaVertical(infAd, "rlsBordaDireitaInfAd", kMoldura, 0, 12);
+    adicionarLinhaHorizontal(infAd, "rlsBaseInfAd", 0, 12, kMoldura);
     RLBandInfAd = &infAd;
 }
 
@@ -614,6 +610,13 @@ void TfrlDANFeRLPaisagem::criarRodape() {
     titulosDadosAdicionais =
         adicionarTituloRotacionado(dados, "rllTituloDadosAdicionais", "DADOS\r\nADICIONAIS",
                                    kColunaTitulo, topo + 1, alturaMoldura - 3);
+    // The homologation mark lies beneath the texts of the block, in a pale
+    // grey, so that the texts over it stay readable.
+    rllHomologacao = &rotulo(dados, "rllHomologacao", "", kColunaTitulo, topo + 40,
+                             kMoldura - kColunaTitulo, 24, 14, true, HAlign::Center);
+    rllHomologacao->font.color = QColor(0xD0, 0xD0, 0xD0);
+    rllHomologacao->valign = VAlign::Center;
+    rllHomologacao->visible = false;
     rotulo(dados, "rllLegendaInfComplementares", "INFORMAÇÕES COMPLEMENTARES", kColunaTitulo + 2,
            topo + 1, 300, 8, 5, false, HAlign::Left, ClasseCampo::Legenda);
     rlmDadosAdicionais = &dados.add<Memo>("rlmDadosAdicionais");
@@ -630,11 +633,6 @@ void TfrlDANFeRLPaisagem::criarRodape() {
     rlmReservadoFisco->font.size = 7;
     rlmReservadoFisco->autoGrow = false;
     rlmReservadoFisco->tag = tagDe(ClasseCampo::DadosAdicionais);
-    rllHomologacao = &rotulo(dados, "rllHomologacao", "", kColunaTitulo, topo + 40,
-                             kMoldura - kColunaTitulo, 24, 14, true, HAlign::Center);
-    rllHomologacao->font.color = QColor(0x80, 0x80, 0x80);
-    rllHomologacao->valign = VAlign::Center;
-    rllHomologacao->visible = false;
     // Printing user and system below the frame.
     const double rodape = topo + alturaMoldura + 1;
     rllUsuario = &rotulo(dados, "rllUsuario", "", 0, rodape, 500, 10, 6);
@@ -764,7 +762,7 @@ void TfrlDANFeRLPaisagem::RLNFeBeforePrint() {
     rllSistema->text = d.Sistema;
     rllUsuario->visible = !d.Usuario.empty();
     rllUsuario->text =
-        "DATA / HORA DA IMPRESSÃO: " + dateTimeToBr(SystemClock().Now()) + " - " + d.Usuario;
+        "DATA / HORA DA IMPRESSÃO: " + DataHoraDANFe(SystemClock().Now()) + " - " + d.Usuario;
     rlmDadosAdicionais->text = d.ManterInformacoesDadosAdicionais(nfe);
     rlmReservadoFisco->text = d.ManterInfAdFisco(nfe);
     DadosIdentificacao();
@@ -786,6 +784,7 @@ void TfrlDANFeRLPaisagem::RLNFeBeforePrint() {
     if (d.ExpandirDadosAdicionaisAuto)
         ExpandirDadosAdicionais();
     ConterTextosRotacionados();
+    ConterLegendas(RLNFe);
     PosicionarMarcaDagua();
 }
 
@@ -877,8 +876,7 @@ void TfrlDANFeRLPaisagem::DadosIdentificacao() {
         rllChave->font.size -= 1;
     rllConsulta[1]->text = "www.nfe.fazenda.gov.br/portal ou no site da Sefaz autorizadora";
     rllEntradaSaida->text = TipoNFeParaCodigo(nfe.Ide.tpNF);
-    rllNumNF1->text = d.FormatarNumeroDocumento ? "Nº " + formatPicture(nfe.Ide.nNF, "000,000,000")
-                                                : "Nº " + std::to_string(nfe.Ide.nNF);
+    rllNumNF1->text = NumeroDocumentoDANFe(nfe, d);
     rllSerie1->text = "SÉRIE " + std::to_string(nfe.Ide.serie);
     gradeEmitente.valor("rllNatOperacao").text = nfe.Ide.natOp;
 
@@ -896,7 +894,7 @@ void TfrlDANFeRLPaisagem::DadosIdentificacao() {
     const auto protocoloDaNota = [&] {
         std::string texto = nfe.procNFe.nProt;
         if (nfe.procNFe.dhRecbto != 0)
-            texto += " " + dateTimeToBr(nfe.procNFe.dhRecbto);
+            texto += " " + DataHoraDANFe(nfe.procNFe.dhRecbto);
         return texto;
     };
     switch (tpEmis) {
@@ -927,7 +925,7 @@ void TfrlDANFeRLPaisagem::DadosIdentificacao() {
     case TpcnTipoEmissao::teSVCRS:
     case TpcnTipoEmissao::teSVCSP:
         consulta = nfe.procNFe.cStat > 0;
-        protocolo.text = d.Protocolo.empty() ? protocoloDaNota() : d.Protocolo;
+        protocolo.text = ProtocoloDANFe(nfe, d);
         break;
     case TpcnTipoEmissao::teOffLine:
         break;
@@ -942,11 +940,7 @@ void TfrlDANFeRLPaisagem::DadosIdentificacao() {
         rllXmotivo->valign = VAlign::Center;
     }
     // Entry into contingency: left empty without its date-time or reason.
-    rllDadosContingencia->text.clear();
-    if (nfe.Ide.dhCont > 0 && !nfe.Ide.xJust.empty())
-        rllDadosContingencia->text =
-            "Data / Hora da entrada em contingência: " + dateTimeToBr(nfe.Ide.dhCont) +
-            " Motivo contingência: " + nfe.Ide.xJust;
+    rllDadosContingencia->text = EntradaContingenciaDANFe(nfe);
 }
 
 void TfrlDANFeRLPaisagem::AplicarFontes() {
@@ -1009,7 +1003,7 @@ void TfrlDANFeRLPaisagem::DadosEmitente() {
         linha += ", " + end.nro;
     if (!trim(end.xCpl).empty())
         linha += " " + trim(end.xCpl);
-    linha += " - " + trim(end.xBairro) + " CEP:" + cep(end.CEP) + " - " + end.xMun + " - " + end.UF;
+    linha += " - " + trim(end.xBairro) + " CEP:" + CepDANFe(end.CEP) + " - " + end.xMun + " - " + end.UF;
     std::string texto = linha + "\r\nTEL: " + MascararTelefone(end.fone);
     if (!d.Site.empty())
         texto += "\r\n" + d.Site;
@@ -1034,113 +1028,28 @@ void TfrlDANFeRLPaisagem::DadosEmitente() {
 
 void TfrlDANFeRLPaisagem::DadosDestinatario() {
     const TNFe &nfe = *fpNFe;
-    const TDest &dest = nfe.Dest;
-    const TEnderDest &end = dest.EnderDest;
-    GradeBloco &g = gradeDestinatario;
-    g.valor("rllDestNome").text = dest.xNome;
-    g.valor("rllDestCNPJ").text = MascararCNPJCPF(dest.CNPJCPF);
-    g.valor("rllEmissao").text = dateToBr(nfe.Ide.dEmi);
-    std::string endereco = end.xLgr;
-    if (end.nro != "0")
-        endereco += ", " + end.nro;
-    if (!end.xCpl.empty())
-        endereco += " " + end.xCpl;
-    g.valor("rllDestEndereco").text = endereco;
-    g.valor("rllDestBairro").text = end.xBairro;
-    g.valor("rllDestCEP").text = cep(end.CEP);
-    g.valor("rllSaida").text = nfe.Ide.dSaiEnt != TDateTime{} ? dateToBr(nfe.Ide.dSaiEnt) : "";
-    g.valor("rllDestCidade").text = end.xMun;
-    g.valor("rllDestFone").text = MascararTelefone(end.fone);
-    g.valor("rllDestUF").text = end.UF;
-    g.valor("rllDestIE").text = dest.IE;
-    g.valor("rllHoraSaida").text =
-        nfe.Ide.dSaiEnt != TDateTime{} ? timeToText(nfe.Ide.dSaiEnt) : "";
-
-    const auto preencher = [](GradeBloco &grade, const auto &local) {
-        grade.valor("Nome").text = local.xNome;
-        grade.valor("CNPJ").text = MascararCNPJCPF(local.CNPJCPF);
-        grade.valor("IE").text = local.IE;
-        grade.valor("Fone").text = MascararTelefone(local.fone);
-        std::string texto = local.xLgr;
-        if (local.nro != "0")
-            texto += ", " + local.nro;
-        if (!local.xCpl.empty())
-            texto += " - " + local.xCpl;
-        grade.valor("Endereco").text = texto;
-        grade.valor("Bairro").text = local.xBairro;
-        grade.valor("CEP").text = cep(local.CEP);
-        grade.valor("Cidade").text = local.xMun;
-        grade.valor("UF").text = local.UF;
-    };
+    PreencherDestinatario(gradeDestinatario, nfe);
     rlbQuandoRetirada->visible = !nfe.Retirada.xLgr.empty();
     rlbQuandoEntrega->visible = !nfe.Entrega.xLgr.empty();
-    preencher(gradeRetirada, nfe.Retirada);
-    preencher(gradeEntrega, nfe.Entrega);
+    PreencherLocal(gradeRetirada, nfe.Retirada);
+    PreencherLocal(gradeEntrega, nfe.Entrega);
 }
 
 void TfrlDANFeRLPaisagem::DadosImpostos() {
-    const TICMSTot &t = fpNFe->Total.ICMSTot;
-    GradeBloco &g = gradeImposto;
-    g.valor("rllBaseICMS").text = dinheiro(t.vBC);
-    g.valor("rllValorICMS").text = dinheiro(t.vICMS);
-    g.valor("rllBaseICMSST").text = dinheiro(t.vBCST);
-    g.valor("rllValorICMSST").text = dinheiro(t.vST);
-    g.valor("rllTotalTributos").text = fpDANFe->ManterdvTotTrib(t.vTotTrib.ToDouble());
-    g.valor("rllTotalProdutos").text = dinheiro(t.vProd);
-    g.valor("rllValorFrete").text = dinheiro(t.vFrete);
-    g.valor("rllValorSeguro").text = dinheiro(t.vSeg);
-    g.valor("rllDescontos").text = dinheiro(t.vDesc);
-    g.valor("rllAcessorias").text = dinheiro(t.vOutro);
-    g.valor("rllValorIPI").text = dinheiro(t.vIPI);
-    g.valor("rllTotalNF").text = dinheiro(t.vNF);
     // Without the approximate-tax field the four others share its width.
-    const bool tributos = !g.valor("rllTotalTributos").text.empty();
-    g.mostrar("rllTotalTributos", tributos);
-    if (tributos)
-        g.moverDivisores(0, {182, 334, 486, 638, 789});
+    if (PreencherImpostos(gradeImposto, *fpNFe, *fpDANFe))
+        gradeImposto.moverDivisores(0, {182, 334, 486, 638, 789});
     else
-        g.moverDivisores(0, {219, 409, 599, 789, 789});
+        gradeImposto.moverDivisores(0, {219, 409, 599, 789, 789});
+    PreencherISSQN(gradeISSQN, *fpNFe);
+    rlbISSQN->visible = ISSQNVisivel(*fpNFe, *fpDANFe);
 }
 
 void TfrlDANFeRLPaisagem::DadosTransporte() {
-    const TTransp &t = fpNFe->Transp;
+    // The frame, the dividers of the volume row and the title grow with the
+    // volume lines.
     GradeBloco &g = gradeTransporte;
-    g.valor("rllTransNome").text = t.Transporta.xNome;
-    bool ok = false;
-    TpcnVersaoDF versao = NumeroParaVersaoDF(ok, fpNFe->infNFe.Versao);
-    if (!ok)
-        versao = TpcnVersaoDF::ve400;
-    g.valor("rllTransModFrete").text = ModalidadeFreteParaDescricao(t.modFrete, versao);
-    g.valor("rllTransCodigoANTT").text = t.veicTransp.RNTC;
-    g.valor("rllTransPlaca").text = t.veicTransp.placa;
-    g.valor("rllTransUFPlaca").text = t.veicTransp.UF;
-    g.valor("rllTransCNPJ").text = MascararCNPJCPF(t.Transporta.CNPJCPF);
-    g.valor("rllTransEndereco").text = t.Transporta.xEnder;
-    g.valor("rllTransCidade").text = t.Transporta.xMun;
-    g.valor("rllTransUF").text = t.Transporta.UF;
-    g.valor("rllTransIE").text = t.Transporta.IE;
-
-    static constexpr std::array<const char *, 6> kVolume{"rllTransQTDE",      "rllTransEspecie",
-                                                         "rllTransMarca",     "rllTransNumeracao",
-                                                         "rllTransPesoBruto", "rllTransPesoLiq"};
-    const auto textos = [](const TVolCollectionItem &v) {
-        const auto peso = [](Currency valor) {
-            return valor > Currency() ? formatPicture(valor.ToDouble(), ",0.000") : std::string();
-        };
-        return std::vector<std::string>{v.qVol > 0 ? std::to_string(v.qVol) : std::string(),
-                                        v.esp,
-                                        v.marca,
-                                        v.nVol,
-                                        peso(v.pesoB),
-                                        peso(v.pesoL)};
-    };
-    // One line of the six fields per volume; the frame, the dividers of the
-    // volume row and the title grow with them.
-    std::vector<std::vector<std::string>> linhas;
-    for (int v = 0; v < t.Vol.Count(); ++v)
-        linhas.push_back(textos(t.Vol.GetItem(v)));
-    g.preencherLinhas(*rlbTransp, 2, kVolume, linhas);
-    if (linhas.empty())
+    if (!PreencherTransporte(g, *rlbTransp, *fpNFe))
         return;
     for (Label *titulo : g.titulos)
         titulo->height = std::max(0.0, g.moldura->height - 3);
@@ -1206,7 +1115,7 @@ void TfrlDANFeRLPaisagem::DadosSlots() {
         const TDupCollectionItem &dup = nfe.Cobr.Dup.GetItem(i);
         Slot &s = slotsDuplicatas[static_cast<std::size_t>(i)];
         s.a->text = dup.nDup;
-        s.b->text = dateToBr(dup.dVenc);
+        s.b->text = DataDANFe(dup.dVenc);
         s.c->text = dinheiro(dup.vDup);
     }
     rlbFatura->visible = duplicatas > 0 && fpDANFe->ExibeCampoDuplicata;
@@ -1298,11 +1207,7 @@ void TfrlDANFeRLPaisagem::DefinirColunasItens() {
 }
 
 std::string TfrlDANFeRLPaisagem::ResumoCanhoto() const {
-    if (!fpDANFe->TextoResumoCanhoto.empty())
-        return fpDANFe->TextoResumoCanhoto;
-    return "EMISSÃO: " + dateToBr(fpNFe->Ide.dEmi) + "  -  " +
-           "DEST. / REM.: " + fpNFe->Dest.xNome + "  -  " + "VALOR TOTAL: R$ " +
-           dinheiro(fpNFe->Total.ICMSTot.vNF);
+    return ResumoCanhotoDANFe(*fpNFe, *fpDANFe);
 }
 
 void TfrlDANFeRLPaisagem::PosicionarCanhoto() {
@@ -1342,9 +1247,7 @@ void TfrlDANFeRLPaisagem::PosicionarCanhoto() {
     const double x = xCanhoto;
     const double pe = altura - kAlturaPeCanhoto;
     const double divisor = pe - kAlturaDataRecebimento;
-    const std::string numero = d.FormatarNumeroDocumento
-                                   ? "Nº " + formatPicture(fpNFe->Ide.nNF, "000,000,000")
-                                   : "Nº " + std::to_string(fpNFe->Ide.nNF);
+    const std::string numero = NumeroDocumentoDANFe(*fpNFe, d);
     for (report::Element *e : pnlCanhoto) {
         e->visible = true;
         const std::string &nome = e->name();
@@ -1546,6 +1449,7 @@ void TfrlDANFeRLPaisagem::AlargarInfAd() {
     const double largura = fTamanhoBandInf > 0 ? fTamanhoBandInf : kMoldura - 8;
     rlmInfAdProduto->width = largura + kLarguraCanhoto + kLarguraDivisao;
     RLBandInfAd->find("rlsBordaDireitaInfAd")->left = rlmInfAdProduto->right() + 4;
+    RLBandInfAd->find("rlsBaseInfAd")->width = rlmInfAdProduto->right() + 4;
 }
 
 void TfrlDANFeRLPaisagem::rlbEmitenteBeforePrint(Band &, BandContext &contexto) {
@@ -1585,9 +1489,10 @@ void TfrlDANFeRLPaisagem::rlbItensBeforePrint(Band &, BandContext &) {
     valor(cCst).text =
         OrigemMercadoriaParaCodigo(icms.orig) + d.ManterCst(nfe.Emit.CRT, icms.CSOSN, icms.CST);
     valor(cCfop).text = prod.CFOP;
-    valor(cUnidade).text = prod.uCom;
-    valor(cQuantidade).text = d.FormatarQuantidade(prod.qCom.ToDouble(), true);
-    valor(cUnitario).text = d.FormatarValorUnitario(prod.vUnCom);
+    UnidadesItemDANFe unidades = UnidadesItem(prod, d);
+    valor(cUnidade).text = std::move(unidades.unidade);
+    valor(cQuantidade).text = std::move(unidades.quantidade);
+    valor(cUnitario).text = std::move(unidades.valorUnitario);
     const double descontoItem =
         d.ManterVDesc(prod.vDesc.ToDouble(), prod.vUnCom, prod.qCom.ToDouble());
     if (d.ImprimeTotalLiquido) {
@@ -1605,10 +1510,39 @@ void TfrlDANFeRLPaisagem::rlbItensBeforePrint(Band &, BandContext &) {
     valor(cAliqIcms).text = dinheiro(icms.pICMS);
     valor(cAliqIpi).text = dinheiro(det.Imposto.IPI.pIPI);
 
-    const std::string infAd = d.ManterinfAdProd(nfe, fNumItem);
-    rlmInfAdProduto->text = infAd;
-    RLBandInfAd->visible = !infAd.empty();
     rlsFundoItem->visible = fundoVisivel;
+    AjustarAlturaLinha(*rlbItens);
+}
+
+void TfrlDANFeRLPaisagem::RLBandInfAdBeforePrint(Band &banda, BandContext &contexto) {
+    // The item's own information row, as in every form; with the text in
+    // the description there is no row.
+    rlmInfAdProduto->text = InfAdProdutoSeparado(*fpNFe, *fpDANFe, fNumItem);
+    contexto.print = !rlmInfAdProduto->text.empty();
+    if (contexto.print)
+        AjustarAlturaLinha(banda);
+}
+
+void TfrlDANFeRLPaisagem::AjustarAlturaLinha(Band &banda) {
+    // The row is as tall as its tallest text, never lower than the row
+    // height of the settings; lines, shade and texts follow it.
+    double altura = &banda == rlbItens ? alturaLinhaItem : 12;
+    for (const auto &e : banda.elements())
+        if (auto *m = dynamic_cast<Memo *>(e.get()); m && m->visible && !m->text.empty())
+            altura = std::max(altura, m->top + AlturaTextoDANFe(*m) + 1);
+    for (const auto &e : banda.elements()) {
+        if (auto *m = dynamic_cast<Memo *>(e.get())) {
+            m->height = altura - m->top - 1;
+        } else if (auto *shape = dynamic_cast<Shape *>(e.get())) {
+            if (shape->shape == report::ShapeKind::VerticalLine)
+                shape->height = altura;
+            else if (shape->shape == report::ShapeKind::HorizontalLine)
+                shape->top = altura;
+            else
+                shape->height = altura;
+        }
+    }
+    banda.height = altura;
 }
 
 void TfrlDANFeRLPaisagem::rlbItensAfterPrint(Band &, BandContext &) {

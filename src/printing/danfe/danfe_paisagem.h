@@ -60,6 +60,7 @@ public:
     void rlbEmitenteBeforePrint(report::Band &banda, report::BandContext &contexto);
     void rlbItensBeforePrint(report::Band &banda, report::BandContext &contexto);
     void rlbItensAfterPrint(report::Band &banda, report::BandContext &contexto);
+    void RLBandInfAdBeforePrint(report::Band &banda, report::BandContext &contexto);
     void RLMemoInfAdAfterPrint(report::Band &banda, report::BandContext &contexto);
     void rlbContinuacaoInformacoesComplementaresBeforePrint(report::Band &banda,
                                                             report::BandContext &contexto);
@@ -132,6 +133,7 @@ private:
     void PosicionarMarcaDagua();
     void ExpandirCabecalho();
     void AlargarInfAd();
+    void AjustarAlturaLinha(report::Band &banda);
     std::string ResumoCanhoto() const;
     void deslocarBandas(double dx);
     std::vector<report::Band *> todasBandas() const;

@@ -29,8 +29,10 @@ constexpr double kXIdentificacao = 272;
 constexpr double kXChave = 429;
 constexpr double kAlturaTopoEmitente = 117;
 constexpr double kAlturaCodigoBarras = 40;
-// Blank on each side of a barcode inside its frame (its quiet zone).
+// Blank on each side of a barcode inside its frame (its quiet zone); the
+// stub's narrower part keeps less, so that its modules stay 0.25 mm wide.
 constexpr double kMargemCodigoBarras = 20;
+constexpr double kMargemCodigoBarrasCanhoto = 12;
 constexpr double kXCanhotoDireita = 602;
 constexpr double kXCanhotoBarraDireita = 447;
 constexpr double kAlturaCaixaDadosAdicionais = 120;
@@ -336,8 +338,9 @@ void TfrlDANFeRLRetrato::criarCanhoto(Canhoto &c, BandKind tipo, const std::stri
     c.serieBarra =
         &adicionarTexto(barra, "rllSerieBarra", "", 600, 13, 138, 13, ClasseCampo::Outro, 10);
     c.codigoBarras = &barra.add<report::Barcode>("rlbCodigoBarrasCanhoto");
-    c.codigoBarras->setBounds(kXCanhotoBarraDireita + kMargemCodigoBarras, 40,
-                              G::larguraMoldura - kXCanhotoBarraDireita - 2 * kMargemCodigoBarras,
+    c.codigoBarras->setBounds(kXCanhotoBarraDireita + kMargemCodigoBarrasCanhoto, 40,
+                              G::larguraMoldura - kXCanhotoBarraDireita -
+                                  2 * kMargemCodigoBarrasCanhoto,
                               kAlturaCodigoBarras);
     c.linhaInferiorBarra = {&linhaBarra, &divisorBarra, &dataBarra, &assinaturaBarra,
                             c.codigoBarras};
@@ -698,6 +701,13 @@ void TfrlDANFeRLRetrato::criarRodape() {
                                                   G::larguraMoldura, alturaQuadro);
     rlsDivisorDadosAdicionais = &adicionarLinhaVertical(dados, "rlsDivisorDadosAdicionais",
                                                         kXReservadoFisco, topo, alturaQuadro);
+    // The homologation mark lies beneath the texts of the block, in a pale
+    // grey, so that the texts over it stay readable.
+    rllHomologacao = &adicionarTexto(dados, "rllHomologacao", "", 0, topo + 50, G::larguraMoldura,
+                                     24, ClasseCampo::Outro, 14, true, HAlign::Center);
+    rllHomologacao->font.color = QColor(0xD0, 0xD0, 0xD0);
+    rllHomologacao->valign = VAlign::Center;
+    rllHomologacao->visible = false;
     adicionarTexto(dados, "rllInformacoesComplementares", "INFORMAÇÕES COMPLEMENTARES", 2, topo + 1,
                    300, G::alturaLegenda, ClasseCampo::Legenda);
     adicionarTexto(dados, "rllReservadoFisco", "RESERVADO AO FISCO", kXReservadoFisco + 2, topo + 1,
@@ -709,11 +719,6 @@ void TfrlDANFeRLRetrato::criarRodape() {
         &adicionarMemo(dados, "rlmReservadoFisco", kXReservadoFisco + 2,
                        topo + 1 + G::alturaLegenda, G::larguraMoldura - kXReservadoFisco - 4,
                        kAlturaCaixaDadosAdicionais, ClasseCampo::DadosAdicionais, 8);
-    rllHomologacao = &adicionarTexto(dados, "rllHomologacao", "", 0, topo + 50, G::larguraMoldura,
-                                     24, ClasseCampo::Outro, 14, true, HAlign::Center);
-    rllHomologacao->font.color = QColor(0x80, 0x80, 0x80);
-    rllHomologacao->valign = VAlign::Center;
-    rllHomologacao->visible = false;
     const double rodape = topo + alturaQuadro + 1;
     rllUsuario =
         &adicionarTexto(dados, "rllUsuario", "", 0, rodape, 420, 10, ClasseCampo::Outro, 6);

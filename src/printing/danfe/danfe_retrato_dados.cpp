@@ -4,6 +4,8 @@
 
 #include "printing/danfe/danfe_retrato.h"
 
+#include "printing/danfe/danfe_blocos.h"
+
 #include "model/codes/dfe_codes.h"
 #include "model/codes/nfe_descriptions.h"
 #include "model/codes/nfe_layout_codes.h"
@@ -42,10 +44,7 @@ constexpr double kAlturaCaixaDadosAdicionais = 120;
 constexpr double kXNcm = 243;
 
 std::string dinheiro(Currency valor) {
-    return formatPicture(valor.ToDouble(), ",0.00");
-}
-std::string peso(Currency valor) {
-    return formatPicture(valor.ToDouble(), ",0.000");
+    return DinheiroDANFe(valor);
 }
 
 // The caption in two lines, broken at the blank nearest its middle.
@@ -62,24 +61,8 @@ std::string emDuasLinhas(const std::string &texto) {
     return texto.substr(0, melhor) + "\r\n" + texto.substr(melhor + 1);
 }
 
-std::string cep(int valor) {
-    return valor > 0 ? MascararCEPNumerico(valor) : std::string();
-}
-
-// "xLgr, nro" with the number left out when it is "0".
-std::string logradouro(const std::string &xLgr, const std::string &nro) {
-    std::string texto = xLgr;
-    if (nro != "0")
-        texto += ", " + nro;
-    return texto;
-}
-
-// Height of a memo's text in its font and width.
 double alturaTexto(const Memo &memo) {
-    const report::TextMeasure medida(memo.font);
-    const std::vector<std::string> linhas =
-        memo.wordWrap ? medida.wrap(memo.text, memo.width) : report::splitParagraphs(memo.text);
-    return static_cast<double>(linhas.size()) * medida.lineHeight();
+    return AlturaTextoDANFe(memo);
 }
 
 // Every element of the report's bands, the item records' bands left out.
@@ -185,7 +168,7 @@ void TfrlDANFeRLRetrato::RLNFeBeforePrint() {
     rllSistema->text = d.Sistema;
     rllUsuario->visible = !d.Usuario.empty();
     rllUsuario->text =
-        "DATA / HORA DA IMPRESSÃO: " + dateTimeToBr(SystemClock().Now()) + " - " + d.Usuario;
+        "DATA / HORA DA IMPRESSÃO: " + DataHoraDANFe(SystemClock().Now()) + " - " + d.Usuario;
     // 7. Status marks.
     DefinirStatus();
     // 8. Item columns.
@@ -224,6 +207,9 @@ void TfrlDANFeRLRetrato::RLNFeBeforePrint() {
     if (d.ExpandirDadosAdicionaisAuto)
         ExpandirDadosAdicionais();
 
+    // Captions inside their cells in the fonts they print in.
+    ConterLegendas(RLNFe);
+
     RLNFe.title = onlyDigits(fpNFe->infNFe.ID);
     if (!LogoExplicito() && d.LogoemCima) {
         rliLogo->setBounds(8, 16, 258, 42);
@@ -233,17 +219,11 @@ void TfrlDANFeRLRetrato::RLNFeBeforePrint() {
 }
 
 std::string TfrlDANFeRLRetrato::ResumoCanhoto() const {
-    if (!fpDANFe->TextoResumoCanhoto.empty())
-        return fpDANFe->TextoResumoCanhoto;
-    return "EMISSÃO: " + dateToBr(fpNFe->Ide.dEmi) + "  -  " +
-           "DEST. / REM.: " + fpNFe->Dest.xNome + "  -  " + "VALOR TOTAL: R$ " +
-           dinheiro(fpNFe->Total.ICMSTot.vNF);
+    return ResumoCanhotoDANFe(*fpNFe, *fpDANFe);
 }
 
 std::string TfrlDANFeRLRetrato::NumeroFormatado() const {
-    if (fpDANFe->FormatarNumeroDocumento)
-        return "Nº " + formatPicture(fpNFe->Ide.nNF, "000,000,000");
-    return "Nº " + std::to_string(fpNFe->Ide.nNF);
+    return NumeroDocumentoDANFe(*fpNFe, *fpDANFe);
 }
 
 std::string TfrlDANFeRLRetrato::SerieFormatada() const {
@@ -423,14 +403,6 @@ void TfrlDANFeRLRetrato::DadosIdentificacao() {
     rllContingencia->text = "DANFE em Contingência - Impresso em decorrência de problemas técnicos";
     for (Label *l : rllDadosVariaveis)
         l->visible = false;
-    const auto protocoloDaNota = [&] {
-        if (!fpDANFe->Protocolo.empty())
-            return fpDANFe->Protocolo;
-        std::string texto = nfe.procNFe.nProt;
-        if (nfe.procNFe.dhRecbto != 0)
-            texto += " " + dateTimeToBr(nfe.procNFe.dhRecbto);
-        return texto;
-    };
     switch (tpEmis) {
     case TpcnTipoEmissao::teContingencia:
     case TpcnTipoEmissao::teFSDA: {
@@ -453,7 +425,7 @@ void TfrlDANFeRLRetrato::DadosIdentificacao() {
         } else {
             std::string texto = nfe.procNFe.nProt;
             if (nfe.procNFe.dhRecbto != 0)
-                texto += " " + dateTimeToBr(nfe.procNFe.dhRecbto);
+                texto += " " + DataHoraDANFe(nfe.procNFe.dhRecbto);
             protocolo.text = texto;
         }
         break;
@@ -465,17 +437,13 @@ void TfrlDANFeRLRetrato::DadosIdentificacao() {
         if (nfe.procNFe.cStat > 0)
             for (Label *l : rllDadosVariaveis)
                 l->visible = true;
-        protocolo.text = protocoloDaNota();
+        protocolo.text = ProtocoloDANFe(nfe, *fpDANFe);
         break;
     case TpcnTipoEmissao::teOffLine:
         break;
     }
     // Entry into contingency: left empty without its date-time or reason.
-    rllDadosContingencia->text.clear();
-    if (nfe.Ide.dhCont > 0 && !nfe.Ide.xJust.empty())
-        rllDadosContingencia->text =
-            "Data / Hora da entrada em contingência: " + dateTimeToBr(nfe.Ide.dhCont) +
-            " Motivo contingência: " + nfe.Ide.xJust;
+    rllDadosContingencia->text = EntradaContingenciaDANFe(nfe);
 }
 
 // --- Emitter ---------------------------------------------------------------------------
@@ -505,7 +473,7 @@ void TfrlDANFeRLRetrato::DadosEmitente() {
             linha += ", " + end.nro;
         if (!trim(end.xCpl).empty())
             linha += " " + trim(end.xCpl);
-        linha += " - " + trim(end.xBairro) + " - CEP:" + cep(end.CEP) + " - " + end.xMun + " - " +
+        linha += " - " + trim(end.xBairro) + " - CEP:" + CepDANFe(end.CEP) + " - " + end.xMun + " - " +
                  end.UF;
         std::string texto = linha + "\r\nTEL: " + MascararTelefone(end.fone);
         if (!d.Site.empty())
@@ -522,7 +490,7 @@ void TfrlDANFeRLRetrato::DadosEmitente() {
     rlmEmitente->text = emitente.xNome;
     rlmEndereco->text = end.xLgr + (end.nro != "0" ? ", " + end.nro : std::string()) + " " +
                         end.xCpl + " - " + end.xBairro + " - " + end.xMun + " - " + end.UF + " - " +
-                        cep(end.CEP) + " - " + MascararTelefone(end.fone) + " " + d.Site + " " +
+                        CepDANFe(end.CEP) + " - " + MascararTelefone(end.fone) + " " + d.Site + " " +
                         d.Email;
     rlmEndereco->wordWrap = false;
     rlmEndereco->autoGrow = true;
@@ -573,48 +541,14 @@ void TfrlDANFeRLRetrato::DadosEmitente() {
 // --- Recipient and places --------------------------------------------------------------
 
 void TfrlDANFeRLRetrato::DadosDestinatario() {
-    const TNFe &nfe = *fpNFe;
-    const TDest &dest = nfe.Dest;
-    const TEnderDest &end = dest.EnderDest;
-    GradeBloco &g = gradeDestinatario;
-    g.valor("rllDestNome").text = dest.xNome;
-    g.valor("rllDestCNPJ").text =
-        !dest.idEstrangeiro.empty() ? dest.idEstrangeiro : MascararCNPJCPF(dest.CNPJCPF);
-    g.valor("rllEmissao").text = dateToBr(nfe.Ide.dEmi);
-    std::string endereco = logradouro(end.xLgr, end.nro);
-    if (!end.xCpl.empty())
-        endereco += " " + end.xCpl;
-    g.valor("rllDestEndereco").text = endereco;
-    g.valor("rllDestBairro").text = end.xBairro;
-    g.valor("rllDestCEP").text = cep(end.CEP);
-    g.valor("rllSaida").text = nfe.Ide.dSaiEnt != 0 ? dateToBr(nfe.Ide.dSaiEnt) : std::string();
-    g.valor("rllDestCidade").text = end.xMun;
-    g.valor("rllDestFone").text = MascararTelefone(end.fone);
-    g.valor("rllDestUF").text = end.UF;
-    g.valor("rllDestIE").text = dest.IE;
-    const TDateTime hora = nfe.infNFe.Versao == 2.0 ? nfe.Ide.hSaiEnt : nfe.Ide.dSaiEnt;
-    g.valor("rllHoraSaida").text = hora != 0 ? timeToText(hora) : std::string();
+    PreencherDestinatario(gradeDestinatario, *fpNFe);
 }
 
 void TfrlDANFeRLRetrato::DadosLocais() {
-    const auto preencher = [](GradeBloco &g, const auto &local) {
-        g.valor("Nome").text = local.xNome;
-        g.valor("CNPJ").text = MascararCNPJCPF(local.CNPJCPF);
-        g.valor("IE").text = local.IE;
-        std::string endereco = logradouro(local.xLgr, local.nro);
-        if (!local.xCpl.empty())
-            endereco += " - " + local.xCpl;
-        g.valor("Endereco").text = endereco;
-        g.valor("Bairro").text = local.xBairro;
-        g.valor("CEP").text = cep(local.CEP);
-        g.valor("Cidade").text = local.xMun;
-        g.valor("UF").text = local.UF;
-        g.valor("Fone").text = MascararTelefone(local.fone);
-    };
     rlbRetirada->visible = !fpNFe->Retirada.xLgr.empty();
     rlbEntrega->visible = !fpNFe->Entrega.xLgr.empty();
-    preencher(gradeRetirada, fpNFe->Retirada);
-    preencher(gradeEntrega, fpNFe->Entrega);
+    PreencherLocal(gradeRetirada, fpNFe->Retirada);
+    PreencherLocal(gradeEntrega, fpNFe->Entrega);
 }
 
 // --- Billing, duplicates, payments -----------------------------------------------------
@@ -676,7 +610,7 @@ void TfrlDANFeRLRetrato::DadosDuplicatas() {
         const TDupCollectionItem &dup = dups.GetItem(i);
         SlotDuplicata &s = slotsDuplicatas[static_cast<std::size_t>(i)];
         s.numero->text = dup.nDup;
-        s.vencimento->text = dup.dVenc != 0 ? dateToBr(dup.dVenc) : std::string();
+        s.vencimento->text = dup.dVenc != 0 ? DataDANFe(dup.dVenc) : std::string();
         s.valor->text = dinheiro(dup.vDup);
     }
     const double altura = AlturaMolduraSlots(usados);
@@ -711,77 +645,19 @@ void TfrlDANFeRLRetrato::DadosPagamentos() {
 // --- Taxes -----------------------------------------------------------------------------
 
 void TfrlDANFeRLRetrato::DadosImpostos() {
-    const TICMSTot &t = fpNFe->Total.ICMSTot;
-    GradeBloco &g = gradeImposto;
-    g.valor("rllBaseICMS").text = dinheiro(t.vBC);
-    g.valor("rllValorICMS").text = dinheiro(t.vICMS);
-    g.valor("rllBaseICMSST").text = dinheiro(t.vBCST);
-    g.valor("rllValorICMSST").text = dinheiro(t.vST);
-    g.valor("rllTotalTributos").text = dinheiro(t.vTotTrib);
-    g.valor("rllTotalProdutos").text = dinheiro(t.vProd);
-    g.valor("rllValorFrete").text = dinheiro(t.vFrete);
-    g.valor("rllValorSeguro").text = dinheiro(t.vSeg);
-    g.valor("rllDescontos").text = dinheiro(t.vDesc);
-    g.valor("rllAcessorias").text = dinheiro(t.vOutro);
-    g.valor("rllValorIPI").text = dinheiro(t.vIPI);
-    g.valor("rllTotalNF").text = dinheiro(t.vNF);
-    const bool tributos =
-        t.vTotTrib > Currency() && fpDANFe->ImprimeTributos == TpcnTributos::trbNormal;
-    g.mostrar("rllTotalTributos", tributos);
-    if (tributos)
-        g.moverDivisores(0, {112, 228, 344, 460, 573});
+    if (PreencherImpostos(gradeImposto, *fpNFe, *fpDANFe))
+        gradeImposto.moverDivisores(0, {112, 228, 344, 460, 573});
     else
-        g.moverDivisores(0, {141, 285, 429, 573, 573});
-
-    const TISSQNtot &iss = fpNFe->Total.ISSQNtot;
-    GradeBloco &s = gradeISSQN;
-    s.valor("rllISSQNInscricao").text = fpNFe->Emit.IM;
-    s.valor("rllISSQNValorServicos").text = dinheiro(iss.vServ);
-    s.valor("rllISSQNBaseCalculo").text = dinheiro(iss.vBC);
-    s.valor("rllISSQNValor").text = dinheiro(iss.vISS);
-    rlbISSQN->visible = fpDANFe->ExibeDadosISSQN ||
-                        ((iss.vServ + iss.vBC + iss.vISS) > Currency() && !fpNFe->Emit.IM.empty());
+        gradeImposto.moverDivisores(0, {141, 285, 429, 573, 573});
+    PreencherISSQN(gradeISSQN, *fpNFe);
+    rlbISSQN->visible = ISSQNVisivel(*fpNFe, *fpDANFe);
 }
 
 // --- Transport -------------------------------------------------------------------------
 
 void TfrlDANFeRLRetrato::DadosTransporte() {
-    const TTransp &tr = fpNFe->Transp;
-    GradeBloco &g = gradeTransporte;
-    bool ok = false;
-    TpcnVersaoDF versao = NumeroParaVersaoDF(ok, fpNFe->infNFe.Versao);
-    if (!ok)
-        versao = TpcnVersaoDF::ve400;
-    g.valor("rllTransNome").text = tr.Transporta.xNome;
-    g.valor("rllTransModFrete").text = ModalidadeFreteParaDescricao(tr.modFrete, versao);
-    g.valor("rllTransCodigoANTT").text = tr.veicTransp.RNTC;
-    g.valor("rllTransPlaca").text = tr.veicTransp.placa;
-    g.valor("rllTransUFPlaca").text = tr.veicTransp.UF;
-    g.valor("rllTransCNPJ").text = MascararCNPJCPF(tr.Transporta.CNPJCPF);
-    g.valor("rllTransEndereco").text = tr.Transporta.xEnder;
-    g.valor("rllTransCidade").text = tr.Transporta.xMun;
-    g.valor("rllTransUF").text = tr.Transporta.UF;
-    g.valor("rllTransIE").text = tr.Transporta.IE;
-
-    static constexpr std::array<const char *, 6> kVolume{"rllTransQTDE",      "rllTransEspecie",
-                                                         "rllTransMarca",     "rllTransNumeracao",
-                                                         "rllTransPesoBruto", "rllTransPesoLiq"};
-    const auto textos = [](const TVolCollectionItem &v) {
-        return std::vector<std::string>{v.qVol > 0 ? std::to_string(v.qVol) : std::string(),
-                                        v.esp,
-                                        v.marca,
-                                        v.nVol,
-                                        v.pesoB > Currency() ? peso(v.pesoB) : std::string(),
-                                        v.pesoL > Currency() ? peso(v.pesoL) : std::string()};
-    };
-    // One line of the six fields per volume, one field height lower each.
-    std::vector<std::vector<std::string>> linhas;
-    for (int v = 0; v < tr.Vol.Count(); ++v)
-        linhas.push_back(textos(tr.Vol.GetItem(v)));
-    g.preencherLinhas(*rlbTransp, 2, kVolume, linhas);
-    if (linhas.empty())
-        return;
-    rlbTransp->height = g.base() + 2;
+    if (PreencherTransporte(gradeTransporte, *rlbTransp, *fpNFe))
+        rlbTransp->height = gradeTransporte.base() + 2;
 }
 
 // --- Item table ------------------------------------------------------------------------
@@ -923,29 +799,10 @@ void TfrlDANFeRLRetrato::rlbItensBeforePrint(Band &banda, BandContext &) {
                             d.ManterCst(nfe.Emit.CRT, icms.CSOSN, icms.CST)
                       : std::string();
     l.cfop->text = prod.CFOP;
-    switch (d.ImprimeValor) {
-    case TImprimirUnidQtdeValor::iuComercial:
-        l.unidade->text = prod.uCom;
-        l.quantidade->text = d.FormatarQuantidade(prod.qCom.ToDouble(), true);
-        l.valorUnitario->text = d.FormatarValorUnitario(prod.vUnCom);
-        break;
-    case TImprimirUnidQtdeValor::iuTributavel:
-        l.unidade->text = prod.uTrib;
-        l.quantidade->text = d.FormatarQuantidade(prod.qTrib.ToDouble(), true);
-        l.valorUnitario->text = d.FormatarValorUnitario(prod.vUnTrib);
-        break;
-    case TImprimirUnidQtdeValor::iuComercialETributavel:
-        if (prod.uCom != prod.uTrib) {
-            l.unidade->text = d.ManterUnidades(prod.uCom, prod.uTrib);
-            l.quantidade->text = d.ManterQuantidades(prod.qCom.ToDouble(), prod.qTrib.ToDouble());
-            l.valorUnitario->text = d.ManterValoresUnitarios(prod.vUnCom, prod.vUnTrib);
-        } else {
-            l.unidade->text = prod.uCom;
-            l.quantidade->text = d.FormatarQuantidade(prod.qCom.ToDouble(), true);
-            l.valorUnitario->text = d.FormatarValorUnitario(prod.vUnCom);
-        }
-        break;
-    }
+    UnidadesItemDANFe unidades = UnidadesItem(prod, d);
+    l.unidade->text = std::move(unidades.unidade);
+    l.quantidade->text = std::move(unidades.quantidade);
+    l.valorUnitario->text = std::move(unidades.valorUnitario);
     l.valorTotal->text = dinheiro(prod.vProd);
     l.desconto->text = dinheiro(prod.vDesc);
     l.baseIcms->text = dinheiro(icms.vBC);
@@ -960,12 +817,8 @@ void TfrlDANFeRLRetrato::rlbItensBeforePrint(Band &banda, BandContext &) {
 }
 
 void TfrlDANFeRLRetrato::RLBandInfAdBeforePrint(Band &banda, BandContext &contexto) {
-    std::string texto = trim(fpNFe->Det.GetItem(FNumItem).infAdProd);
-    const std::string marca = fpDANFe->CaractereQuebraDeLinha();
-    if (!marca.empty())
-        texto = replaceAll(texto, marca, "\r\n");
-    contexto.print =
-        !texto.empty() && fpDANFe->ExibeInforAdicProduto == TinfAdcProd::infSeparadamente;
+    std::string texto = InfAdProdutoSeparado(*fpNFe, *fpDANFe, FNumItem);
+    contexto.print = !texto.empty();
     if (!contexto.print)
         return;
     rlmInfAdProduto->text = std::move(texto);

@@ -14,6 +14,7 @@
 #include "platform/util/strings.h"
 #include "printing/base/dfe_report_fortes.h"
 #include "printing/base/picture_mask.h"
+#include "printing/danfe/danfe_blocos.h"
 #include "printing/danfe/danfe_rl.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ std::string ValorProtocoloSimplificado(const TNFe &nfe, const std::string &proto
         return protocolo;
     std::string valor = nfe.procNFe.nProt;
     if (nfe.procNFe.dhRecbto != TDateTime{})
-        valor += " " + dateTimeToBr(nfe.procNFe.dhRecbto);
+        valor += " " + DataHoraDANFe(nfe.procNFe.dhRecbto);
     return valor;
 }
 
@@ -137,7 +138,28 @@ std::string MensagemSimplificado(const TNFe &nfe, bool cancelada) {
 }
 
 std::string TipoEmissaoSimplificado(const TNFe &nfe) {
-    return contingenciaFsda(nfe) ? "CONTINGENCIA FS-DA" : "EMISSÃO NORMAL";
+    // Every contingency names itself: a DANFE issued through EPEC or a
+    // contingency authority is no normal emission.
+    switch (nfe.Ide.tpEmis) {
+    case TpcnTipoEmissao::teNormal:
+        break;
+    case TpcnTipoEmissao::teContingencia:
+    case TpcnTipoEmissao::teFSDA:
+        return "CONTINGENCIA FS-DA";
+    case TpcnTipoEmissao::teSCAN:
+        return "CONTINGÊNCIA SCAN";
+    case TpcnTipoEmissao::teDPEC:
+        return "CONTINGÊNCIA EPEC";
+    case TpcnTipoEmissao::teSVCAN:
+        return "CONTINGÊNCIA SVC-AN";
+    case TpcnTipoEmissao::teSVCRS:
+        return "CONTINGÊNCIA SVC-RS";
+    case TpcnTipoEmissao::teSVCSP:
+        return "CONTINGÊNCIA SVC-SP";
+    case TpcnTipoEmissao::teOffLine:
+        return "CONTINGÊNCIA OFF-LINE";
+    }
+    return "EMISSÃO NORMAL";
 }
 
 std::string TributosSimplificado(const TNFe &nfe) {
@@ -159,8 +181,10 @@ void BlocosSimplificados::criarChave(Band &banda, double largura) {
     rllTitulo = &texto(banda, "rllTitulo", "DANFE Simplificado da NF-e", 0, 2, largura, 9, true,
                        HAlign::Center);
     rlbCodigoBarras = &banda.add<report::Barcode>("rlbCodigoBarras");
-    // Quiet zone of about ten modules on each side.
-    rlbCodigoBarras->setBounds(12, 18, largura - 24, 40);
+    // The 277 modules of a key across the band and 2 units beyond each
+    // side (0.256 mm a module: readable at 300 dpi); the page margins are
+    // the quiet zones.
+    rlbCodigoBarras->setBounds(-2, 18, largura + 4, 40);
     texto(banda, "rllTituloChave", "CHAVE DE ACESSO", 0, 61, largura, 7, true, HAlign::Center);
     rllChave = &texto(banda, "rllChave", "", 0, 72, largura, 6, false, HAlign::Center);
     rllLegendaProtocolo = &texto(banda, "rllLegendaProtocolo", "Protocolo de Autorização:", 0, 84,
@@ -437,7 +461,7 @@ void TfrlDANFeRLSimplificado::DadosDuplicatas() {
         const TDupCollectionItem &dup = dups.GetItem(i);
         SlotDuplicata &s = slotsDuplicatas[static_cast<std::size_t>(i)];
         s.numero->text = dup.nDup;
-        s.vencimento->text = dateToBr(dup.dVenc);
+        s.vencimento->text = DataDANFe(dup.dVenc);
         s.valor->text = dinheiro(dup.vDup);
     }
     rlbFatura->height = AlturaBandaDuplicatas(preenchidas);
@@ -473,7 +497,7 @@ void TfrlDANFeRLSimplificado::RLb03_DadosGeraisBeforePrint(Band &, BandContext &
     rllNumeroSerie->text =
         "Número: " + NumeroDanfeSimplificado(nfe, fpDANFe->FormatarNumeroDocumento) +
         " - Série: " + formatPicture(nfe.Ide.serie, "000");
-    rllEmissao->text = "Emissão: " + dateTimeToBr(nfe.Ide.dEmi);
+    rllEmissao->text = "Emissão: " + DataHoraDANFe(nfe.Ide.dEmi);
 }
 
 void TfrlDANFeRLSimplificado::RLb04_DestinatarioBeforePrint(Band &, BandContext &) {
@@ -489,7 +513,12 @@ void TfrlDANFeRLSimplificado::rlb05b_Desc_ItensBeforePrint(Band &, BandContext &
     rllItem->text = formatPicture(FNumItem + 1, "000");
     rllCodigo->text = d.ManterCodigo(prod.cEAN, prod.cProd);
     std::string descricao = prod.xProd;
-    if (const std::string infAd = d.ManterinfAdProd(nfe, FNumItem); !infAd.empty())
+    // The item's additional information once, wherever the setting puts it
+    // in the A4 forms: this form has no row of its own for it.
+    std::string infAd = d.ManterinfAdProd(nfe, FNumItem);
+    if (infAd.empty())
+        infAd = InfAdProdutoSeparado(nfe, d, FNumItem);
+    if (!infAd.empty())
         descricao += "\r\n\r\n InfAd: " + infAd;
     rlmDescricao->text = descricao;
     rllQuantidade->text = d.FormatarQuantidade(prod.qCom.ToDouble(), true);

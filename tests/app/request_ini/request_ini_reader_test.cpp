@@ -57,7 +57,8 @@ TEST(CarregarIde, ReadsEveryKeyAndSetsTheConfiguration) {
     EXPECT_EQ(p.configuracoes.WebServices().Ambiente, TpcnTipoAmbiente::taProducao);
     EXPECT_EQ(ide.finNFe, TpcnFinalidadeNFe::fnDevolucao);
     EXPECT_EQ(ide.serie, 2);
-    EXPECT_EQ(ide.dSaiEnt, EncodeDate(2024, 3, 16));
+    // The departure time joins the departure date (dhSaiEnt of the XML).
+    EXPECT_EQ(ide.dSaiEnt, EncodeDate(2024, 3, 16) + EncodeTime(8, 30, 0));
     EXPECT_EQ(ide.hSaiEnt, EncodeTime(8, 30, 0));
     EXPECT_EQ(ide.tpNF, TpcnTipoNFe::tnSaida);
     EXPECT_EQ(ide.tpEmis, TpcnTipoEmissao::teOffLine);

@@ -2,6 +2,7 @@
 #include "platform/report/pdf_tools_support.h"
 #include "platform/report/pdf_writer.h"
 #include "platform/report/report.h"
+#include "platform/report/text_metrics.h"
 
 #include <gtest/gtest.h>
 
@@ -207,4 +208,55 @@ TEST_F(ReportPdf, WriterSetUpAheadWritesWhereItWasTold) {
     const std::string meta = pdfInfo(writer.fileName.string());
     EXPECT_EQ(pdfInfoField(meta, "Title"), "Evento - Nota fiscal nº 1");
     EXPECT_EQ(pdfInfoField(meta, "Keywords"), "Número:1");
+}
+
+// A text printed in a PDF is as wide as the engine measures it, in every
+// family and size the templates use: a caption measured to fit its cell fits
+// it on paper. Each text stands alone on its line, so that pdftotext gives
+// its words' boxes; the line runs from the first word's left to the last
+// word's right.
+TEST_F(ReportPdf, PrintedTextAsWideAsMeasured) {
+    struct Case {
+        const char *family;
+        double size;
+        bool bold;
+    };
+    const std::string text = "VALOR APROX. DOS TRIBUTOS BASE DE CÁLCULO DO ICMS";
+    const std::vector<Case> cases{{"Times New Roman", 6, false},  {"Times New Roman", 8, true},
+                                  {"Times New Roman", 5.5, false}, {"Arial", 4, false},
+                                  {"Arial", 7, true},              {"Arial", 14, true},
+                                  {"Courier New", 6, false}};
+    Report report;
+    report.page = PageSetup::a4();
+    report.page.marginLeftMm = report.page.marginTopMm = 0;
+    Band &band = report.addBand(BandKind::Title, "T", 40 * static_cast<double>(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Label &label = addLabel(band, "l" + std::to_string(i), text, 40 * static_cast<double>(i));
+        label.font.family = cases[i].family;
+        label.font.size = cases[i].size;
+        label.font.bold = cases[i].bold;
+        label.setBounds(10, 40 * static_cast<double>(i), 700, 30);
+    }
+    const std::string file = path("medida.pdf");
+    writePdfFile(report.prepare(), file, PdfInfo{});
+
+    const std::vector<PdfWord> words = pdfWords(file);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].family) + " " + std::to_string(cases[i].size));
+        const double top = 40 * static_cast<double>(i) * 0.75; // points
+        double left = 1e9, right = -1e9;
+        for (const PdfWord &word : words)
+            if (word.box.top() >= top - 1 && word.box.top() < top + 20) {
+                left = std::min(left, word.box.left());
+                right = std::max(right, word.box.right());
+            }
+        ASSERT_LT(left, right);
+        FontStyle font;
+        font.family = cases[i].family;
+        font.size = cases[i].size;
+        font.bold = cases[i].bold;
+        const double measured = textWidth(font, text);
+        const double printed = (right - left) / 0.75; // layout units
+        EXPECT_NEAR(printed, measured, measured * 0.002);
+    }
 }

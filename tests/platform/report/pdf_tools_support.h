@@ -16,7 +16,21 @@ std::string pdfInfoField(const std::string &info, const std::string &field);
 // The text of the whole document (pdftotext).
 std::string pdfText(const std::string &path);
 // Every symbol zbarimg reads in `area` (layout units) of page `page` (1-based),
-// rendered at 600 dpi; each symbol's bytes as they are encoded.
-std::vector<std::string> readBarcodes(const std::string &path, int page, const QRectF &area);
+// rendered at `dpi` (600 unless given); each symbol's bytes as they are
+// encoded.
+std::vector<std::string> readBarcodes(const std::string &path, int page, const QRectF &area,
+                                      int dpi = 600);
+// Every symbol zbarimg reads on the whole page `page`, rendered at `dpi`, one
+// text line each.
+std::vector<std::string> readPageBarcodes(const std::string &path, int page, int dpi);
+
+// One word as pdftotext -bbox reports it: its page (1-based), its box in
+// points from the page's top left, its text.
+struct PdfWord {
+    int page = 0;
+    QRectF box;
+    std::string text;
+};
+std::vector<PdfWord> pdfWords(const std::string &path);
 
 } // namespace orvo::testing

@@ -304,9 +304,11 @@ TEST_F(PaisagemTeste, PageTwoRowsFromTheirFirstTakeTheFullWidth) {
     }
 }
 
-// The item's additional information: as wide as the row beside the strips on
-// page 1, and that width plus both strips once they are gone.
+// The item's additional information in its own row: as wide as the row
+// beside the strips on page 1, and that width plus both strips once they are
+// gone.
 TEST_F(PaisagemTeste, ItemInformationRowWidensWithTheStripsGone) {
+    danfe.ExibeInforAdicProduto = TinfAdcProd::infSeparadamente;
     nfe = NotaParaDanfe(30);
     for (int i = 0; i < nfe.Det.Count(); ++i)
         nfe.Det.GetItem(i).infAdProd = "LOTE " + std::to_string(i);

@@ -5,6 +5,7 @@
 #include "printing/danfe/danfe_simplificado.h"
 #include "printing/danfe/retrato_nota_support.h"
 
+#include "model/codes/dfe_codes.h"
 #include "model/nfe.h"
 #include "model/validation/access_key.h"
 #include "platform/types/datetime.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvo {
 namespace {
@@ -156,6 +159,26 @@ TEST(ValorProtocoloSimplificado, ComponentProtocolFirstThenInvoiceProtocol) {
     EXPECT_EQ(ValorProtocoloSimplificado(nfe, ""), "135260000012345 10/03/2026 14:31:05");
     nfe.procNFe.dhRecbto = TDateTime{};
     EXPECT_EQ(ValorProtocoloSimplificado(nfe, ""), "135260000012345");
+}
+
+// Every contingency names itself in the general data: only a normal
+// emission reads "EMISSÃO NORMAL".
+TEST(TipoEmissaoSimplificado, EveryContingencyNamesItself) {
+    const std::vector<std::pair<TpcnTipoEmissao, std::string>> casos{
+        {TpcnTipoEmissao::teNormal, "EMISSÃO NORMAL"},
+        {TpcnTipoEmissao::teContingencia, "CONTINGENCIA FS-DA"},
+        {TpcnTipoEmissao::teFSDA, "CONTINGENCIA FS-DA"},
+        {TpcnTipoEmissao::teSCAN, "CONTINGÊNCIA SCAN"},
+        {TpcnTipoEmissao::teDPEC, "CONTINGÊNCIA EPEC"},
+        {TpcnTipoEmissao::teSVCAN, "CONTINGÊNCIA SVC-AN"},
+        {TpcnTipoEmissao::teSVCRS, "CONTINGÊNCIA SVC-RS"},
+        {TpcnTipoEmissao::teSVCSP, "CONTINGÊNCIA SVC-SP"},
+        {TpcnTipoEmissao::teOffLine, "CONTINGÊNCIA OFF-LINE"}};
+    for (const auto &[emissao, texto] : casos) {
+        TNFe nfe = NotaParaDanfe(1);
+        nfe.Ide.tpEmis = emissao;
+        EXPECT_EQ(TipoEmissaoSimplificado(nfe), texto) << TipoEmissaoParaCodigo(emissao);
+    }
 }
 
 TEST(TributosSimplificado, ShareOfTheTotalAndZeroWithoutTotal) {
