@@ -187,9 +187,12 @@ public:
     void setCertificatePicker(certstore::CertificatePicker picker) { FPicker = std::move(picker); }
     const certstore::CertificatePicker &certificatePicker() const { return FPicker; }
     // The PIN prompt of a smart card that needs a login when no password is
-    // set: given the token's label, the PIN typed, or nothing when the user
-    // cancels. Without one, such a card cannot be used without the password.
-    using PinRequester = std::function<std::optional<std::string>(const std::string &token)>;
+    // set: given the token's label and, after a refused PIN, why it was
+    // refused (empty the first time), the PIN typed, or nothing when the
+    // user cancels. Without one, such a card cannot be used without the
+    // password.
+    using PinRequester = std::function<std::optional<std::string>(const std::string &token,
+                                                                  const std::string &aviso)>;
     void setPinRequester(PinRequester requester) { FPinRequester = std::move(requester); }
     const PinRequester &pinRequester() const { return FPinRequester; }
 

@@ -2,14 +2,20 @@
 
 #include "app/forms/user_dialogs.h"
 #include "app/forms/widgets.h"
+#include "model/validation/validador.h"
+#include "security/crypto/dados_certificado.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -43,9 +49,14 @@ std::string Titular(const std::string &assunto) {
 LinhaCertificado DescreverCertificado(const certstore::Certificate &c) {
     LinhaCertificado l;
     l.titular = Titular(c.subjectName());
-    l.documento = c.icpBrasilCnpj();
-    if (l.documento.empty())
-        l.documento = c.icpBrasilCpf();
+    // The ICP-Brasil fields, else the number after the name in the subject
+    // ("NOME:CNPJ").
+    std::string documento = c.icpBrasilCnpj();
+    if (documento.empty())
+        documento = c.icpBrasilCpf();
+    if (documento.empty())
+        documento = TDadosCertificado::GetCNPJFromSubjectName(c.subjectName());
+    l.documento = MascararCNPJCPF(documento);
     l.numeroSerie = c.serialNumber();
     l.validade = Data(c.notBefore()) + " a " + Data(c.notAfter());
     return l;
@@ -67,8 +78,10 @@ TFormCertificados::TFormCertificados(const certstore::CertificatePickerRequest &
     FLista->setSelectionBehavior(QAbstractItemView::SelectRows);
     FLista->setSelectionMode(QAbstractItemView::SingleSelection);
     FLista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FLista->horizontalHeader()->setStretchLastSection(true);
     FLista->verticalHeader()->hide();
+    // Every column in sight: the holder's name takes what the others leave.
+    FLista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FLista->setWordWrap(false);
     layout->addWidget(FLista, 1);
 
     auto botoes = std::make_unique<QHBoxLayout>();
@@ -88,7 +101,7 @@ TFormCertificados::TFormCertificados(const certstore::CertificatePickerRequest &
 
     for (const auto &c : pedido.certificates)
         adicionarLinha(c);
-    FLista->resizeColumnsToContents();
+    ajustarColunas();
     if (!FCertificados.empty())
         FLista->selectRow(0);
 
@@ -111,6 +124,26 @@ TFormCertificados::TFormCertificados(const certstore::CertificatePickerRequest &
     QObject::connect(cancelar, &QPushButton::clicked, [this] { reject(); });
 }
 
+void TFormCertificados::ajustarColunas() {
+    QHeaderView *cabecalho = FLista->horizontalHeader();
+    cabecalho->setSectionResizeMode(QHeaderView::Interactive);
+    FLista->resizeColumnsToContents();
+    int conteudo = 0;
+    for (int coluna = 0; coluna < FLista->columnCount(); ++coluna)
+        conteudo += FLista->columnWidth(coluna);
+    cabecalho->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int coluna = 1; coluna < FLista->columnCount(); ++coluna)
+        cabecalho->setSectionResizeMode(coluna, QHeaderView::ResizeToContents);
+    // Wide enough for every column, within the screen.
+    const int margens = 2 * FLista->frameWidth() + FLista->verticalScrollBar()->sizeHint().width() +
+                        layout()->contentsMargins().left() + layout()->contentsMargins().right() +
+                        8;
+    int largura = std::max(720, conteudo + margens);
+    if (const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen())
+        largura = std::min(largura, tela->availableGeometry().width() * 95 / 100);
+    resize(largura, height());
+}
+
 void TFormCertificados::adicionarLinha(const certstore::Certificate &certificado) {
     const LinhaCertificado l = DescreverCertificado(certificado);
     const int linha = FLista->rowCount();
@@ -120,6 +153,8 @@ void TFormCertificados::adicionarLinha(const certstore::Certificate &certificado
         FLista->setItem(
             linha, coluna,
             std::make_unique<QTableWidgetItem>(QString::fromStdString(colunas[coluna])).release());
+    // A name cut short by a narrow screen can still be read whole.
+    FLista->item(linha, 0)->setToolTip(QString::fromStdString(certificado.subjectName()));
     FCertificados.push_back(certificado);
 }
 
@@ -140,6 +175,7 @@ void TFormCertificados::ImportarClick() {
         }
     }
     adicionarLinha(importado);
+    ajustarColunas();
     FLista->selectRow(FLista->rowCount() - 1);
 }
 

@@ -45,6 +45,9 @@ public:
 
 private:
     void adicionarLinha(const certstore::Certificate &certificado);
+    // The holder's name stretches, the other columns fit their contents and
+    // the dialog widens (within the screen) until all of them are in sight.
+    void ajustarColunas();
 
     Dialogos &FDialogos;
     ImportadorPfx FImportador;
@@ -65,7 +68,7 @@ certstore::CertificatePicker SeletorDeCertificados(QWidget *dono, Dialogos &dial
 // The columns of a certificate in the list.
 struct LinhaCertificado {
     std::string titular;
-    std::string documento;
+    std::string documento; // masked CNPJ or CPF
     std::string numeroSerie;
     std::string validade; // "dd/mm/aaaa a dd/mm/aaaa"
 };

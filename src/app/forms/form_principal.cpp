@@ -22,15 +22,19 @@
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iostream>
 
 namespace orvo {
@@ -108,34 +112,35 @@ TFormPrincipal::TFormPrincipal(OpcoesFormPrincipal opcoes, QWidget *parent)
     setObjectName("FormPrincipal");
     setWindowTitle("NF-e/NFC-e 4.00 ");
     setFont(QFont("Segoe UI"));
-    setFixedSize(513, 531);
     criarControles();
+    dimensionar();
     for (std::size_t i = 1; i < FOpcoes.argumentos.size(); ++i)
         FLinhaDeComando = FLinhaDeComando || FOpcoes.argumentos[i].starts_with("-op");
     FormCreate();
 }
 
-TFormPrincipal::~TFormPrincipal() = default;
+TFormPrincipal::~TFormPrincipal() {
+    // The serial edit reports leaving it while the window's children are
+    // destroyed, after this object is gone: nobody listens by then.
+    FEditCertNumSerie->disconnect();
+}
 
 void TFormPrincipal::criarControles() {
     FGrupoCertificado = Filho<QGroupBox>(this, QString(" Certificado "));
     FGrupoCertificado->setObjectName("GroupBoxCertificado");
     FGrupoCertificado->setGeometry(8, 4, 497, 72);
-    Filho<QLabel>(FGrupoCertificado, QString("Número de Série"))->setGeometry(10, 24, 104, 17);
+    FLabelNumSerie = Filho<QLabel>(FGrupoCertificado, QString("Número de Série"));
     FEditCertNumSerie = Filho<QLineEdit>(FGrupoCertificado);
     FEditCertNumSerie->setObjectName("EditCert_NumSerie");
     FEditCertNumSerie->setReadOnly(true);
-    FEditCertNumSerie->setGeometry(118, 20, 196, 23);
     FBitBtnSelecionaCertificado =
         Filho<QPushButton>(FGrupoCertificado, QString("&Selecionar Certificado"));
     FBitBtnSelecionaCertificado->setObjectName("BitBtnSelecionaCertificado");
-    FBitBtnSelecionaCertificado->setGeometry(322, 19, 165, 25);
     FLabelCertValidade = Filho<QLabel>(FGrupoCertificado, QString("Válido até..."));
     FLabelCertValidade->setObjectName("LabelCert_Validade");
     QFont negrito = font();
     negrito.setBold(true);
     FLabelCertValidade->setFont(negrito);
-    FLabelCertValidade->setGeometry(118, 48, 250, 17);
 
     struct Botao {
         const char *nome;
@@ -161,7 +166,7 @@ void TFormPrincipal::criarControles() {
             const Botao &b = botoes[linha][coluna];
             QPushButton *botao = Filho<QPushButton>(this, Q(b.legenda));
             botao->setObjectName(b.nome);
-            botao->setGeometry(8 + coluna * 168, 84 + linha * 40, 160, 33);
+            FBotoes.push_back(botao);
             QObject::connect(botao, &QPushButton::clicked,
                              [this, clique = b.clique] { (this->*clique)(); });
             setTabOrder(anterior, botao);
@@ -175,7 +180,9 @@ void TFormPrincipal::criarControles() {
 
     FPageControlLog = Filho<QTabWidget>(this);
     FPageControlLog->setObjectName("PageControlLog");
-    FPageControlLog->setGeometry(0, 531 - 313, 513, 313);
+    // Every tab in sight: the window widens rather than scroll the tabs.
+    FPageControlLog->setUsesScrollButtons(false);
+    FPageControlLog->setElideMode(Qt::ElideNone);
     setTabOrder(anterior, FPageControlLog);
     FMemoRespostas = Memo(FPageControlLog, "MemoRespostas", true);
     Aba(FPageControlLog, "TabSheetRespostas", "Respostas", FMemoRespostas);
@@ -200,6 +207,54 @@ void TFormPrincipal::criarControles() {
     AjustarFiltroAbertura(true);
 }
 
+void TFormPrincipal::dimensionar() {
+    constexpr int kLargura = 513;
+    constexpr int kAltura = 531;
+    constexpr int kAlturaAbas = 313;
+    constexpr int kMargem = 8;
+
+    // The certificate group: label, the serial (room for 40 digits) and the
+    // button in one row, the validity below the serial.
+    const QFontMetrics metricas = FEditCertNumSerie->fontMetrics();
+    const int larguraRotulo =
+        std::max(104, FLabelNumSerie->fontMetrics().horizontalAdvance(FLabelNumSerie->text()) + 4);
+    const int larguraSerie = std::max(196, metricas.horizontalAdvance(QString(40, u'0')) + 16);
+    const int larguraBotaoCert = std::max(165, FBitBtnSelecionaCertificado->sizeHint().width());
+    const int xSerie = 10 + larguraRotulo + 4;
+    const int xBotaoCert = xSerie + larguraSerie + kMargem;
+    const int larguraGrupo = xBotaoCert + larguraBotaoCert + 10;
+
+    // Three columns of buttons wide enough for their captions.
+    int larguraBotao = 160;
+    for (const QPushButton *botao : FBotoes)
+        larguraBotao = std::max(larguraBotao, botao->sizeHint().width());
+
+    const int largura = std::max({kLargura, FPageControlLog->minimumSizeHint().width(),
+                                  larguraGrupo + 2 * kMargem, 3 * larguraBotao + 4 * kMargem});
+
+    FGrupoCertificado->setGeometry(kMargem, 4, largura - 2 * kMargem, 72);
+    FLabelNumSerie->setGeometry(10, 24, larguraRotulo, 17);
+    FEditCertNumSerie->setGeometry(xSerie, 20, larguraSerie, 23);
+    const int xBotao = FGrupoCertificado->width() - 10 - larguraBotaoCert;
+    FBitBtnSelecionaCertificado->setGeometry(xBotao, 19, larguraBotaoCert, 25);
+    FLabelCertValidade->setGeometry(xSerie, 48, xBotao - xSerie, 17);
+
+    larguraBotao = (largura - 4 * kMargem) / 3;
+    for (std::size_t i = 0; i < FBotoes.size(); ++i) {
+        const int linha = static_cast<int>(i / 3);
+        const int coluna = static_cast<int>(i % 3);
+        FBotoes[i]->setGeometry(kMargem + coluna * (larguraBotao + kMargem), 84 + linha * 40,
+                                larguraBotao, 33);
+    }
+    FPageControlLog->setGeometry(0, kAltura - kAlturaAbas, largura, kAlturaAbas);
+    setFixedSize(largura, kAltura);
+
+    if (const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = tela->availableGeometry();
+        move(area.x() + (area.width() - largura) / 2, area.y() + (area.height() - kAltura) / 2);
+    }
+}
+
 // --- Start-up --------------------------------------------------------------------
 
 void TFormPrincipal::FormCreate() {
@@ -207,6 +262,16 @@ void TFormPrincipal::FormCreate() {
         travarPastaDeDados();
         FMotor =
             FOpcoes.criarMotor ? FOpcoes.criarMotor(*this) : std::make_unique<TProcessoNFe>(*this);
+        // The component asks the person through the program's dialogs: the
+        // certificate picker and a smart card's PIN.
+        FInterfaceUsuario = std::make_unique<TInterfaceUsuario>(*FDialogos);
+        FInterfaceUsuario->SetSeletor(SeletorDeCertificados(
+            this, *FDialogos,
+            FOpcoes.importarPfx ? FOpcoes.importarPfx
+                                : [](const std::string &arquivo,
+                                     const std::string &s) { return ImportarPfx(arquivo, s); },
+            FSerieImportada));
+        FMotor->OrvoNFePrincipal().SetInterfaceUsuario(FInterfaceUsuario.get());
         semPreviewSemTela();
         FConfigIni = FOpcoes.pastas.dados / kArquivoConfiguracaoPrograma;
         FPageControlLog->setCurrentIndex(0);
@@ -340,15 +405,12 @@ void TFormPrincipal::AjustarCertificado(bool selecionar, const std::string &senh
             TDFeSSL *ssl = nfe.SSL().Fachada();
             if (ssl == nullptr)
                 throw EOrvoException("Seleção de certificado indisponível.");
-            ssl->setCertificatePicker(SeletorDeCertificados(
-                this, *FDialogos,
-                FOpcoes.importarPfx ? FOpcoes.importarPfx
-                                    : [](const std::string &arquivo,
-                                         const std::string &s) { return ImportarPfx(arquivo, s); },
-                FSerieImportada));
             std::string serie = ssl->SelecionarCertificado();
             if (serie.empty())
                 serie = FSerieImportada;
+            // Cancelled: the certificate that was there stays.
+            if (serie.empty())
+                serie = FEditCertNumSerie->text().toStdString();
             FEditCertNumSerie->setText(Q(serie));
             if (!serie.empty())
                 nfe.Configuracoes().Certificados().SetNumeroSerie(serie);
@@ -615,11 +677,52 @@ void TFormPrincipal::Button1Click() {
             return;
         const ProfileFile pedido(*arquivo);
         const auto protocolo = pedido.Value("ProtocoloRecebimento", "nProt");
-        if (protocolo && !trim(*protocolo).empty())
-            IniciarVisualizador(visualizador, *arquivo);
-        else
+        if (!protocolo || trim(*protocolo).empty())
             MensagemSimples("Esta NF-e não foi autorizada");
+        else if (FConfigPrograma.ImprimirEmPDF)
+            gerarDanfeEmPdf(visualizador, *arquivo);
+        else
+            IniciarVisualizador(visualizador, *arquivo);
     });
+}
+
+void TFormPrincipal::gerarDanfeEmPdf(const fs::path &visualizador, const std::string &pedido) {
+    // The viewer writes the PDF and prints its path, one per line.
+    QProcess processo;
+    processo.setProgram(Q(visualizador.string()));
+    processo.setArguments({Q(pedido)});
+    MostrarStatus("Gerando o DANFE em PDF...");
+    const auto ocultar = scopeExit([this] { OcultarStatus(); });
+    processo.start();
+    const bool terminou = processo.waitForStarted(10000) && processo.waitForFinished(120000);
+    if (!terminou) {
+        processo.kill();
+        processo.waitForFinished(5000);
+    }
+    const std::string saida = processo.readAllStandardOutput().toStdString();
+    const std::string erros = trim(processo.readAllStandardError().toStdString());
+    std::vector<std::string> arquivos;
+    for (const std::string &linha : splitTextLines(saida))
+        if (!trim(linha).empty())
+            arquivos.push_back(trim(linha));
+    OcultarStatus();
+    if (terminou && processo.exitStatus() == QProcess::NormalExit && processo.exitCode() == 0 &&
+        !arquivos.empty()) {
+        std::string texto =
+            arquivos.size() == 1 ? "DANFE gravado em PDF:" : "DANFE gravado em PDFs:";
+        for (const std::string &a : arquivos)
+            texto += "\r\n" + a;
+        MensagemSimples(texto);
+        return;
+    }
+    std::string texto = "O DANFE em PDF não foi gerado";
+    if (!terminou)
+        texto += ": o visualizador não terminou a tempo";
+    else if (!erros.empty())
+        texto += ": " + erros;
+    if (!texto.ends_with('.'))
+        texto += ".";
+    MensagemSimples(texto);
 }
 
 void TFormPrincipal::ButtonConsultapelachaveClick() {

@@ -13,6 +13,7 @@
 #include "app/engine/processo_nfe.h"
 #include "app/forms/command_line.h"
 #include "app/forms/form_status.h"
+#include "app/forms/interface_usuario.h"
 #include "app/forms/program_settings.h"
 #include "app/forms/user_dialogs.h"
 #include "platform/types/clock.h"
@@ -138,6 +139,13 @@ protected:
 
 private:
     void criarControles();
+    // Widens the window where the captions, the tabs or a 40-digit serial
+    // do not fit the standard size, places the controls and centres the
+    // window on its screen.
+    void dimensionar();
+    // "Visualizar  DANFE" with the PDF setting: runs the viewer, waits for it
+    // and says where the PDF went.
+    void gerarDanfeEmPdf(const std::filesystem::path &visualizador, const std::string &pedido);
     void FormCreate();
     void LerConfiguracao();
     void AjustarCertificado(bool selecionar, const std::string &senha);
@@ -158,6 +166,8 @@ private:
     OpcoesFormPrincipal FOpcoes;
     const Clock &FRelogio;
     std::unique_ptr<Dialogos> FDialogos;
+    // Installed in the component at start-up; outlives the engine.
+    std::unique_ptr<TInterfaceUsuario> FInterfaceUsuario;
     std::unique_ptr<TProcessoNFe> FMotor;
     FileLock FTrava;
     std::unique_ptr<report::PreviewPort> FPreviewSemTela;
@@ -177,6 +187,8 @@ private:
     PedidoArquivo FOpenDialogIniNFe;
 
     QGroupBox *FGrupoCertificado = nullptr;
+    QLabel *FLabelNumSerie = nullptr;
+    std::vector<QPushButton *> FBotoes; // the operations, row by row
     QLineEdit *FEditCertNumSerie = nullptr;
     QPushButton *FBitBtnSelecionaCertificado = nullptr;
     QLabel *FLabelCertValidade = nullptr;

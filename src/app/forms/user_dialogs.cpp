@@ -1,5 +1,7 @@
 #include "app/forms/user_dialogs.h"
 
+#include "app/forms/pin_dialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -71,6 +73,10 @@ public:
             return std::nullopt;
         return texto.toStdString();
     }
+    std::optional<std::string> PedirPinCartao(const std::string &token,
+                                              const std::string &aviso) override {
+        return PedirPinCartaoNaTela(dono_, token, aviso);
+    }
     bool Interativo() const override { return true; }
 
 private:
@@ -88,6 +94,9 @@ public:
         return std::nullopt;
     }
     std::optional<std::string> PedirSenha(const std::string &, const std::string &) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> PedirPinCartao(const std::string &, const std::string &) override {
         return std::nullopt;
     }
     bool Interativo() const override { return false; }

@@ -40,6 +40,12 @@ public:
     virtual std::optional<std::string> PedirSenha(const std::string &titulo,
                                                   const std::string &rotulo) = 0;
 
+    // A smart card's PIN in the masked dialog "PIN do cartão", with the
+    // card's label and the reason the last PIN was refused; nothing when
+    // cancelled.
+    virtual std::optional<std::string> PedirPinCartao(const std::string &token,
+                                                      const std::string &aviso) = 0;
+
     // False when no person can answer (no screen): the questions above then
     // answer "cancelled" and the boxes go to standard error.
     virtual bool Interativo() const = 0;

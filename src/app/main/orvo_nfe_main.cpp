@@ -10,6 +10,7 @@
 #include "app/engine/engine_settings.h"
 #include "app/forms/form_principal.h"
 #include "app/forms/pfx_import.h"
+#include "app/forms/traducoes.h"
 #include "platform/util/files.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ int main(int argc, char **argv) {
 
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName("NF-e 3.1");
+    orvo::CarregarTraducoesQt();
 
     orvo::OpcoesFormPrincipal opcoes;
     opcoes.argumentos = argumentos;

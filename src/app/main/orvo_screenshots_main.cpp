@@ -1,5 +1,5 @@
 // orvo-nfe-telas: saves pictures of the program's windows (main window,
-// voiding dialog, certificate picker, status pop-up) as PNG files, for a
+// voiding dialog, certificate picker, PIN dialog, status pop-up) as PNG files, for a
 // person to look at. Run by scripts/screenshots under a virtual X server;
 // not part of the tests.
 //
@@ -14,6 +14,8 @@
 #include "app/forms/form_principal.h"
 #include "app/forms/form_status.h"
 #include "app/forms/pfx_import.h"
+#include "app/forms/pin_dialog.h"
+#include "app/forms/traducoes.h"
 #include "platform/certstore/cert_store.h"
 #include "platform/util/files.h"
 
@@ -56,6 +58,7 @@ int main(int argc, char **argv) {
     }
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName("NF-e 3.1");
+    orvo::CarregarTraducoesQt();
     const fs::path saida = argv[1];
     orvo::forceDirectories(saida);
 
@@ -89,6 +92,16 @@ int main(int argc, char **argv) {
     orvo::TFormCertificados seletor(pedido, form.Dialogs(), orvo::ImportarPfx, &form);
     ok = Salvar(seletor, saida / "seletor-certificado.png") && ok;
     seletor.hide();
+
+    // The PIN dialog as it comes back after a refused PIN.
+    orvo::TFormPinCartao pin("TOKEN DEMONSTRACAO",
+                             "O cartão não pode ser acessado porque o PIN errado foi apresentado. "
+                             "Restam poucas tentativas antes do bloqueio do cartão.",
+                             &form);
+    pin.EditPin().setText("1234");
+    ok = Salvar(pin, saida / "pin-cartao.png") && ok;
+    pin.EditPin().clear();
+    pin.hide();
 
     orvo::TFormStatus status;
     status.PanelStatus().setText("Enviando dados da NFe...");

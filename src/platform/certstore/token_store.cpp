@@ -314,6 +314,19 @@ TokenStore::LoginState TokenStore::loginState(const Certificate &cert) {
         logado = 0;
     }
     st.loginNeeded = achado.slot->token->loginRequired != 0 && logado == 0;
+    // libp11 read the PIN marks when it listed the slots; a failed login
+    // since then changed them, so the module is asked again when it can be.
+    CK_TOKEN_INFO info{};
+    if (m->functions != nullptr &&
+        m->functions->C_GetTokenInfo(PKCS11_get_slotid_from_slot(achado.slot), &info) == CKR_OK) {
+        st.pinCountLow = (info.flags & CKF_USER_PIN_COUNT_LOW) != 0;
+        st.pinFinalTry = (info.flags & CKF_USER_PIN_FINAL_TRY) != 0;
+        st.pinLocked = (info.flags & CKF_USER_PIN_LOCKED) != 0;
+    } else {
+        st.pinCountLow = achado.slot->token->userPinCountLow != 0;
+        st.pinFinalTry = achado.slot->token->userPinFinalTry != 0;
+        st.pinLocked = achado.slot->token->userPinLocked != 0;
+    }
     return st;
 }
 

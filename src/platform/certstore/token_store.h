@@ -72,10 +72,15 @@ public:
     // State of the token holding `cert`: whether a login is still needed
     // before its private key can be used, and whether the reader logs in with
     // its own PIN pad.
+    // What the token tells of its user PIN: few tries left, one try left,
+    // blocked. PKCS#11 reports no count, only these marks.
     struct LoginState {
         bool found = false;
         bool loginNeeded = false;
         bool protectedPath = false;
+        bool pinCountLow = false;
+        bool pinFinalTry = false;
+        bool pinLocked = false;
         std::string tokenLabel;
     };
     static LoginState loginState(const Certificate &cert);

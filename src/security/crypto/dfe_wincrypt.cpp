@@ -6,6 +6,7 @@
 #include "platform/certstore/token_store.h"
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
+#include "platform/util/scope_exit.h"
 #include "security/ssl_facade.h"
 
 #include <openssl/crypto.h>
@@ -98,6 +99,14 @@ std::optional<std::string> MensagemPinCartao(unsigned long ckr) {
     default:
         return std::nullopt;
     }
+}
+
+std::string MensagemTentativasPin(bool poucasTentativas, bool ultimaTentativa) {
+    if (ultimaTentativa)
+        return "Resta uma única tentativa antes do bloqueio do cartão.";
+    if (poucasTentativas)
+        return "Restam poucas tentativas antes do bloqueio do cartão.";
+    return {};
 }
 
 bool ListaPinsCartao::Contem(const std::string &numeroSerie) {
@@ -253,24 +262,59 @@ void TDFeWinCrypt::EntregarPinCartao() {
     } else {
         OPENSSL_cleanse(senha.data(), senha.size());
         if (!comSenha && estado.loginNeeded) {
-            std::optional<std::string> pin;
-            if (const auto &pedir = FpDFeSSL.pinRequester())
-                pin = pedir(estado.tokenLabel);
-            if (!pin || pin->empty())
+            if (!FpDFeSSL.pinRequester())
                 throw EOrvoDFeException("O certificado do token \"" + estado.tokenLabel +
                                         "\" exige o PIN: informe a senha do certificado.");
-            const auto r = certstore::TokenStore::login(FpCertificado, pin->c_str());
-            OPENSSL_cleanse(pin->data(), pin->size());
-            if (auto mensagem = MensagemPinCartao(r.code))
-                throw EOrvoDFeException(*mensagem);
-            if (r.status == certstore::TokenLoginStatus::ok)
-                ListaPinsCartao::Adicionar(numeroSerie);
+            PedirPinAteAceito(estado.tokenLabel);
         }
     }
     auto comChave = certstore::TokenStore::withPrivateKey(FpCertificado);
     if (!comChave)
         throw EOrvoDFeException(mensagemProvedor(kBadKeyset));
     FpCertificado = std::move(*comChave);
+}
+
+void TDFeWinCrypt::PedirPinAteAceito(const std::string &tokenLabel) {
+    const std::string numeroSerie = FpDadosCertificado.NumeroSerie;
+    std::string recusado; // the PIN the token refused last, cleared on every way out
+    const auto limpar =
+        scopeExit([&recusado] { OPENSSL_cleanse(recusado.data(), recusado.size()); });
+    std::string aviso;
+    for (;;) {
+        std::optional<std::string> pin = FpDFeSSL.pinRequester()(tokenLabel, aviso);
+        const auto limparPin = scopeExit([&pin] {
+            if (pin)
+                OPENSSL_cleanse(pin->data(), pin->size());
+        });
+        if (!pin || pin->empty())
+            throw EOrvoDFeException("PIN do cartão \"" + tokenLabel +
+                                    "\" não informado: operação cancelada.");
+        // The same refused PIN again would only spend another try.
+        if (!recusado.empty() && *pin == recusado)
+            throw EOrvoDFeException(*MensagemPinCartao(certstore::kCkrPinIncorrect));
+        const auto r = certstore::TokenStore::login(FpCertificado, pin->c_str());
+        if (r.status == certstore::TokenLoginStatus::ok) {
+            ListaPinsCartao::Adicionar(numeroSerie);
+            return;
+        }
+        const auto mensagem = MensagemPinCartao(r.code);
+        if (r.status != certstore::TokenLoginStatus::pinIncorrect || !mensagem) {
+            if (mensagem)
+                throw EOrvoDFeException(*mensagem);
+            // Other failures are left for the key lookup to report.
+            return;
+        }
+        const auto estado = certstore::TokenStore::loginState(FpCertificado);
+        if (estado.pinLocked)
+            throw EOrvoDFeException(*MensagemPinCartao(certstore::kCkrPinLocked));
+        OPENSSL_cleanse(recusado.data(), recusado.size());
+        recusado = *pin;
+        aviso = *mensagem;
+        const std::string tentativas =
+            MensagemTentativasPin(estado.pinCountLow, estado.pinFinalTry);
+        if (!tentativas.empty())
+            aviso += " " + tentativas;
+    }
 }
 
 std::string TDFeWinCrypt::Versao() {

@@ -23,6 +23,11 @@ std::vector<certstore::Certificate> CadeiaNaStore(const certstore::Certificate &
 // PIN, PIN blocked); empty for every other code.
 std::optional<std::string> MensagemPinCartao(unsigned long ckr);
 
+// What the token tells of the tries left on its PIN ("Restam poucas
+// tentativas...", "Resta uma única tentativa..."); empty when it tells
+// nothing.
+std::string MensagemTentativasPin(bool poucasTentativas, bool ultimaTentativa);
+
 // The process-wide list of the serial numbers of smart-card certificates
 // whose PIN has been handed to the token, as "<serial>,<serial>,". Shared by
 // every facade of the process; guarded by a lock.
@@ -62,6 +67,10 @@ private:
     void AbrirCertStore();
     // Logs in to the token of a smart-card certificate and takes its key.
     void EntregarPinCartao();
+    // Asks the user interface for the PIN until the token takes one; raises
+    // when the user cancels, the token blocks or the same refused PIN comes
+    // back.
+    void PedirPinAteAceito(const std::string &tokenLabel);
     // Store entries, then (outside the machine scope) token certificates.
     std::vector<certstore::Certificate> CertificadosDaStore();
     void FecharCertStore() { FpStore.reset(); }

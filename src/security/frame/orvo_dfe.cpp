@@ -131,8 +131,9 @@ void TOrvoDFe::SetInterfaceUsuario(DFeUserInterface *ui) {
             fachada->setCertificatePicker([ui](const certstore::CertificatePickerRequest &pedido) {
                 return ui->SelecionarCertificado(pedido);
             });
-            fachada->setPinRequester(
-                [ui](const std::string &token) { return ui->PedirPinCartao(token); });
+            fachada->setPinRequester([ui](const std::string &token, const std::string &aviso) {
+                return ui->PedirPinCartao(token, aviso);
+            });
         } else {
             fachada->setCertificatePicker(nullptr);
             fachada->setPinRequester(nullptr);

@@ -50,10 +50,13 @@ public:
     SelecionarCertificado(const certstore::CertificatePickerRequest &) {
         return std::nullopt;
     }
-    // The PIN of the smart card with this label, asked without echo; nothing
-    // when the user cancels.
-    virtual std::optional<std::string> PedirPinCartao(const std::string &token) {
+    // The PIN of the smart card with this label, asked without echo; `aviso`
+    // tells why the last PIN was refused (empty on the first question).
+    // Nothing when the user cancels.
+    virtual std::optional<std::string> PedirPinCartao(const std::string &token,
+                                                      const std::string &aviso) {
         (void)token;
+        (void)aviso;
         return std::nullopt;
     }
 };

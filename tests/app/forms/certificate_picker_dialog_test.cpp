@@ -5,12 +5,16 @@
 
 #include "app/forms/pfx_import.h"
 #include "platform/certstore/cert_store.h"
+#include "platform/util/files.h"
 #include "support/app/fake_dialogs.h"
 #include "support/app/qt_application.h"
+#include "support/run_command.h"
 #include "support/test_certificates.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -53,12 +57,52 @@ TEST_F(SeletorCertificados, ListaTitularDocumentoSerieEValidade) {
     const LinhaCertificado empresa = DescreverCertificado(
         *certstore::Certificate::fromPem(testing::testTaxpayerCertificate().pemText()));
     EXPECT_EQ(empresa.titular, "EMPRESA TESTE LTDA:11222333000181");
-    EXPECT_EQ(empresa.documento, "11222333000181");
+    EXPECT_EQ(empresa.documento, "11.222.333/0001-81");
     EXPECT_EQ(empresa.numeroSerie, "009F2B3C4D5E6F7081");
     EXPECT_EQ(empresa.validade.size(), std::string("01/01/2024 a 01/01/2051").size());
     const LinhaCertificado pessoa = DescreverCertificado(
         *certstore::Certificate::fromPem(testing::testPersonCertificate().pemText()));
-    EXPECT_EQ(pessoa.documento, "52998224725");
+    EXPECT_EQ(pessoa.documento, "529.982.247-25");
+}
+
+TEST_F(SeletorCertificados, CnpjSoNoNomeMascaradoETodasAsColunasAVista) {
+    // A long holder's name whose CNPJ is only in the subject ("NOME:CNPJ").
+    const auto pasta = testing::testCertificatesDir();
+    const std::string chave = (pasta / "so-nome.key").string();
+    const std::string pem = (pasta / "so-nome.pem").string();
+    testing::openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj",
+                      "/C=BR/O=ICP-Brasil/OU=Certificado PJ A1/CN=COMERCIO DE PRODUTOS "
+                      "ALIMENTICIOS DO VALE LTDA:11222333000181",
+                      "-keyout", chave, "-out", pem});
+    const auto soNome = certstore::Certificate::fromPem(readFile(pem));
+    ASSERT_TRUE(soNome.has_value());
+    ASSERT_EQ(soNome->icpBrasilCnpj(), "");
+    EXPECT_EQ(DescreverCertificado(*soNome).documento, "11.222.333/0001-81");
+
+    certstore::CertificatePickerRequest pedido;
+    pedido.certificates = {
+        *soNome, *certstore::Certificate::fromPem(testing::testPersonCertificate().pemText())};
+    TFormCertificados form(pedido, dialogos, importar);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.Lista().item(0, 1)->text().toStdString(), "11.222.333/0001-81");
+    EXPECT_EQ(form.Lista().item(1, 1)->text().toStdString(), "529.982.247-25");
+    // Every column lies inside the list's visible width, and those after the
+    // name show their whole text.
+    const QHeaderView &cabecalho = *form.Lista().horizontalHeader();
+    const int visivel = form.Lista().viewport()->width();
+    for (int coluna = 0; coluna < 4; ++coluna) {
+        EXPECT_GE(cabecalho.sectionViewportPosition(coluna), 0) << coluna;
+        EXPECT_LE(cabecalho.sectionViewportPosition(coluna) + cabecalho.sectionSize(coluna),
+                  visivel)
+            << coluna;
+    }
+    for (int coluna = 1; coluna < 4; ++coluna)
+        for (int linha = 0; linha < 2; ++linha)
+            EXPECT_GE(cabecalho.sectionSize(coluna), form.Lista().fontMetrics().horizontalAdvance(
+                                                         form.Lista().item(linha, coluna)->text()))
+                << linha << "," << coluna;
+    EXPECT_EQ(form.Lista().horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(SeletorCertificados, ImportarPfxListaESelecionaONovo) {

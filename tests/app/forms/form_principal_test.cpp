@@ -12,6 +12,7 @@
 #include "printing/danfe/danfe_rl.h"
 #include "support/app/fake_dialogs.h"
 #include "support/app/qt_application.h"
+#include "support/simulator_fixture.h"
 #include "support/test_certificates.h"
 
 #include <QApplication>
@@ -20,12 +21,16 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -106,7 +111,9 @@ TEST_F(JanelaPrincipal, ControlesComNomesLegendasETamanhos) {
     auto form = criar();
     ASSERT_EQ(form->FalhaInicio(), "");
     EXPECT_EQ(form->windowTitle().toStdString(), "NF-e/NFC-e 4.00  - Ver. 2019-04-01");
-    EXPECT_EQ(form->size(), QSize(513, 531));
+    // The standard size, wider only where the captions need it.
+    EXPECT_GE(form->width(), 513);
+    EXPECT_EQ(form->height(), 531);
     EXPECT_EQ(form->font().family().toStdString(), "Segoe UI");
     EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
@@ -287,7 +294,8 @@ TEST_F(JanelaPrincipal, SemNumeroDeSerieOSeletorAbreEAEscolhaEGravada) {
         seletor->findChild<QPushButton *>("BotaoSelecionar")->click();
     });
     auto form = criar();
-    EXPECT_EQ(listado, std::string("EMPRESA TESTE LTDA:11222333000181|11222333000181|") + kSerie);
+    EXPECT_EQ(listado,
+              std::string("EMPRESA TESTE LTDA:11222333000181|11.222.333/0001-81|") + kSerie);
     ASSERT_EQ(form->FalhaInicio(), "");
     EXPECT_EQ(form->EditCert_NumSerie().text().toStdString(), kSerie);
     form->close();
@@ -492,6 +500,159 @@ TEST_F(JanelaPrincipal, SemTelaNenhumaVisualizacaoEsperaPorAlguem) {
         const bool previewDoSistema =
             dynamic_cast<report::QtPreview *>(&a4->PortaPreview()) != nullptr;
         EXPECT_EQ(previewDoSistema, interativo);
+    }
+}
+
+TEST_F(JanelaPrincipal, TodasAsAbasAVistaSerieDe40DigitosEJanelaCentrada) {
+    auto form = criar();
+    form->show();
+    QCoreApplication::processEvents();
+    const QTabBar &barra = *form->PageControlLog().tabBar();
+    ASSERT_EQ(barra.count(), 7);
+    for (int i = 0; i < barra.count(); ++i)
+        EXPECT_TRUE(barra.rect().contains(barra.tabRect(i)))
+            << barra.tabText(i).toStdString() << " fora da faixa de abas";
+    EXPECT_LE(barra.geometry().right(), form->PageControlLog().width());
+    EXPECT_LE(form->PageControlLog().geometry().right(), form->width());
+
+    // A 40-digit serial is read whole.
+    QLineEdit &serie = form->EditCert_NumSerie();
+    const QString quarenta = "1234567890123456789012345678901234567890";
+    EXPECT_LT(serie.fontMetrics().horizontalAdvance(quarenta), serie.contentsRect().width() - 8);
+    EXPECT_LE(serie.geometry().right(),
+              form->findChild<QPushButton *>("BitBtnSelecionaCertificado")->geometry().left());
+
+    // Centred on its screen.
+    const QRect area = form->screen()->availableGeometry();
+    EXPECT_LE(std::abs(form->geometry().center().x() - area.center().x()), 2);
+    EXPECT_LE(std::abs(form->geometry().center().y() - area.center().y()), 2);
+    EXPECT_GT(form->x(), area.x());
+}
+
+TEST_F(JanelaPrincipal, SeletorCanceladoMantemSerieEValidade) {
+    auto form = criar();
+    ASSERT_EQ(form->FalhaInicio(), "");
+    const QString validade = form->LabelCert_Validade().text();
+    bool abriu = false;
+    QTimer::singleShot(0, [&abriu] {
+        auto *seletor = QApplication::activeModalWidget();
+        ASSERT_NE(seletor, nullptr);
+        abriu = seletor->objectName() == "FormCertificados";
+        seletor->findChild<QPushButton *>("BotaoCancelar")->click();
+    });
+    form->findChild<QPushButton *>("BitBtnSelecionaCertificado")->click();
+    EXPECT_TRUE(abriu);
+    EXPECT_EQ(form->EditCert_NumSerie().text().toStdString(), kSerie);
+    EXPECT_EQ(form->LabelCert_Validade().text(), validade);
+    EXPECT_TRUE(dialogos->caixas.empty());
+    form->close();
+    EXPECT_EQ(ProfileFile(pastas.dados / "orvo-nfe.ini").ReadString("Certificado", "NumSerie", ""),
+              kSerie);
+}
+
+TEST_F(JanelaPrincipal, CartaDeCorrecaoVoltaAsPastasDoInicio) {
+    auto form = criar();
+    ASSERT_EQ(form->FalhaInicio(), "");
+    auto &arquivos = form->Motor().OrvoNFePrincipal().Configuracoes().Arquivos();
+    const std::string salvar = arquivos.PathSalvar();
+    const std::string schemas = arquivos.PathSchemas();
+    EXPECT_EQ(salvar, (pastas.dados / "NFE" / "Temp").string() + "/");
+    // As an earlier operation might have left them.
+    arquivos.SetPathSalvar((raiz / "outra").string() + "/");
+    arquivos.SetPathSchemas((raiz / "outros-schemas").string() + "/");
+
+    // The file dialog is cancelled: the folders are back all the same.
+    form->findChild<QPushButton *>("ButtonCCE")->click();
+    EXPECT_EQ(arquivos.PathSalvar(), salvar);
+    EXPECT_EQ(arquivos.PathSchemas(), schemas);
+    ASSERT_EQ(dialogos->arquivosPedidos.size(), 1u);
+    EXPECT_EQ(dialogos->arquivosPedidos[0].filtro,
+              "Arquivos de Nota Fiscal|*.ini|Todos os Arquivos|*.*");
+    EXPECT_TRUE(dialogos->caixas.empty());
+}
+
+TEST_F(JanelaPrincipal, ConsultaPelaChaveMostraRespostaXmlEArvore) {
+    testing::AuthoritySimulator sim;
+    const std::string chave = "43261211222333000181550010000000071123456783";
+    sim.seedInvoice(chave, 100, "143260000000077", "dGVzdGU=");
+    programa("[Certificado]\nNumSerie=" + std::string(kSerie) +
+             "\n\n[WebServices]\nIniServicos=" + sim.tablePath().string() +
+             "\nArquivoCA=" + testing::testRootCa().certPem.string() + "\n");
+    empresa("[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=2\n");
+    fs::create_directory_symlink(ORVO_SCHEMAS_DIR, pastas.instalacao / "Schemas");
+    auto form = criar();
+    ASSERT_EQ(form->FalhaInicio(), "");
+
+    // Cancelling the input box queries nothing.
+    form->findChild<QPushButton *>("ButtonConsultapelachave")->click();
+    EXPECT_EQ(dialogos->textosPedidos,
+              std::vector<std::string>{"WebServices Consultar|Chave da NF-e:"});
+    EXPECT_TRUE(form->MemoRespostasWidget().toPlainText().isEmpty());
+
+    dialogos->textos.push_back(chave);
+    form->findChild<QPushButton *>("ButtonConsultapelachave")->click();
+    ASSERT_TRUE(dialogos->caixas.empty()) << dialogos->caixas[0].texto;
+    const std::string resposta = form->MemoRespostasWidget().toPlainText().toStdString();
+    EXPECT_EQ(resposta.find("<retConsSitNFe"), 0u) << resposta;
+    EXPECT_NE(resposta.find("<cStat>100</cStat>"), std::string::npos) << resposta;
+    EXPECT_NE(resposta.find("143260000000077"), std::string::npos) << resposta;
+    const std::string retornoWS = form->MemoRespostaWSWidget().toPlainText().toStdString();
+    EXPECT_NE(retornoWS.find("retConsSitNFe"), std::string::npos) << retornoWS;
+    // The second XML view shows the answer indented; the first is untouched.
+    const std::string xml = form->WBResposta().toPlainText().toStdString();
+    EXPECT_EQ(xml.find("<retConsSitNFe"), 0u) << xml;
+    EXPECT_NE(xml.find("\n  <cStat>100</cStat>"), std::string::npos) << xml;
+    EXPECT_TRUE(form->WebBrowserResposta().toPlainText().isEmpty());
+    EXPECT_EQ(readFile(pastas.dados / "temp.xml"), resposta);
+
+    // The tree: the answer's elements and texts, without the signature.
+    const QTreeWidget &arvore = form->TreeViewRetornoConsulta();
+    ASSERT_EQ(arvore.topLevelItemCount(), 1);
+    const QTreeWidgetItem *raizArvore = arvore.topLevelItem(0);
+    EXPECT_EQ(raizArvore->text(0).toStdString(), " retConsSitNFe");
+    std::vector<std::string> filhos;
+    const QTreeWidgetItem *cStat = nullptr;
+    for (int i = 0; i < raizArvore->childCount(); ++i) {
+        filhos.push_back(raizArvore->child(i)->text(0).toStdString());
+        if (filhos.back() == " cStat")
+            cStat = raizArvore->child(i);
+    }
+    ASSERT_NE(cStat, nullptr) << ::testing::PrintToString(filhos);
+    ASSERT_EQ(cStat->childCount(), 1);
+    EXPECT_EQ(cStat->child(0)->text(0).toStdString(), " 100");
+    EXPECT_EQ(std::count(filhos.begin(), filhos.end(), " protNFe"), 1);
+    EXPECT_EQ(std::count(filhos.begin(), filhos.end(), " Signature"), 0);
+}
+
+TEST_F(JanelaPrincipal, VisualizarDanfeEmPdfDizOndeFicou) {
+    const fs::path visualizador = pastas.instalacao / "orvo-danfe";
+    const fs::path pdf =
+        pastas.dados / "pdf" / "43261211222333000181550010000000071123456783-nfe.pdf";
+    const fs::path autorizado = raiz / "autorizado.ini";
+    writeFile(autorizado, "[ProtocoloRecebimento]\nnProt=143240000000001\n");
+    programa("[Certificado]\nNumSerie=" + std::string(kSerie) + "\n[Impressao]\nImprimirEmPDF=1\n");
+    const struct {
+        const char *script;
+        std::string caixa;
+    } casos[] = {
+        {"echo '%s'\n", "DANFE gravado em PDF:\r\n" + pdf.string()},
+        {"echo 'Chave de acesso inválida: 123' >&2\nexit 1\n",
+         "O DANFE em PDF não foi gerado: Chave de acesso inválida: 123."},
+    };
+    for (const auto &c : casos) {
+        std::string script = std::string("#!/bin/sh\n") + c.script;
+        const auto marca = script.find("%s");
+        if (marca != std::string::npos)
+            script.replace(marca, 2, pdf.string());
+        writeFile(visualizador, script);
+        ::chmod(visualizador.c_str(), 0755);
+        auto form = criar();
+        dialogos->arquivos.push_back(autorizado.string());
+        form->findChild<QPushButton *>("Button1")->click();
+        ASSERT_EQ(dialogos->caixas.size(), 1u) << c.script;
+        EXPECT_EQ(dialogos->caixas[0].tipo, "simples");
+        EXPECT_EQ(dialogos->caixas[0].texto, c.caixa);
+        EXPECT_EQ(form->Status().Form(), nullptr);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
@@ -108,22 +109,42 @@ TEST_F(TokenFixture, WithoutPinNothingIsSigned) {
 
 TEST_F(TokenFixture, WithoutPasswordThePinIsAskedByTheUserInterface) {
     std::vector<std::string> pedidos;
-    std::string resposta = "00000000x";
-    ssl.setPinRequester([&](const std::string &tokenLabel) -> std::optional<std::string> {
-        pedidos.push_back(tokenLabel);
-        return resposta;
-    });
+    std::deque<std::optional<std::string>> respostas = {"00000000x", "00000000x"};
+    ssl.setPinRequester(
+        [&](const std::string &tokenLabel, const std::string &aviso) -> std::optional<std::string> {
+            pedidos.push_back(tokenLabel + "|" + aviso);
+            if (respostas.empty())
+                return std::nullopt;
+            auto r = respostas.front();
+            respostas.pop_front();
+            return r;
+        });
     ssl.SetNumeroSerie(serie);
+    // Refused, asked again with the reason; the same refused PIN is not
+    // presented a second time.
     EXPECT_EQ(dfeMessage([&] { ssl.CarregarCertificado(); }), kPinErrado);
     EXPECT_FALSE(ssl.CertificadoLido());
-    resposta = token.pin;
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0], token.label + "|");
+    EXPECT_TRUE(pedidos[1].starts_with(token.label + "|" + kPinErrado)) << pedidos[1];
+
+    // A wrong PIN, then the right one: the card signs.
+    pedidos.clear();
+    respostas = {"11111111x", token.pin};
     const std::string assinatura =
         ssl.CalcHash("abc", TSSLDgst::dgstSHA256, TSSLHashOutput::outBinary, true);
     EXPECT_EQ(assinatura.size(), 256u);
-    EXPECT_EQ(pedidos, (std::vector<std::string>{token.label, token.label}));
+    EXPECT_EQ(pedidos.size(), 2u);
     EXPECT_TRUE(ListaPinsCartao::Contem(serie));
     ssl.DescarregarCertificado();
     EXPECT_FALSE(ListaPinsCartao::Contem(serie));
+
+    // Cancelled: the operation ends with the reason.
+    pedidos.clear();
+    EXPECT_EQ(dfeMessage([&] { ssl.CarregarCertificado(); }),
+              "PIN do cartão \"" + token.label + "\" não informado: operação cancelada.");
+    EXPECT_EQ(pedidos.size(), 1u);
+    EXPECT_FALSE(ssl.CertificadoLido());
 }
 
 TEST_F(TokenFixture, KeyNeverLeavesTheToken) {

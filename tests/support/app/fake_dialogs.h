@@ -1,6 +1,7 @@
 #pragma once
 // Dialogs that answer from a script and record what the forms asked.
 
+#include "app/forms/pin_dialog.h"
 #include "app/forms/user_dialogs.h"
 
 #include <deque>
@@ -38,6 +39,12 @@ public:
         textosPedidos.push_back(titulo + "|" + rotulo);
         return proxima(senhas);
     }
+    // The real PIN dialog, shown modally: tests answer it as a person would.
+    std::optional<std::string> PedirPinCartao(const std::string &token,
+                                              const std::string &aviso) override {
+        pinsPedidos.push_back(token + "|" + aviso);
+        return PedirPinCartaoNaTela(nullptr, token, aviso);
+    }
     bool Interativo() const override { return interativo; }
 
     // Answers, taken in order; an exhausted list answers "cancelled".
@@ -49,6 +56,7 @@ public:
     std::vector<Caixa> caixas;
     std::vector<PedidoArquivo> arquivosPedidos;
     std::vector<std::string> textosPedidos;
+    std::vector<std::string> pinsPedidos; // "label|aviso"
 
 private:
     static std::optional<std::string> proxima(std::deque<std::optional<std::string>> &fila) {
