@@ -31,6 +31,8 @@ import http.server
 import json
 import os
 import re
+import socket
+import struct
 import sys
 import threading
 import time
@@ -90,6 +92,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _drop(self):
         try:
             self.connection.shutdown(2)
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def _reset(self):
+        # Linger on with a zero time: the close sends RST in place of FIN.
+        try:
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                       struct.pack("ii", 1, 0))
+            self.connection.close()
         except OSError:
             pass
         self.close_connection = True
@@ -174,7 +186,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                        started)
             return
 
-        fault = srv.faults.take(service)
+        synchronous = service == "nfeautorizacao" and \
+            re.search(rb"<(?:\w+:)?indSinc>\s*1\s*<", body) is not None
+        fault = srv.faults.take(service, synchronous)
         kind, when = fault.get("kind", ""), fault.get("when", "before")
         if kind == "delay" and when == "before":
             time.sleep(float(fault.get("seconds", 30)))
@@ -194,6 +208,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if kind == "cstat" and when == "before":
                 answer = reject(ctx, int(fault["cStat"]),
                                 fault.get("xMotivo", "Rejeição simulada"))
+            elif kind == "no-sync":
+                answer = reject(ctx, 776, "Rejeição: Solicitada resposta síncrona para UF que "
+                                          "não tem esse serviço (indSinc=1)")
             else:
                 try:
                     answer = handler(ctx)
@@ -220,6 +237,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _broken(self, kind, text, started):
         if kind == "drop":
             self._drop()
+        elif kind == "reset":
+            self._reset()
         elif kind == "http500":
             self._soap(500, soap.fault("Falha simulada"), started)
         elif kind == "empty":
