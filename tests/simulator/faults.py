@@ -16,8 +16,8 @@ kinds (each a dict with "service", "kind", "count" = 1, "when" = "before"):
                    656, 108, 999 or a protocol 204 after an accepted batch
   async            103 with a receipt to a synchronous batch send
   no-sync          an authority without the synchronous mode: a synchronous
-                   batch send is refused with 776, nothing recorded (an
-                   asynchronous one is served and does not use the fault up)
+                   batch send is refused with 776, nothing recorded; an
+                   asynchronous one passes it by and gets the next fault
   special-text     xMotivo and xMsg hold &amp;, &lt;b&gt; and an apostrophe
   wrong-digval     every digVal replaced
   foreign-key      protocols name a key that was not in the batch
@@ -70,15 +70,14 @@ class Faults:
         "no-sync" fault applies only to a synchronous request."""
         with self.lock:
             queue = self.pending.get(service, [])
-            if not queue:
-                return {}
-            fault = queue[0]
-            if fault["kind"] == "no-sync" and not synchronous:
-                return {}
-            fault["count"] -= 1
-            if fault["count"] <= 0:
-                queue.pop(0)
-            return dict(fault)
+            for i, fault in enumerate(queue):
+                if fault["kind"] == "no-sync" and not synchronous:
+                    continue  # left for the synchronous requests; the next one applies
+                fault["count"] -= 1
+                if fault["count"] <= 0:
+                    queue.pop(i)
+                return dict(fault)
+            return {}
 
 
 def _in_blocks(text, block, fn):

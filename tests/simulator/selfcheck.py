@@ -636,7 +636,11 @@ class TextsTheReadersMustSurvive(SimulatorCase):
         key_b, xml_b = sm.invoice(self.next_number())
         signed_b = self.signed(xml_b, "infNFe")
         self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "no-sync"})
-        # An asynchronous send is served and leaves the fault in place.
+        self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "cstat", "cStat": 108})
+        # An asynchronous send leaves the fault in place and gets the next one.
+        answer = self.send_invoice(self.signed(xml_a, "infNFe"), sync=False)
+        self.assertEqual(field(answer, "cStat"), "108")
+        self.assertNotIn(key_a, self.sim.state()["invoices"])
         answer = self.send_invoice(self.signed(xml_a, "infNFe"), sync=False)
         self.assertEqual(field(answer, "cStat"), "103")
         answer = self.send_invoice(signed_b, sync=True)
@@ -679,6 +683,14 @@ class TextsTheReadersMustSurvive(SimulatorCase):
         while key not in self.sim.state()["invoices"] and time.monotonic() < deadline:
             time.sleep(0.5)
         self.assertIn(key, self.sim.state()["invoices"])
+
+    def test_reset_forgets_what_was_recorded(self):
+        key, _, _, _ = self.authorised()
+        self.assertIn(key, self.sim.state()["invoices"])
+        self.assertEqual(self.sim.command("reset", {})["invoices"], {})
+        answer = result(self.sim.post("NFe_RS_H", "NfeConsultaProtocolo_4.00", sm.query(key),
+                                      wsdl="NFeConsultaProtocolo4")[2])
+        self.assertEqual(field(answer, "cStat"), "217")
 
     def test_unknown_fault_or_bad_command_is_refused(self):
         for body in (b'{"service": "NfeAutorizacao", "kind": "fogo"}',

@@ -21,6 +21,7 @@ Control path (same port, same client certificate), JSON in and out:
   POST /_sim/fault          {"service": "NfeAutorizacao", "kind": ..., "count": 1,
                              "when": "before"|"after", ...} (kinds in faults.py)
   POST /_sim/faults/clear
+  POST /_sim/reset          {} forgets everything the authority recorded or was seeded
   POST /_eco/soap, /_eco/env  the request's SOAP Body content sent back under the
                             prefix "soap" or "env"; /_eco/vazio an empty Body
 A scenario file (--scenario) holds {"seed": [...], "faults": [...]} of the
@@ -138,6 +139,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif path == "/_sim/faults/clear":
                 srv.faults.clear()
                 self._json(200, {"ok": True}, started)
+            elif path == "/_sim/reset":
+                srv.state.reset()
+                self._json(200, srv.state.snapshot(), started)
             else:
                 self._json(404, {"erro": "comando desconhecido"}, started)
         except (ValueError, KeyError, TypeError) as e:
