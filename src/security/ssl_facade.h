@@ -180,6 +180,8 @@ public:
     std::string HTTPPost(const std::string &ADataToSend, const std::string &AURL);
     int HTTPResultCode() const { return FSSLHttpClass->HTTPResultCode(); }
     int InternalErrorCode() const { return FSSLHttpClass->InternalErrorCode(); }
+    // What became of the last request, whatever the engine.
+    ResultadoTransporte Resultado() const { return FSSLHttpClass->Resultado(); }
 
     // ---- seams
     const Clock &clock() const { return FClock; }

@@ -67,10 +67,12 @@ std::string TDFeSSL::Enviar(const std::string &ConteudoXML, const std::string &A
     const std::string result = thread.Response();
     const std::string error = thread.ExceptMessage();
     if (thread.Done()) {
-        FSSLHttpClass->DefinirCodigos(thread.HTTPResultCode(), thread.InternalErrorCode());
+        FSSLHttpClass->DefinirCodigos(thread.HTTPResultCode(), thread.InternalErrorCode(),
+                                      thread.Resultado());
     } else {
+        const ResultadoTransporte resultado = thread.Resultado();
         thread.Abort();
-        FSSLHttpClass->DefinirCodigos(0, http::errors::kTimeOut);
+        FSSLHttpClass->DefinirCodigos(0, http::errors::kTimeOut, resultado);
     }
     if (!error.empty())
         throw EOrvoDFeException("Erro na thread de envio: " + error);

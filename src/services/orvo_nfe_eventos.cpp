@@ -1,9 +1,13 @@
 // The component's query by key and its event operations.
 
+#include "model/codes/dfe_codes.h"
 #include "platform/util/strings.h"
 #include "services/documents/nota_fiscal.h"
 #include "services/orvo_nfe.h"
 #include "services/webservices/web_services.h"
+
+#include <optional>
+#include <vector>
 
 namespace orvo {
 
@@ -25,6 +29,126 @@ int orgaoDaChave(const std::string &chave) {
 
 bool eventoRegistrado(int cStat) {
     return cStat == 135 || cStat == 136 || cStat == 155;
+}
+
+// "573 - Rejeição: ...": the status with its reason.
+std::string statusComMotivo(int cStat, const std::string &xMotivo) {
+    return cStat == 0 ? xMotivo : std::to_string(cStat) + " - " + xMotivo;
+}
+
+// What the authority holds of one event sent in the last batch.
+struct SituacaoEvento {
+    enum class Tipo {
+        Registrado,  // this very event: `registro` is its procEventoNFe
+        OutroEvento, // the same key, type and sequence registered with another content
+        Ausente,     // the authority does not hold it
+        Desconhecida // the query failed
+    };
+    Tipo tipo = Tipo::Desconhecida;
+    const TRetEventoNFe *registro = nullptr;
+    std::string texto; // what the query told, for the user
+};
+
+// The event as the batch carried it, read back from the signed text.
+std::optional<TDetEvento> detalheEnviado(const TNFeEnvEvento &envio, int indice) {
+    const std::vector<std::string> &enviados = envio.EventosEnviados();
+    if (indice < 0 || indice >= static_cast<int>(enviados.size()))
+        return std::nullopt;
+    TRetEventoNFe leitor;
+    leitor.XmlRetorno = enviados[static_cast<std::size_t>(indice)];
+    if (!leitor.LerXml())
+        return std::nullopt;
+    return leitor.InfEvento.detEvento;
+}
+
+const TRetInfEvento *retornoRegistrado(const TRetEventoNFe &proc) {
+    for (const TRetInfEventoCollectionItem &r : proc.retEvento)
+        if (eventoRegistrado(r.RetInfEvento.cStat))
+            return &r.RetInfEvento;
+    return nullptr;
+}
+
+// Asks the authority, by the invoice's key, whether it registered the
+// batch's event `indice`. The same key, type and sequence with the same
+// detail is this event (its time and signature change with every attempt;
+// what the host asked for does not).
+SituacaoEvento situacaoDoEvento(TWebServices &ws, const TEventoNFe &lote, int indice) {
+    const TInfEvento &evento = lote.Evento.Items(indice).InfEvento;
+    SituacaoEvento s;
+    ConsultaSituacaoNFe &consulta = ws.ConsultaSituacao();
+    consulta.SetChave(evento.chNFe);
+    consulta.SetAmbiente(evento.tpAmb);
+    try {
+        consulta.Executar();
+    } catch (const std::exception &erro) {
+        s.texto = std::string("a consulta pela chave falhou: ") + erro.what();
+        return s;
+    }
+    const std::optional<TDetEvento> enviado = detalheEnviado(ws.EnvEvento(), indice);
+    for (const TRetEventoNFeCollectionItem &item : consulta.Retorno().procEventoNFe) {
+        const TRetEventoNFe &proc = item.RetEventoNFe;
+        const TInfEvento &registrado = proc.InfEvento;
+        const TRetInfEvento *ret = retornoRegistrado(proc);
+        if (ret == nullptr || onlyDigits(registrado.chNFe) != onlyDigits(evento.chNFe) ||
+            registrado.tpEvento != evento.tpEvento || registrado.nSeqEvento != evento.nSeqEvento)
+            continue;
+        if (enviado && *enviado == registrado.detEvento) {
+            s.tipo = SituacaoEvento::Tipo::Registrado;
+            s.registro = &proc;
+            return s;
+        }
+        s.tipo = SituacaoEvento::Tipo::OutroEvento;
+        s.texto = "já registrado com outro conteúdo, protocolo " + ret->nProt;
+        return s;
+    }
+    s.tipo = SituacaoEvento::Tipo::Ausente;
+    s.texto = "a autoridade não o registrou (consulta: " +
+              statusComMotivo(consulta.Retorno().cStat, consulta.Retorno().xMotivo) + ")";
+    return s;
+}
+
+std::string descricaoDoEvento(const TInfEvento &evento) {
+    return "chave " + onlyDigits(evento.chNFe) + ", evento " +
+           TipoEventoParaCodigo(evento.tpEvento) + " sequência " +
+           std::to_string(evento.nSeqEvento);
+}
+
+// After a lost answer: each event of the batch that the authority holds is
+// taken as answered, one registered with another content as refused; when
+// some event is left unknown, EOrvoNFeSituacaoIndefinida names it.
+void assentarEventosPerdidos(TOrvoNFe &nfe, const std::string &motivo) {
+    TInfEventoCollection &eventos = nfe.EventoNFe().Evento;
+    TNFeEnvEvento &envio = nfe.WebServices().EnvEvento();
+    std::vector<std::string> chaves;
+    std::string detalhes;
+    for (int i = 0; i < eventos.Count(); ++i) {
+        TInfEventoCollectionItem &item = eventos.Items(i);
+        item.RetInfEvento = TRetInfEvento{};
+        const SituacaoEvento s = situacaoDoEvento(nfe.WebServices(), nfe.EventoNFe(), i);
+        switch (s.tipo) {
+        case SituacaoEvento::Tipo::Registrado:
+            envio.AssumirEventoRegistrado(i, *s.registro);
+            continue;
+        case SituacaoEvento::Tipo::OutroEvento:
+            // Settled: this event could only have been refused as a duplicate.
+            item.RetInfEvento.cStat = 573;
+            item.RetInfEvento.xMotivo = "Rejeição: Duplicidade de Evento (" + s.texto + ")";
+            continue;
+        case SituacaoEvento::Tipo::Ausente:
+        case SituacaoEvento::Tipo::Desconhecida:
+            break;
+        }
+        chaves.push_back(onlyDigits(item.InfEvento.chNFe));
+        detalhes += "- " + descricaoDoEvento(item.InfEvento) + ": " + s.texto + "\r\n";
+    }
+    if (chaves.empty())
+        return;
+    const std::string mensagem =
+        "Situação indefinida do(s) evento(s) enviado(s) (" + motivo + "):\r\n" + detalhes +
+        "Envie o mesmo pedido de novo: um evento já registrado é reconhecido pela consulta.";
+    bool tratado = false;
+    nfe.FazerLog("ERRO: " + mensagem, tratado);
+    throw EOrvoNFeSituacaoIndefinida(mensagem, chaves);
 }
 
 } // namespace
@@ -153,9 +277,27 @@ bool TOrvoNFe::EnviarEvento(std::int64_t idLote) {
             }
         }
     }
-    const bool resultado = envio.Executar();
+    bool resultado = false;
+    try {
+        resultado = envio.Executar();
+    } catch (const std::exception &) {
+        // The request may have reached the authority: what it holds decides.
+        if (!envio.RespostaIncerta())
+            throw;
+        assentarEventosPerdidos(*this, envio.MotivoIncerteza());
+        return true;
+    }
     if (!resultado)
-        GerarException(envio.Msg());
+        GerarException(statusComMotivo(envio.cStat(), envio.Msg()));
+    // A duplicate may be this very event, registered by an attempt whose
+    // answer was lost: then the authority's record is its answer.
+    for (int i = 0; i < eventos.Count(); ++i) {
+        if (eventos.Items(i).RetInfEvento.cStat != 573)
+            continue;
+        const SituacaoEvento s = situacaoDoEvento(*FWebServices, *FEventoNFe, i);
+        if (s.tipo == SituacaoEvento::Tipo::Registrado)
+            envio.AssumirEventoRegistrado(i, *s.registro);
+    }
     return resultado;
 }
 

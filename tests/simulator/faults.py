@@ -4,14 +4,20 @@ after its state change.
 kinds (each a dict with "service", "kind", "count" = 1, "when" = "before"):
   delay            sleeps "seconds" (default 30) before or after processing
   drop             closes the connection without an answer
+  reset            resets the connection (TCP RST) without an answer
   http500          HTTP 500 with a SOAP Fault
   empty            HTTP 200 with an empty body
   not-xml          HTTP 200 with an HTML fragment
   truncated        HTTP 200 with the first half of the answer
   cstat            answers "cStat" (and "xMotivo"); "target": "batch" (the
                    answer's own status, default) or "protocol" (each protNFe
-                   or retEvento); before: no state change
+                   or retEvento); before: no state change. On the receipt
+                   query (NfeRetAutorizacao) this gives the receipt answers
+                   656, 108, 999 or a protocol 204 after an accepted batch
   async            103 with a receipt to a synchronous batch send
+  no-sync          an authority without the synchronous mode: a synchronous
+                   batch send is refused with 776, nothing recorded; an
+                   asynchronous one passes it by and gets the next fault
   special-text     xMotivo and xMsg hold &amp;, &lt;b&gt; and an apostrophe
   wrong-digval     every digVal replaced
   foreign-key      protocols name a key that was not in the batch
@@ -30,8 +36,8 @@ import threading
 
 from services import other_key
 
-TRANSPORT = ("drop", "http500", "empty", "not-xml", "truncated")
-KINDS = TRANSPORT + ("delay", "cstat", "async", "special-text", "wrong-digval", "foreign-key",
+TRANSPORT = ("drop", "reset", "http500", "empty", "not-xml", "truncated")
+KINDS = TRANSPORT + ("delay", "cstat", "async", "no-sync", "special-text", "wrong-digval", "foreign-key",
                      "no-root-cmsg", "trailing-blank", "dotdot-id", "oversize-doczip",
                      "event-id")
 SPECIAL_TEXT = "Rejeição &amp; teste &lt;b&gt;negrito&lt;/b&gt; d'água"
@@ -59,17 +65,19 @@ class Faults:
         with self.lock:
             self.pending.clear()
 
-    def take(self, service):
-        """The fault that applies to this request of `service`, or {}."""
+    def take(self, service, synchronous=False):
+        """The fault that applies to this request of `service`, or {}. A
+        "no-sync" fault applies only to a synchronous request."""
         with self.lock:
             queue = self.pending.get(service, [])
-            if not queue:
-                return {}
-            fault = queue[0]
-            fault["count"] -= 1
-            if fault["count"] <= 0:
-                queue.pop(0)
-            return dict(fault)
+            for i, fault in enumerate(queue):
+                if fault["kind"] == "no-sync" and not synchronous:
+                    continue  # left for the synchronous requests; the next one applies
+                fault["count"] -= 1
+                if fault["count"] <= 0:
+                    queue.pop(i)
+                return dict(fault)
+            return {}
 
 
 def _in_blocks(text, block, fn):

@@ -617,6 +617,61 @@ class TextsTheReadersMustSurvive(SimulatorCase):
                 answer = self.send_invoice(signed)
                 self.assertEqual(all_fields(answer, "cStat")[1], "204")
 
+    def test_reset_before_or_after_the_state_change(self):
+        for when, recorded in (("before", False), ("after", True)):
+            with self.subTest(when):
+                key, xml = sm.invoice(self.next_number())
+                signed = self.signed(xml, "infNFe")
+                self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "reset",
+                                           "when": when})
+                with self.assertRaises(ConnectionResetError):
+                    self.sim.post("NFe_RS_H", "NfeAutorizacao_4.00", sm.batch([signed]))
+                self.assertEqual(key in self.sim.state()["invoices"], recorded)
+                # The fault served its one request: the same XML goes through now.
+                self.assertEqual(all_fields(self.send_invoice(signed), "cStat")[1],
+                                 "204" if recorded else "100")
+
+    def test_authority_without_the_synchronous_mode(self):
+        key_a, xml_a = sm.invoice(self.next_number())
+        key_b, xml_b = sm.invoice(self.next_number())
+        signed_b = self.signed(xml_b, "infNFe")
+        self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "no-sync"})
+        self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "cstat", "cStat": 108})
+        # An asynchronous send leaves the fault in place and gets the next one.
+        answer = self.send_invoice(self.signed(xml_a, "infNFe"), sync=False)
+        self.assertEqual(field(answer, "cStat"), "108")
+        self.assertNotIn(key_a, self.sim.state()["invoices"])
+        answer = self.send_invoice(self.signed(xml_a, "infNFe"), sync=False)
+        self.assertEqual(field(answer, "cStat"), "103")
+        answer = self.send_invoice(signed_b, sync=True)
+        self.assertEqual(field(answer, "cStat"), "776")
+        self.assertValid(answer, "retEnviNFe_v4.00.xsd")
+        self.assertNotIn(key_b, self.sim.state()["invoices"])
+        self.assertEqual(all_fields(self.send_invoice(signed_b, sync=True), "cStat"),
+                         ["104", "100"])
+        self.assertIn(key_a, self.sim.state()["invoices"])
+
+    def test_receipt_answers_other_than_processed(self):
+        key, xml = sm.invoice(self.next_number())
+        nrec = field(self.send_invoice(self.signed(xml, "infNFe"), sync=False), "nRec")
+        self.sim.command("fault", {"service": "NfeRetAutorizacao", "kind": "reset",
+                                   "when": "after"})
+        with self.assertRaises(ConnectionResetError):
+            self.sim.post("NFe_RS_H", "NfeRetAutorizacao_4.00", sm.receipt(nrec))
+        for cstat in (656, 108, 999):
+            with self.subTest(cstat):
+                self.sim.command("fault", {"service": "NfeRetAutorizacao", "kind": "cstat",
+                                           "cStat": cstat, "xMotivo": "Rejeição: simulada"})
+                answer = result(self.sim.post("NFe_RS_H", "NfeRetAutorizacao_4.00",
+                                              sm.receipt(nrec))[2])
+                self.assertEqual(field(answer, "cStat"), str(cstat))
+                self.assertNotIn("<protNFe", answer)
+                self.assertValid(answer, "retConsReciNFe_v4.00.xsd")
+        # The batch itself was authorised all along.
+        answer = result(self.sim.post("NFe_RS_H", "NfeRetAutorizacao_4.00", sm.receipt(nrec))[2])
+        self.assertEqual(all_fields(answer, "cStat"), ["104", "100"])
+        self.assertIn(key, self.sim.state()["invoices"])
+
     def test_delay_before_the_state_change_authorises_only_later(self):
         key, xml = sm.invoice(self.next_number())
         self.sim.command("fault", {"service": "NfeAutorizacao", "kind": "delay", "seconds": 6})
@@ -628,6 +683,14 @@ class TextsTheReadersMustSurvive(SimulatorCase):
         while key not in self.sim.state()["invoices"] and time.monotonic() < deadline:
             time.sleep(0.5)
         self.assertIn(key, self.sim.state()["invoices"])
+
+    def test_reset_forgets_what_was_recorded(self):
+        key, _, _, _ = self.authorised()
+        self.assertIn(key, self.sim.state()["invoices"])
+        self.assertEqual(self.sim.command("reset", {})["invoices"], {})
+        answer = result(self.sim.post("NFe_RS_H", "NfeConsultaProtocolo_4.00", sm.query(key),
+                                      wsdl="NFeConsultaProtocolo4")[2])
+        self.assertEqual(field(answer, "cStat"), "217")
 
     def test_unknown_fault_or_bad_command_is_refused(self):
         for body in (b'{"service": "NfeAutorizacao", "kind": "fogo"}',

@@ -21,6 +21,7 @@ Control path (same port, same client certificate), JSON in and out:
   POST /_sim/fault          {"service": "NfeAutorizacao", "kind": ..., "count": 1,
                              "when": "before"|"after", ...} (kinds in faults.py)
   POST /_sim/faults/clear
+  POST /_sim/reset          {} forgets everything the authority recorded or was seeded
   POST /_eco/soap, /_eco/env  the request's SOAP Body content sent back under the
                             prefix "soap" or "env"; /_eco/vazio an empty Body
 A scenario file (--scenario) holds {"seed": [...], "faults": [...]} of the
@@ -31,6 +32,8 @@ import http.server
 import json
 import os
 import re
+import socket
+import struct
 import sys
 import threading
 import time
@@ -94,6 +97,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
         self.close_connection = True
 
+    def _reset(self):
+        # Linger on with a zero time: the close sends RST in place of FIN.
+        try:
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                       struct.pack("ii", 1, 0))
+            self.connection.close()
+        except OSError:
+            pass
+        self.close_connection = True
+
     def do_GET(self):
         started = time.monotonic()
         if self.path.split("?")[0] == "/_sim/state":
@@ -126,6 +139,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif path == "/_sim/faults/clear":
                 srv.faults.clear()
                 self._json(200, {"ok": True}, started)
+            elif path == "/_sim/reset":
+                srv.state.reset()
+                self._json(200, srv.state.snapshot(), started)
             else:
                 self._json(404, {"erro": "comando desconhecido"}, started)
         except (ValueError, KeyError, TypeError) as e:
@@ -174,7 +190,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                        started)
             return
 
-        fault = srv.faults.take(service)
+        synchronous = service == "nfeautorizacao" and \
+            re.search(rb"<(?:\w+:)?indSinc>\s*1\s*<", body) is not None
+        fault = srv.faults.take(service, synchronous)
         kind, when = fault.get("kind", ""), fault.get("when", "before")
         if kind == "delay" and when == "before":
             time.sleep(float(fault.get("seconds", 30)))
@@ -194,6 +212,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if kind == "cstat" and when == "before":
                 answer = reject(ctx, int(fault["cStat"]),
                                 fault.get("xMotivo", "Rejeição simulada"))
+            elif kind == "no-sync":
+                answer = reject(ctx, 776, "Rejeição: Solicitada resposta síncrona para UF que "
+                                          "não tem esse serviço (indSinc=1)")
             else:
                 try:
                     answer = handler(ctx)
@@ -220,6 +241,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _broken(self, kind, text, started):
         if kind == "drop":
             self._drop()
+        elif kind == "reset":
+            self._reset()
         elif kind == "http500":
             self._soap(500, soap.fault("Falha simulada"), started)
         elif kind == "empty":

@@ -52,6 +52,11 @@ class State:
                     os.unlink(tmp)
                 raise
 
+    def reset(self):
+        with self.lock:
+            self.data = copy.deepcopy(EMPTY)
+            self.save()
+
     def snapshot(self):
         with self.lock:
             return copy.deepcopy(self.data)

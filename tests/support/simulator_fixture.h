@@ -52,9 +52,10 @@
 //   sim.fault("NfeAutorizacao", "http500");                 // next request only
 //   sim.fault("NfeAutorizacao", "cstat", 1, "after", R"("cStat":539,"target":"protocol")");
 //   sim.clearFaults(); sim.state();  // the state as JSON
-// Fault kinds (see tests/simulator/faults.py): delay ("seconds"), drop,
+// Fault kinds (see tests/simulator/faults.py): delay ("seconds"), drop, reset,
 // http500, empty, not-xml, truncated, cstat ("cStat", "xMotivo", "target"),
-// async, special-text, wrong-digval, foreign-key, no-root-cmsg,
+// async, no-sync (776 to a synchronous send), special-text, wrong-digval,
+// foreign-key, no-root-cmsg,
 // trailing-blank, dotdot-id, event-id ("text"); "when" is "before" or "after"
 // the state change.
 

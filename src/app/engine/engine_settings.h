@@ -107,6 +107,9 @@ enum class OperationResult {
     Falha,
     // The operation succeeded and was filed, but its document did not print.
     SucessoImpressaoFalhou,
+    // The authority accepted (authorised, cancelled, registered), but writing
+    // back, saving or filing here failed; the error file tells what.
+    SucessoFalhaLocal,
 };
 
 } // namespace orvo

@@ -5,6 +5,7 @@
 
 #include "app/request_ini/request_ini_keys.h"
 #include "platform/exceptions.h"
+#include "platform/util/encoding.h"
 #include "platform/util/files.h"
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
@@ -21,13 +22,29 @@ namespace {
 
 const char *kPedidoNaoEncontrado = "Arquivo de configuração da NF-e não encontrado.\r\n";
 
-// The first event the authority answered in the last event call.
+// The authority's answer to the first event of the last event call: its
+// answer item or, when that answer was lost, what the query by key found.
 const TRetInfEvento &primeiroRetorno(TOrvoNFe &componente) {
-    const TRetInfEventoCollection &retorno =
-        componente.WebServices().EnvEvento().EventoRetorno().retEvento;
-    if (retorno.Count() == 0)
+    const TInfEventoCollection &eventos = componente.EventoNFe().Evento;
+    if (eventos.Count() == 0 || eventos.Items(0).RetInfEvento.cStat == 0)
         throw EOrvoException("A resposta do evento não trouxe o retorno do evento.");
-    return retorno[0].RetInfEvento;
+    return eventos.Items(0).RetInfEvento;
+}
+
+// "573 - Rejeição: ...": the status with its reason.
+std::string statusComMotivo(const TRetInfEvento &ret) {
+    return std::to_string(ret.cStat) + " - " + ret.xMotivo;
+}
+
+// Runs one local step after the authority accepted; a failure is added to
+// `falhas` instead of undoing what the authority recorded.
+template <typename Passo>
+void passoLocal(const std::string &descricao, std::string &falhas, Passo passo) {
+    try {
+        passo();
+    } catch (const std::exception &erro) {
+        falhas += descricao + ": " + erro.what() + "\r\n";
+    }
 }
 
 std::string umaLinha(const std::string &texto) {
@@ -75,18 +92,26 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
         componente_->EnviarEvento(1);
 
         const TRetInfEvento &ret = primeiroRetorno(*componente_);
-        if (ret.cStat == 135) {
-            writeCancellationProtocol(*ini, ret.nProt);
+        if (ret.cStat == 135 || ret.cStat == 155) {
+            // Cancelled at the authority: nothing local may turn this into a
+            // failure. What fails is told in the error file filed beside it.
+            std::string falhas;
+            passoLocal("Falha ao gravar o protocolo do cancelamento no pedido", falhas,
+                       [&] { writeCancellationProtocol(*ini, ret.nProt); });
             host_.SetMemoRespostaWS(umaLinha(ret.XML));
-            writeFileAtomic(PastaTrabalho() + chave + "-can.xml", ret.XML);
+            const std::string xml = chave + "-can.xml";
+            passoLocal("Falha ao gravar " + xml, falhas,
+                       [&] { writeFileAtomic(PastaTrabalho() + xml, ret.XML); });
             ini.reset();
+            resultado = arquivarAceito(chave, TipoArquivo::Cancelamento, xml, arquivoErro,
+                                       pedido,
+                                       "Cancelamento homologado (protocolo " + ret.nProt + ")",
+                                       falhas);
             // Filed before printing: a printer failure must not cost the record.
-            MoverArquivos(false, chave, TipoArquivo::Cancelamento, arquivoErro, pedido);
-            resultado = OperationResult::Sucesso;
             imprimirEvento(pedido, req.numero, serie, resultado);
             MensagemInfo("Nota Fiscal Eletrônica cancelada com sucesso.");
         } else {
-            AddLogAndSave(arquivoErro, ret.xMotivo);
+            AddLogAndSave(arquivoErro, statusComMotivo(ret));
             MoverArquivos(true, chave, TipoArquivo::Cancelamento, arquivoErro, pedido);
         }
         host_.SetMemoRespostas(ret.xMotivo);
@@ -95,6 +120,8 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
         ini.reset();
     } catch (const std::exception &erro) {
         ini.reset();
+        if (resultado != OperationResult::Falha)
+            return falhaDepoisDeAceito(arquivoErro, erro.what());
         if (!nomeCompleto)
             arquivoErro += ".txt";
         AddLogAndSave(arquivoErro, erro.what());
@@ -102,6 +129,42 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
         return OperationResult::Falha;
     }
     return resultado;
+}
+
+OperationResult TProcessoNFe::arquivarAceito(const std::string &nome, TipoArquivo tipo,
+                                             const std::string &xml,
+                                             const std::string &arquivoErro,
+                                             const std::string &pedido,
+                                             const std::string &aceito,
+                                             const std::string &falhas) {
+    if (!falhas.empty()) {
+        host_.AdicionarLog(aceito + ", mas: " + falhas);
+        AddLogAndSave(arquivoErro, aceito + ", mas:\r\n" + falhas);
+    }
+    MoverArquivos(false, nome, tipo, arquivoErro, pedido);
+    std::error_code ec;
+    if (!fs::is_regular_file(PastaResultado(false) + xml, ec))
+        return falhaDepoisDeAceito(arquivoErro, aceito + ", mas o arquivo " + xml +
+                                                    " não foi arquivado em " +
+                                                    PastaResultado(false));
+    return falhas.empty() ? OperationResult::Sucesso : OperationResult::SucessoFalhaLocal;
+}
+
+OperationResult TProcessoNFe::falhaDepoisDeAceito(const std::string &arquivoErro,
+                                                  const std::string &mensagem) {
+    host_.AdicionarLog(mensagem);
+    // Beside what was filed, after anything already told there.
+    const fs::path arquivo = PastaResultado(false) + fs::path(arquivoErro).filename().string();
+    try {
+        std::string texto;
+        std::error_code ec;
+        if (fs::exists(arquivo, ec))
+            texto = win1252ToUtf8(readFile(arquivo));
+        AddLogAndSave(arquivo.string(), texto + mensagem);
+    } catch (const std::exception &erro) {
+        host_.AdicionarLog(erro.what());
+    }
+    return OperationResult::SucessoFalhaLocal;
 }
 
 void TProcessoNFe::imprimirEvento(const std::string &pedido, const std::string &nNF,
@@ -156,20 +219,31 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
 
         const TRetInfEvento &ret = primeiroRetorno(*componente_);
         if (ret.cStat != 135 && ret.cStat != 136) {
-            AddLogAndSave(arquivoErro, ret.xMotivo);
+            AddLogAndSave(arquivoErro, statusComMotivo(ret));
             ini.reset();
             MoverArquivos(true, chave, TipoArquivo::Evento, arquivoErro, pedido);
         } else {
-            writeCorrectionLetterProtocol(*ini, ret.nProt);
+            // Registered at the authority: the processed event is filed under
+            // the event's name, whatever fails here.
+            std::string falhas;
+            passoLocal("Falha ao gravar o protocolo da carta de correção no pedido", falhas,
+                       [&] { writeCorrectionLetterProtocol(*ini, ret.nProt); });
             ini.reset();
             const std::string nome = "110110" + chave + zeroFill(req.nSeqEvento, 2);
-            MoverArquivos(false, nome, TipoArquivo::Evento, arquivoErro, pedido);
-            resultado = OperationResult::Sucesso;
+            const std::string xml = nome + "-procEventoNFe.xml";
+            passoLocal("Falha ao gravar " + xml, falhas,
+                       [&] { writeFileAtomic(PastaTrabalho() + xml, ret.XML); });
+            resultado = arquivarAceito(nome, TipoArquivo::Evento, xml, arquivoErro, pedido,
+                                       "Carta de correção registrada (protocolo " + ret.nProt +
+                                           ")",
+                                       falhas);
         }
         OcultarStatus();
     } catch (const std::exception &erro) {
         OcultarStatus();
         ini.reset();
+        if (resultado != OperationResult::Falha)
+            return falhaDepoisDeAceito(arquivoErro, erro.what());
         if (!nomeCompleto)
             arquivoErro += ".txt";
         AddLogAndSave(arquivoErro, erro.what());

@@ -139,6 +139,18 @@ private:
     void emitir(Emissao &emissao);
     void imprimirNFCe(Emissao &emissao);
     void iniciarVisualizador(Emissao &emissao);
+    // Files what the authority accepted into "Enviados": the result XML `xml`
+    // (name + the kind's suffix) and, when local steps failed (`falhas`) or
+    // the XML did not reach "Enviados", an error file that says so beside
+    // it. Sucesso, or SucessoFalhaLocal when anything local failed.
+    OperationResult arquivarAceito(const std::string &nome, TipoArquivo tipo,
+                                   const std::string &xml, const std::string &arquivoErro,
+                                   const std::string &pedido, const std::string &aceito,
+                                   const std::string &falhas);
+    // After the authority accepted and the results were filed: the failure
+    // goes to the log and to the error file in "Enviados"; SucessoFalhaLocal.
+    OperationResult falhaDepoisDeAceito(const std::string &arquivoErro,
+                                        const std::string &mensagem);
     void imprimirEvento(const std::string &pedido, const std::string &nNF, const std::string &serie,
                         OperationResult &resultado);
     void registrarFalhaImpressao(const std::string &pastaPedido, const std::string &nNF,

@@ -30,7 +30,8 @@ enum class CodigoSaida : int {
     falha = 1,          // the operation ran and failed
     nadaExecutado = 2,  // nothing ran: start-up failure, missing "-ini", an operation
                         // that is unknown or needs a person without a screen
-    falhaImpressao = 3, // the operation succeeded but its printing failed
+    falhaImpressao = 3, // the operation succeeded, but printing or something local
+                        // (write-back, saving, filing) failed
 };
 
 } // namespace orvo

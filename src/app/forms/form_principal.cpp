@@ -97,6 +97,7 @@ CodigoSaida CodigoDoResultado(OperationResult r) {
     case OperationResult::Falha:
         return CodigoSaida::falha;
     case OperationResult::SucessoImpressaoFalhou:
+    case OperationResult::SucessoFalhaLocal:
         return CodigoSaida::falhaImpressao;
     }
     return CodigoSaida::falha;

@@ -217,14 +217,22 @@ void TDFeWebService::TransmitirEnvelope() {
         FPRetornoWS.clear();
         int httpResultCode = 0;
         int internalErrorCode = 0;
+        FPResultadoTransmissao = ResultadoTransporte::NaoEnviado;
         try {
             if (FPDFeOwner.OnTransmit) {
                 FPDFeOwner.OnTransmit(FPEnvelopeSoap, FPURL, FPSoapAction, FPMimeType, FPRetornoWS,
                                       httpResultCode, internalErrorCode);
+                // The hook speaks the socket library's codes: only its
+                // time-out leaves the request possibly delivered.
+                FPResultadoTransmissao = internalErrorCode == 0 ? ResultadoTransporte::Respondido
+                                         : internalErrorCode == kErroTimeOut
+                                             ? ResultadoTransporte::SemResposta
+                                             : ResultadoTransporte::NaoEnviado;
                 if (internalErrorCode != 0)
                     throw EOrvoDFeException("Erro ao Transmitir");
             } else if (UsaIntegrador()) {
                 transmitirPeloIntegrador();
+                FPResultadoTransmissao = ResultadoTransporte::Respondido;
             } else {
                 auto &ssl = FPDFeOwner.SSL();
                 try {
@@ -233,10 +241,12 @@ void TDFeWebService::TransmitirEnvelope() {
                 } catch (...) {
                     httpResultCode = ssl.HTTPResultCode();
                     internalErrorCode = ssl.InternalErrorCode();
+                    FPResultadoTransmissao = ssl.Resultado();
                     throw;
                 }
                 httpResultCode = ssl.HTTPResultCode();
                 internalErrorCode = ssl.InternalErrorCode();
+                FPResultadoTransmissao = ssl.Resultado();
             }
         } catch (const std::exception &) {
             if (FPDFeOwner.OnTransmitError)

@@ -49,6 +49,10 @@ public:
     const std::string &MimeType() const { return FPMimeType; }
     const std::string &AuthorizationHeader() const { return FPAuthorizationHeader; }
     bool ValidateReturnCode() const { return FPValidateReturnCode; }
+    // What became of the last transmission: Respondido when an answer came
+    // (through the HTTPS back-end, the transmit hook or the integrator);
+    // after a failure, whether the request may have reached the authority.
+    ResultadoTransporte ResultadoTransmissao() const { return FPResultadoTransmissao; }
 
     // True while the owning component has an integrator linked.
     bool UsaIntegrador() const;
@@ -109,6 +113,7 @@ protected:
     std::string FPMimeType;
     std::string FPAuthorizationHeader;
     bool FPValidateReturnCode = true;
+    ResultadoTransporte FPResultadoTransmissao = ResultadoTransporte::NaoEnviado;
 
 private:
     // Sends the envelope through the linked integrator and reads its reply.

@@ -5,6 +5,7 @@
 // component owns one implementation; tests pass their own.
 
 #include "platform/types/datetime.h"
+#include "security/http/ssl_http_class.h"
 #include "security/security_types.h"
 
 #include <string>
@@ -60,6 +61,8 @@ public:
     // Of the last exchange, also after a failed one.
     virtual int HTTPResultCode() const = 0;
     virtual int InternalErrorCode() const = 0;
+    // What became of the last request, whatever the engine.
+    virtual ResultadoTransporte Resultado() const = 0;
 };
 
 } // namespace orvo

@@ -52,6 +52,7 @@ public:
     }
     int HTTPResultCode() const override { return ssl_->HTTPResultCode(); }
     int InternalErrorCode() const override { return ssl_->InternalErrorCode(); }
+    ResultadoTransporte Resultado() const override { return ssl_->Resultado(); }
 
 private:
     std::unique_ptr<TDFeSSL> ssl_;

@@ -52,6 +52,8 @@ void TDFeHttpIndy::Execute() {
     DataResp = reply.body;
     FpInternalErrorCode = reply.errorCode;
     FpHTTPResultCode = DataResp.empty() ? 0 : 200;
+    // The transport's own status decides the outcome, not the one it reports.
+    FpResultado = ResultadoDaTroca(!reply.ok(), reply.sent, reply.status);
     if (!reply.ok())
         throw EOrvoDFeException(
             WinInetErrorText(reply.errorCode, http::platformErrorText(reply.errorCode)));

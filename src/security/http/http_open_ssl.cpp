@@ -91,6 +91,7 @@ void TDFeHttpOpenSSL::Execute() {
     request_.url = URL;
     const http::HttpResponse reply = client_.perform(request_);
     FpHTTPResultCode = reply.status;
+    FpResultado = ResultadoDaTroca(!reply.ok(), reply.sent, reply.status);
     const SocketError socket = SocketErrorFor(reply.errorCode);
     FpInternalErrorCode = socket.code;
     socketErrorDesc_ = socket.desc;

@@ -53,11 +53,13 @@ void TDFeHttpWinHttp::Execute() {
     } catch (const Exception &ex) {
         FpHTTPResultCode = engine_->HttpResultCode();
         FpInternalErrorCode = engine_->InternalErrorCode();
+        FpResultado = ResultadoDaTroca(true, engine_->RequisicaoEnviada(), FpHTTPResultCode);
         lastErrorText_ = ex.what();
         throw;
     }
     FpHTTPResultCode = engine_->HttpResultCode();
     FpInternalErrorCode = engine_->InternalErrorCode();
+    FpResultado = ResultadoDaTroca(false, true, FpHTTPResultCode);
     HeaderResp.SetLines(engine_->HeaderResp.Lines());
 }
 

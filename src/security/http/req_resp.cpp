@@ -449,6 +449,7 @@ void TOrvoWinReqResp::AdjustForRedirection() {
 }
 
 void TOrvoWinReqResp::Execute(std::string &Resp) {
+    requestSent_ = false;
     ReiniciarRequisicao();
     try {
         OpenSession();
@@ -610,6 +611,7 @@ bool PlatformReqResp::SendData(const std::string &body) {
     pending_.body = body;
     reply_ = exchange_.perform(pending_);
     readPos_ = 0;
+    requestSent_ = reply_->sent || reply_->status > 0;
     if (!reply_->ok() && !reply_->sent) {
         StoreCodes(reply_->errorCode);
         return false;

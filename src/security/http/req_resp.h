@@ -76,6 +76,9 @@ public:
 
     int HttpResultCode() const { return httpResultCode_; }
     int InternalErrorCode() const { return internalErrorCode_; }
+    // Whether the last exchange wrote its whole request (or read a reply):
+    // after a failure, the server may have it.
+    bool RequisicaoEnviada() const { return requestSent_; }
 
     void Clear();
     // The reply body of the last reply goes into Resp.
@@ -125,6 +128,7 @@ protected:
     int httpResultCode_ = 0;
     int internalErrorCode_ = 0;
     int redirections_ = 0;
+    bool requestSent_ = false;
 
 private:
     void OpenSession();

@@ -20,7 +20,10 @@ struct TDFeSendThread::State {
     std::string exceptMessage;
     int httpResultCode = 0;
     int internalErrorCode = 0;
+    ResultadoTransporte resultado = ResultadoTransporte::NaoEnviado;
+    bool temResultado = false;
 
+    std::atomic<bool> started{false}; // the exchange began (or is about to)
     std::atomic<bool> terminated{false};
     std::atomic<bool> aborted{false};
 };
@@ -35,6 +38,7 @@ void run(const std::shared_ptr<TDFeSendThread::State> &st) {
     while (!st->aborted.load() && !guard.try_lock())
         std::this_thread::sleep_for(10ms);
     if (guard.owns_lock() && !st->aborted.load()) {
+        st->started.store(true);
         try {
             const auto &p = st->pedido;
             response = st->backend->Enviar(p.ConteudoXML, p.URL, p.SoapAction, p.MimeType,
@@ -51,6 +55,8 @@ void run(const std::shared_ptr<TDFeSendThread::State> &st) {
         st->exceptMessage = std::move(error);
         st->httpResultCode = st->backend->HTTPResultCode();
         st->internalErrorCode = st->backend->InternalErrorCode();
+        st->resultado = st->backend->Resultado();
+        st->temResultado = true;
     }
     if (guard.owns_lock())
         guard.unlock();
@@ -156,6 +162,16 @@ int TDFeSendThread::HTTPResultCode() const {
 int TDFeSendThread::InternalErrorCode() const {
     std::lock_guard results(state_->mutex);
     return state_->internalErrorCode;
+}
+
+ResultadoTransporte TDFeSendThread::Resultado() const {
+    std::lock_guard results(state_->mutex);
+    if (state_->temResultado)
+        return state_->resultado;
+    // Given up or still running: once the exchange began, the request may be
+    // at the server.
+    return state_->started.load() ? ResultadoTransporte::SemResposta
+                                  : ResultadoTransporte::NaoEnviado;
 }
 
 } // namespace orvo

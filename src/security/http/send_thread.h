@@ -50,6 +50,9 @@ public:
     std::string ExceptMessage() const;
     int HTTPResultCode() const;
     int InternalErrorCode() const;
+    // The exchange's outcome; for a thread not ended (given up), SemResposta
+    // once its exchange began, NaoEnviado before.
+    ResultadoTransporte Resultado() const;
 
     struct State; // what the thread owns
 

@@ -13,6 +13,7 @@ void TDFeSSLHttpClass::Clear() {
     HeaderResp.Clear();
     FpHTTPResultCode = 0;
     FpInternalErrorCode = 0;
+    FpResultado = ResultadoTransporte::NaoEnviado;
 }
 
 void TDFeSSLHttpClass::HTTPMethod(const std::string &AMethod, const std::string &AURL) {
@@ -25,6 +26,15 @@ void TDFeSSLHttpClass::PrepararRequisicao() {
     DataResp.clear();
     FpHTTPResultCode = 0;
     FpInternalErrorCode = 0;
+    FpResultado = ResultadoTransporte::NaoEnviado;
+}
+
+ResultadoTransporte ResultadoDaTroca(bool falhou, bool requisicaoEnviada, int status) {
+    if (!falhou)
+        return status == 200 ? ResultadoTransporte::Respondido : ResultadoTransporte::SemResposta;
+    // A status line read means the request was there, whatever broke next.
+    return requisicaoEnviada || status > 0 ? ResultadoTransporte::SemResposta
+                                           : ResultadoTransporte::NaoEnviado;
 }
 
 } // namespace orvo

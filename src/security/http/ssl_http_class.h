@@ -13,6 +13,27 @@ namespace orvo {
 
 class TDFeSSL;
 
+// What became of the request of the last exchange, told alike by every
+// engine. The engines' error numbers and texts only go into messages; the
+// services decide on this.
+enum class ResultadoTransporte {
+    // A reply with status 200 came back (its content is for the caller to judge).
+    Respondido,
+    // Nothing left this machine: name resolution, connection, a refused
+    // handshake, the local certificate or settings, an exchange cancelled
+    // before it started.
+    NaoEnviado,
+    // The request may have reached the server and its answer is missing: the
+    // connection was reset or closed after the request was written, the time
+    // ran out after sending, or the status was not 200.
+    SemResposta,
+};
+
+// The outcome of one exchange from what an engine knows of it: whether it
+// failed, whether the whole request was written (or any reply read), and
+// the HTTP status read (0 for none).
+ResultadoTransporte ResultadoDaTroca(bool falhou, bool requisicaoEnviada, int status);
+
 class TDFeSSLHttpClass {
 public:
     explicit TDFeSSLHttpClass(TDFeSSL &dfeSSL) : FpDFeSSL(dfeSSL) {}
@@ -32,6 +53,7 @@ public:
     // Status of the last reply and the platform error of the last exchange.
     int HTTPResultCode() const { return FpHTTPResultCode; }
     int InternalErrorCode() const { return FpInternalErrorCode; }
+    ResultadoTransporte Resultado() const { return FpResultado; }
     std::string LastErrorDesc() const { return GetLastErrorDesc(); }
 
     // Empties both bodies, the codes, URL, Method, SoapAction and MimeType.
@@ -39,7 +61,8 @@ public:
     // Stores method and address, then runs Execute.
     void HTTPMethod(const std::string &AMethod, const std::string &AURL);
 
-    // Empties the reply and zeroes both codes.
+    // Empties the reply and zeroes both codes; the outcome is NaoEnviado
+    // until an engine sends.
     virtual void PrepararRequisicao();
     virtual std::string GetLastErrorDesc() const { return {}; }
     // One exchange of URL and Method, with DataReq as body, into DataResp and
@@ -67,8 +90,9 @@ public:
     // exchange reads the facade anew.
     std::optional<HttpSettings> Configuracoes;
     HttpSettings ConfiguracoesAtuais();
-    // Codes of an exchange run elsewhere (a send thread) handed back.
-    void DefinirCodigos(int httpResultCode, int internalErrorCode);
+    // Codes and outcome of an exchange run elsewhere (a send thread) handed back.
+    void DefinirCodigos(int httpResultCode, int internalErrorCode,
+                        ResultadoTransporte resultado);
 
     TDFeSSL &DFeSSL() const { return FpDFeSSL; }
 
@@ -76,6 +100,7 @@ protected:
     TDFeSSL &FpDFeSSL;
     int FpHTTPResultCode = 0;
     int FpInternalErrorCode = 0;
+    ResultadoTransporte FpResultado = ResultadoTransporte::NaoEnviado;
 };
 
 } // namespace orvo

@@ -16,9 +16,11 @@ HttpSettings TDFeSSLHttpClass::ConfiguracoesAtuais() {
     return Configuracoes ? *Configuracoes : CapturarConfiguracoes();
 }
 
-void TDFeSSLHttpClass::DefinirCodigos(int httpResultCode, int internalErrorCode) {
+void TDFeSSLHttpClass::DefinirCodigos(int httpResultCode, int internalErrorCode,
+                                      ResultadoTransporte resultado) {
     FpHTTPResultCode = httpResultCode;
     FpInternalErrorCode = internalErrorCode;
+    FpResultado = resultado;
 }
 
 std::string TDFeSSLHttpClass::Enviar(const std::string &ConteudoXML, const std::string &AURL,

@@ -49,7 +49,8 @@ void TAdministrarCSCNFCe::DefinirDadosMsg() {
 bool TAdministrarCSCNFCe::TratarResposta() {
     ExtrairRetWS();
     FretAdmCSCNFCe->XmlRetorno = FPRetWS;
-    FretAdmCSCNFCe->LerXml();
+    if (!FretAdmCSCNFCe->LerXml() || FretAdmCSCNFCe->cStat == 0)
+        RespostaInutilizavel("retorno da administração do CSC sem cStat");
     FPMsg = FretAdmCSCNFCe->xMotivo;
     return FretAdmCSCNFCe->cStat >= 150 && FretAdmCSCNFCe->cStat <= 153;
 }

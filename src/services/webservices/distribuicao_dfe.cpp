@@ -135,7 +135,8 @@ bool TDistribuicaoDFe::TratarResposta() {
     ExtrairRetWS();
     // The answer goes to the reader as received: it decodes each field once.
     FretDistDFeInt->Leitor.Arquivo = FPRetWS;
-    FretDistDFeInt->LerXml();
+    if (!FretDistDFeInt->LerXml() || FretDistDFeInt->cStat == 0)
+        RespostaInutilizavel("retorno da distribuição sem cStat");
 
     const auto &arquivos = FPConfiguracoesNFe.Arquivos();
     TdocZipCollection &documentos = FretDistDFeInt->docZip();

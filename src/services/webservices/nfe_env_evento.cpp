@@ -412,7 +412,6 @@ bool TNFeEnvEvento::TratarResposta() {
 
     const std::string versao = Componente().LerVersaoDeParams(TLayOut::LayNFeEvento);
     const std::string ns = Componente().GetNameSpaceURI();
-    const auto &arquivos = FPConfiguracoesNFe.Arquivos();
     // The answers' own infEvento texts, before any becomes a processed event.
     std::vector<std::string> infRetorno;
     for (const TRetInfEventoCollectionItem &r : FEventoRetorno->retEvento)
@@ -449,20 +448,54 @@ bool TNFeEnvEvento::TratarResposta() {
                                  kNamespaceAssinatura + "\">" + conteudo(assinado, "Signature") +
                                  "</Signature></evento><retEvento versao=\"" + versao + "\">" +
                                  infRetorno[indice] + "</retEvento></procEventoNFe>";
-        if (arquivos.SalvarEvento) {
-            const std::string nome = onlyDigits(inf.id) + "-procEventoNFe.xml";
-            std::string pasta = PastaEvento(inf.CNPJ, inf.detEvento.IE);
-            if (!pasta.empty() && pasta.back() != '/')
-                pasta += '/';
-            Componente().Gravar(nome, proc, pasta);
-            resposta->NomeArquivo = pasta + nome;
-            ret.NomeArquivo = pasta + nome;
-        }
-        const std::string xml = PrepararXmlUtf8(proc);
-        resposta->XML = xml;
-        ret.XML = xml;
+        GuardarEventoProcessado(item, resposta, proc);
     }
     return true;
+}
+
+void TNFeEnvEvento::GuardarEventoProcessado(TInfEventoCollectionItem &item,
+                                            TRetInfEvento *resposta, const std::string &proc) {
+    const TInfEvento &inf = item.InfEvento;
+    TRetInfEvento &ret = item.RetInfEvento;
+    if (FPConfiguracoesNFe.Arquivos().SalvarEvento) {
+        const std::string nome = onlyDigits(inf.id) + "-procEventoNFe.xml";
+        std::string pasta = PastaEvento(inf.CNPJ, inf.detEvento.IE);
+        if (!pasta.empty() && pasta.back() != '/')
+            pasta += '/';
+        Componente().Gravar(nome, proc, pasta);
+        if (resposta != nullptr)
+            resposta->NomeArquivo = pasta + nome;
+        ret.NomeArquivo = pasta + nome;
+    }
+    const std::string xml = PrepararXmlUtf8(proc);
+    if (resposta != nullptr)
+        resposta->XML = xml;
+    ret.XML = xml;
+}
+
+void TNFeEnvEvento::AssumirEventoRegistrado(int indice, const TRetEventoNFe &registrado) {
+    const TRetInfEvento *resposta = nullptr;
+    for (const TRetInfEventoCollectionItem &r : registrado.retEvento)
+        if (resposta == nullptr && (r.RetInfEvento.cStat == 135 || r.RetInfEvento.cStat == 136 ||
+                                    r.RetInfEvento.cStat == 155))
+            resposta = &r.RetInfEvento;
+    const std::string corpo = conteudo(registrado.XML, "procEventoNFe");
+    if (indice < 0 || indice >= FEvento.Evento.Count() || resposta == nullptr || corpo.empty())
+        throw EOrvoNFeException("Evento registrado sem o retorno da autoridade.");
+    TInfEventoCollectionItem &item = FEvento.Evento.Items(indice);
+    TRetInfEvento &ret = item.RetInfEvento;
+    ret.tpAmb = resposta->tpAmb;
+    ret.nProt = resposta->nProt;
+    ret.dhRegEvento = resposta->dhRegEvento;
+    ret.cStat = resposta->cStat;
+    ret.xMotivo = resposta->xMotivo;
+    if (item.InfEvento.id.empty())
+        item.InfEvento.id = registrado.InfEvento.id;
+    // The authority's own copy, rooted in the namespace as a fresh one is.
+    const std::string versao = Componente().LerVersaoDeParams(TLayOut::LayNFeEvento);
+    const std::string proc = "<procEventoNFe versao=\"" + versao + "\" xmlns=\"" +
+                             Componente().GetNameSpaceURI() + "\">" + corpo + "</procEventoNFe>";
+    GuardarEventoProcessado(item, nullptr, proc);
 }
 
 std::string TNFeEnvEvento::MontarMensagemLog() {

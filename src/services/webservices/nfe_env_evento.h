@@ -35,6 +35,17 @@ public:
     // The event folder for the type of the batch's first event.
     std::string PastaEvento(const std::string &CNPJ, const std::string &IE);
 
+    // Each evento element of the last call as signed and sent, in batch order
+    // (empty when the call failed before the message was built).
+    const std::vector<std::string> &EventosEnviados() const { return FEventosAssinados; }
+
+    // Takes an event the authority already holds (a procEventoNFe item of a
+    // query-by-key answer, registered with 135, 136 or 155) as the answer to
+    // the batch's event `indice`, whose own answer was lost or was a 573:
+    // the event's result comes from its retEvento and the processed event is
+    // the authority's procEventoNFe, saved and kept as a fresh one would be.
+    void AssumirEventoRegistrado(int indice, const TRetEventoNFe &registrado);
+
 protected:
     void DefinirServicoEAction() override;
     void DefinirURL() override;
@@ -46,6 +57,10 @@ protected:
 
 private:
     void ValidarMensagem(const TEventoNFe &lote, bool temSchema, TSchemaNFe schema);
+    // Saves (when events are saved) and keeps the processed event `proc` of
+    // the batch's event `item`, in the answer item too when there is one.
+    void GuardarEventoProcessado(TInfEventoCollectionItem &item, TRetInfEvento *resposta,
+                                 const std::string &proc);
 
     std::int64_t FidLote = 0;
     TEventoNFe &FEvento;

@@ -8,6 +8,7 @@
 #include "services/messages/message_util.h"
 #include "services/messages/ret_inut_nfe.h"
 #include "services/orvo_nfe.h"
+#include "services/webservices/web_services.h"
 
 namespace orvo {
 
@@ -119,7 +120,17 @@ bool TNFeInutilizacao::TratarResposta() {
     FdhRecbto = ret.dhRecbto;
     FProtocolo = ret.nProt;
 
-    if (FcStat == 102 || FcStat == 563) {
+    if ((FcStat == 563 || FcStat == 256) && !FFaixaIncerta.empty() &&
+        FFaixaIncerta == faixaPedida()) {
+        // The attempt whose answer was lost reached the authority: this
+        // range is voided, though this refusal carries no protocol.
+        FFaixaJaInutilizada = true;
+        FPMsg = "Faixa de numeração já inutilizada pelo pedido anterior, cuja resposta se "
+                "perdeu (" +
+                std::to_string(FcStat) + " - " + FxMotivo + ").";
+        return true;
+    }
+    if (FcStat == 102) {
         FXML_ProcInutNFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"" +
                            FPVersaoServico + "\" " + mensagens::AtributoNamespaceNFe() + ">" +
                            FPDadosMsg + FPRetWS + "</ProcInutNFe>";
@@ -130,6 +141,40 @@ bool TNFeInutilizacao::TratarResposta() {
             FPDFeOwner.Gravar(arquivo, FXML_ProcInutNFe, pasta);
     }
     return FcStat == 102;
+}
+
+std::string TNFeInutilizacao::faixaPedida() const {
+    return FCNPJ + "|" + std::to_string(FModelo) + "|" + std::to_string(FSerie) + "|" +
+           std::to_string(FAno % 100) + "|" + std::to_string(FNumeroInicial) + "|" +
+           std::to_string(FNumeroFinal) + "|" +
+           TipoAmbienteParaCodigo(FPConfiguracoes.WebServices().Ambiente);
+}
+
+bool TNFeInutilizacao::Executar() {
+    FFaixaJaInutilizada = false;
+    bool resultado = false;
+    try {
+        resultado = TNFeWebService::Executar();
+    } catch (const std::exception &erro) {
+        if (!RespostaIncerta())
+            throw;
+        FFaixaIncerta = faixaPedida();
+        const std::string mensagem =
+            "Situação indefinida da inutilização da numeração " + std::to_string(FNumeroInicial) +
+            " a " + std::to_string(FNumeroFinal) + " (série " + std::to_string(FSerie) +
+            ", modelo " + std::to_string(FModelo) + "): " + MotivoIncerteza() + ".\r\n" +
+            erro.what() +
+            "\r\nEnvie o mesmo pedido de novo: se a faixa já tiver sido inutilizada, a "
+            "resposta o confirmará.";
+        bool tratado = false;
+        FPDFeOwner.FazerLog("ERRO: " + mensagem, tratado);
+        throw EOrvoNFeSituacaoIndefinida(mensagem, {});
+    }
+    // Voided now, or found voided by the lost attempt: nothing is left open.
+    // Any other answer tells nothing of that attempt.
+    if (resultado)
+        FFaixaIncerta.clear();
+    return resultado;
 }
 
 std::string TNFeInutilizacao::MontarMensagemLog() {

@@ -51,10 +51,20 @@ public:
     // Full file name of the processed voiding document.
     const std::string &NomeArquivo() const { return FNomeArquivo; }
     void SetNomeArquivo(const std::string &value) { FNomeArquivo = value; }
-    // The processed voiding document of an accepted (102) or repeated (563)
-    // range: declaration, then ProcInutNFe with the signed request and the
-    // answer.
+    // The processed voiding document of an accepted range (102):
+    // declaration, then ProcInutNFe with the signed request and the answer.
+    // A refusal (563 and the others) never makes one.
     const std::string &XML_ProcInutNFe() const { return FXML_ProcInutNFe; }
+
+    // Sends the voiding. When its answer is lost (the request may have
+    // reached the authority) the range is remembered and
+    // EOrvoNFeSituacaoIndefinida says so; a later 563 or 256 for that same
+    // range then means the lost attempt voided it: true, with
+    // FaixaJaInutilizada set.
+    bool Executar() override;
+    // The last call's answer was a 563 or 256 for a range voided by an
+    // earlier attempt whose answer was lost.
+    bool FaixaJaInutilizada() const { return FFaixaJaInutilizada; }
 
     // The voiding folder of the model, with the CNPJ level when the files are
     // kept apart by CNPJ.
@@ -88,6 +98,12 @@ private:
     TDateTime FdhRecbto = 0;
     std::string FNomeArquivo;
     std::string FXML_ProcInutNFe;
+    // The range of the request as sent: CNPJ, model, series, year, numbers
+    // and environment.
+    std::string faixaPedida() const;
+    // The range whose last attempt ended without an answer; empty: none.
+    std::string FFaixaIncerta;
+    bool FFaixaJaInutilizada = false;
 };
 
 } // namespace orvo

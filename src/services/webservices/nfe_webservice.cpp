@@ -340,29 +340,24 @@ void TNFeWebService::TransmitirEnvelope() {
     TOrvoIntegrador *integrador = FPDFeOwner.Integrador();
     try {
         TDFeWebService::TransmitirEnvelope();
-    } catch (const EOrvoDFeExceptionTimeOut &e) {
-        FRespostaIncerta = true;
-        FMotivoIncerteza = std::string("tempo de espera esgotado (") + e.what() + ")";
-        throw;
     } catch (const std::exception &e) {
-        if (FPDFeOwner.OnTransmit) {
-            // The hook reports its own failures.
-        } else if (integrador != nullptr) {
+        if (FPDFeOwner.OnTransmit == nullptr && integrador != nullptr) {
             // The command reached the integrator, which may have passed it on.
             if (integrador->ErroTimeout()) {
                 FRespostaIncerta = true;
                 FMotivoIncerteza = std::string("sem resposta do integrador (") + e.what() + ")";
             }
-        } else {
-            const int http = FPDFeOwner.SSL().HTTPResultCode();
-            const int interno = FPDFeOwner.SSL().InternalErrorCode();
-            // 10054: the connection was closed after the request went out.
-            if ((http != 0 && http != 200) || interno == 10054 || interno == 10060) {
-                FRespostaIncerta = true;
-                FMotivoIncerteza = http != 0 && http != 200
-                                       ? "HTTP " + std::to_string(http)
-                                       : std::string("conexão perdida (") + e.what() + ")";
-            }
+        } else if (ResultadoTransmissao() != ResultadoTransporte::NaoEnviado) {
+            // The transport's outcome decides; its numbers only go into the
+            // text. A reply the back-end refused counts as no answer.
+            const int http = FPDFeOwner.OnTransmit ? 0 : FPDFeOwner.SSL().HTTPResultCode();
+            FRespostaIncerta = true;
+            if (http != 0 && http != 200)
+                FMotivoIncerteza = "HTTP " + std::to_string(http);
+            else if (dynamic_cast<const EOrvoDFeExceptionTimeOut *>(&e) != nullptr)
+                FMotivoIncerteza = std::string("tempo de espera esgotado (") + e.what() + ")";
+            else
+                FMotivoIncerteza = std::string("resposta não recebida (") + e.what() + ")";
         }
         throw;
     }

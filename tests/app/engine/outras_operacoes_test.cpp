@@ -73,7 +73,12 @@ TEST(GerarCCE, Aceita136ArquivaPeloNomeDoEventoComSequenciaEmDoisDigitos) {
 
     EXPECT_EQ(ProfileFile(t.enviados() / "cce.ini").ReadString("protocoloCCE", "nProt", ""),
               "143240000000555");
-    EXPECT_EQ(Ler(t.enviados() / nome), "<procEventoNFe/>");
+    // The processed event of this answer, not what an earlier run left behind.
+    const std::string processado = Ler(t.enviados() / nome);
+    EXPECT_NE(processado.find("<procEventoNFe versao=\"1.00\""), std::string::npos) << processado;
+    EXPECT_NE(processado.find("<nSeqEvento>2</nSeqEvento>"), std::string::npos) << processado;
+    EXPECT_NE(processado.find("<nProt>143240000000555</nProt>"), std::string::npos) << processado;
+    EXPECT_FALSE(fs::exists(t.temp() / nome));
     EXPECT_FALSE(fs::exists(t.naoEnviados()));
     EXPECT_TRUE(t.host.memoRespostas.empty());
     EXPECT_TRUE(t.host.erros.empty() && t.host.infos.empty() && t.host.simples.empty());
@@ -82,7 +87,10 @@ TEST(GerarCCE, Aceita136ArquivaPeloNomeDoEventoComSequenciaEmDoisDigitos) {
 TEST(GerarCCE, RecusadaGravaOMotivoEArquivaEmNaoEnviados) {
     MotorDeTeste t;
     AutoridadeRoteirizada autoridade(t.motor->OrvoNFePrincipal());
-    autoridade.responder = [](const std::string &, const std::string &) {
+    // A duplicate the query by key does not find among the invoice's events.
+    autoridade.responder = [](const std::string &acao, const std::string &) {
+        if (acao.find("Consulta") != std::string::npos)
+            return RespostaConsultaDesconhecida();
         return RespostaEvento(573, "Rejeição: Duplicidade de Evento", 1);
     };
     writeFile(t.temp() / (kChave + "-procEventoNFe.xml"), "<procEventoNFe/>");
@@ -90,11 +98,13 @@ TEST(GerarCCE, RecusadaGravaOMotivoEArquivaEmNaoEnviados) {
 
     EXPECT_EQ(t.motor->GerarCCE(pedido), OperationResult::Falha);
 
+    // The status with its reason.
     EXPECT_EQ(Ler(t.naoEnviados() / "ErroCCE101.txt"),
-              utf8ToWin1252("Rejeição: Duplicidade de Evento\r\n"));
+              utf8ToWin1252("573 - Rejeição: Duplicidade de Evento\r\n"));
     EXPECT_TRUE(fs::exists(t.naoEnviados() / "cce.ini"));
     EXPECT_TRUE(fs::exists(t.naoEnviados() / (kChave + "-procEventoNFe.xml")));
-    EXPECT_EQ(t.host.memoRespostas, "Rejeição: Duplicidade de Evento");
+    EXPECT_EQ(t.host.memoRespostas, "573 - Rejeição: Duplicidade de Evento");
+    EXPECT_EQ(autoridade.acoes.size(), 2u);
     EXPECT_FALSE(t.host.statusVisivel);
 }
 

@@ -66,6 +66,7 @@ public:
     }
     int HTTPResultCode() const override { return 0; }
     int InternalErrorCode() const override { return 0; }
+    ResultadoTransporte Resultado() const override { return ResultadoTransporte::NaoEnviado; }
 
     bool recebeu(const std::string &linha) const {
         for (const auto &c : chamadas)

@@ -227,15 +227,26 @@ TEST_F(OperacoesDeEventoNoSimulador, CartasDeDuasNotasESequenciasDeUmaTemCadaUma
     }
 }
 
-TEST_F(OperacoesDeEventoNoSimulador, CartaRepetidaRecebe573SemArquivo) {
+TEST_F(OperacoesDeEventoNoSimulador, CartaRepetidaEhSuaPropriaRespostaEOutraNaMesmaSequencia573) {
     const std::string a = Emitida(33).NumID();
     CartaCorrecao(a, 1, "Correcao do endereco do destinatario da nota");
     ASSERT_TRUE(c.nfe.EnviarCartaCorrecao(73));
+    const std::string protocolo = c.nfe.EventoNFe().Evento.Items(0).RetInfEvento.nProt;
+    // The same letter again: the authority's 573 is for this very event.
     ASSERT_TRUE(c.nfe.EnviarCartaCorrecao(74));
     const TInfEventoCollectionItem &item = c.nfe.EventoNFe().Evento.Items(0);
-    EXPECT_EQ(item.RetInfEvento.cStat, 573);
-    EXPECT_TRUE(item.RetInfEvento.NomeArquivo.empty());
-    EXPECT_TRUE(item.RetInfEvento.XML.empty());
+    EXPECT_EQ(item.RetInfEvento.cStat, 135);
+    EXPECT_EQ(item.RetInfEvento.nProt, protocolo);
+    ConferirProcEvento(item);
+
+    // Another correction under the same sequence is refused.
+    c.nfe.CartaCorrecao().CCe().Evento.Clear();
+    CartaCorrecao(a, 1, "Correcao da quantidade do primeiro item");
+    ASSERT_TRUE(c.nfe.EnviarCartaCorrecao(75));
+    const TInfEventoCollectionItem &outra = c.nfe.EventoNFe().Evento.Items(0);
+    EXPECT_EQ(outra.RetInfEvento.cStat, 573);
+    EXPECT_TRUE(outra.RetInfEvento.NomeArquivo.empty());
+    EXPECT_TRUE(outra.RetInfEvento.XML.empty());
 }
 
 TEST_F(OperacoesDeEventoNoSimulador, CancelamentoEConsultaDepoisDaOProtocoloDoEvento) {

@@ -77,9 +77,39 @@ TEST_F(InutilizacaoNoSimulador, FaixaAceitaEDepoisRepetida) {
             << e.what();
     }
     EXPECT_EQ(Servico().cStat(), 563);
-    EXPECT_EQ(Servico().NomeArquivo(), primeiro);
-    const std::string xml = ConferirGuardado();
-    EXPECT_NE(xml.find("<cStat>563</cStat>"), std::string::npos);
+    // The refusal is not filed as if it were the protocol.
+    EXPECT_TRUE(Servico().XML_ProcInutNFe().empty());
+    EXPECT_FALSE(std::filesystem::exists(primeiro));
+}
+
+// The answer lost after the authority voided the range: the same request
+// again is refused as a repeated range, which settles it as voided; lost
+// before: the range is voided by the second request. The authority holds
+// the range once either way.
+TEST_F(InutilizacaoNoSimulador, RespostaPerdidaSeResolvePeloReenvioDaMesmaFaixa) {
+    const std::string justificativa = "Numeracao pulada por falha no sistema";
+    int serie = 10;
+    for (const char *quando : {"after", "before"})
+        for (const char *falha : {"drop", "http500", "truncated"}) {
+            SCOPED_TRACE(std::string(falha) + " " + quando);
+            ++serie;
+            sim.fault("NfeInutilizacao", falha, 1, quando);
+            EXPECT_THROW(c.nfe.Inutilizar(kCnpj, justificativa, 24, serie, 1, 3),
+                         EOrvoNFeSituacaoIndefinida);
+
+            ASSERT_TRUE(c.nfe.Inutilizar(kCnpj, justificativa, 24, serie, 1, 3)) << Servico().Msg();
+            const bool registradaAntes = std::string(quando) == "after";
+            EXPECT_EQ(Servico().cStat(), registradaAntes ? 563 : 102);
+            EXPECT_EQ(Servico().FaixaJaInutilizada(), registradaAntes);
+            EXPECT_EQ(Servico().XML_ProcInutNFe().empty(), registradaAntes);
+            const std::string estado = sim.state();
+            int faixas = 0;
+            const std::string serieNoEstado = "\"serie\": \"" + std::to_string(serie) + "\"";
+            for (auto pos = estado.find(serieNoEstado); pos != std::string::npos;
+                 pos = estado.find(serieNoEstado, pos + 1))
+                ++faixas;
+            EXPECT_EQ(faixas, 1) << estado;
+        }
 }
 
 TEST_F(InutilizacaoNoSimulador, NFCeDaMesmaForma) {

@@ -93,7 +93,7 @@ TEST_F(InutilizacaoRoteirizada, JustificativaDeQuinzeCaracteresComAcentosSegue) 
     EXPECT_EQ(c.nfe.WebServices().Inutilizacao().Justificativa(), "Inutilização ab");
 }
 
-TEST_F(InutilizacaoRoteirizada, FaixaJaInutilizadaGuardaODocumentoELevantaOMotivo) {
+TEST_F(InutilizacaoRoteirizada, FaixaJaInutilizadaLevantaOMotivoSemGuardarARecusa) {
     resposta = Resposta(563, "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa");
     try {
         c.nfe.Inutilizar(kCnpj, kJustificativa, 2024, 1, 10, 12);
@@ -104,14 +104,66 @@ TEST_F(InutilizacaoRoteirizada, FaixaJaInutilizadaGuardaODocumentoELevantaOMotiv
     }
     const TNFeInutilizacao &inu = c.nfe.WebServices().Inutilizacao();
     EXPECT_EQ(inu.cStat(), 563);
+    EXPECT_FALSE(inu.FaixaJaInutilizada());
     EXPECT_EQ(inu.ID(), "ID35241122233300018155001000000010000000012");
-    EXPECT_TRUE(inu.XML_ProcInutNFe().starts_with(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"4.00\" "
-        "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><inutNFe "));
-    EXPECT_TRUE(inu.XML_ProcInutNFe().ends_with("</retInutNFe></ProcInutNFe>"));
-    EXPECT_TRUE(
-        inu.NomeArquivo().ends_with("/35241122233300018155001000000010000000012-procInutNFe.xml"));
-    EXPECT_TRUE(std::filesystem::exists(inu.NomeArquivo())) << inu.NomeArquivo();
+    // A refusal is no protocol: no processed voiding is made of it.
+    EXPECT_TRUE(inu.XML_ProcInutNFe().empty());
+    EXPECT_FALSE(std::filesystem::exists(c.pasta().caminho() / "inu"));
+}
+
+// The first attempt's answer is lost; the same range sent again is refused
+// as already voided (563, or 256 for a number inside it): the lost attempt
+// voided it. Another range, or a refusal that says nothing of the range,
+// settles nothing.
+TEST_F(InutilizacaoRoteirizada, RecusaDaFaixaDepoisDeUmaRespostaPerdidaEhFaixaInutilizada) {
+    struct Caso {
+        const char *nome;
+        int cStat;
+        int numeroFinalDoReenvio;
+        bool inutilizada;
+    };
+    const Caso casos[] = {
+        {"563 da mesma faixa", 563, 12, true},
+        {"256 da mesma faixa", 256, 12, true},
+        {"563 de outra faixa", 563, 13, false},
+        {"215 da mesma faixa", 215, 12, false},
+    };
+    int serie = 1;
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ++serie;
+        resposta.clear(); // lost: the request may have reached the authority
+        try {
+            c.nfe.Inutilizar(kCnpj, kJustificativa, 24, serie, 10, 12);
+            ADD_FAILURE() << "resposta perdida tomada por sucesso";
+        } catch (const EOrvoNFeSituacaoIndefinida &e) {
+            const std::string texto = e.what();
+            EXPECT_NE(texto.find("Situação indefinida da inutilização da numeração 10 a 12 (série " +
+                                 std::to_string(serie) + ", modelo 55)"),
+                      std::string::npos)
+                << texto;
+            EXPECT_NE(texto.find("Envie o mesmo pedido de novo"), std::string::npos) << texto;
+        }
+
+        resposta = Resposta(caso.cStat, "Rejeicao: faixa ja inutilizada");
+        const TNFeInutilizacao &inu = c.nfe.WebServices().Inutilizacao();
+        try {
+            EXPECT_TRUE(c.nfe.Inutilizar(kCnpj, kJustificativa, 24, serie, 10,
+                                         caso.numeroFinalDoReenvio));
+            EXPECT_TRUE(caso.inutilizada) << inu.Msg();
+            EXPECT_NE(inu.Msg().find("já inutilizada pelo pedido anterior"), std::string::npos)
+                << inu.Msg();
+            EXPECT_NE(inu.Msg().find(std::to_string(caso.cStat) + " - Rejeicao"),
+                      std::string::npos)
+                << inu.Msg();
+        } catch (const EOrvoDFeException &e) {
+            EXPECT_FALSE(caso.inutilizada) << e.what();
+            EXPECT_EQ(std::string(e.what()), "Rejeicao: faixa ja inutilizada");
+        }
+        EXPECT_EQ(inu.FaixaJaInutilizada(), caso.inutilizada);
+        EXPECT_TRUE(inu.XML_ProcInutNFe().empty());
+        EXPECT_FALSE(std::filesystem::exists(c.pasta().caminho() / "inu"));
+    }
 }
 
 TEST_F(InutilizacaoRoteirizada, RegistraARespostaNoLog) {

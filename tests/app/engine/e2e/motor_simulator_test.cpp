@@ -246,8 +246,9 @@ TEST_F(MotorNoSimulador, CancelamentoRecusadoVaiParaNaoEnviados) {
     EXPECT_EQ(t.motor->CancelarNFe(arquivado.string()), OperationResult::Falha);
 
     const std::string erro = win1252ToUtf8(Ler(t.naoEnviados() / "Canc-ErroNota101.txt"));
-    EXPECT_FALSE(erro.empty());
-    EXPECT_EQ(erro, t.host.memoRespostas + "\r\n");
+    // The status with its reason; the memo shows the reason.
+    EXPECT_FALSE(t.host.memoRespostas.empty());
+    EXPECT_EQ(erro, "222 - " + t.host.memoRespostas + "\r\n");
     EXPECT_TRUE(fs::exists(arquivado));
     EXPECT_FALSE(fs::exists(t.enviados() / (chave + "-can.xml")));
     EXPECT_TRUE(t.impressoraA4->impressos.empty());
@@ -267,10 +268,78 @@ TEST_F(MotorNoSimulador, CartaDeCorrecaoSequencia2) {
     const fs::path cce = t.enviados() / "cce.ini";
     ASSERT_TRUE(fs::exists(cce));
     EXPECT_EQ(Valor(cce, "protocoloCCE", "nProt").size(), 15u);
+    // The processed event is filed under the event's name.
+    const std::string processado = Ler(t.enviados() / ("110110" + chave + "02-procEventoNFe.xml"));
+    EXPECT_NE(processado.find("<nProt>" + Valor(cce, "protocoloCCE", "nProt") + "</nProt>"),
+              std::string::npos)
+        << processado;
     EXPECT_FALSE(fs::exists(pedido));
     EXPECT_FALSE(fs::exists(t.naoEnviados()));
     EXPECT_FALSE(t.host.statusVisivel);
     EXPECT_EQ(t.host.status.back(), "Gerando XML (CCE)...");
+}
+
+// The answer lost after the authority registered the event: filed as if it
+// had come.
+TEST_F(MotorNoSimulador, EventoComRespostaPerdidaDepoisDoRegistroEhArquivado) {
+    const fs::path arquivado = EmitirNFe();
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+    sim.fault("RecepcaoEvento", "truncated", 1, "after");
+    EXPECT_EQ(t.motor->CancelarNFe(arquivado.string()), OperationResult::Sucesso)
+        << t.host.memoRespostas;
+    const std::string nProt = Valor(arquivado, "protocoloCancelamento", "nProt");
+    EXPECT_EQ(nProt.size(), 15u);
+    const std::string can = Ler(t.enviados() / (chave + "-can.xml"));
+    EXPECT_NE(can.find("<nProt>" + nProt + "</nProt>"), std::string::npos) << can;
+    EXPECT_FALSE(fs::exists(t.naoEnviados()));
+
+    const std::string pedido = t.PedidoDeTexto(
+        "cce.ini", "[cce]\r\ncceNumNF=101\r\ncceAmb=2\r\ncceChave=" + chave +
+                       "\r\ncceUF=43\r\ncceCNPJ=11222333000181\r\ncceSeqEvento=1\r\n"
+                       "cceCorrecao=Corrige o endereco do destinatario\r\n");
+    sim.fault("RecepcaoEvento", "http500", 1, "after");
+    EXPECT_EQ(t.motor->GerarCCE(pedido), OperationResult::Sucesso) << t.host.memoRespostas;
+    EXPECT_EQ(Valor(t.enviados() / "cce.ini", "protocoloCCE", "nProt").size(), 15u);
+    EXPECT_TRUE(fs::exists(t.enviados() / ("110110" + chave + "01-procEventoNFe.xml")));
+}
+
+// Once the authority cancelled or registered, nothing local turns the
+// outcome into a failure: what was accepted is filed (or left for the next
+// start-up) and the error file beside it says what failed.
+TEST_F(MotorNoSimulador, FalhaLocalDepoisDoRegistroNaoViraFalha) {
+    const fs::path emitido = EmitirNFe();
+    const std::string chave = Valor(emitido, "ChaveAcesso", "id");
+    // A request whose name leaves no room for the file that rewrites it.
+    const fs::path longo = t.pedidos() / (std::string(246, 'c') + ".ini");
+    fs::copy_file(emitido, longo);
+
+    EXPECT_EQ(t.motor->CancelarNFe(longo.string()), OperationResult::SucessoFalhaLocal);
+
+    EXPECT_EQ(Valor(longo, "protocoloCancelamento", "nProt"), "<ausente>");
+    EXPECT_TRUE(fs::exists(t.enviados() / (chave + "-can.xml")));
+    const std::string erro = win1252ToUtf8(Ler(t.enviados() / "Canc-ErroNota101.txt"));
+    EXPECT_NE(erro.find("Cancelamento homologado (protocolo "), std::string::npos) << erro;
+    EXPECT_NE(erro.find("Falha ao gravar o protocolo do cancelamento no pedido"),
+              std::string::npos)
+        << erro;
+    EXPECT_FALSE(fs::exists(t.naoEnviados()));
+
+    // The processed letter cannot be filed: it stays in the working folder,
+    // where the next start-up recovers it.
+    const std::string nome = "110110" + chave + "01-procEventoNFe.xml";
+    fs::create_directories(t.enviados() / nome / "ocupado");
+    const std::string pedido = t.PedidoDeTexto(
+        "cce.ini", "[cce]\r\ncceNumNF=101\r\ncceAmb=2\r\ncceChave=" + chave +
+                       "\r\ncceUF=43\r\ncceCNPJ=11222333000181\r\ncceSeqEvento=1\r\n"
+                       "cceCorrecao=Corrige o endereco do destinatario\r\n");
+    EXPECT_EQ(t.motor->GerarCCE(pedido), OperationResult::SucessoFalhaLocal);
+    EXPECT_EQ(Valor(t.enviados() / "cce.ini", "protocoloCCE", "nProt").size(), 15u);
+    EXPECT_TRUE(fs::is_regular_file(t.temp() / nome));
+    const std::string erroCCe = win1252ToUtf8(Ler(t.enviados() / "ErroCCE101.txt"));
+    EXPECT_NE(erroCCe.find("Carta de correção registrada (protocolo "), std::string::npos)
+        << erroCCe;
+    EXPECT_NE(erroCCe.find("não foi arquivado"), std::string::npos) << erroCCe;
+    EXPECT_FALSE(fs::exists(t.naoEnviados()));
 }
 
 TEST_F(MotorNoSimulador, StatusDoServico107) {

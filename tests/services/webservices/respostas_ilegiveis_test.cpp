@@ -1,0 +1,89 @@
+// An answer the CSC administration or the distribution cannot read (the
+// result element present, but no status in it): the call ends as an
+// undetermined outcome with its reason, never as a refusal without text.
+
+#include "platform/exceptions.h"
+#include "services/orvo_nfe.h"
+#include "services/webservices/web_services.h"
+#include "support/services/services_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace orvo {
+namespace {
+
+using teste_servicos::ComponenteDeTeste;
+
+std::string Envelope(const std::string &elemento, const std::string &conteudo) {
+    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
+           elemento + ">" + conteudo + "</" + elemento + "></soap:Body></soap:Envelope>";
+}
+
+TEST(RespostasIlegiveis, SemStatusEhSituacaoIndefinidaComOMotivo) {
+    struct Caso {
+        const char *nome;
+        std::string resposta;
+        std::function<void(TOrvoNFe &)> chamar;
+        std::function<const TNFeWebService &(TOrvoNFe &)> servico;
+        std::string motivo;
+        TpcnModeloDF modelo; // NFC-e codes at a state; distribution at the national one
+    };
+    const auto csc = [](TOrvoNFe &nfe) {
+        nfe.AdministrarCSC("11222333", TpcnIndOperacao::ioConsultaCSC, 0, "");
+    };
+    const auto servicoCsc = [](TOrvoNFe &nfe) -> const TNFeWebService & {
+        return nfe.WebServices().AdministrarCSCNFCe();
+    };
+    const auto distribuicao = [](TOrvoNFe &nfe) {
+        nfe.DistribuicaoDFePorUltNSU(35, "11222333000181", "0");
+    };
+    const auto servicoDist = [](TOrvoNFe &nfe) -> const TNFeWebService & {
+        return nfe.WebServices().DistribuicaoDFe();
+    };
+    const std::string ns = " xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+    const Caso casos[] = {
+        {"CSC sem cStat",
+         Envelope("admCscNFCeResult",
+                  "<retAdmCscNFCe versao=\"1.00\"" + ns + "><tpAmb>2</tpAmb></retAdmCscNFCe>"),
+         csc, servicoCsc, "retorno da administração do CSC sem cStat", TpcnModeloDF::moNFCe},
+        {"CSC que não é XML", Envelope("admCscNFCeResult", "Servico em manutencao"), csc,
+         servicoCsc, "retorno da administração do CSC sem cStat", TpcnModeloDF::moNFCe},
+        {"distribuição sem cStat",
+         Envelope("nfeDistDFeInteresseResult",
+                  "<retDistDFeInt versao=\"1.01\"" + ns + "><tpAmb>2</tpAmb></retDistDFeInt>"),
+         distribuicao, servicoDist, "retorno da distribuição sem cStat", TpcnModeloDF::moNFe},
+        {"distribuição que não é XML", Envelope("nfeDistDFeInteresseResult", "Servico em manutencao"),
+         distribuicao, servicoDist, "retorno da distribuição sem cStat", TpcnModeloDF::moNFe},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ComponenteDeTeste c;
+        auto &cfg = c.nfe.Configuracoes();
+        cfg.Geral().SetModeloDF(caso.modelo);
+        cfg.WebServices().SetUF("AM");
+        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
+        cfg.Geral().Salvar = false;
+        cfg.WebServices().Salvar = false;
+        cfg.Arquivos().Salvar = false;
+        c.nfe.OnTransmit = [&caso](const std::string &, const std::string &, const std::string &,
+                                   const std::string &, std::string &resp, int &http, int &) {
+            resp = caso.resposta;
+            http = 200;
+        };
+        try {
+            caso.chamar(c.nfe);
+            ADD_FAILURE() << "resposta ilegível tomada por resposta";
+        } catch (const EOrvoDFeException &e) {
+            EXPECT_EQ(std::string(e.what()), "Resposta do webservice inválida: " + caso.motivo);
+        }
+        const TNFeWebService &servico = caso.servico(c.nfe);
+        EXPECT_TRUE(servico.RespostaIncerta());
+        EXPECT_EQ(servico.MotivoIncerteza(), caso.motivo);
+    }
+}
+
+} // namespace
+} // namespace orvo
