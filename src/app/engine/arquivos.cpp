@@ -11,8 +11,8 @@
 #include "platform/util/strings.h"
 
 #include <array>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 namespace orvo {
 
@@ -83,8 +83,7 @@ bool afastarAnterior(const fs::path &destino, EngineHost &host, const Clock &rel
     fs::rename(destino, lado, ec);
     if (ec) {
         const std::string linha = "Não foi possível afastar o arquivo anterior " +
-                                  destino.string() + " para " + lado.string() + ": " +
-                                  ec.message();
+                                  destino.string() + " para " + lado.string() + ": " + ec.message();
         host.AdicionarLog(linha);
         falhas += linha + "\r\n";
         return false;
@@ -96,8 +95,8 @@ bool afastarAnterior(const fs::path &destino, EngineHost &host, const Clock &rel
 } // namespace
 
 fs::path NomeAoLado(const fs::path &arquivo, const Clock &relogio) {
-    const std::string base = arquivo.stem().string() + "_" +
-                             formatDateTime("yyyymmdd\"-\"hhnnss", relogio.Now());
+    const std::string base =
+        arquivo.stem().string() + "_" + formatDateTime("yyyymmdd\"-\"hhnnss", relogio.Now());
     const std::string extensao = arquivo.extension().string();
     std::error_code ec;
     fs::path livre = arquivo.parent_path() / (base + extensao);
@@ -256,8 +255,9 @@ void TProcessoNFe::registrarFalhaImpressao(const std::string &pastaPedido, const
     host_.AdicionarLog("Falha na impressão: " + mensagem);
     const fs::path arquivo = fs::path(pastaPedido) / ("ErroImpressao" + nNF + "-" + serie + ".txt");
     std::string falhas;
-    const fs::path alvo =
-        afastarAnterior(arquivo, host_, *relogio_, falhas) ? arquivo : NomeAoLado(arquivo, *relogio_);
+    const fs::path alvo = afastarAnterior(arquivo, host_, *relogio_, falhas)
+                              ? arquivo
+                              : NomeAoLado(arquivo, *relogio_);
     try {
         writeFileAtomic(alvo, textoDoArquivoDeErro(mensagem));
     } catch (const std::exception &erro) {

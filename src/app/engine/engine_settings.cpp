@@ -80,8 +80,8 @@ void exigirGravacao(const fs::path &pasta) {
     if (fd < 0)
         semGravacao(pasta, std::strerror(errno));
     const char bloco[512] = {};
-    const bool gravou = ::write(fd, bloco, sizeof bloco) == static_cast<ssize_t>(sizeof bloco) &&
-                        ::fsync(fd) == 0;
+    const bool gravou =
+        ::write(fd, bloco, sizeof bloco) == static_cast<ssize_t>(sizeof bloco) && ::fsync(fd) == 0;
     const int erro = errno;
     ::close(fd);
     ::unlink(teste.c_str());
@@ -120,9 +120,8 @@ FileLock TravarPastaDeDados(const ProgramFolders &pastas, std::chrono::milliseco
         semGravacao(pastas.dados, erro.what());
     }
     if (!trava)
-        throw EOrvoException("A pasta de dados " + pastas.dados.string() +
-                             " continua em uso por " + quem(FileLock::Holder(arquivo)) +
-                             " após " + std::to_string(segundos) +
+        throw EOrvoException("A pasta de dados " + pastas.dados.string() + " continua em uso por " +
+                             quem(FileLock::Holder(arquivo)) + " após " + std::to_string(segundos) +
                              " s de espera; nada foi feito. Tente novamente quando ela terminar.");
     exigirGravacao(pastas.dados / "NFE");
     exigirGravacao(pastas.dados / "NFE" / "Temp");

@@ -103,10 +103,9 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
             passoLocal("Falha ao gravar " + xml, falhas,
                        [&] { writeFileAtomic(PastaTrabalho() + xml, ret.XML); });
             ini.reset();
-            resultado = arquivarAceito(chave, TipoArquivo::Cancelamento, xml, arquivoErro,
-                                       pedido,
-                                       "Cancelamento homologado (protocolo " + ret.nProt + ")",
-                                       falhas);
+            resultado =
+                arquivarAceito(chave, TipoArquivo::Cancelamento, xml, arquivoErro, pedido,
+                               "Cancelamento homologado (protocolo " + ret.nProt + ")", falhas);
             // Filed before printing: a printer failure must not cost the record.
             imprimirEvento(pedido, req.numero, serie, resultado);
             MensagemInfo("Nota Fiscal Eletrônica cancelada com sucesso.");
@@ -132,10 +131,8 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
 }
 
 OperationResult TProcessoNFe::arquivarAceito(const std::string &nome, TipoArquivo tipo,
-                                             const std::string &xml,
-                                             const std::string &arquivoErro,
-                                             const std::string &pedido,
-                                             const std::string &aceito,
+                                             const std::string &xml, const std::string &arquivoErro,
+                                             const std::string &pedido, const std::string &aceito,
                                              const std::string &falhas) {
     if (!falhas.empty()) {
         host_.AdicionarLog(aceito + ", mas: " + falhas);
@@ -234,8 +231,7 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
             passoLocal("Falha ao gravar " + xml, falhas,
                        [&] { writeFileAtomic(PastaTrabalho() + xml, ret.XML); });
             resultado = arquivarAceito(nome, TipoArquivo::Evento, xml, arquivoErro, pedido,
-                                       "Carta de correção registrada (protocolo " + ret.nProt +
-                                           ")",
+                                       "Carta de correção registrada (protocolo " + ret.nProt + ")",
                                        falhas);
         }
         OcultarStatus();

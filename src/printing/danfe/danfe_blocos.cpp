@@ -164,7 +164,8 @@ bool PreencherImpostos(GradeBloco &g, const TNFe &nfe, const TOrvoNFeDANFeRL &da
     g.valor("rllAcessorias").text = DinheiroDANFe(t.vOutro);
     g.valor("rllValorIPI").text = DinheiroDANFe(t.vIPI);
     g.valor("rllTotalNF").text = DinheiroDANFe(t.vNF);
-    const bool tributos = t.vTotTrib > Currency() && danfe.ImprimeTributos == TpcnTributos::trbNormal;
+    const bool tributos =
+        t.vTotTrib > Currency() && danfe.ImprimeTributos == TpcnTributos::trbNormal;
     g.mostrar("rllTotalTributos", tributos);
     return tributos;
 }

@@ -1003,7 +1003,8 @@ void TfrlDANFeRLPaisagem::DadosEmitente() {
         linha += ", " + end.nro;
     if (!trim(end.xCpl).empty())
         linha += " " + trim(end.xCpl);
-    linha += " - " + trim(end.xBairro) + " CEP:" + CepDANFe(end.CEP) + " - " + end.xMun + " - " + end.UF;
+    linha +=
+        " - " + trim(end.xBairro) + " CEP:" + CepDANFe(end.CEP) + " - " + end.xMun + " - " + end.UF;
     std::string texto = linha + "\r\nTEL: " + MascararTelefone(end.fone);
     if (!d.Site.empty())
         texto += "\r\n" + d.Site;

@@ -473,8 +473,8 @@ void TfrlDANFeRLRetrato::DadosEmitente() {
             linha += ", " + end.nro;
         if (!trim(end.xCpl).empty())
             linha += " " + trim(end.xCpl);
-        linha += " - " + trim(end.xBairro) + " - CEP:" + CepDANFe(end.CEP) + " - " + end.xMun + " - " +
-                 end.UF;
+        linha += " - " + trim(end.xBairro) + " - CEP:" + CepDANFe(end.CEP) + " - " + end.xMun +
+                 " - " + end.UF;
         std::string texto = linha + "\r\nTEL: " + MascararTelefone(end.fone);
         if (!d.Site.empty())
             texto += "\r\n" + d.Site;
@@ -490,8 +490,8 @@ void TfrlDANFeRLRetrato::DadosEmitente() {
     rlmEmitente->text = emitente.xNome;
     rlmEndereco->text = end.xLgr + (end.nro != "0" ? ", " + end.nro : std::string()) + " " +
                         end.xCpl + " - " + end.xBairro + " - " + end.xMun + " - " + end.UF + " - " +
-                        CepDANFe(end.CEP) + " - " + MascararTelefone(end.fone) + " " + d.Site + " " +
-                        d.Email;
+                        CepDANFe(end.CEP) + " - " + MascararTelefone(end.fone) + " " + d.Site +
+                        " " + d.Email;
     rlmEndereco->wordWrap = false;
     rlmEndereco->autoGrow = true;
     const double largura = d.TamanhoLogoWidth;

@@ -91,8 +91,7 @@ public:
     std::optional<HttpSettings> Configuracoes;
     HttpSettings ConfiguracoesAtuais();
     // Codes and outcome of an exchange run elsewhere (a send thread) handed back.
-    void DefinirCodigos(int httpResultCode, int internalErrorCode,
-                        ResultadoTransporte resultado);
+    void DefinirCodigos(int httpResultCode, int internalErrorCode, ResultadoTransporte resultado);
 
     TDFeSSL &DFeSSL() const { return FpDFeSSL; }
 

@@ -453,8 +453,8 @@ bool TNFeEnvEvento::TratarResposta() {
     return true;
 }
 
-void TNFeEnvEvento::GuardarEventoProcessado(TInfEventoCollectionItem &item,
-                                            TRetInfEvento *resposta, const std::string &proc) {
+void TNFeEnvEvento::GuardarEventoProcessado(TInfEventoCollectionItem &item, TRetInfEvento *resposta,
+                                            const std::string &proc) {
     const TInfEvento &inf = item.InfEvento;
     TRetInfEvento &ret = item.RetInfEvento;
     if (FPConfiguracoesNFe.Arquivos().SalvarEvento) {

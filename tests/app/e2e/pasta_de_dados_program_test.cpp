@@ -35,9 +35,8 @@ class PastaDeDadosCompartilhada : public ::testing::Test {
 protected:
     PastaDeDadosCompartilhada() {
         static std::atomic<int> contador{0};
-        raiz = fs::temp_directory_path() /
-               ("orvo-compartilhada-" + std::to_string(::getpid()) + "-" +
-                std::to_string(contador++));
+        raiz = fs::temp_directory_path() / ("orvo-compartilhada-" + std::to_string(::getpid()) +
+                                            "-" + std::to_string(contador++));
         fs::remove_all(raiz);
         fs::create_directories(dados());
         fs::create_directories(raiz / "xdg");
@@ -131,8 +130,9 @@ TEST_F(PastaDeDadosCompartilhada, SegundaExecucaoEsperaENenhumaPerdeArquivos) {
     const std::string primeiro = pedido("host-a", "101");
     const std::string segundo = pedido("host-b", "102");
 
-    auto a = std::async(std::launch::async,
-                        [&] { return rodar({"-opENVIAR", "-ini" + primeiro}); });
+    auto a = std::async(std::launch::async, [&] {
+        return rodar({"-opENVIAR", "-ini" + primeiro});
+    });
     // The second starts once the first holds the data folder and its signed
     // invoice lies in the working folder.
     bool emAndamento = false;
@@ -144,8 +144,7 @@ TEST_F(PastaDeDadosCompartilhada, SegundaExecucaoEsperaENenhumaPerdeArquivos) {
     }
     if (!emAndamento) {
         const auto ra = a.get();
-        FAIL() << "a primeira execução terminou com " << ra.exitCode << ": " << ra.err
-               << arvore();
+        FAIL() << "a primeira execução terminou com " << ra.exitCode << ": " << ra.err << arvore();
     }
     const auto b = rodar({"-opENVIAR", "-ini" + segundo});
     const auto ra = a.get();

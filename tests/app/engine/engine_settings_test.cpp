@@ -117,7 +117,8 @@ TEST(TravarPastaDeDados, PreparaAsPastasEUmaExecucaoPorVez) {
     primeira.Release();
     EXPECT_TRUE(TravarPastaDeDados(pastas, std::chrono::milliseconds(0)).Held());
     // Nothing of the checks is left behind.
-    for (const fs::path &pasta : {pastas.dados, pastas.dados / "NFE", pastas.dados / "NFE" / "Temp"})
+    for (const fs::path &pasta :
+         {pastas.dados, pastas.dados / "NFE", pastas.dados / "NFE" / "Temp"})
         for (const auto &entrada : fs::directory_iterator(pasta))
             EXPECT_NE(entrada.path().filename().string().rfind(".gravacao", 0), 0u)
                 << entrada.path();
@@ -174,7 +175,8 @@ TEST(GravarErroDeInicio, EmNaoEnviadosOuAoLadoDoPedido) {
     writeFile(pedidos / "ErroNota.txt", "anterior");
     EXPECT_EQ(GravarErroDeInicio(ruins, pedido, "Não é possível gravar", relogio),
               (pedidos / "ErroNota.txt").string());
-    EXPECT_EQ(teste_motor::Ler(pedidos / "ErroNota.txt"), utf8ToWin1252("Não é possível gravar\r\n"));
+    EXPECT_EQ(teste_motor::Ler(pedidos / "ErroNota.txt"),
+              utf8ToWin1252("Não é possível gravar\r\n"));
     EXPECT_EQ(teste_motor::Ler(pedidos / "ErroNota_20240315-154217.txt"), "anterior");
     // Without a request there is nowhere else to go.
     EXPECT_EQ(GravarErroDeInicio(ruins, "", "x", relogio), "");

@@ -222,9 +222,12 @@ TEST_F(ReportPdf, PrintedTextAsWideAsMeasured) {
         bool bold;
     };
     const std::string text = "VALOR APROX. DOS TRIBUTOS BASE DE CÁLCULO DO ICMS";
-    const std::vector<Case> cases{{"Times New Roman", 6, false},  {"Times New Roman", 8, true},
-                                  {"Times New Roman", 5.5, false}, {"Arial", 4, false},
-                                  {"Arial", 7, true},              {"Arial", 14, true},
+    const std::vector<Case> cases{{"Times New Roman", 6, false},
+                                  {"Times New Roman", 8, true},
+                                  {"Times New Roman", 5.5, false},
+                                  {"Arial", 4, false},
+                                  {"Arial", 7, true},
+                                  {"Arial", 14, true},
                                   {"Courier New", 6, false}};
     Report report;
     report.page = PageSetup::a4();

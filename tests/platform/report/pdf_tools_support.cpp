@@ -65,16 +65,26 @@ std::vector<std::string> readBarcodes(const std::string &path, int page, const Q
     QTemporaryDir folder;
     const std::string prefix = folder.filePath("page").toStdString();
     const auto px = [scale](double units) { return std::to_string(std::lround(units * scale)); };
-    const CommandResult rendered = runCommand({"pdftoppm", "-r",
-                                               std::to_string(dpi), "-gray",
-                                               "-png",     "-singlefile",
-                                               "-f",       std::to_string(page),
-                                               "-l",       std::to_string(page),
-                                               "-x",       px(area.left()),
-                                               "-y",       px(area.top()),
-                                               "-W",       px(area.width()),
-                                               "-H",       px(area.height()),
-                                               path,       prefix});
+    const CommandResult rendered = runCommand({"pdftoppm",
+                                               "-r",
+                                               std::to_string(dpi),
+                                               "-gray",
+                                               "-png",
+                                               "-singlefile",
+                                               "-f",
+                                               std::to_string(page),
+                                               "-l",
+                                               std::to_string(page),
+                                               "-x",
+                                               px(area.left()),
+                                               "-y",
+                                               px(area.top()),
+                                               "-W",
+                                               px(area.width()),
+                                               "-H",
+                                               px(area.height()),
+                                               path,
+                                               prefix});
     EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
     return zbarSymbols(prefix + ".png");
 }
@@ -82,9 +92,9 @@ std::vector<std::string> readBarcodes(const std::string &path, int page, const Q
 std::vector<std::string> readPageBarcodes(const std::string &path, int page, int dpi) {
     QTemporaryDir folder;
     const std::string prefix = folder.filePath("page").toStdString();
-    const CommandResult rendered = runCommand({"pdftoppm", "-r", std::to_string(dpi), "-gray",
-                                               "-png", "-singlefile", "-f", std::to_string(page),
-                                               "-l", std::to_string(page), path, prefix});
+    const CommandResult rendered =
+        runCommand({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-png", "-singlefile", "-f",
+                    std::to_string(page), "-l", std::to_string(page), path, prefix});
     EXPECT_EQ(rendered.exitCode, 0) << rendered.err;
     return zbarSymbols(prefix + ".png", false);
 }
@@ -93,9 +103,11 @@ std::vector<PdfWord> pdfWords(const std::string &path) {
     const CommandResult result = runCommand({"pdftotext", "-enc", "UTF-8", "-bbox", path, "-"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const auto unescape = [](std::string text) {
-        for (const auto &[entity, character] :
-             {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
-              {"&apos;", "'"}, {"&amp;", "&"}}) {
+        for (const auto &[entity, character] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                                {"&gt;", ">"},
+                                                {"&quot;", "\""},
+                                                {"&apos;", "'"},
+                                                {"&amp;", "&"}}) {
             for (std::size_t at = text.find(entity); at != std::string::npos;
                  at = text.find(entity, at + character.size()))
                 text.replace(at, entity.size(), character);

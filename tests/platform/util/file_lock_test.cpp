@@ -30,8 +30,8 @@ class FileLockTest : public ::testing::Test {
 protected:
     FileLockTest() {
         static std::atomic<int> contador{0};
-        pasta = fs::temp_directory_path() / ("orvo-trava-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(contador++));
+        pasta = fs::temp_directory_path() /
+                ("orvo-trava-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
         fs::create_directories(pasta);
     }
     ~FileLockTest() override {

@@ -109,7 +109,8 @@ TEST_F(FormasPdfTeste, ItemInformationOncePerItemInEveryForm) {
             SCOPED_TRACE(std::string(nomeDe(forma)) + " " + std::to_string(static_cast<int>(onde)));
             TNFe nfe = NotaParaDanfe(6);
             for (int i = 0; i < nfe.Det.Count(); ++i)
-                nfe.Det.GetItem(i).infAdProd = "LOTE L" + std::to_string(7100 + i) + " VALIDADE 2027";
+                nfe.Det.GetItem(i).infAdProd =
+                    "LOTE L" + std::to_string(7100 + i) + " VALIDADE 2027";
             danfe.ExibeInforAdicProduto = onde;
             const std::string texto = testing::pdfText(pdf(forma, nfe));
             for (int i = 0; i < nfe.Det.Count(); ++i)
@@ -152,8 +153,8 @@ std::vector<std::string> sobrepostas(const std::vector<testing::PdfWord> &palavr
                 continue;
             const double altura = std::min(a.box.height(), b.box.height());
             const bool mesmaLinha = std::abs(a.box.center().y() - b.box.center().y()) < altura / 2;
-            const double cruzamento = std::min(a.box.right(), b.box.right()) -
-                                      std::max(a.box.left(), b.box.left());
+            const double cruzamento =
+                std::min(a.box.right(), b.box.right()) - std::max(a.box.left(), b.box.left());
             if (mesmaLinha && cruzamento > 0.2)
                 achadas.push_back(a.text + " x " + b.text);
         }
@@ -237,8 +238,8 @@ TEST_F(FormasPdfTeste, EveryBarcodeReadsAt300Dpi) {
         TNFe nfe = NotaParaDanfe(3);
         if (c.contingencia)
             nfe.Ide.tpEmis = TpcnTipoEmissao::teFSDA;
-        danfe.PosCanhotoLayout = c.canhotoBarra ? TPosReciboLayout::prlBarra
-                                                : TPosReciboLayout::prlPadrao;
+        danfe.PosCanhotoLayout =
+            c.canhotoBarra ? TPosReciboLayout::prlBarra : TPosReciboLayout::prlPadrao;
         const std::string arquivo = pdf(c.forma, nfe);
         const std::string chave = onlyDigits(nfe.infNFe.ID);
         std::vector<std::string> esperados{chave};

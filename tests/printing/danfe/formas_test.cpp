@@ -101,7 +101,8 @@ TEST(FormasDanfe, LandscapeRowsHoldTheirText) {
         ASSERT_GT(textos.size(), 8u); // the long texts wrap
         for (const Item *texto : textos)
             for (const double regra : regras)
-                EXPECT_FALSE(texto->rect.top() < regra - 0.01 && texto->rect.bottom() > regra + 0.01)
+                EXPECT_FALSE(texto->rect.top() < regra - 0.01 &&
+                             texto->rect.bottom() > regra + 0.01)
                     << texto->text << " atravessa a linha em " << regra;
         EXPECT_EQ(ItensDe(pagina, "rlmInfAdProduto").empty(),
                   onde != TinfAdcProd::infSeparadamente);
@@ -154,13 +155,12 @@ TEST(FormasDanfe, DepartureTimeEmptyWhenZero) {
         TDateTime hSaiEnt;
         const char *hora;
     };
-    for (const Caso &c : {Caso{"data sem hora", 4.0, EncodeDate(2026, 3, 11), 0, ""},
-                          Caso{"data e hora", 4.0, EncodeDateTime(2026, 3, 11, 14, 5, 9), 0,
-                               "14:05:09"},
-                          Caso{"sem data", 4.0, 0, EncodeTime(9, 0, 0), ""},
-                          Caso{"layout 2.00", 2.0, EncodeDate(2026, 3, 11), EncodeTime(7, 45, 0),
-                               "07:45:00"},
-                          Caso{"layout 2.00 sem hora", 2.0, EncodeDate(2026, 3, 11), 0, ""}}) {
+    for (const Caso &c :
+         {Caso{"data sem hora", 4.0, EncodeDate(2026, 3, 11), 0, ""},
+          Caso{"data e hora", 4.0, EncodeDateTime(2026, 3, 11, 14, 5, 9), 0, "14:05:09"},
+          Caso{"sem data", 4.0, 0, EncodeTime(9, 0, 0), ""},
+          Caso{"layout 2.00", 2.0, EncodeDate(2026, 3, 11), EncodeTime(7, 45, 0), "07:45:00"},
+          Caso{"layout 2.00 sem hora", 2.0, EncodeDate(2026, 3, 11), 0, ""}}) {
         SCOPED_TRACE(c.nome);
         TNFe nfe = NotaParaDanfe(1);
         nfe.infNFe.Versao = c.versao;

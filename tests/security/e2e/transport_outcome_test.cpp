@@ -101,10 +101,8 @@ TEST_P(TransportOutcome, EachFailureIsToldAsNotSentOrPossiblyDelivered) {
         R esperado;
     } casos[] = {
         {"answered", [](TDFeSSL &) {}, statusUrl(), R::Respondido},
-        {"nobody listening",
-         [](TDFeSSL &) {},
-         "https://127.0.0.1:" + std::to_string(closedPort()) + "/NFe_SVRS_H/x",
-         R::NaoEnviado},
+        {"nobody listening", [](TDFeSSL &) {},
+         "https://127.0.0.1:" + std::to_string(closedPort()) + "/NFe_SVRS_H/x", R::NaoEnviado},
         {"name not resolved", [](TDFeSSL &) {}, "https://nao-existe.invalid/ws", R::NaoEnviado},
         {"server not trusted", [](TDFeSSL &ssl) { ssl.ArquivoCA.clear(); }, statusUrl(),
          R::NaoEnviado},

@@ -167,8 +167,7 @@ TEST_F(EventosPerdidos, DuplicidadeDoMesmoEventoEhSuaRespostaDeOutroEhRecusa) {
     // time, another signature, the same event.
     Evento(chave, TpcnTpEvento::teCCe);
     ASSERT_TRUE(c.nfe.EnviarEvento(1));
-    EXPECT_EQ(c.nfe.WebServices().EnvEvento().EventoRetorno().retEvento[0].RetInfEvento.cStat,
-              573);
+    EXPECT_EQ(c.nfe.WebServices().EnvEvento().EventoRetorno().retEvento[0].RetInfEvento.cStat, 573);
     EXPECT_EQ(Resultado().cStat, 135);
     EXPECT_EQ(Resultado().nProt, protocolo);
     ConferirProcessado("procCCeNFe_v1.00.xsd");

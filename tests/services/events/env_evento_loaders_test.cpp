@@ -282,8 +282,8 @@ TEST(LerXMLFromString, ArquivosDeCadaRaizVoltamAssinadosEValidos) {
             {"evento", evento, 0},
             {"envEvento", envEvento, 0},
             {"procEventoNFe",
-             "<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">" + evento +
-                 retorno + "</procEventoNFe>",
+             "<procEventoNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">" +
+                 evento + retorno + "</procEventoNFe>",
              135},
         };
         for (const auto &forma : formas) {
@@ -353,8 +353,8 @@ TEST(LerXMLFromString, CondicaoDeUsoAcentuadaVoltaComoOTextoSemAcentos) {
 }
 
 TEST(SetxCondUso, SoOTextoOficialViraOTextoSemAcentos) {
-    const std::string acentuado = EntreTags(Fixture("events", "envEvento_cce_acentuado.xml"),
-                                            "xCondUso");
+    const std::string acentuado =
+        EntreTags(Fixture("events", "envEvento_cce_acentuado.xml"), "xCondUso");
     ASSERT_FALSE(acentuado.empty());
     std::string quebrado = acentuado;
     quebrado.replace(quebrado.find(" de 15 de"), 9, "\r\n  de 15 de");

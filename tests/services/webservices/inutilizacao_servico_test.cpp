@@ -138,9 +138,10 @@ TEST_F(InutilizacaoRoteirizada, RecusaDaFaixaDepoisDeUmaRespostaPerdidaEhFaixaIn
             ADD_FAILURE() << "resposta perdida tomada por sucesso";
         } catch (const EOrvoNFeSituacaoIndefinida &e) {
             const std::string texto = e.what();
-            EXPECT_NE(texto.find("Situação indefinida da inutilização da numeração 10 a 12 (série " +
-                                 std::to_string(serie) + ", modelo 55)"),
-                      std::string::npos)
+            EXPECT_NE(
+                texto.find("Situação indefinida da inutilização da numeração 10 a 12 (série " +
+                           std::to_string(serie) + ", modelo 55)"),
+                std::string::npos)
                 << texto;
             EXPECT_NE(texto.find("Envie o mesmo pedido de novo"), std::string::npos) << texto;
         }
@@ -148,13 +149,12 @@ TEST_F(InutilizacaoRoteirizada, RecusaDaFaixaDepoisDeUmaRespostaPerdidaEhFaixaIn
         resposta = Resposta(caso.cStat, "Rejeicao: faixa ja inutilizada");
         const TNFeInutilizacao &inu = c.nfe.WebServices().Inutilizacao();
         try {
-            EXPECT_TRUE(c.nfe.Inutilizar(kCnpj, kJustificativa, 24, serie, 10,
-                                         caso.numeroFinalDoReenvio));
+            EXPECT_TRUE(
+                c.nfe.Inutilizar(kCnpj, kJustificativa, 24, serie, 10, caso.numeroFinalDoReenvio));
             EXPECT_TRUE(caso.inutilizada) << inu.Msg();
             EXPECT_NE(inu.Msg().find("já inutilizada pelo pedido anterior"), std::string::npos)
                 << inu.Msg();
-            EXPECT_NE(inu.Msg().find(std::to_string(caso.cStat) + " - Rejeicao"),
-                      std::string::npos)
+            EXPECT_NE(inu.Msg().find(std::to_string(caso.cStat) + " - Rejeicao"), std::string::npos)
                 << inu.Msg();
         } catch (const EOrvoDFeException &e) {
             EXPECT_FALSE(caso.inutilizada) << e.what();

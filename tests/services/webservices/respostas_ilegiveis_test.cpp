@@ -55,8 +55,9 @@ TEST(RespostasIlegiveis, SemStatusEhSituacaoIndefinidaComOMotivo) {
          Envelope("nfeDistDFeInteresseResult",
                   "<retDistDFeInt versao=\"1.01\"" + ns + "><tpAmb>2</tpAmb></retDistDFeInt>"),
          distribuicao, servicoDist, "retorno da distribuição sem cStat", TpcnModeloDF::moNFe},
-        {"distribuição que não é XML", Envelope("nfeDistDFeInteresseResult", "Servico em manutencao"),
-         distribuicao, servicoDist, "retorno da distribuição sem cStat", TpcnModeloDF::moNFe},
+        {"distribuição que não é XML",
+         Envelope("nfeDistDFeInteresseResult", "Servico em manutencao"), distribuicao, servicoDist,
+         "retorno da distribuição sem cStat", TpcnModeloDF::moNFe},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);

@@ -319,8 +319,7 @@ TEST_F(MotorNoSimulador, FalhaLocalDepoisDoRegistroNaoViraFalha) {
     EXPECT_TRUE(fs::exists(t.enviados() / (chave + "-can.xml")));
     const std::string erro = win1252ToUtf8(Ler(t.enviados() / "Canc-ErroNota101.txt"));
     EXPECT_NE(erro.find("Cancelamento homologado (protocolo "), std::string::npos) << erro;
-    EXPECT_NE(erro.find("Falha ao gravar o protocolo do cancelamento no pedido"),
-              std::string::npos)
+    EXPECT_NE(erro.find("Falha ao gravar o protocolo do cancelamento no pedido"), std::string::npos)
         << erro;
     EXPECT_FALSE(fs::exists(t.naoEnviados()));
 
