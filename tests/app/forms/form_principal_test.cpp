@@ -313,6 +313,9 @@ TEST_F(JanelaPrincipal, FalhaNoInicio) {
     mostrar(*semTela);
     EXPECT_FALSE(semTela->isVisible());
     EXPECT_EQ(semTela->ExitCode(), CodigoSaida::nadaExecutado);
+    // One window per process: this one ends, and with it its hold on the
+    // data folder, before the next opens.
+    semTela.reset();
 
     // Interactive: the box, and the window stays open.
     programa("[Certificado]\nNumSerie=0BADC0FFEE\n");

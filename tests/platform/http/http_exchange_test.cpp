@@ -276,7 +276,11 @@ TEST_F(HttpExchangeLoopback, ServerIsVerifiedAgainstTheConfiguredTrust) {
     std::filesystem::copy_file(testRootCa().certPem, folder + "/test-ca.crt",
                                std::filesystem::copy_options::overwrite_existing);
     r.trustFolders = {ORVO_SOURCE_DIR "/certs", folder};
-    EXPECT_TRUE(ex.perform(r).ok());
+    // The source tree's certs/ carries no index and is read whole: slow
+    // under the sanitizers on a busy machine, which is not what this checks.
+    r.timeOuts = {0, 60000, 60000, 60000};
+    const auto trusted = ex.perform(r);
+    EXPECT_TRUE(trusted.ok()) << trusted.errorCode << " " << trusted.errorDetail;
 }
 
 TEST_F(HttpExchangeLoopback, ACaInCertsOfTheWorkingDirectoryIsNotTrusted) {
