@@ -4,6 +4,7 @@
 // cannot unpack into more than its cap.
 
 #include "services/events/events_test_support.h"
+#include "services/events/ret_env_evento.h"
 #include "services/messages/message_util.h"
 #include "services/messages/ret_cons_cad.h"
 #include "services/messages/ret_cons_reci_dfe.h"
@@ -122,6 +123,28 @@ TEST(RespostaGrande, ConsultaComMilEventos) {
     const TRetEventoNFe &ultimo = ret.procEventoNFe.Items(999).RetEventoNFe;
     EXPECT_NE(ultimo.XmlRetorno.find("Rua das Flores-1000"), std::string::npos);
     EXPECT_EQ(ret.protNFe.nProt, "135240000000501");
+}
+
+TEST(RespostaGrande, LoteDeEventosComDezMilRetornos) {
+    const std::string texto = Fixture("responses", "retEnvEvento_duas_cce.xml");
+    const std::string um = Trecho(texto, "<retEvento", "</retEvento>");
+    const std::string primeiro = um.substr(0, um.find("</retEvento>") + 12);
+    TRetEventoNFe ret;
+    ret.XmlRetorno = Repetido("retEnvEvento_duas_cce.xml", "<retEvento", "</retEvento>", primeiro,
+                              "Evento registrado e vinculado a NF-e", 10000);
+    bool lido = false;
+    std::optional<std::size_t> pico;
+    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ret.LerXml(); }); }),
+              PrazoLinear(std::chrono::seconds(2)));
+    ASSERT_TRUE(lido);
+    if (pico) {
+        EXPECT_LT(*pico, kMultiploDeMemoria * ret.XmlRetorno.size())
+            << "resposta de " << ret.XmlRetorno.size() << " bytes";
+    }
+    ASSERT_EQ(ret.retEvento.Count(), 10000);
+    EXPECT_EQ(ret.retEvento.Items(9999).RetInfEvento.xMotivo,
+              "Evento registrado e vinculado a NF-e-10000");
+    EXPECT_EQ(ret.cStat, 128);
 }
 
 // The answer split in parts keeps everything around the parts, reads each
