@@ -6,6 +6,7 @@
 #include "services/events/events_test_support.h"
 #include "services/events/ret_env_evento.h"
 #include "services/messages/message_util.h"
+#include "services/messages/ret_adm_csc_nfce.h"
 #include "services/messages/ret_cons_cad.h"
 #include "services/messages/ret_cons_reci_dfe.h"
 #include "services/messages/ret_cons_sit_nfe.h"
@@ -145,6 +146,29 @@ TEST(RespostaGrande, LoteDeEventosComDezMilRetornos) {
     EXPECT_EQ(ret.retEvento.Items(9999).RetInfEvento.xMotivo,
               "Evento registrado e vinculado a NF-e-10000");
     EXPECT_EQ(ret.cStat, 128);
+}
+
+TEST(RespostaGrande, CscComDezMilCodigos) {
+    std::string xml = "<retAdmCscNFCe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                      "<tpAmb>2</tpAmb><indOp>1</indOp><cStat>150</cStat><xMotivo>Consulta "
+                      "realizada</xMotivo>";
+    for (int i = 1; i <= 10000; ++i)
+        xml += "<dadosCsc><idCsc>" + std::to_string(i) +
+               "</idCsc><codigoCsc>0123456789ABCDEF0123456789ABCDEF</codigoCsc></dadosCsc>";
+    xml += "</retAdmCscNFCe>";
+    TRetAdmCSCNFCe ret;
+    ret.XmlRetorno = xml;
+    bool lido = false;
+    std::optional<std::size_t> pico;
+    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ret.LerXml(); }); }),
+              PrazoLinear(std::chrono::seconds(2)));
+    ASSERT_TRUE(lido);
+    if (pico) {
+        EXPECT_LT(*pico, kMultiploDeMemoria * ret.XmlRetorno.size())
+            << *pico << ": resposta de " << ret.XmlRetorno.size() << " bytes";
+    }
+    ASSERT_EQ(ret.dadosCsc.Count(), 10000);
+    EXPECT_EQ(ret.dadosCsc.Items(9999).idCsc, 10000);
 }
 
 // The answer split in parts keeps everything around the parts, reads each
