@@ -1,6 +1,7 @@
 #include "app/engine/engine_settings.h"
 
 #include "platform/exceptions.h"
+#include "platform/util/datetime_text.h"
 #include "platform/util/files.h"
 #include "platform/util/numbers.h"
 
@@ -24,6 +25,15 @@ fs::path ProgramFolders::PastaEnviados() const {
 
 fs::path ProgramFolders::Visualizador() const {
     return instalacao / "orvo-danfe";
+}
+
+std::int64_t LoteDaExecucao(const Clock &relogio) {
+    return LoteDaExecucao(relogio, static_cast<int>(::getpid()));
+}
+
+std::int64_t LoteDaExecucao(const Clock &relogio, int processo) {
+    const std::int64_t momento = parseInt64(formatDateTime("yymmddhhnnss", relogio.Now()));
+    return momento * 1000 + (processo < 0 ? -(processo % 1000) : processo % 1000);
 }
 
 fs::path ProgramFolders::ArquivoDeTrava() const {

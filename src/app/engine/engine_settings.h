@@ -88,6 +88,14 @@ std::string GravarErroDeInicio(const ProgramFolders &pastas, const std::string &
 // it when that name is taken too ("nota_20240520-103015-2.ini").
 std::filesystem::path NomeAoLado(const std::filesystem::path &arquivo, const Clock &relogio);
 
+// The number of a lot sent now: the date and time to the second
+// ("yymmddhhnnss") followed by the last three digits of `processo` (the
+// process id when not given). The lot's files in NFE/Temp
+// ("<lote>-env-lot.xml", "<lote>-pro-lot.xml") bear it, so that no run takes
+// another one's names; it fits the layout's 15 digits.
+std::int64_t LoteDaExecucao(const Clock &relogio);
+std::int64_t LoteDaExecucao(const Clock &relogio, int processo);
+
 // The program settings the engine uses; the main form reads and passes them.
 struct EngineSettings {
     ProgramFolders pastas;

@@ -272,7 +272,7 @@ OperationResult TProcessoNFe::GerarNFePorXML(const std::string &arquivo) {
         }
         notas.GerarNFe();
         const bool imprimir = conf.Geral().ModeloDF() == TpcnModeloDF::moNFCe;
-        componente_->Enviar(1, false, false, false);
+        componente_->Enviar(LoteDaExecucao(*relogio_), false, false, false);
 
         TWebServices &ws = componente_->WebServices();
         if (autorizada(ws.Enviar().cStat()) || autorizada(ws.Retorno().cStat())) {

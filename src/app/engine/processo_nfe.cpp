@@ -232,7 +232,7 @@ void TProcessoNFe::emitir(Emissao &e) {
     // failure must not cost the record of an authorised invoice.
     std::optional<ProtocoloDenegado> denegado;
     try {
-        componente_->Enviar(1, false, true, false);
+        componente_->Enviar(LoteDaExecucao(*relogio_), false, true, false);
     } catch (const EOrvoException &) {
         denegado = protocoloDenegado(*componente_, e.chave);
         if (!denegado)

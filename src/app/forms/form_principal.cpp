@@ -124,6 +124,8 @@ TFormPrincipal::~TFormPrincipal() {
     // The serial edit reports leaving it while the window's children are
     // destroyed, after this object is gone: nobody listens by then.
     FEditCertNumSerie->disconnect();
+    std::error_code ec;
+    fs::remove(ArquivoExibicao(), ec);
 }
 
 void TFormPrincipal::criarControles() {
@@ -744,7 +746,9 @@ void TFormPrincipal::ButtonConsultapelachaveClick() {
 // --- Display -------------------------------------------------------------------------
 
 fs::path TFormPrincipal::ArquivoExibicao() const {
-    return FOpcoes.pastas.dados / "temp.xml";
+    // Named after the process: runs on one data folder never share it.
+    const std::string pid = std::to_string(QCoreApplication::applicationPid());
+    return FOpcoes.pastas.dados / ("temp-" + pid + ".xml");
 }
 
 void TFormPrincipal::LoadXML(QPlainTextEdit &memo, QPlainTextEdit &visao) {

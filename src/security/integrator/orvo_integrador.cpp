@@ -7,9 +7,11 @@
 #include "serialization/dom/libxml_support.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 
@@ -102,14 +104,102 @@ std::string PastaIntegradorPadrao(const std::string &subpasta) {
     return (dados / "orvo-nfe" / "integrador" / subpasta).string() + "/";
 }
 
+namespace {
+
+// The names whose values never reach the log.
+constexpr std::array<std::string_view, 5> kNomesSensiveis = {
+    "ChaveAcessoValidador", "Bin", "DonoCartao", "DataExpiracao", "UltimosQuatroDigitos"};
+
+// Whether `texto` holds `esperado` at `pos`, letter case ignored; `pos`
+// moves past it when it does.
+bool consumir(std::string_view texto, std::size_t &pos, std::string_view esperado) {
+    if (texto.size() - pos < esperado.size() ||
+        !equalsIgnoreCaseAscii(texto.substr(pos, esperado.size()), esperado))
+        return false;
+    pos += esperado.size();
+    return true;
+}
+
+void pularEspacos(std::string_view texto, std::size_t &pos) {
+    while (pos < texto.size() &&
+           std::string_view(" \t\n\v\f\r").find(texto[pos]) != std::string_view::npos)
+        ++pos;
+}
+
+// The sensitive name at `pos` (moving past it); empty when there is none.
+std::string_view nomeSensivel(std::string_view texto, std::size_t &pos) {
+    for (std::string_view nome : kNomesSensiveis) {
+        std::size_t depois = pos;
+        if (consumir(texto, depois, nome)) {
+            pos = depois;
+            return nome;
+        }
+    }
+    return {};
+}
+
+// Where the value starts of a parameter "<Nome> name </Nome> <Valor>" that
+// begins at `pos`, and the closing tag its value must meet.
+std::optional<std::size_t> valorDeParametro(std::string_view texto, std::size_t pos,
+                                            std::string &fechamento) {
+    if (!consumir(texto, pos, "<Nome>"))
+        return std::nullopt;
+    pularEspacos(texto, pos);
+    if (nomeSensivel(texto, pos).empty())
+        return std::nullopt;
+    pularEspacos(texto, pos);
+    if (!consumir(texto, pos, "</Nome>"))
+        return std::nullopt;
+    pularEspacos(texto, pos);
+    if (!consumir(texto, pos, "<Valor>"))
+        return std::nullopt;
+    fechamento = "</Valor>";
+    return pos;
+}
+
+// Where the value starts of an element "<name>" that begins at `pos`.
+std::optional<std::size_t> valorDeElemento(std::string_view texto, std::size_t pos,
+                                           std::string &fechamento) {
+    if (!consumir(texto, pos, "<"))
+        return std::nullopt;
+    const std::string_view nome = nomeSensivel(texto, pos);
+    if (nome.empty() || !consumir(texto, pos, ">"))
+        return std::nullopt;
+    fechamento = "</" + std::string(nome) + ">";
+    return pos;
+}
+
+// The text with the value of every group `abertura` finds replaced by
+// "****": a value without markup, followed at once by its closing tag. One
+// pass: each start tag is tried once, and a value is scanned only from its
+// own start tag.
+template <typename Abertura> std::string mascarar(std::string_view texto, Abertura abertura) {
+    std::string resultado;
+    resultado.reserve(texto.size());
+    std::size_t copiado = 0;
+    std::string fechamento;
+    for (std::size_t pos = texto.find('<'); pos != std::string_view::npos;) {
+        if (const auto valor = abertura(texto, pos, fechamento)) {
+            std::size_t fim = texto.find('<', *valor);
+            std::size_t depois = fim;
+            if (fim != std::string_view::npos && consumir(texto, depois, fechamento)) {
+                resultado.append(texto.substr(copiado, *valor - copiado));
+                resultado += "****";
+                copiado = fim;
+                pos = texto.find('<', depois);
+                continue;
+            }
+        }
+        pos = texto.find('<', pos + 1);
+    }
+    resultado.append(texto.substr(copiado));
+    return resultado;
+}
+
+} // namespace
+
 std::string MascararDadosSensiveis(const std::string &texto) {
-    static const std::string nomes =
-        "ChaveAcessoValidador|Bin|DonoCartao|DataExpiracao|UltimosQuatroDigitos";
-    static const std::regex parametro(
-        "(<Nome>\\s*(?:" + nomes + ")\\s*</Nome>\\s*<Valor>)[^<]*(</Valor>)", std::regex::icase);
-    static const std::regex elemento("(<(" + nomes + ")>)[^<]*(</\\2>)", std::regex::icase);
-    std::string resultado = std::regex_replace(texto, parametro, "$1****$2");
-    return std::regex_replace(resultado, elemento, "$1****$3");
+    return mascarar(mascarar(texto, valorDeParametro), valorDeElemento);
 }
 
 // ---------------------------------------------------------------- resposta

@@ -1,6 +1,8 @@
 // TEventoNFe: filling the batch from an event XML text or file and from the
 // event INI form.
 
+#include "platform/exceptions.h"
+#include "platform/types/datetime.h"
 #include "platform/types/ini_file.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/encoding.h"
@@ -93,8 +95,13 @@ std::string Secao(const char *prefixo, int n, int digitos) {
     return std::string(prefixo) + numero;
 }
 
+// The years an event's dates can hold in the layout.
+constexpr int kAnoMinimoDoLeiaute = 2000;
+constexpr int kAnoMaximoDoLeiaute = 2099;
+
 // The values of one INI section, read the lenient way: unreadable numbers
-// fall back, dates read day first.
+// fall back, dates read day first. A date whose year the layout cannot hold
+// is refused with the section and key named.
 class SecaoIni {
 public:
     SecaoIni(const IniFile &ini, std::string nome) : ini_(ini), nome_(std::move(nome)) {}
@@ -108,11 +115,18 @@ public:
     double Decimal(const char *chave) const { return parseDecimalLenient(Texto(chave), 0.0); }
     Currency Valor(const char *chave) const { return Currency(Decimal(chave)); }
     TDateTime DataHora(const char *chave) const {
+        const std::string texto = Texto(chave);
+        TDateTime valor = 0;
         try {
-            return parseDateTimeLenient(Texto(chave));
+            valor = parseDateTimeLenient(texto);
         } catch (const EConvertError &) {
             return 0;
         }
+        if (valor != 0 &&
+            (YearOf(valor) < kAnoMinimoDoLeiaute || YearOf(valor) > kAnoMaximoDoLeiaute))
+            throw EConvertError("[" + nome_ + "] " + chave + ": '" + texto.substr(0, 40) +
+                                "' não é uma data válida");
+        return valor;
     }
     template <typename T>
     T Codigo(T (*conversao)(bool &, std::string_view), const char *chave,

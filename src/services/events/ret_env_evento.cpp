@@ -4,6 +4,7 @@
 #include "platform/util/strings.h"
 #include "serialization/dom/xml_base.h"
 #include "serialization/dom/xml_document.h"
+#include "services/messages/message_util.h"
 
 namespace orvo {
 
@@ -139,8 +140,11 @@ bool TRetEventoNFe::LerXml() {
     if (XmlRetorno.empty())
         return false;
     try {
+        // The answers to the events are read one at a time: a batch answer
+        // with thousands of them never stands as one document model.
+        const mensagens::RespostaEmPartes partes(XmlRetorno, "retEvento");
         TOrvoXmlDocument documento;
-        documento.LoadFromXml(XmlRetorno);
+        documento.LoadFromXml(partes.Esqueleto());
         const TOrvoXmlNode *raiz = documento.Root();
         if (raiz == nullptr)
             return true;
@@ -153,9 +157,16 @@ bool TRetEventoNFe::LerXml() {
             cOrgao = Inteiro(no, "cOrgao");
             cStat = Inteiro(no, "cStat");
             xMotivo = Texto(no, "xMotivo");
-            for (const TOrvoXmlNode *ret : no->Childrens().FindAll("retEvento"))
-                if (const TOrvoXmlNode *inf = Filho(ret, "infEvento"))
-                    LerRetorno(inf, retEvento.New().RetInfEvento);
+            // Those right under the root, in their order.
+            for (std::size_t i = 0; i < partes.Quantidade(); ++i) {
+                const std::vector<std::string> &caminho = partes.Ancestrais(i);
+                if (caminho.size() != 1 || caminho[0] != no->LocalName())
+                    continue;
+                partes.Ler(i, [&](const TOrvoXmlNode *ret) {
+                    if (const TOrvoXmlNode *inf = Filho(ret, "infEvento"))
+                        LerRetorno(inf, retEvento.New().RetInfEvento);
+                });
+            }
         };
 
         // The element that holds the event and its Signature.

@@ -144,8 +144,9 @@ TEST_F(ProgramaNoSimulador, EmiteECancela) {
     ASSERT_EQ(chave.size(), 44u);
     EXPECT_TRUE(fs::exists(enviados() / (chave + "-nfe.xml")));
     EXPECT_EQ(visualizadorIniciadoCom(), filed.string());
-    // The display file of the XML view lies in the data folder.
-    EXPECT_TRUE(fs::exists(dados() / "temp.xml"));
+    // The run's own display file of the XML view went with it.
+    for (const auto &entrada : fs::directory_iterator(dados()))
+        EXPECT_FALSE(entrada.path().filename().string().starts_with("temp")) << entrada.path();
 
     r = rodar({"-opCANCELAR", "-ini" + filed.string()});
     // The event report's preview is skipped without a screen (nothing waits

@@ -70,6 +70,21 @@ TEST(ProgramFolders, PastasDerivadas) {
     EXPECT_EQ(pastas.ArquivoDeTrava(), fs::path("/srv/dados/orvo-nfe.lock"));
 }
 
+// Every run names its lot, and so the lot's files, after the moment and its
+// own process: two runs at one second differ, and the number stays within
+// the layout's fifteen digits.
+TEST(LoteDaExecucao, MomentoEProcesso) {
+    const FixedClock relogio(EncodeDateTime(2026, 12, 31, 23, 59, 58));
+    EXPECT_EQ(LoteDaExecucao(relogio, 12345), 261231235958345);
+    EXPECT_EQ(LoteDaExecucao(relogio, 7), 261231235958007);
+    EXPECT_NE(LoteDaExecucao(relogio, 4001), LoteDaExecucao(relogio, 4002));
+    EXPECT_EQ(LoteDaExecucao(relogio), LoteDaExecucao(relogio, static_cast<int>(::getpid())));
+    EXPECT_LE(
+        std::to_string(LoteDaExecucao(FixedClock(EncodeDateTime(2099, 12, 31, 23, 59, 59)), 999999))
+            .size(),
+        15u);
+}
+
 TEST(EsperaPelaPastaDeDados, SegundosDaVariavelOuDoisMinutos) {
     const struct {
         std::optional<std::string> valor;

@@ -442,21 +442,25 @@ TEST_F(JanelaPrincipal, VisualizarDanfe) {
 
 TEST_F(JanelaPrincipal, ExibicaoDoXmlNaPastaDeDados) {
     auto form = criar();
+    // One display file per run, in the data folder, gone with the window.
+    const fs::path exibicao = form->ArquivoExibicao();
+    EXPECT_EQ(exibicao, pastas.dados / ("temp-" + std::to_string(::getpid()) + ".xml"));
     form->SetMemoRespostas("<retConsStatServ><cStat>107</cStat></retConsStatServ>");
     form->LoadXML();
-    EXPECT_EQ(readFile(pastas.dados / "temp.xml"),
-              "<retConsStatServ><cStat>107</cStat></retConsStatServ>");
+    EXPECT_EQ(readFile(exibicao), "<retConsStatServ><cStat>107</cStat></retConsStatServ>");
     EXPECT_EQ(form->PageControlLog().currentWidget()->objectName().toStdString(),
               "TabSheetWebBrowser");
     EXPECT_EQ(form->WebBrowserResposta().toPlainText().toStdString(),
               "<retConsStatServ>\n  <cStat>107</cStat>\n</retConsStatServ>\n");
-    EXPECT_FALSE(fs::exists(pastas.instalacao / "temp.xml"));
+    EXPECT_FALSE(fs::exists(pastas.instalacao / exibicao.filename()));
 
     // Text that is not XML is shown as it is.
     form->SetMemoRespostas("Rejeicao: texto");
     form->LoadXML(form->MemoRespostasWidget(), form->WBResposta());
     EXPECT_EQ(form->WBResposta().toPlainText().toStdString(), "Rejeicao: texto");
-    EXPECT_EQ(readFile(pastas.dados / "temp.xml"), "Rejeicao: texto");
+    EXPECT_EQ(readFile(exibicao), "Rejeicao: texto");
+    form.reset();
+    EXPECT_FALSE(fs::exists(exibicao));
 }
 
 TEST_F(JanelaPrincipal, ProgramaDeEncerramentoSoQuandoSeguro) {
@@ -606,7 +610,7 @@ TEST_F(JanelaPrincipal, ConsultaPelaChaveMostraRespostaXmlEArvore) {
     EXPECT_EQ(xml.find("<retConsSitNFe"), 0u) << xml;
     EXPECT_NE(xml.find("\n  <cStat>100</cStat>"), std::string::npos) << xml;
     EXPECT_TRUE(form->WebBrowserResposta().toPlainText().isEmpty());
-    EXPECT_EQ(readFile(pastas.dados / "temp.xml"), resposta);
+    EXPECT_EQ(readFile(form->ArquivoExibicao()), resposta);
 
     // The tree: the answer's elements and texts, without the signature.
     const QTreeWidget &arvore = form->TreeViewRetornoConsulta();

@@ -74,16 +74,15 @@ TEST(PedidoRecusado, ContagensValoresEDatasComSecaoEChave) {
     };
     for (const Recusa &c : casos) {
         PedidoLido p(c.pedido);
-        const auto inicio = std::chrono::steady_clock::now();
-        try {
-            p.LerTudo();
-            ADD_FAILURE() << c.descricao << ": lido sem erro";
-        } catch (const EConvertError &e) {
-            EXPECT_EQ(std::string(e.what()), c.mensagem) << c.descricao;
-        }
-        EXPECT_LT(std::chrono::steady_clock::now() - inicio,
-                  testing::PrazoLinear(std::chrono::seconds(2)))
-            << c.descricao;
+        const auto tempo = testing::CpuDe([&] {
+            try {
+                p.LerTudo();
+                ADD_FAILURE() << c.descricao << ": lido sem erro";
+            } catch (const EConvertError &e) {
+                EXPECT_EQ(std::string(e.what()), c.mensagem) << c.descricao;
+            }
+        });
+        EXPECT_LT(tempo, testing::PrazoLinear(std::chrono::seconds(2))) << c.descricao;
         // Nothing was built for a refused count; at most the entry whose
         // value was refused.
         EXPECT_LE(p.nfe.Det.Count(), 1) << c.descricao;
@@ -103,11 +102,8 @@ TEST(PedidoRecusado, NosLimitesAindaLe) {
     for (int i = 1; i <= 999; ++i)
         pedido += "[NFref=" + std::to_string(i) + "]\nrefNFe=" + std::to_string(i) + "\n";
     PedidoLido p(pedido);
-    const auto inicio = std::chrono::steady_clock::now();
-    p.LerTudo();
     // A thousand sections are found in time linear in the file.
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio,
-              testing::PrazoLinear(std::chrono::seconds(2)));
+    EXPECT_LT(testing::CpuDe([&] { p.LerTudo(); }), testing::PrazoLinear(std::chrono::seconds(2)));
     EXPECT_EQ(p.nfe.Ide.serie, 18);
     EXPECT_EQ(p.nfe.Ide.nNF, 7);
     ASSERT_EQ(p.nfe.Det.Count(), 990);

@@ -2,13 +2,16 @@
 
 #include "platform/types/datetime.h"
 #include "platform/util/files.h"
+#include "support/heap_peak.h"
 #include "support/integrator_standin.h"
+#include "support/time_budget.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
 
@@ -285,6 +288,76 @@ TEST_F(TrocaComTempoSimulado, ReplyLosesLeadingBackslashQuoteAndIsSplitAtBars) {
     EXPECT_EQ(integrador.Respostas.Text(), "a\nb\n\nc\n");
 }
 
+// A reply is taken whole or refused whole: one with more parts than the
+// protocol has, or a file larger than any reply, is refused with its
+// message, promptly and without splitting it; at the limits it is still read.
+TEST_F(TrocaComTempoSimulado, OversizedRepliesAreRefusedNotSplit) {
+    FixedRandom aleatorio(0);
+    integrador.SetRandomSource(aleatorio);
+    integrador.OnGetNumeroSessao = [](int &n) { n = 555; };
+    integrador.NomeMetodo = "Metodo";
+    const fs::path arquivoGrande = pastas.raiz / "Output" / "grande.xml";
+    std::string trintaEDuas;
+    for (int i = 1; i <= kMaximoPartesRespostaIntegrador; ++i)
+        trintaEDuas += (i > 1 ? "|" : "") + std::to_string(i);
+    struct Caso {
+        const char *descricao;
+        std::function<void()> responder;
+        std::string mensagem; // empty: read
+    };
+    std::string barras;
+    for (int i = 0; i < 4 * 1024 * 1024; ++i)
+        barras += "a|";
+    const Caso casos[] = {
+        {"8 MB de partes", [&] { responder(555, barras); },
+         "Resposta do Integrador com 4194305 partes; o máximo é 32"},
+        {"uma parte a mais", [&] { responder(555, trintaEDuas + "|33"); },
+         "Resposta do Integrador com 33 partes; o máximo é 32"},
+        {"arquivo maior que qualquer resposta",
+         [&] {
+             std::ofstream(arquivoGrande) << "<Integrador><Identificador><Valor>555</Valor>"
+                                             "</Identificador><Resposta><retorno>a|b";
+             fs::resize_file(arquivoGrande, kTamanhoMaximoRespostaIntegrador + 1);
+         },
+         "Resposta do Integrador excede o tamanho máximo de 32 MiB: " + arquivoGrande.string()},
+        {"as partes todas", [&] { responder(555, trintaEDuas); }, ""},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        for (const std::string &nome : pastas.arquivos("Output"))
+            fs::remove(pastas.raiz / "Output" / nome);
+        integrador.Respostas.Clear();
+        tempo.aoEsperar = [&](auto) {
+            if (!pastas.arquivos("Input").empty() && pastas.arquivos("Output").empty())
+                c.responder();
+        };
+        std::string erro;
+        std::optional<std::size_t> pico;
+        const auto cpu = testing::CpuDe([&] {
+            pico = testing::PicoDeMemoria([&] {
+                try {
+                    integrador.Enviar(false);
+                } catch (const Exception &e) {
+                    erro = e.what();
+                }
+            });
+        });
+        EXPECT_EQ(erro, c.mensagem);
+        EXPECT_LT(cpu, testing::PrazoLinear(std::chrono::seconds(2)));
+        // The reply, its backup, its log line and their copies; never a
+        // string per part.
+        if (pico) {
+            EXPECT_LT(*pico, 12 * barras.size());
+        }
+        if (c.mensagem.empty()) {
+            ASSERT_EQ(integrador.Respostas.Count(), kMaximoPartesRespostaIntegrador);
+            EXPECT_EQ(integrador.Respostas.Strings(31), "32");
+        } else {
+            EXPECT_EQ(integrador.Respostas.Count(), 0);
+        }
+    }
+}
+
 TEST_F(TrocaComTempoSimulado, SessionNumberReplacementNotAboveZeroIsIgnored) {
     FixedRandom aleatorio(0);
     integrador.SetRandomSource(aleatorio);
@@ -331,6 +404,44 @@ TEST_F(TrocaComTempoSimulado, CardDataAndValidatorKeyNeverReachTheLog) {
     const auto backups = pastas.arquivos("Backup");
     ASSERT_EQ(backups.size(), 2u);
     EXPECT_NE(readFile(pastas.raiz / "Backup" / backups[0]).find("412345"), std::string::npos);
+}
+
+// The values of card data and the validator's key, as a parameter or as an
+// element of their own, in any letter case and with spaces around the name;
+// a value with markup inside, another name or a missing closing tag stays.
+// A long text is masked in one pass.
+TEST(MascararDadosSensiveis, SoOsValoresDosNomesSensiveis) {
+    struct Caso {
+        std::string texto, esperado;
+    };
+    const Caso casos[] = {
+        {"<Nome>Bin</Nome><Valor>412345</Valor>", "<Nome>Bin</Nome><Valor>****</Valor>"},
+        {"<nome> DonoCartao\n</NOME>\t<valor>MARIA</VALOR>",
+         "<nome> DonoCartao\n</NOME>\t<valor>****</VALOR>"},
+        {"<Nome>Tipo</Nome><Valor>CREDITO</Valor>", "<Nome>Tipo</Nome><Valor>CREDITO</Valor>"},
+        {"<Nome>Bin</Nome><Valor>4<b/>1</Valor>", "<Nome>Bin</Nome><Valor>4<b/>1</Valor>"},
+        {"<ChaveAcessoValidador>C07F</ChaveAcessoValidador><x>1</x><dataexpiracao>12/29"
+         "</DataExpiracao>",
+         "<ChaveAcessoValidador>****</ChaveAcessoValidador><x>1</x><dataexpiracao>****"
+         "</DataExpiracao>"},
+        {"<Bin>1</Bins><Bin>2</Bin><Bin>3", "<Bin>1</Bins><Bin>****</Bin><Bin>3"},
+        {"<UltimosQuatroDigitos></UltimosQuatroDigitos><Bin a='1'>9</Bin>",
+         "<UltimosQuatroDigitos>****</UltimosQuatroDigitos><Bin a='1'>9</Bin>"},
+        {"sem marcação <", "sem marcação <"},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(MascararDadosSensiveis(c.texto), c.esperado) << c.texto;
+
+    std::string longo;
+    std::string esperado;
+    for (int i = 0; i < 200000; ++i) {
+        longo += "<Nome>Bin</Nome> <Valor>412345</Valor><Bin>9</Bin><<Nome>";
+        esperado += "<Nome>Bin</Nome> <Valor>****</Valor><Bin>****</Bin><<Nome>";
+    }
+    std::string mascarado;
+    EXPECT_LT(testing::CpuDe([&] { mascarado = MascararDadosSensiveis(longo); }),
+              testing::PrazoLinear(std::chrono::seconds(1)));
+    EXPECT_EQ(mascarado, esperado);
 }
 
 TEST(IntegradorPastas, DefaultsFollowXdgAndSettersAddTheSlash) {

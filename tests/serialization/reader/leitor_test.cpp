@@ -312,12 +312,12 @@ TEST(TLeitorExtrai, WalkOverArquivoIsLinear) {
     texto += "</raiz>";
     TLeitor l;
     l.Arquivo = texto;
-    const auto inicio = std::chrono::steady_clock::now();
     long soma = 0;
     int lidos = 0;
-    for (int i = 1; !l.rExtrai(1, "g", "", i).empty(); ++i, ++lidos)
-        soma += l.rCampo(tcInt, "n").AsInteger();
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio,
+    EXPECT_LT(testing::CpuDe([&] {
+                  for (int i = 1; !l.rExtrai(1, "g", "", i).empty(); ++i, ++lidos)
+                      soma += l.rCampo(tcInt, "n").AsInteger();
+              }),
               testing::PrazoLinear(std::chrono::seconds(2)));
     EXPECT_EQ(lidos, kGrupos);
     EXPECT_EQ(soma, long(kGrupos) * (kGrupos + 1) / 2);

@@ -132,6 +132,38 @@ TEST(LerFromIni, ChaveVaziaEncerraALista) {
     EXPECT_EQ(lote.idLote, 0);
 }
 
+// A date whose year the layout cannot hold is refused by section and key
+// before anything converts it; the last year it holds is still read.
+TEST(LerFromIni, DataForaDoLeiauteRecusadaComSecaoEChave) {
+    const std::string chave = "chNFe=35240511222333000181550010000001011123456788\n";
+    struct Caso {
+        std::string ini;
+        std::string mensagem; // empty: read
+    };
+    const Caso casos[] = {
+        {"[EVENTO001]\n" + chave + "tpEvento=110110\ndhEvento=01/01/4048\n",
+         "[EVENTO001] dhEvento: '01/01/4048' não é uma data válida"},
+        {"[EVENTO001]\n" + chave + "tpEvento=110110\ndhEvento=07/03/1012 10:00:00\n",
+         "[EVENTO001] dhEvento: '07/03/1012 10:00:00' não é uma data válida"},
+        {"[EVENTO001]\n" + chave +
+             "tpEvento=110140\ndhEvento=01/05/2024\n"
+             "dhEmi=31/12/2261 23:59:59\n",
+         "[EVENTO001] dhEmi: '31/12/2261 23:59:59' não é uma data válida"},
+        {"[EVENTO001]\n" + chave + "tpEvento=110110\ndhEvento=31/12/2099 23:59:59\n", ""},
+    };
+    for (const Caso &c : casos) {
+        TEventoNFe lote;
+        try {
+            EXPECT_TRUE(lote.LerFromIni(c.ini));
+            EXPECT_EQ(c.mensagem, "") << c.ini;
+            ASSERT_EQ(lote.Evento.Count(), 1);
+            EXPECT_EQ(lote.Evento[0].InfEvento.dhEvento, EncodeDateTime(2099, 12, 31, 23, 59, 59));
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+    }
+}
+
 TEST(LerFromIni, ArgumentoInutilizavel) {
     struct Caso {
         std::string argumento;

@@ -77,8 +77,10 @@ TEST(RetEventoNFe, EventoProcessado) {
     EXPECT_EQ(inf.detEvento.xCondUso().size(), 525u);
     ASSERT_EQ(ret.retEvento.Count(), 1);
     EXPECT_EQ(ret.retEvento[0].RetInfEvento.nProt, "135240000099002");
-    // The Signature inside evento is not the root's.
-    EXPECT_EQ(ret.signature, TSignature{});
+    // The event's own Signature, inside evento, is kept with the event.
+    EXPECT_EQ(ret.signature.URI, "#" + inf.id);
+    EXPECT_EQ(ret.signature.DigestValue, "q1Y1yJ2nP0m0Hq3qgqkq2Gv1fQk=");
+    EXPECT_EQ(ret.signature.SignatureValue, "c2lnbmF0dXJl");
 }
 
 TEST(RetEventoNFe, EventoAssinadoSemResposta) {

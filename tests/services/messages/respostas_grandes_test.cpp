@@ -1,9 +1,12 @@
 // Answers far larger than the authority sends: the readers take time linear
-// in the answer, read the many repeated groups one at a time, and a
-// distribution answer cannot unpack into more than its cap.
+// in the answer (thread CPU time), read the many repeated groups one at a
+// time in memory a small multiple of the answer, and a distribution answer
+// cannot unpack into more than its cap.
 
 #include "services/events/events_test_support.h"
+#include "services/events/ret_env_evento.h"
 #include "services/messages/message_util.h"
+#include "services/messages/ret_adm_csc_nfce.h"
 #include "services/messages/ret_cons_cad.h"
 #include "services/messages/ret_cons_reci_dfe.h"
 #include "services/messages/ret_cons_sit_nfe.h"
@@ -14,11 +17,13 @@
 #include "platform/util/crypto.h"
 #include "serialization/dom/xml_document.h"
 
+#include "support/heap_peak.h"
 #include "support/time_budget.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +31,15 @@ namespace orvo {
 namespace {
 
 using events_test::Fixture;
-using Relogio = std::chrono::steady_clock;
+using testing::CpuDe;
+using testing::PicoDeMemoria;
+using testing::PrazoLinear;
+
+// The most a reader may hold at once, as a multiple of the answer's size:
+// the answer cut in parts, the tree of one part at a time, and the model it
+// fills, which keeps each group's text (an event twice, as its answer and
+// as its XML). A tree of the whole answer takes a hundred times its size.
+constexpr std::size_t kMultiploDeMemoria = 16;
 
 // The text from the first `de` to the end of the last `ate` of the fixture.
 std::string Trecho(const std::string &texto, const std::string &de, const std::string &ate) {
@@ -60,9 +73,9 @@ TEST(RespostaGrande, ReciboComDezMilProtocolos) {
     TRetConsReciDFe ret("NFe");
     ret.Leitor.Arquivo = Repetido("retConsReciNFe_104.xml", "<protNFe", "</protNFe>", primeiro,
                                   "Autorizado o uso da NF-e", 10000);
-    const auto inicio = Relogio::now();
-    ASSERT_TRUE(ret.LerXML());
-    EXPECT_LT(Relogio::now() - inicio, testing::PrazoLinear(std::chrono::seconds(2)));
+    bool lido = false;
+    EXPECT_LT(CpuDe([&] { lido = ret.LerXML(); }), PrazoLinear(std::chrono::seconds(2)));
+    ASSERT_TRUE(lido);
     ASSERT_EQ(ret.ProtDFe.Count(), 10000);
     EXPECT_EQ(ret.ProtDFe.Items(9999).xMotivo, "Autorizado o uso da NF-e-10000");
     EXPECT_EQ(ret.ProtDFe.Items(9999).nProt, "135240000000501");
@@ -76,9 +89,15 @@ TEST(RespostaGrande, CadastroComDezMilContribuintes) {
     TRetConsCad ret;
     ret.XmlRetorno =
         Repetido("retConsCad_112.xml", "<infCad>", "</infCad>", primeiro, "BANCO TESTE", 10000);
-    const auto inicio = Relogio::now();
-    ASSERT_TRUE(ret.LerXML());
-    EXPECT_LT(Relogio::now() - inicio, testing::PrazoLinear(std::chrono::seconds(2)));
+    bool lido = false;
+    std::optional<std::size_t> pico;
+    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ret.LerXML(); }); }),
+              PrazoLinear(std::chrono::seconds(2)));
+    ASSERT_TRUE(lido);
+    if (pico) {
+        EXPECT_LT(*pico, kMultiploDeMemoria * ret.XmlRetorno.size())
+            << "resposta de " << ret.XmlRetorno.size() << " bytes";
+    }
     ASSERT_EQ(ret.InfCad.Count(), 10000);
     EXPECT_EQ(ret.InfCad.Items(9999).xFant, "BANCO TESTE-10000");
     EXPECT_EQ(ret.InfCad.Items(9999).cMun, 3550308);
@@ -92,13 +111,64 @@ TEST(RespostaGrande, ConsultaComMilEventos) {
     TRetConsSitNFe ret("4.00");
     ret.XmlRetorno = Repetido("retConsSitNFe_eventos.xml", "<procEventoNFe", "</procEventoNFe>",
                               primeiro, "Rua das Flores", 1000);
-    const auto inicio = Relogio::now();
-    ASSERT_TRUE(ret.LerXml());
-    EXPECT_LT(Relogio::now() - inicio, testing::PrazoLinear(std::chrono::seconds(2)));
+    bool lido = false;
+    std::optional<std::size_t> pico;
+    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ret.LerXml(); }); }),
+              PrazoLinear(std::chrono::seconds(2)));
+    ASSERT_TRUE(lido);
+    if (pico) {
+        EXPECT_LT(*pico, kMultiploDeMemoria * ret.XmlRetorno.size())
+            << "resposta de " << ret.XmlRetorno.size() << " bytes";
+    }
     ASSERT_EQ(ret.procEventoNFe.Count(), 1000);
     const TRetEventoNFe &ultimo = ret.procEventoNFe.Items(999).RetEventoNFe;
     EXPECT_NE(ultimo.XmlRetorno.find("Rua das Flores-1000"), std::string::npos);
     EXPECT_EQ(ret.protNFe.nProt, "135240000000501");
+}
+
+TEST(RespostaGrande, LoteDeEventosComDezMilRetornos) {
+    const std::string texto = Fixture("responses", "retEnvEvento_duas_cce.xml");
+    const std::string um = Trecho(texto, "<retEvento", "</retEvento>");
+    const std::string primeiro = um.substr(0, um.find("</retEvento>") + 12);
+    TRetEventoNFe ret;
+    ret.XmlRetorno = Repetido("retEnvEvento_duas_cce.xml", "<retEvento", "</retEvento>", primeiro,
+                              "Evento registrado e vinculado a NF-e", 10000);
+    bool lido = false;
+    std::optional<std::size_t> pico;
+    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ret.LerXml(); }); }),
+              PrazoLinear(std::chrono::seconds(2)));
+    ASSERT_TRUE(lido);
+    if (pico) {
+        EXPECT_LT(*pico, kMultiploDeMemoria * ret.XmlRetorno.size())
+            << "resposta de " << ret.XmlRetorno.size() << " bytes";
+    }
+    ASSERT_EQ(ret.retEvento.Count(), 10000);
+    EXPECT_EQ(ret.retEvento.Items(9999).RetInfEvento.xMotivo,
+              "Evento registrado e vinculado a NF-e-10000");
+    EXPECT_EQ(ret.cStat, 128);
+}
+
+TEST(RespostaGrande, CscComDezMilCodigos) {
+    std::string xml = "<retAdmCscNFCe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                      "<tpAmb>2</tpAmb><indOp>1</indOp><cStat>150</cStat><xMotivo>Consulta "
+                      "realizada</xMotivo>";
+    for (int i = 1; i <= 10000; ++i)
+        xml += "<dadosCsc><idCsc>" + std::to_string(i) +
+               "</idCsc><codigoCsc>0123456789ABCDEF0123456789ABCDEF</codigoCsc></dadosCsc>";
+    xml += "</retAdmCscNFCe>";
+    TRetAdmCSCNFCe ret;
+    ret.XmlRetorno = xml;
+    bool lido = false;
+    std::optional<std::size_t> pico;
+    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ret.LerXml(); }); }),
+              PrazoLinear(std::chrono::seconds(2)));
+    ASSERT_TRUE(lido);
+    if (pico) {
+        EXPECT_LT(*pico, kMultiploDeMemoria * ret.XmlRetorno.size())
+            << *pico << ": resposta de " << ret.XmlRetorno.size() << " bytes";
+    }
+    ASSERT_EQ(ret.dadosCsc.Count(), 10000);
+    EXPECT_EQ(ret.dadosCsc.Items(9999).idCsc, 10000);
 }
 
 // The answer split in parts keeps everything around the parts, reads each
@@ -160,16 +230,18 @@ TEST(RespostaGrande, DistribuicaoComVinteDocumentosNoLimite) {
                          "nfe\"><tpAmb>2</tpAmb><cStat>138</cStat><loteDistDFeInt>" +
                          lote + "</loteDistDFeInt></retDistDFeInt>";
     EXPECT_LT(ret.Leitor.Arquivo.size(), 500u * 1024u);
-    const auto inicio = Relogio::now();
-    try {
-        ret.LerXml();
-        ADD_FAILURE() << "lida sem erro";
-    } catch (const Exception &e) {
-        EXPECT_NE(std::string(e.what()).find("excedem juntos 64 MiB"), std::string::npos)
-            << e.what();
-        EXPECT_NE(std::string(e.what()).find("NSU 000000000000015"), std::string::npos) << e.what();
-    }
-    EXPECT_LT(Relogio::now() - inicio, testing::PrazoLinear(std::chrono::seconds(3)));
+    const auto tempo = CpuDe([&] {
+        try {
+            ret.LerXml();
+            ADD_FAILURE() << "lida sem erro";
+        } catch (const Exception &e) {
+            EXPECT_NE(std::string(e.what()).find("excedem juntos 64 MiB"), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("NSU 000000000000015"), std::string::npos)
+                << e.what();
+        }
+    });
+    EXPECT_LT(tempo, PrazoLinear(std::chrono::seconds(3)));
     const std::size_t cabem = kTamanhoMaximoRespostaDistribuida / documento.size();
     ASSERT_EQ(static_cast<std::size_t>(ret.docZip().Count()), cabem);
     EXPECT_EQ(ret.docZip().Items(0).resDFe.chDFe, "35240511222333000181550010000005011123456780");
