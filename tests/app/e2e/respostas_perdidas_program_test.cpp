@@ -203,15 +203,23 @@ protected:
     fs::path raiz;
 };
 
-// The HTTPS engine the program uses by default, and the other one.
-class RespostasPerdidas : public RespostasPerdidasBase,
-                          public ::testing::WithParamInterface<const char *> {
-protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(preparar(GetParam())); }
+// The HTTPS engine the program uses by default, and the other one, with the
+// error number each shows for a connection reset.
+struct MotorHttp {
+    const char *nome;
+    const char *codigoConexaoRedefinida;
 };
 
-INSTANTIATE_TEST_SUITE_P(Motores, RespostasPerdidas, ::testing::Values("WinHttp", "OpenSSL"),
-                         [](const auto &info) { return std::string(info.param); });
+class RespostasPerdidas : public RespostasPerdidasBase,
+                          public ::testing::WithParamInterface<MotorHttp> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(preparar(GetParam().nome)); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Motores, RespostasPerdidas,
+                         ::testing::Values(MotorHttp{"WinHttp", "12030"},
+                                           MotorHttp{"OpenSSL", "10054"}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 struct Falha {
     const char *servico;
@@ -284,6 +292,10 @@ TEST_P(RespostasPerdidas, EmissaoPerdidaAntesDaAutoridadeFalhaEONovoEnvioAutoriz
         const std::string texto = readFile(erro);
         EXPECT_NE(texto.find("Situa"), std::string::npos) << texto;
         EXPECT_NE(texto.find(chave), std::string::npos) << texto;
+        // The engine's own error number, as the user has always seen it.
+        if (std::string(c.tipo) == "reset") {
+            EXPECT_NE(texto.find(GetParam().codigoConexaoRedefinida), std::string::npos) << texto;
+        }
         nadaSoNaTemp();
 
         // The request as it was filed, sent again: the same key, authorised once.
@@ -411,11 +423,12 @@ TEST_P(RespostasPerdidas, EventoPerdidoAntesDaAutoridadeFalhaEONovoEnvioRegistra
         r = rodar({operacao, "-ini" + pedidoEvento});
         EXPECT_EQ(r.exitCode, 0) << r.err << arvore();
         EXPECT_EQ(eventosNaAutoridade(), antes + 1);
-        if (cancelamento)
+        if (cancelamento) {
             EXPECT_TRUE(fs::exists(enviados() / (chave + "-can.xml"))) << arvore();
-        else
+        } else {
             EXPECT_TRUE(fs::exists(enviados() / ("110110" + chave + "01-procEventoNFe.xml")))
                 << arvore();
+        }
         nadaSoNaTemp();
     }
 }
