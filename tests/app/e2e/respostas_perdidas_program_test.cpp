@@ -491,6 +491,19 @@ TEST_P(RespostasPerdidas, ReenvioDoProprioPedidoDepoisDeRespostaPerdidaArquivaPe
     }
 }
 
+// An engine the settings name but the program does not have: nothing is
+// sent, and the message names the setting.
+TEST_F(RespostasPerdidasBase, MotorHttpDesconhecidoNadaEnviaETerminaComDois) {
+    ASSERT_NO_FATAL_FAILURE(preparar("WinINet"));
+    const std::string nota = pedido("nota.ini", "1100");
+    const std::string antes = readFile(nota);
+    const auto r = rodar({"-opENVIAR", "-ini" + nota});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("HttpLib: WinINet"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(nota), antes);
+    EXPECT_EQ(notasNaAutoridade(), 0);
+}
+
 // Something local fails after the authority authorised: the outcome is
 // still a success the host must not repeat (exit 3), the processed invoice
 // is in "Enviados" and the error file says what failed.
