@@ -266,16 +266,20 @@ TEST_P(RespostasPerdidas, EmissaoPerdidaAntesDaAutoridadeFalhaEONovoEnvioAutoriz
         const char *descricao;
         Modelo modelo;
         const char *tipo;
+        bool semModoSincrono = false;
     } casos[] = {
         {"NF-e, conexão redefinida", Modelo::NFe, "reset"},
         {"NF-e, conexão fechada", Modelo::NFe, "drop"},
         {"NFC-e, conexão redefinida", Modelo::NFCe, "reset"},
+        {"NF-e assíncrona (776), conexão redefinida", Modelo::NFe, "reset", true},
     };
     int numero = 600;
     for (const auto &c : casos) {
         SCOPED_TRACE(c.descricao);
         const std::string nome = "nota" + std::to_string(++numero) + ".ini";
         const int antes = notasNaAutoridade();
+        if (c.semModoSincrono)
+            sim.fault("NfeAutorizacao", "no-sync", 1, "before");
         sim.fault("NfeAutorizacao", c.tipo, 1, "before");
         auto r = rodar({"-opENVIAR", "-ini" + pedido(nome, std::to_string(numero), c.modelo)});
         sim.clearFaults();
