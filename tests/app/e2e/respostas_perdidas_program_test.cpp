@@ -443,13 +443,14 @@ TEST_P(RespostasPerdidas, EventoPerdidoAntesDaAutoridadeFalhaEONovoEnvioRegistra
 // filed as this request's invoice when its signed XML, with the digest the
 // authority holds, is in the data folder.
 TEST_P(RespostasPerdidas, ReenvioDoProprioPedidoDepoisDeRespostaPerdidaArquivaPela539) {
-    enum class Guardado { NaoEnviados, Recuperados, Nenhum };
+    enum class Guardado { NaoEnviados, Recuperados, OutroDigest, Nenhum };
     const struct {
         const char *descricao;
         Guardado guardado;
     } casos[] = {
         {"XML assinado em Não Enviados", Guardado::NaoEnviados},
         {"XML assinado em Recuperados", Guardado::Recuperados},
+        {"XML guardado com outro DigestValue", Guardado::OutroDigest},
         {"XML assinado perdido", Guardado::Nenhum},
     };
     int numero = 950;
@@ -471,18 +472,25 @@ TEST_P(RespostasPerdidas, ReenvioDoProprioPedidoDepoisDeRespostaPerdidaArquivaPe
             fs::rename(assinado, recuperados() / assinado.filename());
         } else if (c.guardado == Guardado::Nenhum) {
             fs::remove(assinado);
+        } else if (c.guardado == Guardado::OutroDigest) {
+            // Another XML under that key: never paired with the authority's protocol.
+            std::string texto = readFile(assinado);
+            const auto ini = texto.find("DigestValue>");
+            ASSERT_NE(ini, std::string::npos);
+            texto.replace(ini + 12, 4, "AAAA");
+            writeFile(assinado, texto);
         }
         const int antes = notasNaAutoridade();
 
         // The host's own copy, without the key.
         r = rodar({"-opENVIAR", "-ini" + pedido(nome, nNF)});
         EXPECT_EQ(notasNaAutoridade(), antes);
-        if (c.guardado == Guardado::Nenhum) {
+        if (c.guardado == Guardado::Nenhum || c.guardado == Guardado::OutroDigest) {
             EXPECT_EQ(r.exitCode, 1) << r.err << arvore();
             const fs::path erro = naoEnviados() / ("ErroNota" + nNF + "-1.txt");
             ASSERT_TRUE(fs::exists(erro)) << arvore();
             const std::string texto = readFile(erro);
-            EXPECT_NE(texto.find("539"), std::string::npos) << texto;
+            EXPECT_EQ(texto.rfind("539 - ", 0), 0u) << texto;
             EXPECT_NE(texto.find(chave), std::string::npos) << texto;
             EXPECT_FALSE(fs::exists(enviados() / nome));
         } else {
