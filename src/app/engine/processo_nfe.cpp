@@ -265,7 +265,7 @@ void TProcessoNFe::emitir(Emissao &e) {
         if (!denegado) {
             if (notas.Count() > 0 && autorizadaComProtocolo(notas.Items(0)))
                 falhaLocal = erro.what();
-            else if (!recuperarDuplicidade(e, falhaLocal))
+            else if (!recuperarAutorizada(e, erro, falhaLocal))
                 throw;
         }
     }
@@ -342,7 +342,8 @@ void TProcessoNFe::emitir(Emissao &e) {
         iniciarVisualizador(e);
 }
 
-bool TProcessoNFe::recuperarDuplicidade(Emissao &e, std::string &falhaLocal) {
+bool TProcessoNFe::recuperarAutorizada(Emissao &e, const std::exception &erro,
+                                       std::string &falhaLocal) {
     TNotasFiscais &notas = componente_->NotasFiscais();
     TWebServices &ws = componente_->WebServices();
     if (notas.Count() != 1)
@@ -352,9 +353,19 @@ bool TProcessoNFe::recuperarDuplicidade(Emissao &e, std::string &falhaLocal) {
         motivo = ws.Enviar().ProtocoloSincrono().xMotivo;
     else if (notas.Items(0).cStat() == 539)
         motivo = notas.Items(0).Msg();
-    const std::string outra = chaveCitada(motivo);
-    if (outra.empty() || outra == e.chave)
+    std::string outra = chaveCitada(motivo);
+    if (outra.empty()) {
+        // This very key, left open: it may be authorised with the XML an
+        // earlier run signed (the same request signed again differs).
+        const auto *indefinida = dynamic_cast<const EOrvoNFeSituacaoIndefinida *>(&erro);
+        if (indefinida != nullptr &&
+            std::find(indefinida->Chaves().begin(), indefinida->Chaves().end(), e.chave) !=
+                indefinida->Chaves().end())
+            outra = e.chave;
+    }
+    if (outra.empty())
         return false;
+    const std::string digestDesteEnvio = notas.Items(0).NFe().signature.DigestValue;
 
     ConsultaSituacaoNFe &consulta = ws.ConsultaSituacao();
     consulta.SetChave(outra);
@@ -362,13 +373,13 @@ bool TProcessoNFe::recuperarDuplicidade(Emissao &e, std::string &falhaLocal) {
     try {
         consulta.Executar();
     } catch (const std::exception &) {
-        return false; // the 539 message already tells what is known of the key
+        return false; // the message on its way already tells what is known of the key
     }
     if (!TOrvoNFe::CstatProcessado(consulta.cStat()) || !consulta.TemProtocolo())
         return false;
     const ProtocoloRecebido protocolo = consulta.Protocolo();
     if (!autorizada(protocolo.cStat) || onlyDigits(protocolo.chNFe) != outra ||
-        protocolo.digVal.empty())
+        protocolo.digVal.empty() || protocolo.digVal == digestDesteEnvio)
         return false;
     const std::optional<fs::path> guardado = xmlAssinadoGuardado(outra, protocolo.digVal);
     if (!guardado)
@@ -377,11 +388,13 @@ bool TProcessoNFe::recuperarDuplicidade(Emissao &e, std::string &falhaLocal) {
     host_.AdicionarLog("NF-e " + e.nNF + " já autorizada com a chave " + outra + " (protocolo " +
                        protocolo.nProt + "), cuja resposta se perdeu numa execução anterior: " +
                        "arquivada a partir de " + guardado->string());
-    // The XML this run signed under the new code was refused: it goes where
-    // refused ones go.
-    std::string ignoradas;
-    const std::string recusado = e.chave + "-nfe.xml";
-    moverArquivo(PastaTrabalho() + recusado, PastaResultado(true) + recusado, ignoradas);
+    // The XML this run signed under a new code was refused: it goes where
+    // refused ones go. Under the same key, the processed XML replaces it.
+    if (outra != e.chave) {
+        std::string ignoradas;
+        const std::string recusado = e.chave + "-nfe.xml";
+        moverArquivo(PastaTrabalho() + recusado, PastaResultado(true) + recusado, ignoradas);
+    }
 
     notas.Clear();
     notas.LoadFromFile(guardado->string(), false);

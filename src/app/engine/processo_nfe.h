@@ -139,12 +139,13 @@ private:
 
     std::string PastaTrabalho() const;
     void emitir(Emissao &emissao);
-    // After a 539 that names another key K for this number: when K is
-    // authorised and the data folder keeps the signed XML of K whose digest
-    // is the protocol's, that XML becomes the batch's document with its
-    // protocol attached and the request is issued as K (an earlier run lost
-    // the answer). False, and nothing changed, otherwise.
-    bool recuperarDuplicidade(Emissao &emissao, std::string &falhaLocal);
+    // After a 539 that names another key K for this number, or an open
+    // outcome of this very key K (`erro`): when K is authorised and the data
+    // folder keeps the signed XML of K whose digest is the protocol's, that
+    // XML becomes the batch's document with its protocol attached and the
+    // request is issued as K (an earlier run lost the answer). False, and
+    // nothing filed, otherwise.
+    bool recuperarAutorizada(Emissao &emissao, const std::exception &erro, std::string &falhaLocal);
     // The signed XML of `chave` in the working folder, "Não Enviados" or
     // "Recuperados" (also a record moved aside there) whose DigestValue is
     // `digest`.

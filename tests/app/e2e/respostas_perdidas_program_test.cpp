@@ -516,6 +516,34 @@ TEST_F(RespostasPerdidasBase, MotorHttpDesconhecidoNadaEnviaETerminaComDois) {
     EXPECT_EQ(notasNaAutoridade(), 0);
 }
 
+// The request filed in "Não Enviados" after a run whose answer and query
+// were both lost, sent again as the host is told to: the invoice signed anew
+// under the same key differs from the one authorised, whose signed XML the
+// data folder keeps; that one is filed with its protocol.
+TEST_P(RespostasPerdidas, NovoEnvioDoPedidoArquivadoDepoisDeRespostaPerdidaArquivaOAutorizado) {
+    for (const Modelo modelo : {Modelo::NFe, Modelo::NFCe}) {
+        const bool nfe = modelo == Modelo::NFe;
+        SCOPED_TRACE(nfe ? "NF-e" : "NFC-e");
+        const std::string nNF = nfe ? "1201" : "1202";
+        const std::string nome = "nota" + nNF + ".ini";
+        sim.fault("NfeAutorizacao", "reset", 1, "after");
+        sim.fault("NfeConsultaProtocolo", "http500", 10, "before");
+        auto r = rodar({"-opENVIAR", "-ini" + pedido(nome, nNF, modelo)});
+        sim.clearFaults();
+        ASSERT_EQ(r.exitCode, 1) << r.err << arvore();
+        const fs::path naoEnviado = naoEnviados() / nome;
+        const std::string chave = valor(naoEnviado, "ChaveAcesso", "id");
+        ASSERT_EQ(chave.size(), 44u) << arvore();
+        const int antes = notasNaAutoridade();
+
+        r = rodar({"-opENVIAR", "-ini" + naoEnviado.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err << arvore();
+        EXPECT_EQ(notasNaAutoridade(), antes);
+        EXPECT_EQ(conferirAutorizada(enviados() / nome), chave);
+        nadaSoNaTemp();
+    }
+}
+
 // Something local fails after the authority authorised: the outcome is
 // still a success the host must not repeat (exit 3), the processed invoice
 // is in "Enviados" and the error file says what failed.
