@@ -135,6 +135,10 @@ std::string TProcessoNFe::PastaResultado(bool falha) const {
     return pastaIrma(PastaTrabalho(), falha ? "Não Enviados" : "Enviados");
 }
 
+std::string TProcessoNFe::PastaRecuperados() const {
+    return pastaIrma(PastaTrabalho(), "Recuperados");
+}
+
 bool TProcessoNFe::moverArquivo(const fs::path &origem, const fs::path &destino,
                                 std::string &falhas) {
     std::error_code ec;

@@ -36,14 +36,18 @@ std::string statusComMotivo(const TRetInfEvento &ret) {
     return std::to_string(ret.cStat) + " - " + ret.xMotivo;
 }
 
-// Runs one local step after the authority accepted; a failure is added to
-// `falhas` instead of undoing what the authority recorded.
-template <typename Passo>
-void passoLocal(const std::string &descricao, std::string &falhas, Passo passo) {
+// Whether `arquivo` holds the processed result of its kind: any file for an
+// event; for an invoice, one that carries its protocol.
+bool arquivoProcessado(const fs::path &arquivo, TipoArquivo tipo) {
+    std::error_code ec;
+    if (!fs::is_regular_file(arquivo, ec))
+        return false;
+    if (tipo != TipoArquivo::Nota)
+        return true;
     try {
-        passo();
-    } catch (const std::exception &erro) {
-        falhas += descricao + ": " + erro.what() + "\r\n";
+        return readFile(arquivo).find("<protNFe") != std::string::npos;
+    } catch (const std::exception &) {
+        return false;
     }
 }
 
@@ -104,7 +108,7 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
                        [&] { writeFileAtomic(PastaTrabalho() + xml, ret.XML); });
             ini.reset();
             resultado =
-                arquivarAceito(chave, TipoArquivo::Cancelamento, xml, arquivoErro, pedido,
+                arquivarAceito(chave, TipoArquivo::Cancelamento, xml, ret.XML, arquivoErro, pedido,
                                "Cancelamento homologado (protocolo " + ret.nProt + ")", falhas);
             // Filed before printing: a printer failure must not cost the record.
             imprimirEvento(pedido, req.numero, serie, resultado);
@@ -131,7 +135,8 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
 }
 
 OperationResult TProcessoNFe::arquivarAceito(const std::string &nome, TipoArquivo tipo,
-                                             const std::string &xml, const std::string &arquivoErro,
+                                             const std::string &xml, const std::string &conteudo,
+                                             const std::string &arquivoErro,
                                              const std::string &pedido, const std::string &aceito,
                                              const std::string &falhas) {
     if (!falhas.empty()) {
@@ -139,11 +144,29 @@ OperationResult TProcessoNFe::arquivarAceito(const std::string &nome, TipoArquiv
         AddLogAndSave(arquivoErro, aceito + ", mas:\r\n" + falhas);
     }
     MoverArquivos(false, nome, tipo, arquivoErro, pedido);
+    const std::string destino = PastaResultado(false);
     std::error_code ec;
-    if (!fs::is_regular_file(PastaResultado(false) + xml, ec))
+    std::string naoGravado;
+    if (!conteudo.empty() && !arquivoProcessado(destino + xml, tipo)) {
+        // The working folder could not hand it over: written in place, the
+        // signed XML that may stand there moved aside first.
+        std::string falhasDaGravacao;
+        try {
+            forceDirectories(destino);
+            if (fs::exists(destino + xml, ec))
+                moverArquivo(destino + xml, NomeAoLado(destino + xml, *relogio_), falhasDaGravacao);
+            writeFileAtomic(destino + xml, conteudo);
+        } catch (const std::exception &erro) {
+            naoGravado = std::string(": ") + erro.what();
+        }
+    }
+    const fs::path erroArquivado = destino + fs::path(arquivoErro).filename().string();
+    if (!falhas.empty() && !fs::exists(erroArquivado, ec))
+        falhaDepoisDeAceito(arquivoErro, aceito + ", mas:\r\n" + falhas);
+    if (!fs::is_regular_file(destino + xml, ec))
         return falhaDepoisDeAceito(arquivoErro, aceito + ", mas o arquivo " + xml +
-                                                    " não foi arquivado em " +
-                                                    PastaResultado(false));
+                                                    " não foi arquivado em " + destino +
+                                                    naoGravado);
     return falhas.empty() ? OperationResult::Sucesso : OperationResult::SucessoFalhaLocal;
 }
 
@@ -230,7 +253,7 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
             const std::string xml = nome + "-procEventoNFe.xml";
             passoLocal("Falha ao gravar " + xml, falhas,
                        [&] { writeFileAtomic(PastaTrabalho() + xml, ret.XML); });
-            resultado = arquivarAceito(nome, TipoArquivo::Evento, xml, arquivoErro, pedido,
+            resultado = arquivarAceito(nome, TipoArquivo::Evento, xml, ret.XML, arquivoErro, pedido,
                                        "Carta de correção registrada (protocolo " + ret.nProt + ")",
                                        falhas);
         }

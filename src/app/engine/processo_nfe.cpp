@@ -15,6 +15,9 @@
 #include "services/documents/nota_fiscal.h"
 #include "services/webservices/web_services.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace orvo {
 
 namespace fs = std::filesystem;
@@ -69,6 +72,28 @@ std::optional<ProtocoloDenegado> protocoloDenegado(TOrvoNFe &componente, const s
 
 bool autorizada(int cStat) {
     return cStat == 100 || cStat == 104 || cStat == 150;
+}
+
+// The document got its authorised protocol attached (its processed XML in
+// memory), whatever failed after that.
+bool autorizadaComProtocolo(const NotaFiscal &nota) {
+    return TOrvoNFe::CstatProcessado(nota.cStat()) && !nota.NFe().procNFe.nProt.empty() &&
+           nota.XMLOriginal().find("<protNFe") != std::string::npos;
+}
+
+// The key a rejection names ("[chNFe: <44 digits>]" or the first run of 44
+// digits), empty when it names none.
+std::string chaveCitada(const std::string &texto) {
+    std::size_t inicio = 0;
+    while (inicio < texto.size()) {
+        std::size_t fim = inicio;
+        while (fim < texto.size() && texto[fim] >= '0' && texto[fim] <= '9')
+            ++fim;
+        if (fim - inicio == 44)
+            return texto.substr(inicio, 44);
+        inicio = fim + 1;
+    }
+    return {};
 }
 
 } // namespace
@@ -231,20 +256,28 @@ void TProcessoNFe::emitir(Emissao &e) {
     // Printing waits until the outcome is written back and filed: a printer
     // failure must not cost the record of an authorised invoice.
     std::optional<ProtocoloDenegado> denegado;
+    // What failed here after the authority authorised (saving the processed XML).
+    std::string falhaLocal;
     try {
         componente_->Enviar(LoteDaExecucao(*relogio_), false, true, false);
-    } catch (const EOrvoException &) {
+    } catch (const std::exception &erro) {
         denegado = protocoloDenegado(*componente_, e.chave);
-        if (!denegado)
-            throw;
+        if (!denegado) {
+            if (notas.Count() > 0 && autorizadaComProtocolo(notas.Items(0)))
+                falhaLocal = erro.what();
+            else if (!recuperarAutorizada(e, erro, falhaLocal))
+                throw;
+        }
     }
 
     TWebServices &ws = componente_->WebServices();
+    NotaFiscal &emitida = notas.Items(0);
     const int r = ws.Retorno().cStat();
     const int env = ws.Enviar().cStat();
-    if (!denegado && isDenialStatus(r))
+    if (!denegado && falhaLocal.empty() && isDenialStatus(r))
         denegado = ProtocoloDenegado{r, ws.Enviar().Protocolo(), ws.Retorno().xMotivo()};
-    const bool aceita = !denegado && (autorizada(r) || autorizada(env));
+    const bool aceita =
+        !denegado && (autorizada(r) || autorizada(env) || autorizadaComProtocolo(emitida));
 
     if (!aceita && !denegado) {
         e.ini.reset();
@@ -252,14 +285,32 @@ void TProcessoNFe::emitir(Emissao &e) {
         return;
     }
 
+    // Authorised or denied at the authority: nothing local may turn this into
+    // a failure. What fails is told in the error file filed beside it.
+    std::string falhas;
+    if (!falhaLocal.empty())
+        falhas += "Falha ao gravar o XML processado: " + falhaLocal + "\r\n";
+    std::string protocolo;
+    std::string aceito;
     if (denegado) {
-        writeIssueOutcome(ini, denegado->nProt, relogio_->Now(), denegado->cStat,
-                          denegado->xMotivo);
+        protocolo = denegado->nProt;
+        aceito = "NF-e " + e.chave + " denegada (protocolo " + protocolo + ")";
+        passoLocal("Falha ao gravar o protocolo no pedido", falhas, [&] {
+            writeAccessKey(ini, e.chave);
+            writeIssueOutcome(ini, denegado->nProt, relogio_->Now(), denegado->cStat,
+                              denegado->xMotivo);
+        });
     } else {
-        std::string protocolo = ws.Enviar().Protocolo();
-        if (protocolo.empty())
-            protocolo = nota.NFe().procNFe.nProt;
-        writeIssueOutcome(ini, protocolo, relogio_->Now(), r, ws.Retorno().xMotivo());
+        protocolo = ws.Enviar().Protocolo();
+        if (protocolo.empty() || !falhaLocal.empty())
+            protocolo = emitida.NFe().procNFe.nProt;
+        const int cStat = autorizada(r) ? r : emitida.cStat();
+        const std::string xMotivo = autorizada(r) ? ws.Retorno().xMotivo() : emitida.Msg();
+        aceito = "NF-e " + e.chave + " autorizada (protocolo " + protocolo + ")";
+        passoLocal("Falha ao gravar o protocolo no pedido", falhas, [&] {
+            writeAccessKey(ini, e.chave);
+            writeIssueOutcome(ini, protocolo, relogio_->Now(), cStat, xMotivo);
+        });
     }
 
     // The answer that settled the send: the receipt query's, or the send's own.
@@ -270,9 +321,18 @@ void TProcessoNFe::emitir(Emissao &e) {
     host_.SetMemoRespostaWS(resposta.RetornoWS());
     host_.LoadXML();
 
+    const std::string xml = e.chave + "-nfe.xml";
+    // The processed XML the component could not save is saved here.
+    const std::string processado =
+        autorizadaComProtocolo(emitida) ? emitida.XMLOriginal() : std::string();
+    if (!falhaLocal.empty() && !processado.empty())
+        passoLocal("Falha ao gravar " + xml + " na pasta de trabalho", falhas,
+                   [&] { writeFileAtomic(PastaTrabalho() + xml, processado); });
+
     e.ini.reset();
-    e.pedidoArquivado = MoverArquivos(false, e.chave, TipoArquivo::Nota, e.arquivoErro, e.pedido);
-    e.resultado = OperationResult::Sucesso;
+    e.resultado = arquivarAceito(e.chave, TipoArquivo::Nota, xml, processado, e.arquivoErro,
+                                 e.pedido, aceito, falhas);
+    e.pedidoArquivado = PastaResultado(false) + fs::path(e.pedido).filename().string();
 
     if (denegado)
         return;
@@ -280,6 +340,114 @@ void TProcessoNFe::emitir(Emissao &e) {
         imprimirNFCe(e);
     else
         iniciarVisualizador(e);
+}
+
+bool TProcessoNFe::recuperarAutorizada(Emissao &e, const std::exception &erro,
+                                       std::string &falhaLocal) {
+    TNotasFiscais &notas = componente_->NotasFiscais();
+    TWebServices &ws = componente_->WebServices();
+    if (notas.Count() != 1)
+        return false;
+    std::string motivo;
+    if (ws.Enviar().TemProtocoloSincrono() && ws.Enviar().ProtocoloSincrono().cStat == 539)
+        motivo = ws.Enviar().ProtocoloSincrono().xMotivo;
+    else if (notas.Items(0).cStat() == 539)
+        motivo = notas.Items(0).Msg();
+    std::string outra = chaveCitada(motivo);
+    if (outra.empty()) {
+        // This very key, left open: it may be authorised with the XML an
+        // earlier run signed (the same request signed again differs).
+        const auto *indefinida = dynamic_cast<const EOrvoNFeSituacaoIndefinida *>(&erro);
+        if (indefinida != nullptr &&
+            std::find(indefinida->Chaves().begin(), indefinida->Chaves().end(), e.chave) !=
+                indefinida->Chaves().end())
+            outra = e.chave;
+    }
+    if (outra.empty())
+        return false;
+    const std::string digestDesteEnvio = notas.Items(0).NFe().signature.DigestValue;
+
+    ConsultaSituacaoNFe &consulta = ws.ConsultaSituacao();
+    consulta.SetChave(outra);
+    consulta.SetAmbiente(notas.Items(0).NFe().Ide.tpAmb);
+    try {
+        consulta.Executar();
+    } catch (const std::exception &) {
+        return false; // the message on its way already tells what is known of the key
+    }
+    if (!TOrvoNFe::CstatProcessado(consulta.cStat()) || !consulta.TemProtocolo())
+        return false;
+    const ProtocoloRecebido protocolo = consulta.Protocolo();
+    if (!autorizada(protocolo.cStat) || onlyDigits(protocolo.chNFe) != outra ||
+        protocolo.digVal.empty() || protocolo.digVal == digestDesteEnvio)
+        return false;
+    const std::optional<fs::path> guardado = xmlAssinadoGuardado(outra, protocolo.digVal);
+    if (!guardado)
+        return false;
+
+    host_.AdicionarLog("NF-e " + e.nNF + " já autorizada com a chave " + outra + " (protocolo " +
+                       protocolo.nProt + "), cuja resposta se perdeu numa execução anterior: " +
+                       "arquivada a partir de " + guardado->string());
+    // The XML this run signed under a new code was refused: it goes where
+    // refused ones go. Under the same key, the processed XML replaces it.
+    if (outra != e.chave) {
+        std::string ignoradas;
+        const std::string recusado = e.chave + "-nfe.xml";
+        moverArquivo(PastaTrabalho() + recusado, PastaResultado(true) + recusado, ignoradas);
+    }
+
+    notas.Clear();
+    notas.LoadFromFile(guardado->string(), false);
+    NotaFiscal &nota = notas.Items(0);
+    // Saved in the working folder only, whatever folder it came from.
+    nota.SetNomeArq("");
+    e.chave = outra;
+    try {
+        AnexarProtocolo(consulta, *componente_, nota, protocolo, consulta.VersaoServico());
+    } catch (const std::exception &erro) {
+        if (!autorizadaComProtocolo(nota))
+            throw;
+        falhaLocal = erro.what();
+    }
+    return true;
+}
+
+std::optional<fs::path> TProcessoNFe::xmlAssinadoGuardado(const std::string &chave,
+                                                          const std::string &digest) const {
+    const std::string pastaTrabalho = PastaTrabalho();
+    const std::vector<fs::path> pastas = {pastaTrabalho, PastaResultado(true), PastaRecuperados()};
+    const std::string inicio = chave + "-nfe";
+    for (const fs::path &pasta : pastas) {
+        std::error_code ec;
+        if (!fs::is_directory(pasta, ec))
+            continue;
+        std::vector<fs::path> candidatos;
+        for (const fs::directory_entry &entrada : fs::directory_iterator(pasta, ec)) {
+            const std::string nome = entrada.path().filename().string();
+            std::error_code ecArquivo;
+            if (nome.starts_with(inicio) && nome.ends_with(".xml") &&
+                entrada.is_regular_file(ecArquivo))
+                candidatos.push_back(entrada.path());
+        }
+        std::sort(candidatos.begin(), candidatos.end());
+        for (const fs::path &candidato : candidatos) {
+            try {
+                if (readFile(candidato).find(digest) == std::string::npos)
+                    continue;
+                TNotasFiscais &notas = componente_->NotasFiscais();
+                notas.Clear();
+                notas.LoadFromFile(candidato.string(), false);
+                const bool confere = notas.Count() == 1 && notas.Items(0).NumID() == chave &&
+                                     notas.Items(0).NFe().signature.DigestValue == digest;
+                notas.Clear();
+                if (confere)
+                    return candidato;
+            } catch (const std::exception &) {
+                // unreadable: the next one
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 void TProcessoNFe::imprimirNFCe(Emissao &e) {

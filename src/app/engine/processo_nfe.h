@@ -112,6 +112,8 @@ public:
     // The result folder: the working folder with its last component
     // ("Temp", in any case) replaced, with a trailing "/".
     std::string PastaResultado(bool falha) const;
+    // Where start-up keeps the results an interrupted run left behind.
+    std::string PastaRecuperados() const;
 
     // Empties the working folder at start-up: plain files are deleted, except
     // results left by an interrupted run (-nfe.xml, -can.xml,
@@ -137,16 +139,41 @@ private:
 
     std::string PastaTrabalho() const;
     void emitir(Emissao &emissao);
+    // After a 539 that names another key K for this number, or an open
+    // outcome of this very key K (`erro`): when K is authorised and the data
+    // folder keeps the signed XML of K whose digest is the protocol's, that
+    // XML becomes the batch's document with its protocol attached and the
+    // request is issued as K (an earlier run lost the answer). False, and
+    // nothing filed, otherwise.
+    bool recuperarAutorizada(Emissao &emissao, const std::exception &erro, std::string &falhaLocal);
+    // The signed XML of `chave` in the working folder, "Não Enviados" or
+    // "Recuperados" (also a record moved aside there) whose DigestValue is
+    // `digest`.
+    std::optional<std::filesystem::path> xmlAssinadoGuardado(const std::string &chave,
+                                                             const std::string &digest) const;
     void imprimirNFCe(Emissao &emissao);
     void iniciarVisualizador(Emissao &emissao);
     // Files what the authority accepted into "Enviados": the result XML `xml`
     // (name + the kind's suffix) and, when local steps failed (`falhas`) or
     // the XML did not reach "Enviados", an error file that says so beside
-    // it. Sucesso, or SucessoFalhaLocal when anything local failed.
+    // it. When the working folder could not give "Enviados" the processed
+    // XML, `conteudo` (its text) is written there directly. Sucesso, or
+    // SucessoFalhaLocal when anything local failed.
     OperationResult arquivarAceito(const std::string &nome, TipoArquivo tipo,
-                                   const std::string &xml, const std::string &arquivoErro,
-                                   const std::string &pedido, const std::string &aceito,
-                                   const std::string &falhas);
+                                   const std::string &xml, const std::string &conteudo,
+                                   const std::string &arquivoErro, const std::string &pedido,
+                                   const std::string &aceito, const std::string &falhas);
+    // Runs one local step after the authority accepted; a failure is added
+    // to `falhas` ("descricao: reason") instead of undoing what the
+    // authority recorded.
+    template <typename Passo>
+    static void passoLocal(const std::string &descricao, std::string &falhas, Passo passo) {
+        try {
+            passo();
+        } catch (const std::exception &erro) {
+            falhas += descricao + ": " + erro.what() + "\r\n";
+        }
+    }
     // After the authority accepted and the results were filed: the failure
     // goes to the log and to the error file in "Enviados"; SucessoFalhaLocal.
     OperationResult falhaDepoisDeAceito(const std::string &arquivoErro,

@@ -348,6 +348,21 @@ void TFormPrincipal::LerConfiguracao() {
         cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
         cfg.Geral().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
     }
+    if (!FConfigPrograma.HttpLib.empty()) {
+        const std::string lib = lowerAscii(FConfigPrograma.HttpLib);
+        if (lib == "winhttp")
+            cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpWinHttp);
+        else if (lib == "openssl")
+            cfg.Geral().SetSSLHttpLib(TSSLHttpLib::httpOpenSSL);
+        else
+            throw EOrvoException("Biblioteca HTTP desconhecida em " + FConfigIni.string() +
+                                 " [WebServices] HttpLib: " + FConfigPrograma.HttpLib +
+                                 " (use WinHttp ou OpenSSL)");
+    }
+    if (FConfigPrograma.TimeOut > 0)
+        cfg.WebServices().SetTimeOut(FConfigPrograma.TimeOut);
+    if (FConfigPrograma.Tentativas > 0)
+        cfg.WebServices().SetTentativas(FConfigPrograma.Tentativas);
     cfg.WebServices().SetUF(FInternalConfig.UF);
     bool ok = false;
     const TpcnTipoAmbiente ambiente =

@@ -5,6 +5,8 @@
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,9 @@ ConfiguracaoPrograma LerConfiguracaoPrograma(const std::filesystem::path &arquiv
     c.senhaLegivelPorOutros = !trim(c.Senha).empty() && LegivelPorOutros(arquivo);
     c.IniServicos = ini.ReadString("WebServices", "IniServicos", "");
     c.ArquivoCA = ini.ReadString("WebServices", "ArquivoCA", "");
+    c.HttpLib = trim(ini.ReadString("WebServices", "HttpLib", ""));
+    c.TimeOut = std::max(0, parseIntDef(ini.ReadString("WebServices", "Timeout", ""), 0));
+    c.Tentativas = std::max(0, parseIntDef(ini.ReadString("WebServices", "Tentativas", ""), 0));
     c.CSC = ini.ReadString("NFCe", "CSC", "");
     c.IdCSC = ini.ReadString("NFCe", "IdCSC", "");
     c.RespTecCNPJ = ini.ReadString("RespTec", "CNPJ", "");

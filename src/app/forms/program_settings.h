@@ -4,7 +4,10 @@
 //   "orvo-nfe.ini"  the program's own settings
 //     [Certificado]  "NumSerie" (written at close), "Senha" (read only, see below)
 //     [WebServices]  "IniServicos" (override of the service-address table),
-//                    "ArquivoCA" (extra CA certificates trusted for the authority)
+//                    "ArquivoCA" (extra CA certificates trusted for the authority),
+//                    "HttpLib" (the HTTPS engine: "WinHttp", the default, or
+//                    "OpenSSL"), "Timeout" (milliseconds), "Tentativas"
+//                    (receipt queries and rounds of queries by key)
 //     [NFCe]         "CSC", "IdCSC"
 //     [RespTec]      "CNPJ", "xContato", "email", "fone"
 //     [Impressao]    "ImprimirEmPDF" (1: documents go to PDF instead of the printer)
@@ -55,6 +58,9 @@ struct ConfiguracaoPrograma {
     bool senhaLegivelPorOutros = false; // a "Senha" stands in a file readable by group or others
     std::string IniServicos;
     std::string ArquivoCA;
+    std::string HttpLib; // empty: the default engine
+    int TimeOut = 0;     // 0: the component's default
+    int Tentativas = 0;  // 0: the component's default
     std::string CSC;
     std::string IdCSC;
     std::string RespTecCNPJ;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace orvo {
@@ -30,6 +31,10 @@ std::string chaveNoTexto(const std::string &texto) {
         inicio = fim + 1;
     }
     return {};
+}
+
+bool EhNFCe(TNotasFiscais &notas) {
+    return notas.Count() > 0 && notas.Items(0).NFe().Ide.modelo == 65;
 }
 
 } // namespace
@@ -78,17 +83,40 @@ bool TWebServices::Envia(const std::string &ALote, bool ASincrono, bool AZipado)
         return lista;
     };
 
-    bool enviado = false;
-    try {
-        enviado = FEnviar->Executar();
-    } catch (const EOrvoDFeException &) {
-        if (!FEnviar->RespostaIncerta())
-            throw;
-        ResolverPorConsulta(todas(Pendencia::Perdida), FEnviar->MotivoIncerteza(), "");
+    // One send of the signed batch; nullopt when its answer was lost and the
+    // query by key settled it.
+    auto enviar = [&]() -> std::optional<bool> {
+        try {
+            return FEnviar->Executar();
+        } catch (const EOrvoDFeException &) {
+            if (!FEnviar->RespostaIncerta())
+                throw;
+            ResolverPorConsulta(todas(Pendencia::Perdida), FEnviar->MotivoIncerteza(), "");
+            return std::nullopt;
+        }
+    };
+
+    std::optional<bool> enviado = enviar();
+    if (!enviado)
         return true;
+    if (!*enviado && FEnviar->Sincrono() && FEnviar->cStat() == 776 &&
+        !FEnviar->TemProtocoloSincrono() && !EhNFCe(notas)) {
+        // The authority has no synchronous mode: the same signed batch goes
+        // asynchronously and its receipt is waited for.
+        bool tratado = false;
+        FOrvoNFe.FazerLog("Autorizadora sem o modo síncrono (776): lote " + ALote +
+                              " reenviado no modo assíncrono",
+                          tratado);
+        FEnviar->Clear();
+        FEnviar->SetLote(ALote);
+        FEnviar->SetSincrono(false);
+        FEnviar->SetZipado(AZipado);
+        enviado = enviar();
+        if (!enviado)
+            return true;
     }
 
-    if (!enviado) {
+    if (!*enviado) {
         const TNFeRecepcao &envio = *FEnviar;
         // A key already used: the authority may hold this very XML.
         if (envio.TemProtocoloSincrono() && envio.ProtocoloSincrono().cStat == 204) {
@@ -97,7 +125,10 @@ bool TWebServices::Envia(const std::string &ALote, bool ASincrono, bool AZipado)
                                 "chave já autorizada (204): " + envio.xMotivo(), "");
             return true;
         }
+        // The status with its reason: "539 - Rejeição: ...".
         std::string mensagem = envio.Msg();
+        if (envio.cStat() != 0 && envio.Msg() == envio.xMotivo())
+            mensagem = std::to_string(envio.cStat()) + " - " + mensagem;
         if (envio.TemProtocoloSincrono() && envio.ProtocoloSincrono().cStat == 539)
             mensagem += SituacaoDaChaveCitada(envio.ProtocoloSincrono().xMotivo);
         FOrvoNFe.GerarException(mensagem);
@@ -132,8 +163,14 @@ bool TWebServices::Envia(const std::string &ALote, bool ASincrono, bool AZipado)
         return true;
     }
     if (FRetorno->NFeRetorno().cStat != 104) {
-        FOrvoNFe.GerarException(FRetorno->Msg());
-        return false;
+        // The batch was accepted (103): whatever the receipt query says now,
+        // the documents may be authorised; only their keys can tell.
+        ResolverPorConsulta(todas(Pendencia::Perdida),
+                            "consulta do recibo " + FRetorno->Recibo() + " respondida com " +
+                                std::to_string(FRetorno->NFeRetorno().cStat) + " - " +
+                                FRetorno->NFeRetorno().xMotivo,
+                            "");
+        return true;
     }
 
     std::vector<NotaPendente> pendentes;
@@ -141,6 +178,15 @@ bool TWebServices::Envia(const std::string &ALote, bool ASincrono, bool AZipado)
     for (const int indice : FRetorno->NotasIndefinidas()) {
         pendentes.push_back({indice, Pendencia::Perdida});
     }
+    // A key already used (204): the authority may hold this very XML.
+    bool duplicidade = false;
+    for (int i = 0; i < notas.Count(); ++i)
+        if (notas.Items(i).cStat() == 204 &&
+            std::none_of(pendentes.begin(), pendentes.end(),
+                         [i](const NotaPendente &p) { return p.indice == i; })) {
+            pendentes.push_back({i, Pendencia::Perdida});
+            duplicidade = true;
+        }
     // Documents that got a protocol with another digest are marked as such.
     for (NotaPendente &p : pendentes) {
         const std::string chave = notas.Items(p.indice).NumID();
@@ -151,6 +197,8 @@ bool TWebServices::Envia(const std::string &ALote, bool ASincrono, bool AZipado)
     if (!FRetorno->ProtocolosAlheios().empty())
         motivo =
             "protocolo de uma chave que não é do lote (" + FRetorno->ProtocolosAlheios()[0] + ")";
+    else if (duplicidade)
+        motivo = "chave já autorizada (204)";
     else if (!pendentes.empty())
         motivo = "lote processado sem o protocolo da nota";
     if (!pendentes.empty()) {

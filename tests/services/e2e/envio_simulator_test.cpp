@@ -237,16 +237,54 @@ TEST_F(EnvioNoSimulador, DuplicidadeDoMesmoXmlAutorizaEDeOutroAvisaSemMexerNosAr
     EXPECT_EQ(LerArquivo(caminho), guardado);
 }
 
-TEST_F(EnvioNoSimulador, RejeicoesDoLoteChegamComOMotivo) {
+TEST_F(EnvioNoSimulador, RejeicoesDoLoteChegamComOStatusEOMotivo) {
     // 16-digit batch number: the schema rejects the batch (225).
     NFe(901);
     try {
         c.nfe.Enviar("1234567890123456", false, true);
         ADD_FAILURE() << "sem exceção";
     } catch (const EOrvoDFeException &e) {
-        EXPECT_EQ(std::string(e.what()), c.nfe.WebServices().Enviar().xMotivo());
+        EXPECT_EQ(std::string(e.what()), "225 - " + c.nfe.WebServices().Enviar().xMotivo());
     }
     EXPECT_EQ(c.nfe.WebServices().Enviar().cStat(), 225);
+}
+
+// An authority without the synchronous mode refuses it with 776 and records
+// nothing: the batch as it was signed goes again asynchronously. An NFC-e is
+// only ever sent synchronously, so for it the 776 stays the answer.
+TEST_F(EnvioNoSimulador, SemOModoSincronoOMesmoLoteAssinadoVaiAssincrono) {
+    sim.fault("NfeAutorizacao", "no-sync");
+    NotaFiscal &a = NFe(1301);
+    NotaFiscal &b = NFe(1302);
+    c.nfe.NotasFiscais().Assinar();
+    const std::string digestA = a.NFe().signature.DigestValue;
+    const std::string digestB = b.NFe().signature.DigestValue;
+    ASSERT_TRUE(c.nfe.Enviar(13, false, true));
+    EXPECT_EQ(a.cStat(), 100);
+    EXPECT_EQ(b.cStat(), 100);
+    EXPECT_EQ(a.NFe().procNFe.digVal, digestA);
+    EXPECT_EQ(b.NFe().procNFe.digVal, digestB);
+    EXPECT_EQ(c.nfe.WebServices().Enviar().cStat(), 103);
+    EXPECT_FALSE(c.nfe.WebServices().Retorno().Recibo().empty());
+    bool avisado = false;
+    for (const std::string &linha : log)
+        avisado = avisado || linha.find("(776)") != std::string::npos;
+    EXPECT_TRUE(avisado);
+    ConferirGuardada(a);
+    ConferirGuardada(b);
+
+    sim.fault("NfeAutorizacao", "no-sync");
+    c.nfe.NotasFiscais().Clear();
+    NotaFiscal &cupom = NFCe(78);
+    try {
+        c.nfe.Enviar(14, false, true);
+        ADD_FAILURE() << "sem exceção";
+    } catch (const EOrvoDFeException &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("776 - ", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(cupom.cStat(), 0);
+    EXPECT_EQ(c.nfe.WebServices().Enviar().cStat(), 776);
+    EXPECT_TRUE(c.nfe.WebServices().Enviar().Recibo().empty());
 }
 
 TEST_F(EnvioNoSimulador, Recibo103AUmEnvioSincronoSegueParaAConsulta) {

@@ -139,7 +139,8 @@ TEST_F(MotorNoSimulador, Rejeicao539VaiParaNaoEnviadosComArquivoDeErro) {
     EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Falha);
 
     const std::string erro = win1252ToUtf8(Ler(t.naoEnviados() / "ErroNota101-1.txt"));
-    EXPECT_EQ(erro.rfind("Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso", 0), 0u)
+    EXPECT_EQ(
+        erro.rfind("539 - Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso", 0), 0u)
         << erro;
     EXPECT_NE(erro.find(outra), std::string::npos) << erro;
     EXPECT_EQ(erro, t.host.memoRespostas + "\r\n");
