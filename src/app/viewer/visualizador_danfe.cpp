@@ -5,7 +5,9 @@
 #include "app/forms/program_settings.h"
 #include "platform/exceptions.h"
 #include "platform/types/profile_file.h"
+#include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
+#include "printing/base/documento_impresso.h"
 #include "printing/nfce/danfce_fortes.h"
 
 #include <filesystem>
@@ -54,6 +56,21 @@ TpcnTipoImpressao tipoDoModelo(TpcnTipoImpressao tpImp) {
     default:
         return TpcnTipoImpressao::tiRetrato;
     }
+}
+
+// Digest and signature value of the signed invoice, by the component's own
+// verifier.
+bool assinaturaConfere(NotaFiscal &nota, std::string &falha) {
+    try {
+        if (nota.VerificarAssinatura())
+            return true;
+        falha = nota.ErroValidacao();
+    } catch (const std::exception &e) {
+        falha = e.what();
+    }
+    if (falha.empty())
+        falha = "a assinatura não confere";
+    return false;
 }
 
 } // namespace
@@ -108,12 +125,28 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
             return 1;
         }
 
-        const TNFe &nfe = notas.Items(0).NFe();
+        NotaFiscal &nota = notas.Items(0);
+        const TNFe &nfe = nota.NFe();
         const bool nfce = nfe.Ide.modelo == 65;
         TOrvoDFeDANFeReport &impressora = nfce ? motor.ImpressoraNFCe() : motor.ImpressoraA4();
         if (!nfce)
             impressora.SetTipoDANFE(tipoDoModelo(nfe.Ide.tpImp));
         componente.SetDANFE(&impressora);
+
+        // A file changed after signing is still printed, so that a damaged
+        // record can be looked at, but never without the mark.
+        std::string falhaAssinatura;
+        if (!assinaturaConfere(nota, falhaAssinatura)) {
+            erros << "Assinatura inválida em " << xml.string() << ": " << falhaAssinatura
+                  << std::endl;
+            impressora.MarcarAssinaturaInvalida = true;
+        }
+        AlinharHorariosAoEmitente(nota.NFe(), nota.XMLOriginal());
+        impressora.Cancelada = CancelamentoConhecido(xml, chave);
+        auto limpar = scopeExit([&impressora] {
+            impressora.Cancelada = false;
+            impressora.MarcarAssinaturaInvalida = false;
+        });
 
         if (temTela && !programa.ImprimirEmPDF) {
             impressora.MostraPreview = true;
