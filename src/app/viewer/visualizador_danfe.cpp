@@ -113,6 +113,13 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
         motor.AplicarConfiguracao(configuracao);
 
         TOrvoNFe &componente = motor.OrvoNFePrincipal();
+        // The signature checker on libxml2 and its digests on OpenSSL: the
+        // viewer signs and sends nothing, and needs no certificate store.
+        TConfiguracoesNFe &conf = componente.Configuracoes();
+        if (conf.Geral().SSLCryptLib() == TSSLCryptLib::cryNone) {
+            conf.Geral().SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+            conf.Geral().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+        }
         TNotasFiscais &notas = componente.NotasFiscais();
         notas.Clear();
         try {
