@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace orvo {
 
@@ -20,6 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kNaoENFe = "O XML informado não é de nota fiscal eletrônica.";
+constexpr const char *kUso =
+    "Uso: orvo-danfe <pedido arquivado>\n"
+    "     orvo-danfe --forma <retrato|paisagem|simplificado> <pedido arquivado>";
 
 // The viewer has no window of its own: what the engine would show goes to
 // standard error.
@@ -73,17 +77,35 @@ bool assinaturaConfere(NotaFiscal &nota, std::string &falha) {
     return false;
 }
 
+std::optional<TpcnTipoImpressao> formaPedida(const std::string &nome) {
+    if (nome == "retrato")
+        return TpcnTipoImpressao::tiRetrato;
+    if (nome == "paisagem")
+        return TpcnTipoImpressao::tiPaisagem;
+    if (nome == "simplificado")
+        return TpcnTipoImpressao::tiSimplificado;
+    return std::nullopt;
+}
+
 } // namespace
 
 int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
                               const ProgramFolders &pastas, bool temTela, std::ostream &saida,
                               std::ostream &erros) {
-    if (argumentos.size() != 2) {
-        erros << "Uso: orvo-danfe <pedido arquivado>" << std::endl;
+    // "--forma <retrato|paisagem|simplificado>" before the request prints an
+    // NF-e in that form instead of its tpImp's.
+    std::optional<TpcnTipoImpressao> forma;
+    std::size_t primeiro = 1;
+    if (argumentos.size() == 4 && argumentos[1] == "--forma") {
+        forma = formaPedida(argumentos[2]);
+        primeiro = 3;
+    }
+    if (argumentos.size() != primeiro + 1 || (primeiro == 3 && !forma)) {
+        erros << kUso << std::endl;
         return 1;
     }
     try {
-        const fs::path pedido = argumentos[1];
+        const fs::path pedido = argumentos[primeiro];
         if (!fs::is_regular_file(pedido)) {
             erros << "Arquivo não encontrado: " << pedido.string() << std::endl;
             return 1;
@@ -137,7 +159,7 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
         const bool nfce = nfe.Ide.modelo == 65;
         TOrvoDFeDANFeReport &impressora = nfce ? motor.ImpressoraNFCe() : motor.ImpressoraA4();
         if (!nfce)
-            impressora.SetTipoDANFE(tipoDoModelo(nfe.Ide.tpImp));
+            impressora.SetTipoDANFE(forma.value_or(tipoDoModelo(nfe.Ide.tpImp)));
         componente.SetDANFE(&impressora);
 
         // A file changed after signing is still printed, so that a damaged

@@ -242,6 +242,33 @@ TEST_F(VisualizadorDANFE, HorariosNoFusoDoEmitente) {
     EXPECT_FALSE(chave.empty());
 }
 
+// --forma prints an NF-e in the form asked for: A4 portrait, A4 landscape,
+// or the simplified DANFE on its narrow paper.
+TEST_F(VisualizadorDANFE, FormaPedidaNaLinhaDeComando) {
+    const std::string chave = arquivar(false);
+    struct Caso {
+        const char *forma;
+        const char *tamanho;
+    };
+    for (const Caso &caso :
+         {Caso{"retrato", "595.276 x 841.89"}, Caso{"paisagem", "841.89 x 595.276"},
+          Caso{"simplificado", "255.118"}}) {
+        SCOPED_TRACE(caso.forma);
+        const auto r = rodar({"--forma", caso.forma, (raiz / "Enviados" / "pedido.ini").string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string pdf = r.out.substr(0, r.out.find('\n'));
+        const std::string info = testing::runCommand({"pdfinfo", pdf}).out;
+        const std::size_t linha = info.find("Page size:");
+        ASSERT_NE(linha, std::string::npos) << info;
+        const std::string tamanho = info.substr(linha, info.find('\n', linha) - linha);
+        EXPECT_NE(tamanho.find(caso.tamanho), std::string::npos) << tamanho;
+    }
+    const auto r = rodar({"--forma", "etiqueta", (raiz / "Enviados" / "pedido.ini").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Uso: orvo-danfe"), std::string::npos) << r.err;
+    EXPECT_FALSE(chave.empty());
+}
+
 TEST_F(VisualizadorDANFE, EntradasRecusadas) {
     const std::string chave = arquivar(false);
     const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
