@@ -9,6 +9,7 @@
 #include "platform/util/files.h"
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
+#include "printing/base/documento_impresso.h"
 #include "services/documents/nota_fiscal.h"
 #include "services/webservices/web_services.h"
 
@@ -302,7 +303,8 @@ OperationResult TProcessoNFe::GerarNFePorXML(const std::string &arquivo) {
             resultado = OperationResult::Sucesso;
             if (imprimir && componente_->DANFE() != nullptr) {
                 try {
-                    componente_->DANFE()->ImprimirDANFE(&notas.Items(0).NFe());
+                    NotaImpressa impressa(notas.Items(0));
+                    componente_->DANFE()->ImprimirDANFE(impressa.NFe());
                 } catch (const std::exception &erro) {
                     host_.AdicionarLog("Falha na impressão: " + std::string(erro.what()));
                     resultado = OperationResult::SucessoImpressaoFalhou;

@@ -10,6 +10,7 @@
 #include "platform/util/numbers.h"
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
+#include "printing/base/documento_impresso.h"
 #include "printing/danfe/danfe_rl.h"
 #include "printing/nfce/danfce_fortes.h"
 #include "services/documents/nota_fiscal.h"
@@ -453,7 +454,9 @@ std::optional<fs::path> TProcessoNFe::xmlAssinadoGuardado(const std::string &cha
 void TProcessoNFe::imprimirNFCe(Emissao &e) {
     try {
         TNotasFiscais &notas = componente_->NotasFiscais();
-        impressoraNFCe_->ImprimirDANFE(&notas.Items(0).NFe());
+        // The receipt shows what was authorised, as a reprint from the file does.
+        NotaImpressa impressa(notas.Items(0));
+        impressoraNFCe_->ImprimirDANFE(impressa.NFe());
     } catch (const std::exception &erro) {
         registrarFalhaImpressao(fs::path(e.pedidoArquivado).parent_path().string(), e.nNF, e.serie,
                                 erro.what());

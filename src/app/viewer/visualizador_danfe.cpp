@@ -5,11 +5,14 @@
 #include "app/forms/program_settings.h"
 #include "platform/exceptions.h"
 #include "platform/types/profile_file.h"
+#include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
+#include "printing/base/documento_impresso.h"
 #include "printing/nfce/danfce_fortes.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace orvo {
 
@@ -18,6 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kNaoENFe = "O XML informado não é de nota fiscal eletrônica.";
+constexpr const char *kUso =
+    "Uso: orvo-danfe <pedido arquivado>\n"
+    "     orvo-danfe --forma <retrato|paisagem|simplificado> <pedido arquivado>";
 
 // The viewer has no window of its own: what the engine would show goes to
 // standard error.
@@ -56,17 +62,50 @@ TpcnTipoImpressao tipoDoModelo(TpcnTipoImpressao tpImp) {
     }
 }
 
+// Digest and signature value of the signed invoice, by the component's own
+// verifier.
+bool assinaturaConfere(NotaFiscal &nota, std::string &falha) {
+    try {
+        if (nota.VerificarAssinatura())
+            return true;
+        falha = nota.ErroValidacao();
+    } catch (const std::exception &e) {
+        falha = e.what();
+    }
+    if (falha.empty())
+        falha = "a assinatura não confere";
+    return false;
+}
+
+std::optional<TpcnTipoImpressao> formaPedida(const std::string &nome) {
+    if (nome == "retrato")
+        return TpcnTipoImpressao::tiRetrato;
+    if (nome == "paisagem")
+        return TpcnTipoImpressao::tiPaisagem;
+    if (nome == "simplificado")
+        return TpcnTipoImpressao::tiSimplificado;
+    return std::nullopt;
+}
+
 } // namespace
 
 int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
                               const ProgramFolders &pastas, bool temTela, std::ostream &saida,
                               std::ostream &erros) {
-    if (argumentos.size() != 2) {
-        erros << "Uso: orvo-danfe <pedido arquivado>" << std::endl;
+    // "--forma <retrato|paisagem|simplificado>" before the request prints an
+    // NF-e in that form instead of its tpImp's.
+    std::optional<TpcnTipoImpressao> forma;
+    std::size_t primeiro = 1;
+    if (argumentos.size() == 4 && argumentos[1] == "--forma") {
+        forma = formaPedida(argumentos[2]);
+        primeiro = 3;
+    }
+    if (argumentos.size() != primeiro + 1 || (primeiro == 3 && !forma)) {
+        erros << kUso << std::endl;
         return 1;
     }
     try {
-        const fs::path pedido = argumentos[1];
+        const fs::path pedido = argumentos[primeiro];
         if (!fs::is_regular_file(pedido)) {
             erros << "Arquivo não encontrado: " << pedido.string() << std::endl;
             return 1;
@@ -96,6 +135,13 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
         motor.AplicarConfiguracao(configuracao);
 
         TOrvoNFe &componente = motor.OrvoNFePrincipal();
+        // The signature checker on libxml2 and its digests on OpenSSL: the
+        // viewer signs and sends nothing, and needs no certificate store.
+        TConfiguracoesNFe &conf = componente.Configuracoes();
+        if (conf.Geral().SSLCryptLib() == TSSLCryptLib::cryNone) {
+            conf.Geral().SetSSLCryptLib(TSSLCryptLib::cryOpenSSL);
+            conf.Geral().SetSSLXmlSignLib(TSSLXmlSignLib::xsLibXml2);
+        }
         TNotasFiscais &notas = componente.NotasFiscais();
         notas.Clear();
         try {
@@ -108,12 +154,28 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
             return 1;
         }
 
-        const TNFe &nfe = notas.Items(0).NFe();
+        NotaFiscal &nota = notas.Items(0);
+        const TNFe &nfe = nota.NFe();
         const bool nfce = nfe.Ide.modelo == 65;
         TOrvoDFeDANFeReport &impressora = nfce ? motor.ImpressoraNFCe() : motor.ImpressoraA4();
         if (!nfce)
-            impressora.SetTipoDANFE(tipoDoModelo(nfe.Ide.tpImp));
+            impressora.SetTipoDANFE(forma.value_or(tipoDoModelo(nfe.Ide.tpImp)));
         componente.SetDANFE(&impressora);
+
+        // A file changed after signing is still printed, so that a damaged
+        // record can be looked at, but never without the mark.
+        std::string falhaAssinatura;
+        if (!assinaturaConfere(nota, falhaAssinatura)) {
+            erros << "Assinatura inválida em " << xml.string() << ": " << falhaAssinatura
+                  << std::endl;
+            impressora.MarcarAssinaturaInvalida = true;
+        }
+        AlinharHorariosAoEmitente(nota.NFe(), nota.XMLOriginal());
+        impressora.Cancelada = CancelamentoConhecido(xml, chave);
+        auto limpar = scopeExit([&impressora] {
+            impressora.Cancelada = false;
+            impressora.MarcarAssinaturaInvalida = false;
+        });
 
         if (temTela && !programa.ImprimirEmPDF) {
             impressora.MostraPreview = true;

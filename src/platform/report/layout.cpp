@@ -228,6 +228,19 @@ private:
             page.items.insert(page.items.begin(), std::make_move_iterator(marks.begin()),
                               std::make_move_iterator(marks.end()));
         }
+        // Overlays lie in front of everything.
+        lines_.clear();
+        const double area = mmToUnits(page.heightMm - report_.page.marginBottomMm) - top_;
+        const auto &overlays = report_.overlays();
+        for (std::size_t i = 0; i < overlays.size(); ++i) {
+            const Element &element = *overlays[i];
+            if (!element.visible)
+                continue;
+            const double dy = report_.overlayCentred(i)
+                                  ? top_ + std::floor((area - element.height) / 2) - element.top
+                                  : top_;
+            elementItems(element, left_, dy, page.items, nullptr);
+        }
     }
 
     void newPage() {

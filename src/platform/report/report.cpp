@@ -95,9 +95,10 @@ Element *Report::find(std::string_view name) const {
         if (!found)
             found = band.find(name);
     });
-    for (const auto &element : watermarks_)
-        if (!found && element->name() == name)
-            found = element.get();
+    for (const auto *elementos : {&watermarks_, &overlays_})
+        for (const auto &element : *elementos)
+            if (!found && element->name() == name)
+                found = element.get();
     return found;
 }
 
@@ -142,8 +143,9 @@ void Report::scaleBy(double factor) {
         for (const auto &element : band.elements())
             scaleElement(*element, factor);
     });
-    for (const auto &element : watermarks_)
-        scaleElement(*element, factor);
+    for (const auto *elementos : {&watermarks_, &overlays_})
+        for (const auto &element : *elementos)
+            scaleElement(*element, factor);
 }
 
 DisplayList Report::prepare() {

@@ -40,9 +40,22 @@ public:
         return ref;
     }
     const std::vector<std::unique_ptr<Element>> &watermarks() const { return watermarks_; }
+    // Elements placed on every page in front of everything else, relative
+    // to the printable area: marks that no band may cover. A centred one
+    // keeps its left edge and is centred vertically on the printable area,
+    // also on a page as tall as its content (its top is ignored).
+    template <class T> T &addOverlay(std::string name, bool centredVertically = false) {
+        auto element = std::make_unique<T>(std::move(name));
+        T &ref = *element;
+        overlays_.push_back(std::move(element));
+        overlayCentred_.push_back(centredVertically);
+        return ref;
+    }
+    const std::vector<std::unique_ptr<Element>> &overlays() const { return overlays_; }
+    bool overlayCentred(std::size_t index) const { return overlayCentred_.at(index); }
 
     Band *findBand(std::string_view name) const;
-    // An element of any band or a watermark.
+    // An element of any band, a watermark or an overlay.
     Element *find(std::string_view name) const;
     template <class T> T *find(std::string_view name) const {
         return dynamic_cast<T *>(find(name));
@@ -81,6 +94,8 @@ private:
     std::vector<Band *> pageHeaders_, titles_, columnHeaders_, summaries_, pageFooters_;
     Group body_;
     std::vector<std::unique_ptr<Element>> watermarks_;
+    std::vector<std::unique_ptr<Element>> overlays_;
+    std::vector<bool> overlayCentred_;
 };
 
 // Several reports printed as one job under one title; each report keeps its

@@ -26,8 +26,48 @@ double medir(const TDFeReportFortes::MedidaTexto &medida, const report::FontStyl
 
 } // namespace
 
+namespace {
+
+constexpr const char *kNomeMarcaAssinatura = "rllMarcaAssinaturaInvalida";
+
+// The mark across the printable width in the middle of every page (of a
+// roll too), as large as fits (at most 28 points), red and translucent so
+// that the text beneath still reads.
+void PosicionarMarcaAssinatura(report::Report &relatorio, report::Label &marca) {
+    const report::PageSetup &p = relatorio.page;
+    const double largura = report::mmToUnits(p.widthMm() - p.marginLeftMm - p.marginRightMm);
+    marca.font.size = 28;
+    while (marca.font.size > 6 && report::textWidth(marca.font, marca.text) > largura * 0.95)
+        marca.font.size -= 1;
+    marca.setBounds(0, 0, largura, report::TextMeasure(marca.font).lineHeight());
+}
+
+void AjustarMarcaAssinatura(report::Report &relatorio, bool marcar) {
+    if (auto *existente = relatorio.find<report::Label>(kNomeMarcaAssinatura)) {
+        existente->visible = marcar;
+        return;
+    }
+    if (!marcar)
+        return;
+    report::Label &marca = relatorio.addOverlay<report::Label>(kNomeMarcaAssinatura, true);
+    marca.text = TDFeReportFortes::kMarcaAssinaturaInvalida;
+    marca.font.bold = true;
+    marca.font.color = QColor(220, 0, 0, 150);
+    marca.align = report::HAlign::Center;
+    // Placed once the template's start hook has set paper and margins.
+    auto anterior = std::move(relatorio.beforePrint);
+    relatorio.beforePrint = [anterior = std::move(anterior), &marca](report::Report &r) {
+        if (anterior)
+            anterior(r);
+        PosicionarMarcaAssinatura(r, marca);
+    };
+}
+
+} // namespace
+
 void TDFeReportFortes::AjustarReport(report::Report &relatorio, report::PrinterPort &impressora,
                                      const TOrvoDFeReport &config) {
+    AjustarMarcaAssinatura(relatorio, config.MarcarAssinaturaInvalida);
     relatorio.showProgress = config.MostraStatus;
     relatorio.showPrintDialog = config.MostraSetup && !config.MostraPreview;
     if (config.NumCopias() <= 0)

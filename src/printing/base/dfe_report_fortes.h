@@ -23,7 +23,8 @@ public:
     using MedidaTexto = std::function<double(const report::FontStyle &, std::string_view)>;
 
     // Progress window and print dialog of the report; with NumCopias > 0 the
-    // named printer, duplex off and the copy count on the printer port.
+    // named printer, duplex off and the copy count on the printer port; the
+    // invalid-signature mark on every page when the component asks for it.
     static void AjustarReport(report::Report &relatorio, report::PrinterPort &impressora,
                               const TOrvoDFeReport &config);
     static void AjustarMargem(report::Report &relatorio, const TOrvoDFeReport &config);
@@ -53,6 +54,8 @@ public:
     // of blanks whose lengths differ by at most one (the longer ones last);
     // without marks it is padded on the right.
     static std::string EspalharTexto(const std::string &texto, std::size_t tamanho);
+
+    static constexpr const char *kMarcaAssinaturaInvalida = "DOCUMENTO COM ASSINATURA INVÁLIDA";
 };
 
 } // namespace orvo

@@ -97,6 +97,10 @@ public:
     // The folder the "pdf/" default of GetPathPDF lives in; the executable's
     // folder unless the application sets its data folder.
     std::string PastaPrograma;
+    // Set by a caller whose document's signature did not verify: every page
+    // carries the mark "DOCUMENTO COM ASSINATURA INVÁLIDA" in front of its
+    // content.
+    bool MarcarAssinaturaInvalida = false;
 
     int NumCopias() const { return FNumCopias; }
     // A negative count is ignored; 0 leaves the printer's own count.

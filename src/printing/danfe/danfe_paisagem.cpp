@@ -931,10 +931,14 @@ void TfrlDANFeRLPaisagem::DadosIdentificacao() {
         break;
     }
     // The status text stands where the consultation texts would; with the
-    // contingency barcode there, it goes behind the header barcode.
+    // contingency barcode there, a cancelled or denied invoice keeps its mark
+    // in the band of its own and any other status goes behind the header
+    // barcode.
     for (Label *l : rllConsulta)
         l->visible = consulta && !rllXmotivo->visible;
-    if (rlbCodigoBarrasFS->visible) {
+    if (rlbCodigoBarrasFS->visible && rlbCanceladaDenegada->visible) {
+        rllXmotivo->visible = false;
+    } else if (rlbCodigoBarrasFS->visible) {
         rllXmotivo->top = rlbCodigoBarras->top;
         rllXmotivo->height = rlbCodigoBarras->height;
         rllXmotivo->valign = VAlign::Center;

@@ -413,12 +413,13 @@ void TfrlDANFeRLRetrato::criarEmitente() {
     rllPageNumber->align = HAlign::Center;
     rllPageNumber->tag = tagDe(ClasseCampo::Outro);
 
-    // Key box: the status text lies beneath the barcode.
+    // Key box: the status text stands below the key, where the consultation
+    // texts would, so that it covers neither the barcode nor the key.
     const double xc = kXChave;
     const double lc = G::larguraMoldura - kXChave;
     emitenteFormulario.push_back(
         &adicionarMoldura(b, "rlsQuadroChave", xc, 0, lc, kAlturaTopoEmitente));
-    rllXmotivo = &adicionarTexto(b, "rllXmotivo", "", xc + 2, 5, lc - 4, kAlturaCodigoBarras,
+    rllXmotivo = &adicionarTexto(b, "rllXmotivo", "", xc + 2, 76, lc - 4, kAlturaTopoEmitente - 78,
                                  ClasseCampo::Outro, 12, true, HAlign::Center);
     rllXmotivo->valign = VAlign::Center;
     rlbCodigoBarras = &b.add<report::Barcode>("rlbCodigoBarras");

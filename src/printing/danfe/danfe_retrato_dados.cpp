@@ -442,6 +442,22 @@ void TfrlDANFeRLRetrato::DadosIdentificacao() {
     case TpcnTipoEmissao::teOffLine:
         break;
     }
+    // The status text takes the consultation texts' place. Where the
+    // contingency barcode stands, a cancelled or denied invoice keeps its
+    // mark in the band of its own; any other status goes behind the header
+    // barcode.
+    if (trim(rllXmotivo->text).empty())
+        rllXmotivo->visible = false;
+    if (rllXmotivo->visible) {
+        for (Label *l : rllDadosVariaveis)
+            l->visible = false;
+        if (rlbCodigoBarrasFS->visible && rlbCanceladaDenegada->visible) {
+            rllXmotivo->visible = false;
+        } else if (rlbCodigoBarrasFS->visible) {
+            rllXmotivo->top = rlbCodigoBarras->top;
+            rllXmotivo->height = rlbCodigoBarras->height;
+        }
+    }
     // Entry into contingency: left empty without its date-time or reason.
     rllDadosContingencia->text = EntradaContingenciaDANFe(nfe);
 }

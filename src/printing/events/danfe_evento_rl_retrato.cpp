@@ -4,6 +4,7 @@
 #include "platform/util/datetime_text.h"
 #include "platform/util/strings.h"
 #include "printing/base/dfe_report_fortes.h"
+#include "printing/base/documento_impresso.h"
 #include "printing/base/picture_mask.h"
 #include "printing/events/danfe_evento_rl.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 
 namespace orvo {
 
@@ -33,6 +35,7 @@ constexpr int kTagValor = relatorio_a4::RegraDeFontes::kTagValor;
 constexpr double kLarguraMarcaDagua = 353;
 constexpr double kAlturaMarcaDagua = 245;
 constexpr double kTopoMarcaDagua = 420;
+constexpr double kLarguraCodigoBarras = 264;
 
 const char *const kNomeDoEventoPadrao = "NOME DO EVENTO";
 const char *const kSecaoCondUsoPadrao = "CONDIÇÕES DE USO";
@@ -231,7 +234,10 @@ TfrlDANFeEventoRLRetrato::TfrlDANFeEventoRLRetrato(TOrvoNFeDANFeRL &ADANFe,
     caixaBarras.setBounds(460, 20, 280, 60);
     Barcode &barras = nfe.add<Barcode>("rbcCodigoBarras");
     barras.type = BarcodeType::Code128;
-    barras.setBounds(460 + (280 - 132) / 2.0, 20 + (60 - 44) / 2.0, 132, 44);
+    // The 277 modules of a key at 0.25 mm each, centred in the box: a
+    // reader at 300 dpi takes it.
+    barras.setBounds(460 + (280 - kLarguraCodigoBarras) / 2.0, 20 + (60 - 44) / 2.0,
+                     kLarguraCodigoBarras, 44);
 
     Band &evento = RLEvento.addBand(BandKind::Title, "rlbEvento", 114);
     TituloSecao(evento, "rllTituloEvento", kNomeDoEventoPadrao);
@@ -436,18 +442,29 @@ void TfrlDANFeEventoRLRetrato::PreencherEvento() {
     Elemento<Label>(RLEvento, "rllOrgao").text = std::to_string(inf.cOrgao());
     Elemento<Label>(RLEvento, "rllAmbiente").text =
         inf.tpAmb == TpcnTipoAmbiente::taProducao ? "PRODUÇÃO" : "HOMOLOGAÇÃO - SEM VALOR FISCAL";
+    // The event's XML: as loaded from a file, or the processed event the
+    // service kept after registering it.
+    const std::string &xmlEvento = fpEventoNFe.XML.empty() ? ret.XML : fpEventoNFe.XML;
+    const std::string &xmlRetorno = ret.XML.empty() ? fpEventoNFe.XML : ret.XML;
+    // Every time in the zone the event was issued in (its dhEvento's offset):
+    // the registration, answered in the authority's zone, is moved into it.
+    const std::optional<int> fusoEvento = FusoDoCampo(xmlEvento, "dhEvento");
+    const TDateTime registrado =
+        NoFuso(ret.dhRegEvento, FusoDoCampo(xmlRetorno, "dhRegEvento"), fusoEvento);
     Elemento<Label>(RLEvento, "rllEmissaoEvento").text = dateTimeToBr(inf.dhEvento);
     Elemento<Label>(RLEvento, "rllTipoEvento").text = inf.TipoEvento();
     Elemento<Label>(RLEvento, "rllDescricao").text = inf.DescEvento();
     Elemento<Label>(RLEvento, "rllSequenciaEvento").text = std::to_string(inf.nSeqEvento);
-    Elemento<Label>(RLEvento, "rllVersaoEvento").text = inf.versaoEvento;
+    Elemento<Label>(RLEvento, "rllVersaoEvento").text =
+        !inf.versaoEvento.empty() ? inf.versaoEvento
+                                  : trim(std::string(TextoDoCampo(xmlEvento, "verEvento")));
 
     Label &status = Elemento<Label>(RLEvento, "rllStatus");
     status.text = std::to_string(ret.cStat) + " - " + ret.xMotivo;
     status.visible = ret.cStat != 0;
     Elemento<Label>(RLEvento, "rllProtocolo").text = ret.nProt;
     Label &registro = Elemento<Label>(RLEvento, "rllDataHoraRegistro");
-    registro.text = dateTimeToBr(ret.dhRegEvento);
+    registro.text = dateTimeToBr(registrado);
     // Dates before 01/01/1900 are no date at all.
     registro.visible = ret.dhRegEvento >= EncodeDate(1900, 1, 1);
 }

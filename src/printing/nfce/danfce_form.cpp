@@ -214,6 +214,11 @@ report::FontStyle TOrvoNFeDANFCeFortesFr::FonteItem() const {
     return FDono.FonteLinhaItem;
 }
 
+double TOrvoNFeDANFCeFortesFr::TamanhoChave() const {
+    // 7 points, and never smaller than the item lines.
+    return std::max(7.0, FonteItem().size);
+}
+
 // --- Shared texts ----------------------------------------------------------------
 
 std::string TOrvoNFeDANFCeFortesFr::TextoQRCode() const {
@@ -818,7 +823,7 @@ void TOrvoNFeDANFCeFortesFr::PreencherChave(Band &banda) {
     url.text = UrlConsulta();
     TDFeReportFortes::DiminuirFonteSeNecessario(url, kFonteMinimaUrl, FDono.MedidaTexto);
     escrever(url, url.text, 0, FLargura);
-    chave.font = arial(7);
+    chave.font = arial(TamanhoChave());
     if (FNFe.Ide.tpEmis == TpcnTipoEmissao::teNormal && FNFe.procNFe.cStat == 0) {
         chave.font.color = Qt::red;
         chave.font.bold = true;
@@ -1149,7 +1154,7 @@ void TOrvoNFeDANFCeFortesFr::PreencherFiscalCancelamento(Band &banda) {
     TDFeReportFortes::DiminuirFonteSeNecessario(url, kFonteMinimaUrl, FDono.MedidaTexto);
     escrever(url, url.text, 0, FLargura);
     escrever(tituloChave, "CHAVE DE ACESSO", 0, FLargura);
-    chave.font = arial(7);
+    chave.font = arial(TamanhoChave());
     if (FNFe.procNFe.cStat == 0) {
         chave.font.color = Qt::red;
         chave.font.bold = true;

@@ -85,6 +85,8 @@ private:
     double Medir(const report::FontStyle &fonte, std::string_view texto) const;
     double LarguraUtil(const report::Report &relatorio) const;
     report::FontStyle FonteItem() const;
+    // Size of the access key's text.
+    double TamanhoChave() const;
 
     TOrvoNFeDANFCeFortes &FDono;
     const TNFe &FNFe;

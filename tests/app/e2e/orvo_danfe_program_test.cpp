@@ -3,7 +3,9 @@
 // invoice. It writes the PDF and prints its path, or ends with 1 and a
 // message.
 
+#include "platform/util/datetime_text.h"
 #include "platform/util/files.h"
+#include "printing/base/documento_impresso.h"
 #include "support/run_command.h"
 #include "support/services/services_support.h"
 
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -45,20 +48,78 @@ protected:
         return chave;
     }
 
+    // A signed NF-e filed as the authority returns it: the invoice and a
+    // protocol whose time the authority wrote in UTC, one minute after the
+    // emission. Returns the key; `emissao` gets the emission time as written.
+    std::string arquivarProcessada(TDateTime &emissao) {
+        teste_servicos::ComponenteDeTeste componente;
+        NotaFiscal &nota = componente.AdicionarNFe();
+        nota.Assinar();
+        const std::string chave = nota.NumID();
+        std::string nfe = nota.XMLOriginal();
+        if (nfe.rfind("<?xml", 0) == 0)
+            nfe.erase(0, nfe.find("?>") + 2);
+        emissao = nota.NFe().Ide.dEmi;
+        const std::optional<int> fuso = FusoDoCampo(nfe, "dhEmi");
+        EXPECT_TRUE(fuso.has_value());
+        const TDateTime utc = IncMinute(emissao, 1 - fuso.value_or(0));
+        writeFile(raiz / "Enviados" / (chave + "-nfe.xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
+                  "xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
+                      nfe +
+                      "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SIM"
+                      "</verAplic><chNFe>" +
+                      chave + "</chNFe><dhRecbto>" + dateTimeToIsoWithOffset(utc, "+00:00") +
+                      "</dhRecbto><nProt>135240000000077</nProt><digVal>AAAA</digVal>"
+                      "<cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt>"
+                      "</protNFe></nfeProc>");
+        pedido(chave);
+        return chave;
+    }
+
+    // The accepted cancellation of `chave` as the program files it.
+    static std::string cancelamento(const std::string &chave) {
+        return "<procEventoNFe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+               "<evento versao=\"1.00\"><infEvento Id=\"ID110111" +
+               chave + "01\"><chNFe>" + chave +
+               "</chNFe><tpEvento>110111</tpEvento></infEvento></evento><retEvento "
+               "versao=\"1.00\"><infEvento><cStat>135</cStat><chNFe>" +
+               chave +
+               "</chNFe><tpEvento>110111</tpEvento><nProt>135260000000001</nProt></infEvento>"
+               "</retEvento></procEventoNFe>";
+    }
+
+    // Runs the viewer on the filed request; the text of its PDF.
+    std::string pdfDoPedido(testing::CommandResult &r,
+                            const std::vector<std::string> &ambiente = {}) const {
+        std::vector<std::string> argumentos = ambiente;
+        argumentos.push_back((raiz / "Enviados" / "pedido.ini").string());
+        r = rodar(argumentos, ambiente.size());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        if (r.out.empty())
+            return {};
+        return textoDoPdf(r.out.substr(0, r.out.find('\n')));
+    }
+
     fs::path pedido(const std::string &chave) const {
         const fs::path arquivo = raiz / "Enviados" / "pedido.ini";
         writeFile(arquivo, "[ChaveAcesso]\r\nid=" + chave + "\r\n");
         return arquivo;
     }
 
-    testing::CommandResult rodar(const std::vector<std::string> &argumentos) const {
-        std::vector<std::string> argv = {"env",
-                                         "QT_QPA_PLATFORM=offscreen",
-                                         "ORVO_NFE_DIR=" + (raiz / "dados").string(),
-                                         "timeout",
-                                         "120",
-                                         (programFolder() / "orvo-danfe").string()};
-        argv.insert(argv.end(), argumentos.begin(), argumentos.end());
+    // The first `variaveis` arguments are NAME=value settings of the
+    // environment; the rest go to the program.
+    testing::CommandResult rodar(const std::vector<std::string> &argumentos,
+                                 std::size_t variaveis = 0) const {
+        std::vector<std::string> argv = {"env", "QT_QPA_PLATFORM=offscreen",
+                                         "ORVO_NFE_DIR=" + (raiz / "dados").string()};
+        argv.insert(argv.end(), argumentos.begin(),
+                    argumentos.begin() + static_cast<std::ptrdiff_t>(variaveis));
+        for (const std::string &parte : {std::string("timeout"), std::string("120"),
+                                         (programFolder() / "orvo-danfe").string()})
+            argv.push_back(parte);
+        argv.insert(argv.end(), argumentos.begin() + static_cast<std::ptrdiff_t>(variaveis),
+                    argumentos.end());
         return testing::runCommand(argv);
     }
 
@@ -95,6 +156,117 @@ TEST_F(VisualizadorDANFE, NotaEModeloDoCupomViramPdf) {
         else
             EXPECT_NE(texto.find(emGruposDeQuatro(chave)), std::string::npos) << texto;
     }
+}
+
+// A filed invoice edited after signing (its total changed, so the digest no
+// longer matches; or its signature value changed) is still printed, but with
+// the mark on its page and a line on standard error; the intact one without
+// either.
+TEST_F(VisualizadorDANFE, XmlAlteradoSaiComAMarcaDeAssinaturaInvalida) {
+    const std::string chave = arquivar(false);
+    const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
+    const std::string original = readFile(xml);
+    enum class Alteracao { Nenhuma, Total, ValorDaAssinatura };
+    for (const Alteracao alteracao :
+         {Alteracao::Nenhuma, Alteracao::Total, Alteracao::ValorDaAssinatura}) {
+        SCOPED_TRACE(static_cast<int>(alteracao));
+        const bool alterado = alteracao != Alteracao::Nenhuma;
+        std::string texto = original;
+        if (alteracao == Alteracao::Total) {
+            const std::size_t inicio = texto.find("<vNF>");
+            ASSERT_NE(inicio, std::string::npos);
+            const std::size_t fim = texto.find("</vNF>", inicio);
+            texto.replace(inicio, fim - inicio, "<vNF>7.00");
+        } else if (alteracao == Alteracao::ValorDaAssinatura) {
+            const std::size_t valor = texto.find("<SignatureValue>");
+            ASSERT_NE(valor, std::string::npos);
+            char &letra = texto[valor + std::string("<SignatureValue>").size() + 10];
+            letra = letra == 'A' ? 'B' : 'A';
+        }
+        ASSERT_EQ(texto != original, alterado);
+        writeFile(xml, texto);
+        testing::CommandResult r;
+        const std::string pdf = pdfDoPedido(r);
+        EXPECT_EQ(pdf.find("DOCUMENTO COM ASSINATURA INVÁLIDA") != std::string::npos, alterado)
+            << pdf;
+        EXPECT_EQ(r.err.find("Assinatura inválida em " + xml.string()) != std::string::npos,
+                  alterado)
+            << r.err;
+        if (alteracao == Alteracao::Total) {
+            EXPECT_NE(pdf.find("7,00"), std::string::npos);
+        }
+    }
+}
+
+// An invoice whose cancellation is known is reprinted with the mark, from
+// the key's "-can.xml" beside it or from the event appended to its file.
+TEST_F(VisualizadorDANFE, NotaCanceladaSaiComAMarca) {
+    struct Caso {
+        const char *nome;
+        bool aoLado;
+        bool anexado;
+    };
+    for (const Caso &caso :
+         {Caso{"sem cancelamento", false, false}, Caso{"-can.xml ao lado", true, false},
+          Caso{"anexado ao arquivo", false, true}}) {
+        SCOPED_TRACE(caso.nome);
+        fs::remove_all(raiz / "Enviados");
+        fs::create_directories(raiz / "Enviados");
+        TDateTime emissao = 0;
+        const std::string chave = arquivarProcessada(emissao);
+        const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
+        if (caso.aoLado)
+            writeFile(raiz / "Enviados" / (chave + "-can.xml"), cancelamento(chave));
+        if (caso.anexado)
+            writeFile(xml, readFile(xml) + cancelamento(chave));
+        testing::CommandResult r;
+        const std::string pdf = pdfDoPedido(r);
+        EXPECT_EQ(pdf.find("NF-e CANCELADA") != std::string::npos, caso.aoLado || caso.anexado)
+            << pdf;
+        // The key still reads: the mark lies beside, not on, its text.
+        EXPECT_NE(pdf.find(emGruposDeQuatro(chave)), std::string::npos);
+    }
+}
+
+// On a machine whose clock runs in UTC, an invoice issued at its own offset
+// and authorised by an authority that answered in UTC prints both times at
+// the invoice's offset: the authorisation one minute after the emission.
+TEST_F(VisualizadorDANFE, HorariosNoFusoDoEmitente) {
+    TDateTime emissao = 0;
+    const std::string chave = arquivarProcessada(emissao);
+    testing::CommandResult r;
+    const std::string pdf = pdfDoPedido(r, {"TZ=UTC"});
+    const std::string autorizacao = "135240000000077 " + dateTimeToBr(IncMinute(emissao, 1));
+    EXPECT_NE(pdf.find(autorizacao), std::string::npos) << autorizacao << "\n" << pdf;
+    EXPECT_NE(pdf.find(dateToBr(emissao)), std::string::npos);
+    EXPECT_FALSE(chave.empty());
+}
+
+// --forma prints an NF-e in the form asked for: A4 portrait, A4 landscape,
+// or the simplified DANFE on its narrow paper.
+TEST_F(VisualizadorDANFE, FormaPedidaNaLinhaDeComando) {
+    const std::string chave = arquivar(false);
+    struct Caso {
+        const char *forma;
+        const char *tamanho;
+    };
+    for (const Caso &caso :
+         {Caso{"retrato", "595.276 x 841.89"}, Caso{"paisagem", "841.89 x 595.276"},
+          Caso{"simplificado", "255.118"}}) {
+        SCOPED_TRACE(caso.forma);
+        const auto r = rodar({"--forma", caso.forma, (raiz / "Enviados" / "pedido.ini").string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string pdf = r.out.substr(0, r.out.find('\n'));
+        const std::string info = testing::runCommand({"pdfinfo", pdf}).out;
+        const std::size_t linha = info.find("Page size:");
+        ASSERT_NE(linha, std::string::npos) << info;
+        const std::string tamanho = info.substr(linha, info.find('\n', linha) - linha);
+        EXPECT_NE(tamanho.find(caso.tamanho), std::string::npos) << tamanho;
+    }
+    const auto r = rodar({"--forma", "etiqueta", (raiz / "Enviados" / "pedido.ini").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Uso: orvo-danfe"), std::string::npos) << r.err;
+    EXPECT_FALSE(chave.empty());
 }
 
 TEST_F(VisualizadorDANFE, EntradasRecusadas) {

@@ -258,5 +258,93 @@ TEST_F(FormasPdfTeste, EveryBarcodeReadsAt300Dpi) {
     }
 }
 
+// A cancelled invoice reprinted in every form carries the cancellation mark,
+// and the mark lies on neither barcode: every barcode still reads at 300 dpi
+// and in the A4 forms no word of the mark stands in the key's box above the
+// "CHAVE DE ACESSO" caption, where the barcode is.
+TEST_F(FormasPdfTeste, CancellationMarkHidesNoBarcode) {
+    struct Caso {
+        const char *nome;
+        Forma forma;
+        bool contingencia;
+    };
+    // The A4 forms without margins, so that boxes are where the layout puts
+    // them; the simplified form's margins are its barcode's quiet zones.
+    const double esquerda = danfe.MargemEsquerda;
+    const double superior = danfe.MargemSuperior;
+    for (const Caso &c :
+         {Caso{"retrato", Forma::Retrato, false}, Caso{"retrato FS-DA", Forma::Retrato, true},
+          Caso{"paisagem", Forma::Paisagem, false}, Caso{"paisagem FS-DA", Forma::Paisagem, true},
+          Caso{"simplificado", Forma::Simplificado, false}}) {
+        SCOPED_TRACE(c.nome);
+        const bool a4 = c.forma != Forma::Simplificado;
+        danfe.MargemEsquerda = a4 ? 0 : esquerda;
+        danfe.MargemSuperior = a4 ? 0 : superior;
+        TNFe nfe = NotaParaDanfe(3);
+        if (c.contingencia)
+            nfe.Ide.tpEmis = TpcnTipoEmissao::teFSDA;
+        danfe.Cancelada = true;
+        const std::string arquivo = pdf(c.forma, nfe);
+        danfe.Cancelada = false;
+        EXPECT_NE(testing::pdfText(arquivo).find("CANCELADA"), std::string::npos);
+        std::vector<std::string> esperados{onlyDigits(nfe.infNFe.ID)};
+        if (c.contingencia)
+            esperados.push_back(TOrvoNFe::GerarChaveContingencia(nfe));
+        std::vector<std::string> lidos = testing::readPageBarcodes(arquivo, 1, 300);
+        std::sort(esperados.begin(), esperados.end());
+        std::sort(lidos.begin(), lidos.end());
+        EXPECT_EQ(lidos, esperados);
+        if (!a4)
+            continue;
+        const std::vector<testing::PdfWord> palavras = testing::pdfWords(arquivo);
+        const QRectF legenda = caixaDaFrase(palavras, "CHAVE DE ACESSO");
+        ASSERT_FALSE(legenda.isNull());
+        // The key's box: from the caption's left edge to the page's right,
+        // 45 points above the caption (the barcode's height and its blank).
+        const QRectF barras(legenda.left() - 4, legenda.top() - 45, 1000, 45);
+        for (const testing::PdfWord &p : palavras) {
+            if (p.page == 1 && p.text.find("CANCELADA") != std::string::npos) {
+                EXPECT_FALSE(p.box.intersects(barras)) << p.text;
+            }
+        }
+    }
+}
+
+// A document whose signature did not verify carries the mark on every page
+// of every form, the receipt's single roll too.
+TEST_F(FormasPdfTeste, InvalidSignatureMarkOnEveryPage) {
+    danfe.MarcarAssinaturaInvalida = true;
+    for (const Forma forma : {Forma::Retrato, Forma::Paisagem, Forma::Simplificado}) {
+        SCOPED_TRACE(nomeDe(forma));
+        TNFe nfe = NotaParaDanfe(forma == Forma::Simplificado ? 3 : 90);
+        const std::string arquivo = pdf(forma, nfe);
+        const std::vector<testing::PdfWord> palavras = testing::pdfWords(arquivo);
+        int paginas = 0;
+        for (const testing::PdfWord &p : palavras)
+            paginas = std::max(paginas, p.page);
+        if (forma != Forma::Simplificado) {
+            EXPECT_GE(paginas, 2);
+        }
+        // The mark's words, one line on every page.
+        for (int pagina = 1; pagina <= paginas; ++pagina) {
+            SCOPED_TRACE(pagina);
+            const QRectF marca = caixaDaFrase(
+                [&] {
+                    std::vector<testing::PdfWord> daPagina;
+                    for (const testing::PdfWord &p : palavras)
+                        if (p.page == pagina)
+                            daPagina.push_back(p);
+                    return daPagina;
+                }(),
+                "DOCUMENTO COM ASSINATURA INVÁLIDA");
+            EXPECT_FALSE(marca.isNull());
+        }
+    }
+    danfe.MarcarAssinaturaInvalida = false;
+    TNFe nfe = NotaParaDanfe(3);
+    EXPECT_EQ(testing::pdfText(pdf(Forma::Retrato, nfe)).find("ASSINATURA INVÁLIDA"),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace orvo

@@ -232,11 +232,13 @@ TEST_F(EventoRLTeste, FieldsOfTheInvoiceTheEventAndTheParties) {
     for (const auto &[nome, texto] : esperados)
         EXPECT_EQ(TextoDe(lista, nome), texto) << nome;
 
-    // The barcode carries the 44 digits, 132 x 44 units, centred in its box.
+    // The barcode carries the 44 digits, centred in its box, its 277
+    // modules at least 0.25 mm wide each.
     const auto barras = ItensComNome(lista, "rbcCodigoBarras");
     ASSERT_EQ(barras.size(), 1u);
     EXPECT_EQ(barras[0]->text, ChaveDeTeste(1234));
-    EXPECT_DOUBLE_EQ(barras[0]->rect.width(), 132);
+    EXPECT_EQ(barras[0]->modulesWide, 277);
+    EXPECT_GE(report::unitsToMm(barras[0]->rect.width()) / barras[0]->modulesWide, 0.25);
     EXPECT_DOUBLE_EQ(barras[0]->rect.height(), 44);
     const auto caixa = ItensComNome(lista, "rlsCodigoBarras");
     ASSERT_EQ(caixa.size(), 1u);
@@ -456,6 +458,41 @@ TEST_F(EventoRLTeste, PdfFileCarriesTheDocumentInformationAndTheKeyBarcode) {
     testing::GuardarPrimeiraPaginaComoPNG(arquivo, "evento-carta-de-correcao");
 }
 
+// A cancellation as the event service keeps it once registered: the
+// processed event's text, the version only there, the registration answered
+// in UTC for an event issued at -03:00. The report gives the version, both
+// times at -03:00, and a key barcode that reads at 300 dpi.
+TEST_F(EventoRLTeste, RegisteredCancellationPrintsItsVersionTimesAndBarcode) {
+    PreencherEvento(evento, TpcnTpEvento::teCancelamento);
+    evento.InfEvento.versaoEvento.clear();
+    evento.InfEvento.detEvento.xJust = "Cancelamento por erro de digitação";
+    evento.RetInfEvento.dhRegEvento = EncodeDateTime(2026, 3, 6, 17, 7, 30);
+    const std::string chave = ChaveDeTeste(1234);
+    evento.RetInfEvento.XML =
+        "<procEventoNFe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+        "<evento versao=\"1.00\"><infEvento Id=\"ID110111" +
+        chave + "02\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><chNFe>" + chave +
+        "</chNFe><dhEvento>2026-03-06T14:07:09-03:00</dhEvento><tpEvento>110111</tpEvento>"
+        "<nSeqEvento>2</nSeqEvento><verEvento>1.00</verEvento></infEvento></evento>"
+        "<retEvento versao=\"1.00\"><infEvento><cStat>135</cStat><chNFe>" +
+        chave +
+        "</chNFe><tpEvento>110111</tpEvento><dhRegEvento>2026-03-06T17:07:30+00:00"
+        "</dhRegEvento><nProt>135260000012345</nProt></infEvento></retEvento></procEventoNFe>";
+
+    danfe.MostraPreview = true;
+    const report::DisplayList &lista = Previa(&nfe);
+    EXPECT_EQ(TextoDe(lista, "rllVersaoEvento"), "1.00");
+    EXPECT_EQ(TextoDe(lista, "rllEmissaoEvento"), "06/03/2026 14:07:09");
+    EXPECT_EQ(TextoDe(lista, "rllDataHoraRegistro"), "06/03/2026 14:07:30");
+
+    const std::string arquivo = Arquivo("cancelamento.pdf");
+    TfrlDANFeEventoRL::SalvarPDF<TfrlDANFeEventoRLRetrato>(danfe, evento, arquivo, &nfe);
+    const std::string texto = testing::pdfText(arquivo);
+    EXPECT_NE(texto.find("CANCELAMENTO DE NF-E"), std::string::npos);
+    EXPECT_NE(texto.find("1.00"), std::string::npos) << texto;
+    EXPECT_EQ(testing::readPageBarcodes(arquivo, 1, 300), std::vector<std::string>{chave});
+}
+
 TEST_F(EventoRLTeste, PdfWithoutInvoiceHasNoTitleOrKeywords) {
     const std::string arquivo = Arquivo("sem-nota.pdf");
     TfrlDANFeEventoRL::SalvarPDF<TfrlDANFeEventoRLRetrato>(danfe, evento, arquivo);
@@ -497,7 +534,7 @@ TEST_F(EventoRLTeste, FixedScaleMultipliesTheDesign) {
     const auto itens = ItensComNome(Previa(&nfe), "rbcCodigoBarras");
     ASSERT_EQ(itens.size(), 1u);
     // The offscreen screen has 96 pixels per inch.
-    EXPECT_NEAR(itens[0]->rect.width(), 132 * 120 / 96.0, 0.01);
+    EXPECT_NEAR(itens[0]->rect.width(), 264 * 120 / 96.0, 0.01);
 }
 
 TEST_F(EventoRLTeste, PdfErrorsReachTheCaller) {

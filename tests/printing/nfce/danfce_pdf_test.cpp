@@ -5,13 +5,17 @@
 #include "printing/nfce/danfce_fortes.h"
 #include "printing/nfce/danfce_test_support.h"
 
+#include "platform/report/pdf_tools_support.h"
 #include "platform/util/datetime_text.h"
+#include "platform/util/files.h"
+#include "printing/base/documento_impresso.h"
 #include "services/orvo_nfe.h"
 #include "support/services/services_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -152,6 +156,81 @@ TEST(ReciboPdf, QRCodeReadsBackInEveryLayout) {
             EXPECT_NEAR(larguraMmDoPdf(pdf), 80, 0.05);
             EXPECT_NE(corridoDoPdf(pdf).find("DOCUMENTO CANCELADO"), std::string::npos);
         }
+    }
+}
+
+// The processed XML of `n` as the authority returns it: the signed invoice
+// and a protocol whose time the authority wrote in UTC, one minute after the
+// emission.
+std::string nfeProcEmUtc(NFCeAssinada &n) {
+    std::string nfe = n.nota->XMLOriginal();
+    if (nfe.rfind("<?xml", 0) == 0)
+        nfe.erase(0, nfe.find("?>") + 2);
+    const std::optional<int> fuso = FusoDoCampo(nfe, "dhEmi");
+    EXPECT_TRUE(fuso.has_value());
+    const TDateTime utc = IncMinute(n.nfe().Ide.dEmi, 1 - fuso.value_or(0));
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
+           "xmlns=\"http://www.portalfiscal.inf.br/nfe\">" +
+           nfe +
+           "<protNFe versao=\"4.00\"><infProt><tpAmb>2</tpAmb><verAplic>SIM</verAplic>"
+           "<chNFe>" +
+           n.nota->NumID() + "</chNFe><dhRecbto>" + dateTimeToIsoWithOffset(utc, "+00:00") +
+           "</dhRecbto><nProt>135240000000077</nProt><digVal>AAAA</digVal><cStat>100</cStat>"
+           "<xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe></nfeProc>";
+}
+
+// In homologation the authorised XML carries the layout's text in place of
+// the first item's description. The receipt printed right after the
+// authorisation shows what was authorised, so that it equals a reprint from
+// the filed XML; the authorisation time is in the zone of the emission.
+TEST(ReciboPdf, FirstPrintEqualsTheReprintOfTheAuthorisedXml) {
+    NFCeAssinada n(3, TpcnTipoAmbiente::taHomologacao);
+    const std::string proc = nfeProcEmUtc(n);
+    n.nota->SetXMLOriginal(proc);
+    const std::string autorizacao =
+        "Data de Autorização " + dateTimeToBr(IncMinute(n.nfe().Ide.dEmi, 1));
+
+    NotaImpressa impressa(*n.nota);
+    n.danfce.ImprimirDANFEPDF(impressa.NFe());
+    const std::string primeira = corridoDoPdf(n.danfce.ArquivoPDF());
+
+    const std::filesystem::path arquivo = n.pasta.caminho() / "arquivada-nfe.xml";
+    writeFile(arquivo, proc);
+    TNotasFiscais &notas = n.t.nfe.NotasFiscais();
+    notas.Clear();
+    ASSERT_TRUE(notas.LoadFromFile(arquivo.string(), false));
+    NotaFiscal &arquivada = notas.Items(0);
+    AlinharHorariosAoEmitente(arquivada.NFe(), arquivada.XMLOriginal());
+    n.danfce.ImprimirDANFEPDF(&arquivada.NFe());
+    const std::string reimpressa = corridoDoPdf(n.danfce.ArquivoPDF());
+
+    EXPECT_EQ(primeira, reimpressa);
+    EXPECT_NE(primeira.find("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO"), std::string::npos)
+        << primeira;
+    EXPECT_EQ(primeira.find("CAFE EXPRESSO"), std::string::npos) << primeira;
+    EXPECT_NE(primeira.find(autorizacao), std::string::npos) << autorizacao << "\n" << primeira;
+}
+
+// The access key is printed no smaller than the item lines (compared by the
+// height of the words' boxes, which follows the font size).
+TEST(ReciboPdf, AccessKeyNoSmallerThanTheItemText) {
+    for (const double item : {7.0, 9.0}) {
+        SCOPED_TRACE(item);
+        NFCeAssinada n(3);
+        n.danfce.FonteLinhaItem.size = item;
+        const std::vector<testing::PdfWord> palavras = testing::pdfWords(n.venda().string());
+        const std::string chave = n.nota->NumID();
+        double alturaChave = 0;
+        double alturaItem = 0;
+        for (const testing::PdfWord &p : palavras) {
+            if (p.text == chave.substr(0, 4))
+                alturaChave = p.box.height();
+            if (p.text == "CAFE")
+                alturaItem = p.box.height();
+        }
+        ASSERT_GT(alturaChave, 0);
+        ASSERT_GT(alturaItem, 0);
+        EXPECT_GE(alturaChave, alturaItem * 0.97);
     }
 }
 
