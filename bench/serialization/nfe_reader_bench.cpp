@@ -3,6 +3,7 @@
 // machine state:
 //   read       vs  a bare libxml2 parse of the same bytes ("razao");
 //   INI write  vs  the XML writer on the same model ("razao");
+//   INI read   vs  the XML read of the same invoice ("razao");
 //   per item   the cost per det group at 990 items over that at 41 items,
 //              for read, XML write, INI write and INI read ("por_item");
 //   repeated groups (vol, autXML, dup, detPag, obsCont, NFref): the read
@@ -151,6 +152,20 @@ void BM_GravarIniNFe(benchmark::State &state) {
     state.counters["razao"] = us[0] / us[1];
 }
 
+// Reading the INI form of an invoice beside reading its XML ("razao"): the
+// INI text is the one the INI writer makes of the same invoice.
+void BM_LerIniNFe(benchmark::State &state) {
+    const std::string xml = Nfe(static_cast<int>(state.range(0)));
+    TNFe modelo = Modelo(xml);
+    const std::string ini = GravarIni(modelo);
+    const auto us = Rodadas(state, {[&] { LerIni(ini); }, [&] { Ler(xml); }});
+    state.counters["ini_us"] = us[0];
+    state.counters["xml_us"] = us[1];
+    state.counters["razao"] = us[0] / us[1];
+    if (us[0] > 1.5 * us[1])
+        state.SkipWithError("reading the INI form takes more than 1.5 times the XML read");
+}
+
 // Cost per item at 990 items over the cost per item at 41 items.
 void BM_PorItem(benchmark::State &state) {
     const std::string xml41 = Nfe(41);
@@ -209,6 +224,7 @@ void BM_Repetidos(benchmark::State &state) {
 
 BENCHMARK(BM_LerNFe)->Arg(1)->Arg(41)->Arg(990)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GravarIniNFe)->Arg(1)->Arg(41)->Arg(990)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LerIniNFe)->Arg(1)->Arg(41)->Arg(990)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PorItem)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repetidos)
     ->DenseRange(0, static_cast<int>(std::size(kRepetidos)) - 1)

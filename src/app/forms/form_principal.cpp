@@ -114,7 +114,10 @@ TFormPrincipal::TFormPrincipal(OpcoesFormPrincipal opcoes, QWidget *parent)
     setWindowTitle("NF-e/NFC-e 4.00 ");
     setFont(QFont("Segoe UI"));
     criarControles();
-    dimensionar();
+    // Without a screen nobody sees the window: its sizes, and the fonts
+    // they are measured with, are left alone.
+    if (FDialogos->Interativo())
+        dimensionar();
     for (std::size_t i = 1; i < FOpcoes.argumentos.size(); ++i)
         FLinhaDeComando = FLinhaDeComando || FOpcoes.argumentos[i].starts_with("-op");
     FormCreate();
@@ -282,9 +285,6 @@ void TFormPrincipal::FormCreate() {
         FMotor->ClearTempDir();
         setWindowTitle(windowTitle() + " - Ver. 2019-04-01");
         FOperacao = OperacaoDoParametro(ValorParametro(FOpcoes.argumentos, "-op", ""));
-        // The window holds the data folder only while an operation runs.
-        if (!FLinhaDeComando)
-            FTrava.Release();
     } catch (const EPastaSemGravacao &e) {
         FFalhaInicio = e.what();
         if (FLinhaDeComando)
@@ -295,6 +295,10 @@ void TFormPrincipal::FormCreate() {
         if (FFalhaInicio.empty())
             FFalhaInicio = "Falha ao iniciar o programa.";
     }
+    // The window holds the data folder only while an operation runs; after
+    // a failed start-up none does.
+    if (!FLinhaDeComando || !FFalhaInicio.empty())
+        FTrava.Release();
 }
 
 void TFormPrincipal::travarPastaDeDados() {
@@ -303,7 +307,7 @@ void TFormPrincipal::travarPastaDeDados() {
     FTrava = TravarPastaDeDados(FOpcoes.pastas, EsperaPelaPastaDeDados(),
                                 [this](const std::string &aviso) {
                                     std::cerr << aviso << std::endl;
-                                    FStatus.MostrarStatus(aviso);
+                                    MostrarStatus(aviso);
                                 });
     FStatus.OcultarStatus();
 }
@@ -524,6 +528,16 @@ void TFormPrincipal::FormShow() {
     }
     executar([this, operacao] { resultado((FMotor.get()->*operacao)(FIniNFE)); });
     encerrarLinhaDeComando(FCodigoSaida);
+}
+
+CodigoSaida TFormPrincipal::ExecutarSemJanela() {
+    FMostrado = true;
+    FormShow();
+    // The close the operation posted is done here: no event loop runs.
+    QCoreApplication::removePostedEvents(this, kEventoFechar);
+    if (!FOcupado)
+        GravarConfiguracao();
+    return FCodigoSaida;
 }
 
 void TFormPrincipal::encerrarLinhaDeComando(CodigoSaida codigo, const std::string &mensagem) {
@@ -801,7 +815,9 @@ void TFormPrincipal::AdicionarLog(const std::string &linha) {
 }
 
 void TFormPrincipal::MostrarStatus(const std::string &texto) {
-    FStatus.MostrarStatus(texto);
+    // Without a screen no pop-up is made for nobody to see.
+    if (FDialogos->Interativo())
+        FStatus.MostrarStatus(texto);
 }
 
 void TFormPrincipal::OcultarStatus() {

@@ -75,6 +75,10 @@ public:
 
     // The command-line operation (runs once the window is shown).
     void FormShow();
+    // A command-line run without a screen: the operation at once, the window
+    // never shown, the settings stored as the close stores them; the exit
+    // code.
+    CodigoSaida ExecutarSemJanela();
     // Stores the certificate serial and starts the program named for the close.
     void GravarConfiguracao();
     void AjustarFiltroAbertura(bool requestIni);

@@ -87,6 +87,8 @@ int main(int argc, char **argv) {
         std::cerr << form.FalhaInicio() << std::endl;
         return static_cast<int>(orvo::CodigoSaida::nadaExecutado);
     }
+    if (form.ExecucaoPorLinhaDeComando() && !form.Dialogs().Interativo())
+        return static_cast<int>(form.ExecutarSemJanela());
     form.show();
     QApplication::exec();
     return form.ExecucaoPorLinhaDeComando() ? static_cast<int>(form.ExitCode()) : 0;

@@ -6,6 +6,7 @@
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -206,8 +207,8 @@ constexpr std::uint32_t kDeletedEntry = 0xFFFFFFFFu;
 constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 // Sections with up to this many keys are walked instead of indexed; past
 // that a table holds up to three quarters of its slots.
-constexpr std::uint32_t kWalkedKeys = 64;
-constexpr std::uint32_t kFirstTable = 256;
+constexpr std::uint32_t kWalkedKeys = 8;
+constexpr std::uint32_t kFirstTable = 32;
 
 // The bit of a key's hash in a section's mask: word, then bit.
 std::size_t maskWord(std::uint32_t hash) {
@@ -381,17 +382,34 @@ IniFile::SectionId IniFile::SectionForWrite(std::string_view name, bool *added) 
 
 void IniFile::LoadFromText(std::string_view text) {
     Clear();
-    const std::string utf8 = toUtf8FromUtf8OrWin1252(stripUtf8Bom(text));
-    // The document keeps at most the bytes of its text.
+    // Valid UTF-8 is read in place; other text is converted first.
+    std::string converted;
+    std::string_view utf8 = stripUtf8Bom(text);
+    if (!isValidUtf8(utf8)) {
+        converted = win1252ToUtf8(utf8);
+        utf8 = converted;
+    }
+    // The document keeps at most the bytes of its text, one entry a line at
+    // most and one section for each "[" at most: room made once, not
+    // regrown line by line.
     text_.reserve(utf8.size());
+    const auto breaks = static_cast<std::size_t>(std::max(
+        std::count(utf8.begin(), utf8.end(), '\n'), std::count(utf8.begin(), utf8.end(), '\r')));
+    entries_.reserve(breaks + 1);
+    // Key tables: at most four slots a key (tables at most three quarters
+    // full, and the blocks a growing section leaves behind).
+    keySlots_.reserve(4 * (breaks + 1));
+    const auto brackets = static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '['));
+    sections_.reserve(brackets);
+    sectionSlots_.assign(slotsFor(brackets), 0);
     std::uint32_t current = kNone;
     std::size_t start = 0;
     while (start < utf8.size()) {
         // One line, ended by CR LF, LF or CR.
-        std::size_t end = utf8.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = utf8.size();
-        const std::string_view line = trimView(std::string_view(utf8).substr(start, end - start));
+        const auto stop = std::find_if(utf8.begin() + static_cast<std::ptrdiff_t>(start),
+                                       utf8.end(), [](char c) { return c == '\n' || c == '\r'; });
+        const auto end = static_cast<std::size_t>(stop - utf8.begin());
+        const std::string_view line = trimView(utf8.substr(start, end - start));
         start = end + (end + 1 < utf8.size() && utf8[end] == '\r' && utf8[end + 1] == '\n' ? 2 : 1);
         if (line.empty() || line.front() == ';')
             continue;
@@ -710,7 +728,9 @@ void LoadIniTextOrFile(IniFile &ini, std::string_view textOrPath) {
     if (s.find('[') != s.npos && s.find(']') != s.npos && s.find('=') != s.npos) {
         // Escapes are decoded value by value once the lines are split: an
         // escaped line break or bracket stays inside its value.
-        ini.LoadFromText(toUtf8FromUtf8OrWin1252(s));
+        ini.LoadFromText(s);
+        if (s.find("\\x") == s.npos)
+            return;
         for (const std::string &section : ini.ReadSections())
             for (const std::string &key : ini.ReadSection(section)) {
                 const std::string value = ini.ReadString(section, key, "");

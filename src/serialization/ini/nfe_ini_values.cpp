@@ -54,6 +54,28 @@ bool isClockTime(std::string_view s) {
     return parts == 2 || parts == 3;
 }
 
+// A plain decimal ("-12.5", "0", "7.25") of at most 15 digits: a double
+// keeps 15 significant digits, so such a text gives the same amount read
+// exactly as read through a double, and is read exactly.
+bool plainDecimal(std::string_view text) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '-')
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 16 || digits.front() == '.' || digits.back() == '.')
+        return false;
+    std::size_t count = 0;
+    bool point = false;
+    for (char c : digits) {
+        if (isDigit(c))
+            ++count;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return count <= 15;
+}
+
 [[noreturn]] void invalidDate(std::string_view text) {
     throw EConvertError("Data inválida: " + truncatedForMessage(text));
 }
@@ -62,6 +84,14 @@ bool isClockTime(std::string_view s) {
 
 double iniNumber(std::string_view text, double fallback) {
     return parseDecimalLenient(text, fallback);
+}
+
+Currency iniMoney(std::string_view text, Currency fallback) {
+    if (plainDecimal(text))
+        if (const auto exact = Currency::TryFromString(text))
+            return *exact;
+    const double value = iniNumber(text, std::numeric_limits<double>::quiet_NaN());
+    return std::isnan(value) ? fallback : Currency(value);
 }
 
 TDateTime iniDateTime(std::string_view text) {
@@ -127,12 +157,15 @@ int IniSection::strictInteger(Keys keys) const {
 }
 
 Currency IniSection::money(Keys keys, Currency fallback) const {
-    const double value = iniNumber(text(keys), std::numeric_limits<double>::quiet_NaN());
-    return std::isnan(value) ? fallback : Currency(value);
+    std::string_view text;
+    first(keys, text);
+    return iniMoney(text, fallback);
 }
 
 double IniSection::number(Keys keys, double fallback) const {
-    return iniNumber(text(keys), fallback);
+    std::string_view text;
+    first(keys, text);
+    return iniNumber(text, fallback);
 }
 
 TDateTime IniSection::date(Keys keys) const {
@@ -149,7 +182,8 @@ bool IniSection::present(Keys keys) const {
 }
 
 bool IniSection::informed(Keys keys) const {
-    const std::string value = text(keys, Fim);
+    std::string_view value = Fim;
+    first(keys, value);
     return value != Fim && !value.empty();
 }
 

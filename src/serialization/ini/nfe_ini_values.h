@@ -26,6 +26,10 @@ inline constexpr std::string_view Fim = "FIM";
 // text gives `fallback`.
 double iniNumber(std::string_view text, double fallback = 0.0);
 
+// The amount of a lenient decimal number (see iniNumber), `fallback` for an
+// empty or unreadable text.
+Currency iniMoney(std::string_view text, Currency fallback = {});
+
 // Lenient date-time, day first: "0" and the empty text give zero. A trailing
 // "Z" or UTC offset ("-03:00") is dropped; "/", "-" and "." serve alike as
 // date separators. Accepts "dd/mm/yyyy" and "dd/mm/yyyy hh:nn[:ss]"; raises
@@ -63,7 +67,9 @@ public:
     E code(E (*convert)(bool &, std::string_view), Keys keys, std::string_view fallback = {},
            bool *matched = nullptr) const {
         bool ok = false;
-        const E value = convert(ok, text(keys, fallback));
+        std::string_view text = fallback;
+        first(keys, text);
+        const E value = convert(ok, text);
         if (matched)
             *matched = ok;
         return value;
@@ -72,7 +78,9 @@ public:
     // A table-driven conversion: raises for a text that matches no entry.
     template <typename E>
     E tableCode(E (*convert)(std::string_view), Keys keys, std::string_view fallback = {}) const {
-        return convert(text(keys, fallback));
+        std::string_view text = fallback;
+        first(keys, text);
+        return convert(text);
     }
 
 private:

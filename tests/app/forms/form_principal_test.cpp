@@ -8,6 +8,7 @@
 
 #include "platform/report/preview.h"
 #include "platform/types/profile_file.h"
+#include "platform/util/file_lock.h"
 #include "platform/util/files.h"
 #include "printing/danfe/danfe_rl.h"
 #include "support/app/fake_dialogs.h"
@@ -313,9 +314,8 @@ TEST_F(JanelaPrincipal, FalhaNoInicio) {
     mostrar(*semTela);
     EXPECT_FALSE(semTela->isVisible());
     EXPECT_EQ(semTela->ExitCode(), CodigoSaida::nadaExecutado);
-    // One window per process: this one ends, and with it its hold on the
-    // data folder, before the next opens.
-    semTela.reset();
+    // A start-up that failed runs nothing and leaves the data folder free.
+    EXPECT_TRUE(FileLock::TryAcquire(pastas.ArquivoDeTrava()).has_value());
 
     // Interactive: the box, and the window stays open.
     programa("[Certificado]\nNumSerie=0BADC0FFEE\n");
@@ -329,6 +329,7 @@ TEST_F(JanelaPrincipal, FalhaNoInicio) {
     ASSERT_EQ(dialogos->caixas.size(), 1u);
     EXPECT_EQ(dialogos->caixas[0].tipo, "padrao");
     EXPECT_EQ(dialogos->caixas[0].texto, interativo->FalhaInicio());
+    EXPECT_TRUE(FileLock::TryAcquire(pastas.ArquivoDeTrava()).has_value());
     interativo->close();
     // The serial that could not be used is kept for the next start.
     EXPECT_EQ(ProfileFile(pastas.dados / "orvo-nfe.ini").ReadString("Certificado", "NumSerie", ""),
@@ -400,6 +401,48 @@ TEST_F(JanelaPrincipal, CliqueDuranteOperacaoNaoIniciaOutraEPopupSomeAposFalha) 
     // Once it has ended, the same click works.
     form.findChild<QPushButton *>("Button1")->click();
     EXPECT_EQ(dialogos->caixas.size(), 1u);
+}
+
+// A window that notes, at each status text, whether a pop-up is up.
+class JanelaQueVeOStatus : public TFormPrincipal {
+public:
+    using TFormPrincipal::TFormPrincipal;
+    void MostrarStatus(const std::string &texto) override {
+        TFormPrincipal::MostrarStatus(texto);
+        textos.push_back(texto);
+        popup = popup || Status().Form() != nullptr;
+    }
+    std::vector<std::string> textos;
+    bool popup = false;
+};
+
+TEST_F(JanelaPrincipal, SemTelaAOperacaoRodaSemJanelaNemPopup) {
+    const fs::path pedido = raiz / "nota.ini";
+    writeFile(pedido, "[ide]\nnNF=7\nserie=1\n[CHAVEACESSO]\nID=chave-invalida\n");
+    auto falsos = std::make_unique<testing::DialogosFalsos>();
+    falsos->interativo = false;
+    dialogos = falsos.get();
+    OpcoesFormPrincipal opcoes;
+    opcoes.argumentos = {(pastas.instalacao / "orvo-nfe").string(), "-opENVIAR",
+                         "-ini" + pedido.string()};
+    opcoes.pastas = pastas;
+    opcoes.dialogos = std::move(falsos);
+    JanelaQueVeOStatus form(std::move(opcoes));
+    ASSERT_EQ(form.FalhaInicio(), "");
+
+    EXPECT_EQ(form.ExecutarSemJanela(), CodigoSaida::falha);
+    EXPECT_EQ(form.textos, std::vector<std::string>{"Gerando XML..."});
+    EXPECT_FALSE(form.popup);
+    EXPECT_TRUE(fs::exists(pastas.dados / "NFE" / "Não Enviados" / "ErroNota7-1.txt"));
+    // The serial kept; the close the operation posted does nothing more
+    // once the events run.
+    EXPECT_EQ(ProfileFile(pastas.dados / "orvo-nfe.ini").ReadString("Certificado", "NumSerie", ""),
+              kSerie);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.testAttribute(Qt::WA_WState_Created)) << "a window nobody sees was made";
+    EXPECT_EQ(form.ExitCode(), CodigoSaida::falha);
 }
 
 TEST_F(JanelaPrincipal, VisualizarDanfe) {

@@ -4,9 +4,11 @@
 
 #include "platform/exceptions.h"
 #include "platform/util/files.h"
+#include "serialization/ini/nfe_ini_values.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -510,6 +512,41 @@ TEST(NFeIniReaderValues, DecimalNumbersAcceptPointOrComma) {
         const TNFe nfe = readIni("[Avulsa]\nCNPJ=1\nvDAR=" + c.text + "\n");
         EXPECT_EQ(show(nfe.Avulsa.vDAR), c.expected) << c.text;
     }
+}
+
+TEST(NFeIniReaderValues, PlainAmountsReadExactlyAsThroughADouble) {
+    // Plain decimals are read without a double; the amount must be the one
+    // the double gives, rounding of the fifth decimal and 15-digit edges
+    // included.
+    const char *const texts[] = {
+        "1.005",
+        "2.675",
+        "0.00005",
+        "-0.00005",
+        "0.00004999",
+        "1.23455",
+        "-1.23445",
+        "0.1",
+        "0.3333333333333",
+        "007.50",
+        "-0",
+        "10",
+        "10.",
+        ".5",
+        "99999999999.9999",
+        "999999999999.99",
+        "123456789012345",
+        "1.000",
+        "-12.34565",
+        "1234567890.123456",
+    };
+    for (const char *text : texts) {
+        const double viaDouble = nfeini::iniNumber(text, std::nan(""));
+        ASSERT_FALSE(std::isnan(viaDouble)) << text;
+        EXPECT_EQ(nfeini::iniMoney(text).Raw(), Currency(viaDouble).Raw()) << text;
+    }
+    EXPECT_EQ(nfeini::iniMoney("", Currency(7)), Currency(7));
+    EXPECT_EQ(nfeini::iniMoney("x1", Currency(7)), Currency(7));
 }
 
 TEST(NFeIniReaderValues, AmountsBeyondTheMoneyRangeRaise) {
