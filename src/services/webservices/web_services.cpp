@@ -178,6 +178,13 @@ bool TWebServices::Envia(const std::string &ALote, bool ASincrono, bool AZipado)
     for (const int indice : FRetorno->NotasIndefinidas()) {
         pendentes.push_back({indice, Pendencia::Perdida});
     }
+    // Documents that got a protocol with another digest are marked as such.
+    for (NotaPendente &p : pendentes) {
+        const std::string chave = notas.Items(p.indice).NumID();
+        for (int i = 0; i < FRetorno->NFeRetorno().ProtDFe.Count(); ++i)
+            if (onlyDigits(FRetorno->NFeRetorno().ProtDFe[i].chDFe) == chave)
+                p.motivo = Pendencia::Digest;
+    }
     // A key already used (204): the authority may hold this very XML.
     bool duplicidade = false;
     for (int i = 0; i < notas.Count(); ++i)
@@ -187,13 +194,6 @@ bool TWebServices::Envia(const std::string &ALote, bool ASincrono, bool AZipado)
             pendentes.push_back({i, Pendencia::Perdida});
             duplicidade = true;
         }
-    // Documents that got a protocol with another digest are marked as such.
-    for (NotaPendente &p : pendentes) {
-        const std::string chave = notas.Items(p.indice).NumID();
-        for (int i = 0; i < FRetorno->NFeRetorno().ProtDFe.Count(); ++i)
-            if (onlyDigits(FRetorno->NFeRetorno().ProtDFe[i].chDFe) == chave)
-                p.motivo = Pendencia::Digest;
-    }
     if (!FRetorno->ProtocolosAlheios().empty())
         motivo =
             "protocolo de uma chave que não é do lote (" + FRetorno->ProtocolosAlheios()[0] + ")";

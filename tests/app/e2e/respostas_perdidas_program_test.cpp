@@ -23,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -209,6 +210,10 @@ struct MotorHttp {
     const char *nome;
     const char *codigoConexaoRedefinida;
 };
+
+void PrintTo(const MotorHttp &motor, std::ostream *saida) {
+    *saida << motor.nome;
+}
 
 class RespostasPerdidas : public RespostasPerdidasBase,
                           public ::testing::WithParamInterface<MotorHttp> {
