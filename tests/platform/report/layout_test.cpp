@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,48 @@ TEST(ReportLayout, WatermarkLiesBehindTheBandsWhereTheHooksPutIt) {
     EXPECT_NEAR(list.pages[0].items.front().rect.top(), kTop + 100, 1e-9);
     EXPECT_EQ(list.pages[1].items.front().name, "marca");
     EXPECT_NEAR(list.pages[1].items.front().rect.top(), kTop + 300, 1e-9);
+}
+
+// An overlay lies in front of everything on every page: where it is put,
+// or centred on the printable area, also on a roll as tall as its content.
+TEST(ReportLayout, OverlayLiesInFrontOnEveryPage) {
+    struct Caso {
+        const char *nome;
+        bool rolo;
+        bool centrada;
+    };
+    for (const Caso &caso : {Caso{"A4, posta", false, false}, Caso{"A4, centrada", false, true},
+                             Caso{"rolo, centrada", true, true}}) {
+        SCOPED_TRACE(caso.nome);
+        Report report;
+        useA4(report);
+        if (caso.rolo) {
+            report.page = PageSetup::custom(80, 400);
+            report.page.unlimitedHeight = true;
+            report.page.marginTopMm = 2;
+            report.page.marginBottomMm = 20;
+        }
+        Label &marca = report.addOverlay<Label>("marca", caso.centrada);
+        marca.setBounds(5, 40, 200, 20);
+        marca.text = "MARCA";
+        named(report.addBand(BandKind::PageFooter, "PF", 30));
+        report.body().next = records(caso.rolo ? 100 : 2);
+        Band &detail = numbered(report.body().addDetail("D", 20));
+        detail.newPageBefore = !caso.rolo;
+
+        const DisplayList list = report.prepare();
+        ASSERT_EQ(list.pages.size(), caso.rolo ? 1u : 2u);
+        for (const Page &page : list.pages) {
+            ASSERT_FALSE(page.items.empty());
+            const Item &ultimo = page.items.back();
+            EXPECT_EQ(ultimo.name, "marca");
+            const double topo = mmToUnits(report.page.marginTopMm);
+            const double area = mmToUnits(page.heightMm - report.page.marginBottomMm) - topo;
+            EXPECT_NEAR(ultimo.rect.left(), mmToUnits(report.page.marginLeftMm) + 5, 1e-9);
+            EXPECT_NEAR(ultimo.rect.top(),
+                        caso.centrada ? topo + std::floor((area - 20) / 2) : topo + 40, 1e-9);
+        }
+    }
 }
 
 TEST(ReportLayout, ScaleMultipliesGeometryAndFonts) {

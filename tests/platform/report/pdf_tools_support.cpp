@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -149,6 +150,25 @@ std::vector<PdfWord> pdfWords(const std::string &path) {
         words.push_back(std::move(word));
     }
     return words;
+}
+
+std::vector<std::string> overlappingWords(const std::vector<PdfWord> &words, int page,
+                                          double tolerance) {
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t j = i + 1; j < words.size(); ++j) {
+            const PdfWord &a = words[i];
+            const PdfWord &b = words[j];
+            if (a.page != page || b.page != page)
+                continue;
+            const double height = std::min(a.box.height(), b.box.height());
+            const bool sameLine = std::abs(a.box.center().y() - b.box.center().y()) < height / 2;
+            const double across =
+                std::min(a.box.right(), b.box.right()) - std::max(a.box.left(), b.box.left());
+            if (sameLine && across > tolerance)
+                found.push_back(a.text + " x " + b.text);
+        }
+    return found;
 }
 
 } // namespace orvo::testing

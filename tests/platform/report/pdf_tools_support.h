@@ -33,4 +33,12 @@ struct PdfWord {
 };
 std::vector<PdfWord> pdfWords(const std::string &path);
 
+// The pairs of words of page `page` on one line (their boxes' middles less
+// than half the smaller box apart) whose boxes overlap across by more than
+// `tolerance` points, as "a x b": a text running out of its cell runs into
+// the next one. Words of stacked lines are not compared, as their boxes
+// (the font's whole height) may touch.
+std::vector<std::string> overlappingWords(const std::vector<PdfWord> &words, int page,
+                                          double tolerance = 0.2);
+
 } // namespace orvo::testing

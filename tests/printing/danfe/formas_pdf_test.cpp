@@ -139,28 +139,6 @@ TEST_F(FormasPdfTeste, PageLabelAndServiceTaxBlockAlikeInBothA4Forms) {
     }
 }
 
-// The pairs of words of a PDF page on one line (their boxes' middles less
-// than half the smaller box apart) whose boxes overlap across: a caption
-// running out of its cell runs into the next one. Words of stacked lines
-// are not compared, as their boxes (the font's whole height) may touch.
-std::vector<std::string> sobrepostas(const std::vector<testing::PdfWord> &palavras, int pagina) {
-    std::vector<std::string> achadas;
-    for (std::size_t i = 0; i < palavras.size(); ++i)
-        for (std::size_t j = i + 1; j < palavras.size(); ++j) {
-            const testing::PdfWord &a = palavras[i];
-            const testing::PdfWord &b = palavras[j];
-            if (a.page != pagina || b.page != pagina)
-                continue;
-            const double altura = std::min(a.box.height(), b.box.height());
-            const bool mesmaLinha = std::abs(a.box.center().y() - b.box.center().y()) < altura / 2;
-            const double cruzamento =
-                std::min(a.box.right(), b.box.right()) - std::max(a.box.left(), b.box.left());
-            if (mesmaLinha && cruzamento > 0.2)
-                achadas.push_back(a.text + " x " + b.text);
-        }
-    return achadas;
-}
-
 // The box (points) of the first run of words that reads `frase`.
 QRectF caixaDaFrase(const std::vector<testing::PdfWord> &palavras, const std::string &frase) {
     std::vector<std::string> partes;
@@ -196,7 +174,7 @@ TEST_F(FormasPdfTeste, CaptionsStayInsideTheirCells) {
         nfe.Total.ICMSTot.vTotTrib = 34;
         const std::vector<testing::PdfWord> palavras = testing::pdfWords(pdf(forma, nfe));
         ASSERT_FALSE(palavras.empty());
-        const std::vector<std::string> cruzadas = sobrepostas(palavras, 1);
+        const std::vector<std::string> cruzadas = testing::overlappingWords(palavras, 1);
         EXPECT_TRUE(cruzadas.empty()) << ::testing::PrintToString(cruzadas);
         if (forma != Forma::Retrato)
             continue;

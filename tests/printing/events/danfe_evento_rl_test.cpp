@@ -491,6 +491,8 @@ TEST_F(EventoRLTeste, RegisteredCancellationPrintsItsVersionTimesAndBarcode) {
     EXPECT_NE(texto.find("CANCELAMENTO DE NF-E"), std::string::npos);
     EXPECT_NE(texto.find("1.00"), std::string::npos) << texto;
     EXPECT_EQ(testing::readPageBarcodes(arquivo, 1, 300), std::vector<std::string>{chave});
+    // No text runs into another.
+    EXPECT_EQ(testing::overlappingWords(testing::pdfWords(arquivo), 1), std::vector<std::string>{});
 }
 
 TEST_F(EventoRLTeste, PdfWithoutInvoiceHasNoTitleOrKeywords) {

@@ -199,6 +199,8 @@ TEST_F(InutRLTeste, PdfDocumentInformation) {
     for (const char *esperado : {"INUTILIZAÇÃO DE NUMERAÇÃO DA NF-E", "10 a 15",
                                  "HOMOLOGAÇÃO - SEM VALOR FISCAL", "NÚMERAÇÃO INUTILIZADA"})
         EXPECT_NE(texto.find(esperado), std::string::npos) << esperado;
+    // No text runs into another.
+    EXPECT_EQ(testing::overlappingWords(testing::pdfWords(comNota), 1), std::vector<std::string>{});
     testing::GuardarPrimeiraPaginaComoPNG(comNota, "inutilizacao");
 }
 

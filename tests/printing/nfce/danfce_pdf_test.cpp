@@ -231,6 +231,8 @@ TEST(ReciboPdf, AccessKeyNoSmallerThanTheItemText) {
         ASSERT_GT(alturaChave, 0);
         ASSERT_GT(alturaItem, 0);
         EXPECT_GE(alturaChave, alturaItem * 0.97);
+        // No text of the receipt runs into another.
+        EXPECT_EQ(testing::overlappingWords(palavras, 1), std::vector<std::string>{});
     }
 }
 
