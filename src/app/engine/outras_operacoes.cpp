@@ -94,7 +94,7 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
         inf.tpEvento = TpcnTpEvento::teCancelamento;
         inf.detEvento.xJust = req.justificativa;
         inf.detEvento.nProt = req.protocolo;
-        componente_->EnviarEvento(1);
+        componente_->EnviarEvento(LoteDaExecucao(*relogio_));
 
         const TRetInfEvento &ret = primeiroRetorno(*componente_);
         if (ret.cStat == 135 || ret.cStat == 155) {
@@ -222,7 +222,7 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
 
         TEventoNFe &cce = componente_->CartaCorrecao().CCe();
         cce.Evento.Clear();
-        cce.idLote = 1;
+        cce.idLote = LoteDaExecucao(*relogio_);
         componente_->Configuracoes().WebServices().Ambiente = req.ambiente;
         TInfEvento &inf = cce.Evento.Add().InfEvento;
         inf.chNFe = req.chave;
@@ -236,7 +236,7 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
         inf.detEvento.descEvento = "Carta de Correção";
         inf.detEvento.xCorrecao = req.correcao;
         inf.detEvento.SetxCondUso("");
-        componente_->EnviarCartaCorrecao(1);
+        componente_->EnviarCartaCorrecao(cce.idLote);
 
         const TRetInfEvento &ret = primeiroRetorno(*componente_);
         if (ret.cStat != 135 && ret.cStat != 136) {
