@@ -486,9 +486,13 @@ IniFile::SectionId IniFile::FindSection(std::string_view section) const {
 }
 
 bool IniFile::FindValue(SectionId section, std::string_view key, std::string_view &out) const {
+    return FindValue(section, Key(key), out);
+}
+
+bool IniFile::FindValue(SectionId section, const Key &key, std::string_view &out) const {
     if (section >= sections_.size())
         return false;
-    const std::uint32_t e = findKey(static_cast<std::uint32_t>(section), key, iniNameHash(key));
+    const std::uint32_t e = findKey(static_cast<std::uint32_t>(section), key.name(), key.hash());
     if (e == kNone)
         return false;
     out = value(entries_[e]);
