@@ -163,7 +163,9 @@ void BM_LerIniNFe(benchmark::State &state) {
     state.counters["xml_us"] = us[1];
     state.counters["razao"] = us[0] / us[1];
     if (us[0] > 1.5 * us[1])
-        state.SkipWithError("reading the INI form takes more than 1.5 times the XML read");
+        state.SkipWithError(("reading the INI form takes more than 1.5 times the XML read: " +
+                             std::to_string(us[0]) + " us against " + std::to_string(us[1]))
+                                .c_str());
 }
 
 // Cost per item at 990 items over the cost per item at 41 items.

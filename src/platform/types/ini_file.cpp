@@ -390,18 +390,19 @@ void IniFile::LoadFromText(std::string_view text) {
         utf8 = converted;
     }
     // The document keeps at most the bytes of its text, one entry a line at
-    // most and one section for each "[" at most: room made once, not
-    // regrown line by line.
+    // most and one section for each line holding a "[" at most: room made
+    // once, not regrown line by line. Key tables get a slot a line to start
+    // with.
     text_.reserve(utf8.size());
-    const auto breaks = static_cast<std::size_t>(std::max(
-        std::count(utf8.begin(), utf8.end(), '\n'), std::count(utf8.begin(), utf8.end(), '\r')));
-    entries_.reserve(breaks + 1);
-    // Key tables: at most four slots a key (tables at most three quarters
-    // full, and the blocks a growing section leaves behind).
-    keySlots_.reserve(4 * (breaks + 1));
-    const auto brackets = static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '['));
-    sections_.reserve(brackets);
-    sectionSlots_.assign(slotsFor(brackets), 0);
+    const auto lines =
+        1 + static_cast<std::size_t>(std::max(std::count(utf8.begin(), utf8.end(), '\n'),
+                                              std::count(utf8.begin(), utf8.end(), '\r')));
+    entries_.reserve(lines);
+    keySlots_.reserve(lines);
+    const auto sections =
+        std::min(lines, static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '[')));
+    sections_.reserve(sections);
+    sectionSlots_.assign(slotsFor(sections), 0);
     std::uint32_t current = kNone;
     std::size_t start = 0;
     while (start < utf8.size()) {
@@ -486,9 +487,13 @@ IniFile::SectionId IniFile::FindSection(std::string_view section) const {
 }
 
 bool IniFile::FindValue(SectionId section, std::string_view key, std::string_view &out) const {
+    return FindValue(section, Key(key), out);
+}
+
+bool IniFile::FindValue(SectionId section, const Key &key, std::string_view &out) const {
     if (section >= sections_.size())
         return false;
-    const std::uint32_t e = findKey(static_cast<std::uint32_t>(section), key, iniNameHash(key));
+    const std::uint32_t e = findKey(static_cast<std::uint32_t>(section), key.name(), key.hash());
     if (e == kNone)
         return false;
     out = value(entries_[e]);

@@ -156,6 +156,7 @@ public:
     static constexpr SectionId kNoSection = static_cast<SectionId>(-1);
     SectionId FindSection(std::string_view section) const;
     bool FindValue(SectionId section, std::string_view key, std::string_view &value) const;
+    bool FindValue(SectionId section, const Key &key, std::string_view &value) const;
 
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);

@@ -52,7 +52,9 @@ void readIBSCBSTot(const IniFile &ini, TIBSCBSTot &tot) {
 void readTotals(const IniFile &ini, TTotal &total) {
     const IniSection s(ini, std::string(Total));
     for (const TotalKey &k : kTotalKeys)
-        total.ICMSTot.*k.field = k.legacy.empty() ? s.money({k.key}) : s.money({k.key, k.legacy});
+        total.ICMSTot.*k.field = k.legacy.empty()
+                                     ? s.money({IniFile::Key(k.key)})
+                                     : s.money({IniFile::Key(k.key), IniFile::Key(k.legacy)});
     total.vNFTot = s.number({"vNFTot"});
 
     if (const IniSection is(ini, std::string(ISTot)); is.exists())

@@ -71,7 +71,7 @@ std::string referenceType(const IniSection &s) {
         {"refNFe", "NFE"}, {"refNFeSig", "NFE"}, {"refCTe", "CTE"},
         {"nECF", "ECF"},   {"IE", "NFP"},        {"CNPJ", "NF"}};
     for (const auto &[key, type] : byKey)
-        if (!s.text({key}).empty())
+        if (!s.text({IniFile::Key(key)}).empty())
             return std::string(type);
     return {};
 }

@@ -270,7 +270,8 @@ void readComb(const IniFile &ini, int item, TComb &comb) {
 }
 
 Currency moneyWithLegacy(const IniSection &s, std::string_view key, std::string_view legacy) {
-    return legacy.empty() ? s.money({key}) : s.money({key, legacy});
+    return legacy.empty() ? s.money({IniFile::Key(key)})
+                          : s.money({IniFile::Key(key), IniFile::Key(legacy)});
 }
 
 void readICMS(const IniFile &ini, int item, TICMS &icms) {
@@ -505,7 +506,7 @@ void readIBSCBS(const IniFile &ini, int item, TIBSCBS &ibscbs) {
     readGIBSCBS(ini, item, ibscbs.gIBSCBS);
     if (const IniSection mono(ini, numberedSection(GIBSCBSMono, {{item, 3}})); mono.exists())
         for (const MonoKey &k : kMonoKeys)
-            ibscbs.gIBSCBSMono.*k.field = mono.number({k.key});
+            ibscbs.gIBSCBSMono.*k.field = mono.number({IniFile::Key(k.key)});
     if (const IniSection transf(ini, numberedSection(GTransfCred, {{item, 3}})); transf.exists()) {
         ibscbs.gTransfCred.vIBS = transf.number({"vIBS"});
         ibscbs.gTransfCred.vCBS = transf.number({"vCBS"});

@@ -126,7 +126,7 @@ TDateTime iniDateTime(std::string_view text) {
 bool IniSection::first(Keys keys, std::string_view &value) const {
     if (id_ == IniFile::kNoSection)
         return false;
-    for (std::string_view key : keys)
+    for (const IniFile::Key &key : keys)
         if (ini_.FindValue(id_, key, value))
             return true;
     return false;
@@ -143,7 +143,7 @@ int IniSection::integer(Keys keys, int fallback) const {
         return fallback;
     // A present value that is empty or not an integer passes on to the
     // next key.
-    for (std::string_view key : keys) {
+    for (const IniFile::Key &key : keys) {
         std::string_view value;
         std::int64_t number = 0;
         if (ini_.FindValue(id_, key, value) && tryParseIniInteger(value, 32, number))

@@ -16,7 +16,9 @@
 
 namespace orvo::nfeini {
 
-using Keys = std::initializer_list<std::string_view>;
+// Key names spelled out in the code have their hashes worked out when
+// compiled.
+using Keys = std::initializer_list<IniFile::Key>;
 
 // The marker value that stands for "key absent" in end and presence tests.
 inline constexpr std::string_view Fim = "FIM";
