@@ -82,21 +82,6 @@ bool autorizadaComProtocolo(const NotaFiscal &nota) {
            nota.XMLOriginal().find("<protNFe") != std::string::npos;
 }
 
-// The key a rejection names ("[chNFe: <44 digits>]" or the first run of 44
-// digits), empty when it names none.
-std::string chaveCitada(const std::string &texto) {
-    std::size_t inicio = 0;
-    while (inicio < texto.size()) {
-        std::size_t fim = inicio;
-        while (fim < texto.size() && texto[fim] >= '0' && texto[fim] <= '9')
-            ++fim;
-        if (fim - inicio == 44)
-            return texto.substr(inicio, 44);
-        inicio = fim + 1;
-    }
-    return {};
-}
-
 } // namespace
 
 void ExigirNomeDeArquivo(const std::string &texto) {
@@ -354,7 +339,8 @@ bool TProcessoNFe::recuperarAutorizada(Emissao &e, const std::exception &erro,
         motivo = ws.Enviar().ProtocoloSincrono().xMotivo;
     else if (notas.Items(0).cStat() == 539)
         motivo = notas.Items(0).Msg();
-    std::string outra = chaveCitada(motivo);
+    // The key the rejection names ("[chNFe: <44 digits>]"), if any.
+    std::string outra = firstDigitRun(motivo, 44);
     if (outra.empty()) {
         // This very key, left open: it may be authorised with the XML an
         // earlier run signed (the same request signed again differs).

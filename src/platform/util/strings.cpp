@@ -91,6 +91,19 @@ std::string onlyDigits(std::string_view text) {
     return out;
 }
 
+std::string firstDigitRun(std::string_view text, std::size_t length) {
+    std::size_t inicio = 0;
+    while (inicio < text.size()) {
+        std::size_t fim = inicio;
+        while (fim < text.size() && isDigit(text[fim]))
+            ++fim;
+        if (fim - inicio == length)
+            return std::string(text.substr(inicio, length));
+        inicio = fim + 1;
+    }
+    return {};
+}
+
 std::string onlyLettersAndDigits(std::string_view text) {
     std::string out;
     for (char c : text)

@@ -26,6 +26,10 @@ std::string onlyLettersAndDigits(std::string_view text);
 // True when the text is not empty and made only of "0" to "9".
 bool isDigitsOnly(std::string_view text);
 
+// The first run of exactly `length` digits in the text (a run of more or
+// fewer digits does not count); empty when there is none.
+std::string firstDigitRun(std::string_view text, std::size_t length);
+
 // Fills on the left with `fill` up to `width` code points; a longer text
 // keeps its first `width` code points.
 std::string padLeft(std::string_view text, std::size_t width, char fill = ' ');

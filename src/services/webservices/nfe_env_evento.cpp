@@ -176,6 +176,20 @@ int minutosDoFuso(const std::string &texto) {
     return texto[0] == '-' ? -total : total;
 }
 
+// 135, 136 and 155: the authority registered the event.
+bool eventoRegistrado(int cStat) {
+    return cStat == 135 || cStat == 136 || cStat == 155;
+}
+
+// What the authority answered for one event, taken into the event's own return.
+void assumirRetorno(TRetInfEvento &ret, const TRetInfEvento &resposta) {
+    ret.tpAmb = resposta.tpAmb;
+    ret.nProt = resposta.nProt;
+    ret.dhRegEvento = resposta.dhRegEvento;
+    ret.cStat = resposta.cStat;
+    ret.xMotivo = resposta.xMotivo;
+}
+
 } // namespace
 
 TDateTime AgoraNoFusoConfigurado(const TConfiguracoes &conf, const Clock &relogio,
@@ -432,13 +446,8 @@ bool TNFeEnvEvento::TratarResposta() {
                 resposta = &FEventoRetorno->retEvento.Items(j).RetInfEvento;
                 indice = static_cast<std::size_t>(j);
             }
-        TRetInfEvento &ret = item.RetInfEvento;
-        ret.tpAmb = resposta->tpAmb;
-        ret.nProt = resposta->nProt;
-        ret.dhRegEvento = resposta->dhRegEvento;
-        ret.cStat = resposta->cStat;
-        ret.xMotivo = resposta->xMotivo;
-        if (resposta->cStat != 135 && resposta->cStat != 136 && resposta->cStat != 155)
+        assumirRetorno(item.RetInfEvento, *resposta);
+        if (!eventoRegistrado(resposta->cStat))
             continue;
         const std::string assinado =
             i < static_cast<int>(FEventosAssinados.size()) ? FEventosAssinados[i] : std::string();
@@ -476,19 +485,14 @@ void TNFeEnvEvento::GuardarEventoProcessado(TInfEventoCollectionItem &item, TRet
 void TNFeEnvEvento::AssumirEventoRegistrado(int indice, const TRetEventoNFe &registrado) {
     const TRetInfEvento *resposta = nullptr;
     for (const TRetInfEventoCollectionItem &r : registrado.retEvento)
-        if (resposta == nullptr && (r.RetInfEvento.cStat == 135 || r.RetInfEvento.cStat == 136 ||
-                                    r.RetInfEvento.cStat == 155))
+        if (resposta == nullptr && eventoRegistrado(r.RetInfEvento.cStat))
             resposta = &r.RetInfEvento;
     const std::string corpo = conteudo(registrado.XML, "procEventoNFe");
     if (indice < 0 || indice >= FEvento.Evento.Count() || resposta == nullptr || corpo.empty())
         throw EOrvoNFeException("Evento registrado sem o retorno da autoridade.");
     TInfEventoCollectionItem &item = FEvento.Evento.Items(indice);
     TRetInfEvento &ret = item.RetInfEvento;
-    ret.tpAmb = resposta->tpAmb;
-    ret.nProt = resposta->nProt;
-    ret.dhRegEvento = resposta->dhRegEvento;
-    ret.cStat = resposta->cStat;
-    ret.xMotivo = resposta->xMotivo;
+    assumirRetorno(ret, *resposta);
     if (item.InfEvento.id.empty())
         item.InfEvento.id = registrado.InfEvento.id;
     // The authority's own copy, rooted in the namespace as a fresh one is.

@@ -19,20 +19,6 @@ void dormir(unsigned milissegundos) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milissegundos));
 }
 
-// The first run of 44 digits of the text.
-std::string chaveNoTexto(const std::string &texto) {
-    std::size_t inicio = 0;
-    while (inicio < texto.size()) {
-        std::size_t fim = inicio;
-        while (fim < texto.size() && texto[fim] >= '0' && texto[fim] <= '9')
-            ++fim;
-        if (fim - inicio == 44)
-            return texto.substr(inicio, 44);
-        inicio = fim + 1;
-    }
-    return {};
-}
-
 bool EhNFCe(TNotasFiscais &notas) {
     return notas.Count() > 0 && notas.Items(0).NFe().Ide.modelo == 65;
 }
@@ -309,7 +295,7 @@ void TWebServices::ResolverPorConsulta(std::vector<NotaPendente> pendentes,
 }
 
 std::string TWebServices::SituacaoDaChaveCitada(const std::string &xMotivo) {
-    const std::string chave = chaveNoTexto(xMotivo);
+    const std::string chave = firstDigitRun(xMotivo, 44);
     if (chave.empty())
         return {};
     try {

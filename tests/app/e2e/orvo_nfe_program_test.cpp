@@ -2,6 +2,7 @@
 // without a screen, against the authority simulator, one operation per run,
 // the outcome read from the exit code, standard error and the request file.
 
+#include "app/e2e/programa_instalado_support.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/files.h"
 #include "support/fixtures.h"
@@ -44,22 +45,11 @@ protected:
     fs::path instalacao() const { return raiz / "instalacao"; }
     fs::path registroVisualizador() const { return raiz / "visualizador.txt"; }
 
-    // An install folder of the test's own: the program (a hard link, so that
-    // it finds this folder as its own), the schemas and CA certificates of
-    // the build, and a DANFE viewer that writes down what it was given.
+    // An install folder of the test's own, with a DANFE viewer that writes
+    // down what it was given.
     void instalar() const {
-        fs::create_directories(instalacao());
-        const fs::path bin = programFolder();
-        std::error_code erro;
-        fs::create_hard_link(bin / "orvo-nfe", instalacao() / "orvo-nfe", erro);
-        if (erro)
-            fs::copy_file(bin / "orvo-nfe", instalacao() / "orvo-nfe");
-        fs::create_directory_symlink(bin / "Schemas", instalacao() / "Schemas");
-        if (fs::exists(bin / "certs"))
-            fs::create_directory_symlink(bin / "certs", instalacao() / "certs");
-        writeFile(instalacao() / "orvo-danfe",
-                  "#!/bin/sh\nprintf '%s' \"$1\" > '" + registroVisualizador().string() + "'\n");
-        fs::permissions(instalacao() / "orvo-danfe", fs::perms::owner_all);
+        testing::instalarPrograma(instalacao(), "#!/bin/sh\nprintf '%s' \"$1\" > '" +
+                                                    registroVisualizador().string() + "'\n");
     }
 
     // What the viewer was started with ("" when it was not, after a short wait).
@@ -75,15 +65,8 @@ protected:
     // minutes is killed (exit code 124).
     testing::CommandResult rodar(const std::vector<std::string> &argumentos,
                                  const std::string &entrada = "") const {
-        std::vector<std::string> argv = {"env",
-                                         "QT_QPA_PLATFORM=offscreen",
-                                         "ORVO_NFE_DIR=" + dados().string(),
-                                         "XDG_DATA_HOME=" + (raiz / "xdg").string(),
-                                         "timeout",
-                                         "120",
-                                         (instalacao() / "orvo-nfe").string()};
-        argv.insert(argv.end(), argumentos.begin(), argumentos.end());
-        return testing::runCommand(argv, entrada);
+        return testing::rodarPrograma({instalacao(), dados(), raiz / "xdg"}, argumentos, {},
+                                      entrada);
     }
 
     // The taxpayer certificate in the user's store, through the program.

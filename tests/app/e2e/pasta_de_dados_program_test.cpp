@@ -2,6 +2,7 @@
 // several at once (or a careless user) does: the second waits for the first,
 // neither loses a file, and the same request name filed twice keeps both.
 
+#include "app/e2e/programa_instalado_support.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/file_lock.h"
 #include "platform/util/files.h"
@@ -40,18 +41,7 @@ protected:
         fs::remove_all(raiz);
         fs::create_directories(dados());
         fs::create_directories(raiz / "xdg");
-        fs::create_directories(instalacao());
-        const fs::path bin = programFolder();
-        std::error_code erro;
-        fs::create_hard_link(bin / "orvo-nfe", instalacao() / "orvo-nfe", erro);
-        if (erro)
-            fs::copy_file(bin / "orvo-nfe", instalacao() / "orvo-nfe");
-        fs::create_directory_symlink(bin / "Schemas", instalacao() / "Schemas");
-        if (fs::exists(bin / "certs"))
-            fs::create_directory_symlink(bin / "certs", instalacao() / "certs");
-        // A viewer that does nothing: only the filing matters here.
-        writeFile(instalacao() / "orvo-danfe", "#!/bin/sh\nexit 0\n");
-        fs::permissions(instalacao() / "orvo-danfe", fs::perms::owner_all);
+        testing::instalarPrograma(instalacao());
     }
     ~PastaDeDadosCompartilhada() override { fs::remove_all(raiz); }
 
@@ -62,13 +52,8 @@ protected:
     testing::CommandResult rodar(const std::vector<std::string> &argumentos,
                                  const std::vector<std::string> &ambiente = {},
                                  const std::string &entrada = "") const {
-        std::vector<std::string> argv = {"env", "QT_QPA_PLATFORM=offscreen",
-                                         "ORVO_NFE_DIR=" + dados().string(),
-                                         "XDG_DATA_HOME=" + (raiz / "xdg").string()};
-        argv.insert(argv.end(), ambiente.begin(), ambiente.end());
-        argv.insert(argv.end(), {"timeout", "120", (instalacao() / "orvo-nfe").string()});
-        argv.insert(argv.end(), argumentos.begin(), argumentos.end());
-        return testing::runCommand(argv, entrada);
+        return testing::rodarPrograma({instalacao(), dados(), raiz / "xdg"}, argumentos, ambiente,
+                                      entrada);
     }
 
     void prepararCertificadoEConfiguracao() const {

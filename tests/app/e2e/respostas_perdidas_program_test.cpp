@@ -10,6 +10,7 @@
 // and everything filed as if the answer had come. Before: exit 1, nothing at
 // the authority, and the request sent again is authorised once.
 
+#include "app/e2e/programa_instalado_support.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/files.h"
 #include "support/fixtures.h"
@@ -54,18 +55,7 @@ protected:
         fs::create_directories(dados());
         fs::create_directories(raiz / "xdg");
         fs::create_directories(raiz / "pedidos");
-        fs::create_directories(instalacao());
-        const fs::path bin = programFolder();
-        std::error_code erro;
-        fs::create_hard_link(bin / "orvo-nfe", instalacao() / "orvo-nfe", erro);
-        if (erro)
-            fs::copy_file(bin / "orvo-nfe", instalacao() / "orvo-nfe");
-        fs::create_directory_symlink(bin / "Schemas", instalacao() / "Schemas");
-        if (fs::exists(bin / "certs"))
-            fs::create_directory_symlink(bin / "certs", instalacao() / "certs");
-        // A viewer that does nothing: only the outcome and the filing matter.
-        writeFile(instalacao() / "orvo-danfe", "#!/bin/sh\nexit 0\n");
-        fs::permissions(instalacao() / "orvo-danfe", fs::perms::owner_all);
+        testing::instalarPrograma(instalacao());
         sim.seedCsc("11222333", 1, kCsc);
     }
     ~RespostasPerdidasBase() override { fs::remove_all(raiz); }
@@ -79,15 +69,8 @@ protected:
 
     testing::CommandResult rodar(const std::vector<std::string> &argumentos,
                                  const std::string &entrada = "") const {
-        std::vector<std::string> argv = {"env",
-                                         "QT_QPA_PLATFORM=offscreen",
-                                         "ORVO_NFE_DIR=" + dados().string(),
-                                         "XDG_DATA_HOME=" + (raiz / "xdg").string(),
-                                         "timeout",
-                                         "120",
-                                         (instalacao() / "orvo-nfe").string()};
-        argv.insert(argv.end(), argumentos.begin(), argumentos.end());
-        return testing::runCommand(argv, entrada);
+        return testing::rodarPrograma({instalacao(), dados(), raiz / "xdg"}, argumentos, {},
+                                      entrada);
     }
 
     // The certificate in the user's store and the settings of the data

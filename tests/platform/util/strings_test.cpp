@@ -41,6 +41,21 @@ TEST(Strings, Filters) {
     EXPECT_FALSE(isDigitsOnly("-12"));
 }
 
+TEST(Strings, FirstDigitRunOfAnExactLength) {
+    const std::string chave(44, '7');
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"Rejeição: Duplicidade de NF-e [chNFe: " + chave + "]", chave},
+        {"nRec 1234 e chave " + chave + " no fim", chave},
+        {"45" + chave + " mais longa não é chave", ""},
+        {chave.substr(1), ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(firstDigitRun(c.in, 44), c.out) << c.in;
+}
+
 TEST(Strings, PaddingCountsCodePointsAndKeepsFirstCharacters) {
     struct Case {
         const char *in;

@@ -1,0 +1,37 @@
+#include "app/e2e/programa_instalado_support.h"
+
+#include "platform/util/files.h"
+
+#include <system_error>
+
+namespace orvo::testing {
+
+namespace fs = std::filesystem;
+
+void instalarPrograma(const fs::path &instalacao, const std::string &visualizador) {
+    fs::create_directories(instalacao);
+    const fs::path bin = programFolder();
+    std::error_code erro;
+    fs::create_hard_link(bin / "orvo-nfe", instalacao / "orvo-nfe", erro);
+    if (erro)
+        fs::copy_file(bin / "orvo-nfe", instalacao / "orvo-nfe");
+    fs::create_directory_symlink(bin / "Schemas", instalacao / "Schemas");
+    if (fs::exists(bin / "certs"))
+        fs::create_directory_symlink(bin / "certs", instalacao / "certs");
+    writeFile(instalacao / "orvo-danfe", visualizador);
+    fs::permissions(instalacao / "orvo-danfe", fs::perms::owner_all);
+}
+
+CommandResult rodarPrograma(const PastasDoPrograma &pastas,
+                            const std::vector<std::string> &argumentos,
+                            const std::vector<std::string> &ambiente, const std::string &entrada) {
+    std::vector<std::string> argv = {"env", "QT_QPA_PLATFORM=offscreen",
+                                     "ORVO_NFE_DIR=" + pastas.dados.string(),
+                                     "XDG_DATA_HOME=" + pastas.usuario.string()};
+    argv.insert(argv.end(), ambiente.begin(), ambiente.end());
+    argv.insert(argv.end(), {"timeout", "120", (pastas.instalacao / "orvo-nfe").string()});
+    argv.insert(argv.end(), argumentos.begin(), argumentos.end());
+    return runCommand(argv, entrada);
+}
+
+} // namespace orvo::testing
