@@ -4,6 +4,7 @@
 #include "app/engine/processo_nfe.h"
 
 #include "app/request_ini/request_ini_keys.h"
+#include "model/codes/dfe_codes.h"
 #include "platform/exceptions.h"
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
@@ -11,6 +12,7 @@
 #include "platform/util/strings.h"
 #include "printing/base/documento_impresso.h"
 #include "services/documents/nota_fiscal.h"
+#include "services/webservices/nfe_env_evento.h"
 #include "services/webservices/web_services.h"
 
 #include <optional>
@@ -64,6 +66,15 @@ bool autorizada(int cStat) {
     return cStat == 100 || cStat == 104 || cStat == 150;
 }
 
+// The event's time: now on the clock of the zone that the time-zone setting
+// gives the state of its authority (the national one counts as DF), the zone
+// whose offset its dhEvento is written with.
+TDateTime agoraDoEvento(const TConfiguracoes &conf, const Clock &relogio, const TInfEvento &inf) {
+    const int orgao = inf.cOrgao();
+    return AgoraNoFusoConfigurado(conf, relogio,
+                                  orgao == 90 || orgao == 91 ? "DF" : CodigoIBGEParaSiglaUF(orgao));
+}
+
 } // namespace
 
 OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
@@ -90,7 +101,7 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
         TInfEvento &inf = evento.Evento.Add().InfEvento;
         inf.chNFe = chave;
         inf.CNPJ = req.cnpj;
-        inf.dhEvento = relogio_->Now();
+        inf.dhEvento = agoraDoEvento(componente_->Configuracoes(), *relogio_, inf);
         inf.tpEvento = TpcnTpEvento::teCancelamento;
         inf.detEvento.xJust = req.justificativa;
         inf.detEvento.nProt = req.protocolo;
@@ -229,7 +240,7 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
         inf.SetcOrgao(req.cOrgao);
         inf.CNPJ = req.cnpj;
         inf.tpAmb = req.ambiente;
-        inf.dhEvento = relogio_->Now();
+        inf.dhEvento = agoraDoEvento(componente_->Configuracoes(), *relogio_, inf);
         inf.tpEvento = TpcnTpEvento::teCCe;
         inf.nSeqEvento = req.nSeqEvento;
         inf.versaoEvento = "1.00";

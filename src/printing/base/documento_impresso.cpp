@@ -1,8 +1,10 @@
 #include "printing/base/documento_impresso.h"
 
+#include "model/codes/dfe_codes.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/files.h"
 #include "platform/util/strings.h"
+#include "platform/util/timezone.h"
 #include "serialization/reader/nfe_reader.h"
 #include "serialization/writer/nfe_writer.h"
 #include "services/documents/nota_fiscal.h"
@@ -81,6 +83,37 @@ TDateTime NoFuso(TDateTime valor, std::optional<int> de, std::optional<int> para
     if (valor == 0 || !de || !para || *de == *para)
         return valor;
     return IncMinute(valor, *para - *de);
+}
+
+std::optional<int> FusoConfigurado(const TOrvoNFe *componente, std::string_view uf,
+                                   TDateTime valor) {
+    const std::string texto =
+        componente
+            ? utcOffsetTextFor(componente->Configuracoes().WebServices().TimeZoneConf(), uf, valor)
+            : utcOffsetTextFor(uf, valor);
+    return tryUtcOffsetMinutes(texto);
+}
+
+std::optional<int> FusoDaEmissao(const TOrvoNFe *componente, const TNFe &nfe) {
+    if (componente != nullptr) {
+        const std::string chave = onlyDigits(nfe.infNFe.ID);
+        const TNotasFiscais &notas = componente->NotasFiscais();
+        for (int i = 0; i < notas.Count(); ++i) {
+            const NotaFiscal &nota = notas.Items(i);
+            const bool mesma = &nota.NFe() == &nfe ||
+                               (!chave.empty() && onlyDigits(nota.NFe().infNFe.ID) == chave);
+            if (!mesma)
+                continue;
+            if (const std::optional<int> fuso = FusoDoCampo(nota.XMLOriginal(), "dhEmi"))
+                return fuso;
+        }
+    }
+    return FusoConfigurado(componente, CodigoIBGEParaSiglaUF(nfe.Ide.cUF), nfe.Ide.dEmi);
+}
+
+TDateTime HoraDaImpressao(const TOrvoNFe *componente, std::optional<int> fuso) {
+    const Clock &relogio = componente ? componente->Relogio() : DefaultClock();
+    return fuso ? IncMinute(relogio.UtcNow(), *fuso) : relogio.Now();
 }
 
 void AlinharHorariosAoEmitente(TNFe &nfe, std::string_view xml) {

@@ -4,6 +4,7 @@
 // is known for its key.
 
 #include "model/nfe.h"
+#include "platform/types/clock.h"
 #include "platform/types/datetime.h"
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 namespace orvo {
 
 class NotaFiscal;
+class TOrvoNFe;
 
 // The text of the first element `tag` (no prefix, no attributes) in `xml`;
 // empty when there is none.
@@ -27,6 +29,23 @@ std::optional<int> FusoDoCampo(std::string_view xml, std::string_view tag);
 // `valor`, a clock time read in zone `de`, as the clock of zone `para` shows
 // it; unchanged when either offset is unknown or the value is no date.
 TDateTime NoFuso(TDateTime valor, std::optional<int> de, std::optional<int> para);
+
+// The offset (minutes) that the time-zone setting of `componente` (the
+// process-wide one without a component) gives the state `uf` at the local
+// date-time `valor`: the offset the writers put on such a time.
+std::optional<int> FusoConfigurado(const TOrvoNFe *componente, std::string_view uf,
+                                   TDateTime valor);
+
+// The offset of the emission time of `nfe`: the one its own dhEmi carries
+// (in the XML of the component's document that is `nfe` or has its key),
+// else the one its dhEmi is written with.
+std::optional<int> FusoDaEmissao(const TOrvoNFe *componente, const TNFe &nfe);
+
+// The current time as the clock of the zone `fuso` shows it, read from
+// the clock of `componente` (the system's without a component); the clock's
+// local time when the offset is unknown. What a document prints as the time
+// it was printed, so that it stands in the document's own zone.
+TDateTime HoraDaImpressao(const TOrvoNFe *componente, std::optional<int> fuso);
 
 // The authorisation time of `nfe` (read from `xml`, its processed XML) moved
 // into the zone of its emission time, so that both are printed in the

@@ -11,10 +11,10 @@
 #include "model/validation/validador.h"
 #include "platform/report/report.h"
 #include "platform/report/text_metrics.h"
-#include "platform/types/clock.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/strings.h"
 #include "printing/base/dfe_report_fortes.h"
+#include "printing/base/documento_impresso.h"
 #include "printing/base/picture_mask.h"
 #include "printing/danfe/danfe_blocos.h"
 #include "printing/danfe/danfe_retrato.h"
@@ -762,7 +762,9 @@ void TfrlDANFeRLPaisagem::RLNFeBeforePrint() {
     rllSistema->text = d.Sistema;
     rllUsuario->visible = !d.Usuario.empty();
     rllUsuario->text =
-        "DATA / HORA DA IMPRESSÃO: " + DataHoraDANFe(SystemClock().Now()) + " - " + d.Usuario;
+        "DATA / HORA DA IMPRESSÃO: " +
+        DataHoraDANFe(HoraDaImpressao(d.OrvoNFe(), FusoDaEmissao(d.OrvoNFe(), nfe))) + " - " +
+        d.Usuario;
     rlmDadosAdicionais->text = d.ManterInformacoesDadosAdicionais(nfe);
     rlmReservadoFisco->text = d.ManterInfAdFisco(nfe);
     DadosIdentificacao();

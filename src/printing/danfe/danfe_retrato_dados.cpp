@@ -14,10 +14,10 @@
 #include "model/validation/validador.h"
 #include "platform/report/report.h"
 #include "platform/report/text_metrics.h"
-#include "platform/types/clock.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/strings.h"
 #include "printing/base/dfe_report_fortes.h"
+#include "printing/base/documento_impresso.h"
 #include "printing/base/picture_mask.h"
 #include "services/orvo_nfe.h"
 
@@ -168,7 +168,9 @@ void TfrlDANFeRLRetrato::RLNFeBeforePrint() {
     rllSistema->text = d.Sistema;
     rllUsuario->visible = !d.Usuario.empty();
     rllUsuario->text =
-        "DATA / HORA DA IMPRESSÃO: " + DataHoraDANFe(SystemClock().Now()) + " - " + d.Usuario;
+        "DATA / HORA DA IMPRESSÃO: " +
+        DataHoraDANFe(HoraDaImpressao(d.OrvoNFe(), FusoDaEmissao(d.OrvoNFe(), *fpNFe))) + " - " +
+        d.Usuario;
     // 7. Status marks.
     DefinirStatus();
     // 8. Item columns.

@@ -17,6 +17,7 @@
 #include "services/events/evento_class.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,12 @@ private:
     void PreencherParticipantes();
     void PreencherTextosDoTipo(TpcnTpEvento tipo);
     void PreencherRodape();
+    // The event's XML: as loaded from a file, or the processed event the
+    // service kept after registering it.
+    const std::string &XmlDoEvento() const;
+    // The offset of the event's own time: its dhEvento's in that XML, or
+    // the one dhEvento is written with when there is no XML.
+    std::optional<int> FusoDoEvento() const;
 
     std::vector<report::Band *> bandas_;
     relatorio_a4::RegraDeFontes fontes_;

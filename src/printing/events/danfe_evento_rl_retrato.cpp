@@ -1,3 +1,4 @@
+#include "model/codes/dfe_codes.h"
 #include "model/nfe.h"
 #include "model/validation/access_key.h"
 #include "model/validation/validador.h"
@@ -442,15 +443,12 @@ void TfrlDANFeEventoRLRetrato::PreencherEvento() {
     Elemento<Label>(RLEvento, "rllOrgao").text = std::to_string(inf.cOrgao());
     Elemento<Label>(RLEvento, "rllAmbiente").text =
         inf.tpAmb == TpcnTipoAmbiente::taProducao ? "PRODUÇÃO" : "HOMOLOGAÇÃO - SEM VALOR FISCAL";
-    // The event's XML: as loaded from a file, or the processed event the
-    // service kept after registering it.
-    const std::string &xmlEvento = fpEventoNFe.XML.empty() ? ret.XML : fpEventoNFe.XML;
+    const std::string &xmlEvento = XmlDoEvento();
     const std::string &xmlRetorno = ret.XML.empty() ? fpEventoNFe.XML : ret.XML;
     // Every time in the zone the event was issued in (its dhEvento's offset):
     // the registration, answered in the authority's zone, is moved into it.
-    const std::optional<int> fusoEvento = FusoDoCampo(xmlEvento, "dhEvento");
     const TDateTime registrado =
-        NoFuso(ret.dhRegEvento, FusoDoCampo(xmlRetorno, "dhRegEvento"), fusoEvento);
+        NoFuso(ret.dhRegEvento, FusoDoCampo(xmlRetorno, "dhRegEvento"), FusoDoEvento());
     Elemento<Label>(RLEvento, "rllEmissaoEvento").text = dateTimeToBr(inf.dhEvento);
     Elemento<Label>(RLEvento, "rllTipoEvento").text = inf.TipoEvento();
     Elemento<Label>(RLEvento, "rllDescricao").text = inf.DescEvento();
@@ -562,17 +560,33 @@ void TfrlDANFeEventoRLRetrato::PreencherTextosDoTipo(TpcnTpEvento tipo) {
     }
 }
 
+const std::string &TfrlDANFeEventoRLRetrato::XmlDoEvento() const {
+    const std::string &xml = fpEventoNFe.XML;
+    return xml.empty() ? fpEventoNFe.RetInfEvento.XML : xml;
+}
+
+std::optional<int> TfrlDANFeEventoRLRetrato::FusoDoEvento() const {
+    if (const std::optional<int> fuso = FusoDoCampo(XmlDoEvento(), "dhEvento"))
+        return fuso;
+    // An event not yet written: the offset its dhEvento is written with.
+    const TInfEvento &inf = fpEventoNFe.InfEvento;
+    const int orgao = inf.cOrgao();
+    return FusoConfigurado(fpDANFe.OrvoNFe(),
+                           orgao == 90 || orgao == 91 ? "DF" : CodigoIBGEParaSiglaUF(orgao),
+                           inf.dhEvento);
+}
+
 void TfrlDANFeEventoRLRetrato::PreencherRodape() {
     Label &sistema = Elemento<Label>(RLEvento, "rllSistema");
     sistema.text = fpDANFe.Sistema;
     sistema.visible = !fpDANFe.Sistema.empty();
     Label &usuario = Elemento<Label>(RLEvento, "rllDataHoraImpressao");
     usuario.visible = !fpDANFe.Usuario.empty();
-    usuario.text =
-        usuario.visible
-            ? "DATA / HORA DA IMPRESSÃO: " + dateTimeToBr(relatorio_a4::RelogioDe(fpDANFe).Now()) +
-                  " - " + fpDANFe.Usuario
-            : std::string();
+    usuario.text = usuario.visible
+                       ? "DATA / HORA DA IMPRESSÃO: " +
+                             dateTimeToBr(HoraDaImpressao(fpDANFe.OrvoNFe(), FusoDoEvento())) +
+                             " - " + fpDANFe.Usuario
+                       : std::string();
 }
 
 } // namespace orvo

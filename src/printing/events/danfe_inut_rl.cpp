@@ -1,11 +1,14 @@
 #include "printing/events/danfe_inut_rl.h"
 
+#include "model/codes/dfe_codes.h"
 #include "model/nfe.h"
 #include "platform/exceptions.h"
 #include "platform/report/elements.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/strings.h"
 #include "printing/base/dfe_report_fortes.h"
+#include "printing/base/documento_impresso.h"
+#include "services/orvo_nfe.h"
 
 namespace orvo {
 
@@ -185,8 +188,12 @@ void TfrmNFeDAInutRLRetrato::AntesDeImprimir() {
     Elemento<Memo>(RLNFeInut, "rlmJustificativa").text =
         replaceAll(ret.xJust, fpDANFe.CaractereQuebraDeLinha(), "\r\n");
 
+    // The voiding has no time of its own: printed in its state's zone.
+    const TOrvoNFe *componente = fpDANFe.OrvoNFe();
+    const std::optional<int> fuso = FusoConfigurado(componente, CodigoIBGEParaSiglaUF(ret.cUF),
+                                                    relatorio_a4::RelogioDe(fpDANFe).Now());
     Elemento<Label>(RLNFeInut, "rllDataHoraImpressao").text =
-        "DATA E HORA DA IMPRESSÃO: " + dateTimeToBr(relatorio_a4::RelogioDe(fpDANFe).Now());
+        "DATA E HORA DA IMPRESSÃO: " + dateTimeToBr(HoraDaImpressao(componente, fuso));
     std::string sistema = trim(fpDANFe.Sistema);
     if (!fpDANFe.Usuario.empty())
         sistema = sistema.empty() ? fpDANFe.Usuario : sistema + " - " + fpDANFe.Usuario;

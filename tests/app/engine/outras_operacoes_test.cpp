@@ -6,6 +6,7 @@
 #include "platform/types/profile_file.h"
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
+#include "platform/util/timezone.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,62 @@ TEST(GerarCCE, RecusadaGravaOMotivoEArquivaEmNaoEnviados) {
     EXPECT_EQ(t.host.memoRespostas, "573 - Rejeição: Duplicidade de Evento");
     EXPECT_EQ(autoridade.acoes.size(), 2u);
     EXPECT_FALSE(t.host.statusVisivel);
+}
+
+// On a machine whose clock runs in UTC, the event time of a cancellation and
+// of a correction letter is the time of the zone that the time-zone setting
+// gives the state of the event's authority, the zone whose offset the
+// event carries: the state's own under the state setting, the fixed one
+// under the manual setting.
+TEST(PedidosDeEvento, HoraDoEventoNoFusoConfigurado) {
+    const std::string cancelamento = "[ide]\r\nnNF=101\r\n[CHAVEACESSO]\r\nID=" + kChave +
+                                     "\r\n[ProtocoloRecebimento]\r\nnProt=143240000000001\r\n"
+                                     "[emit]\r\nCNPJ=11222333000181\r\n";
+    struct Caso {
+        const char *nome;
+        bool cce;
+        const char *cceUF;
+        TTimeZoneModoDeteccao modo;
+        const char *manual;
+        const char *dhEvento;
+    };
+    const Caso casos[] = {
+        {"cancelamento, fuso do estado", false, "", TTimeZoneModoDeteccao::tzPCN, "",
+         "<dhEvento>2024-03-15T12:42:17-03:00</dhEvento>"},
+        {"cancelamento, fuso manual", false, "", TTimeZoneModoDeteccao::tzManual, "+01:00",
+         "<dhEvento>2024-03-15T16:42:17+01:00</dhEvento>"},
+        {"carta, fuso do estado", true, "43", TTimeZoneModoDeteccao::tzPCN, "",
+         "<dhEvento>2024-03-15T12:42:17-03:00</dhEvento>"},
+        {"carta ao órgão do Acre", true, "12", TTimeZoneModoDeteccao::tzPCN, "",
+         "<dhEvento>2024-03-15T10:42:17-05:00</dhEvento>"},
+        {"carta ao ambiente nacional", true, "91", TTimeZoneModoDeteccao::tzPCN, "",
+         "<dhEvento>2024-03-15T12:42:17-03:00</dhEvento>"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        MotorDeTeste t;
+        t.relogio.SetUtcOffset(0); // 15:42:17 on a clock that runs in UTC
+        TTimeZoneConf &fuso =
+            t.motor->OrvoNFePrincipal().Configuracoes().WebServices().TimeZoneConf();
+        fuso.SetModoDeteccao(caso.modo);
+        fuso.SetTimeZoneStr(caso.manual);
+        AutoridadeRoteirizada autoridade(t.motor->OrvoNFePrincipal());
+        autoridade.responder = [](const std::string &acao, const std::string &) {
+            if (acao.find("Consulta") != std::string::npos)
+                return RespostaConsultaDesconhecida();
+            return RespostaEvento(573, "Rejeição: Duplicidade de Evento", 1);
+        };
+        if (caso.cce) {
+            std::string texto = PedidoCCe(1);
+            texto.replace(texto.find("cceUF=43"), 8, std::string("cceUF=") + caso.cceUF);
+            t.motor->GerarCCE(t.PedidoDeTexto("cce.ini", texto));
+        } else {
+            t.motor->CancelarNFe(t.PedidoDeTexto("cancelamento.ini", cancelamento));
+        }
+        ASSERT_FALSE(autoridade.envelopes.empty());
+        EXPECT_NE(autoridade.envelopes.front().find(caso.dhEvento), std::string::npos)
+            << autoridade.envelopes.front();
+    }
 }
 
 struct CasoDeFalhaDoPedido {

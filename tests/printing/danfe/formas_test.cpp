@@ -1,6 +1,7 @@
 // What every DANFE form lays out alike, on the prepared display lists: barcode
 // modules wide enough for 300 dpi, item rows that hold their text, the
-// homologation mark beneath the additional data, the departure time.
+// homologation mark beneath the additional data, the departure time, the
+// printing time in the document's own zone.
 
 #include "printing/danfe/danfe_blocos.h"
 #include "printing/danfe/danfe_etiqueta.h"
@@ -11,7 +12,11 @@
 
 #include "model/nfe.h"
 #include "platform/report/display_list.h"
+#include "platform/types/clock.h"
 #include "platform/types/datetime.h"
+#include "platform/util/timezone.h"
+#include "services/documents/nota_fiscal.h"
+#include "services/orvo_nfe.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +178,73 @@ TEST(FormasDanfe, DepartureTimeEmptyWhenZero) {
             const Item *hora = testing::TextoDe(lista.pages.at(0), "rllHoraSaida");
             ASSERT_NE(hora, nullptr);
             EXPECT_EQ(hora->text, c.hora);
+        }
+    }
+}
+
+// The printing time of the A4 forms stands in the zone of the document's
+// emission, read on a machine whose clock runs in UTC (15:00): the offset its
+// filed dhEmi carries, whatever the setting says, when the component holds
+// the document (the very invoice, or a copy of it read back from its XML);
+// otherwise the offset its dhEmi is written with under the setting.
+TEST(FormasDanfe, PrintingTimeInTheZoneOfTheEmission) {
+    enum class NaColecao { Nenhuma, MesmaNota, CopiaPelaChave, SemXML };
+    struct Caso {
+        const char *nome;
+        NaColecao colecao;
+        TTimeZoneModoDeteccao modo;
+        const char *manual;
+        int cUF;
+        const char *hora;
+    };
+    const Caso casos[] = {
+        {"XML a -03:00, o ajuste em +01:00", NaColecao::MesmaNota, TTimeZoneModoDeteccao::tzManual,
+         "+01:00", 35, "12:00:00"},
+        {"cópia lida do XML", NaColecao::CopiaPelaChave, TTimeZoneModoDeteccao::tzManual, "+01:00",
+         35, "12:00:00"},
+        {"na coleção sem XML", NaColecao::SemXML, TTimeZoneModoDeteccao::tzManual, "-02:00", 35,
+         "13:00:00"},
+        {"fora da coleção, fuso manual", NaColecao::Nenhuma, TTimeZoneModoDeteccao::tzManual,
+         "-02:00", 35, "13:00:00"},
+        {"fora da coleção, fuso do Acre", NaColecao::Nenhuma, TTimeZoneModoDeteccao::tzPCN, "", 12,
+         "10:00:00"},
+        {"fora da coleção, fuso do Amazonas", NaColecao::Nenhuma, TTimeZoneModoDeteccao::tzPCN, "",
+         13, "11:00:00"},
+    };
+    for (const Caso &c : casos) {
+        for (const bool paisagem : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (paisagem ? " (paisagem)" : " (retrato)"));
+            FixedClock relogioUtc(EncodeDateTime(2026, 3, 10, 15, 0, 0), 0);
+            TOrvoNFe componente;
+            componente.SetRelogio(relogioUtc);
+            TTimeZoneConf &fuso = componente.Configuracoes().WebServices().TimeZoneConf();
+            fuso.SetModoDeteccao(c.modo);
+            fuso.SetTimeZoneStr(c.manual);
+            TOrvoNFeDANFeRL danfe;
+            danfe.SetOrvoNFe(&componente);
+            danfe.Usuario = "MARIA";
+
+            TNFe copia = NotaParaDanfe(3);
+            copia.Ide.cUF = c.cUF;
+            TNFe *impressa = &copia;
+            if (c.colecao != NaColecao::Nenhuma) {
+                NotaFiscal &nota = componente.NotasFiscais().Add();
+                nota.NFe() = copia;
+                if (c.colecao != NaColecao::SemXML)
+                    nota.SetXMLOriginal("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe><infNFe "
+                                        "Id=\"" +
+                                        copia.infNFe.ID +
+                                        "\"><ide><dhEmi>2026-03-10T14:30:00-03:00</dhEmi></ide>"
+                                        "</infNFe></NFe>");
+                if (c.colecao != NaColecao::CopiaPelaChave)
+                    impressa = &nota.NFe();
+            }
+            const DisplayList lista = paisagem ? preparar<TfrlDANFeRLPaisagem>(*impressa, danfe)
+                                               : preparar<TfrlDANFeRLRetrato>(*impressa, danfe);
+            const auto usuario = ItensDe(lista.pages.at(0), "rllUsuario");
+            ASSERT_FALSE(usuario.empty());
+            EXPECT_EQ(usuario[0]->text,
+                      std::string("DATA / HORA DA IMPRESSÃO: 10/03/2026 ") + c.hora + " - MARIA");
         }
     }
 }

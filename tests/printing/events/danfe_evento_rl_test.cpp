@@ -4,6 +4,7 @@
 #include "platform/exceptions.h"
 #include "platform/report/pdf_tools_support.h"
 #include "platform/util/strings.h"
+#include "platform/util/timezone.h"
 #include "printing/events/relatorios_evento_support.h"
 
 #include <QImage>
@@ -493,6 +494,53 @@ TEST_F(EventoRLTeste, RegisteredCancellationPrintsItsVersionTimesAndBarcode) {
     EXPECT_EQ(testing::readPageBarcodes(arquivo, 1, 300), std::vector<std::string>{chave});
     // No text runs into another.
     EXPECT_EQ(testing::overlappingWords(testing::pdfWords(arquivo), 1), std::vector<std::string>{});
+}
+
+// On a machine whose clock runs in UTC (10:00), the printing time stands in
+// the event's own zone: its dhEvento's offset when its XML is there,
+// whatever the setting says; otherwise the offset its dhEvento is written
+// with under the setting, for the state of its authority.
+TEST_F(EventoRLTeste, PrintingTimeInTheZoneOfTheEvent) {
+    relogio.SetUtcOffset(0);
+    danfe.Usuario = "maria";
+    const std::string chave = ChaveDeTeste(1234);
+    const std::string xml =
+        "<procEventoNFe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+        "<evento versao=\"1.00\"><infEvento Id=\"ID110110" +
+        chave + "02\"><cOrgao>35</cOrgao><chNFe>" + chave +
+        "</chNFe><dhEvento>2026-03-06T14:07:09-03:00</dhEvento></infEvento></evento>"
+        "</procEventoNFe>";
+    struct Caso {
+        const char *nome;
+        bool xmlDoEvento;
+        bool xmlDoRetorno;
+        TTimeZoneModoDeteccao modo;
+        const char *manual;
+        int cOrgao;
+        const char *hora;
+    };
+    const Caso casos[] = {
+        {"evento lido de arquivo", true, false, TTimeZoneModoDeteccao::tzManual, "+01:00", 35,
+         "07:00:00"},
+        {"evento processado pelo serviço", false, true, TTimeZoneModoDeteccao::tzManual, "+01:00",
+         35, "07:00:00"},
+        {"sem XML, fuso manual", false, false, TTimeZoneModoDeteccao::tzManual, "-02:00", 35,
+         "08:00:00"},
+        {"sem XML, fuso do Acre", false, false, TTimeZoneModoDeteccao::tzPCN, "", 12, "05:00:00"},
+        {"sem XML, ambiente nacional", false, false, TTimeZoneModoDeteccao::tzPCN, "", 91,
+         "07:00:00"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        TTimeZoneConf &fuso = componente.Configuracoes().WebServices().TimeZoneConf();
+        fuso.SetModoDeteccao(c.modo);
+        fuso.SetTimeZoneStr(c.manual);
+        evento.XML = c.xmlDoEvento ? xml : std::string();
+        evento.RetInfEvento.XML = c.xmlDoRetorno ? xml : std::string();
+        evento.InfEvento.SetcOrgao(c.cOrgao);
+        EXPECT_EQ(TextoDe(Previa(&nfe), "rllDataHoraImpressao"),
+                  std::string("DATA / HORA DA IMPRESSÃO: 05/03/2026 ") + c.hora + " - maria");
+    }
 }
 
 TEST_F(EventoRLTeste, PdfWithoutInvoiceHasNoTitleOrKeywords) {

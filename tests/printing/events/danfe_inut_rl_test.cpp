@@ -3,6 +3,7 @@
 #include "model/nfe.h"
 #include "platform/exceptions.h"
 #include "platform/report/pdf_tools_support.h"
+#include "platform/util/timezone.h"
 #include "printing/events/relatorios_evento_support.h"
 #include "support/run_command.h"
 
@@ -84,6 +85,31 @@ TEST_F(InutRLTeste, CellsOfTheAnswer) {
 
     inut.RetInutNFe.tpAmb = TpcnTipoAmbiente::taProducao;
     EXPECT_EQ(TextoDe(Previa(), "rllAmbiente"), "PRODUÇÃO");
+}
+
+// The voiding has no time of its own: on a machine whose clock runs in UTC
+// (10:00) its printing time stands in its state's zone under the setting.
+TEST_F(InutRLTeste, PrintingTimeInTheZoneOfItsState) {
+    relogio.SetUtcOffset(0);
+    struct Caso {
+        TTimeZoneModoDeteccao modo;
+        const char *manual;
+        int cUF;
+        const char *hora;
+    } casos[] = {
+        {TTimeZoneModoDeteccao::tzPCN, "", 13, "06:00:00"},
+        {TTimeZoneModoDeteccao::tzPCN, "", 35, "07:00:00"},
+        {TTimeZoneModoDeteccao::tzManual, "-02:00", 35, "08:00:00"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.cUF);
+        TTimeZoneConf &fuso = componente.Configuracoes().WebServices().TimeZoneConf();
+        fuso.SetModoDeteccao(caso.modo);
+        fuso.SetTimeZoneStr(caso.manual);
+        inut.RetInutNFe.cUF = caso.cUF;
+        EXPECT_EQ(TextoDe(Previa(), "rllDataHoraImpressao"),
+                  std::string("DATA E HORA DA IMPRESSÃO: 05/03/2026 ") + caso.hora);
+    }
 }
 
 TEST_F(InutRLTeste, FooterSystemText) {
