@@ -1,6 +1,7 @@
 #include "printing/base/documento_impresso.h"
 
 #include "model/codes/dfe_codes.h"
+#include "platform/types/clock.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/files.h"
 #include "platform/util/strings.h"

@@ -4,7 +4,6 @@
 // is known for its key.
 
 #include "model/nfe.h"
-#include "platform/types/clock.h"
 #include "platform/types/datetime.h"
 
 #include <filesystem>
