@@ -5,6 +5,7 @@
 #include "app/request_ini/request_ini_keys.h"
 #include "app/request_ini/request_ini_reader.h"
 #include "app/request_ini/request_values.h"
+#include "model/validation/dfe_util.h"
 #include "platform/exceptions.h"
 #include "platform/util/files.h"
 #include "platform/util/numbers.h"
@@ -81,6 +82,20 @@ bool autorizadaComProtocolo(const NotaFiscal &nota) {
     return TOrvoNFe::CstatProcessado(nota.cStat()) && !nota.NFe().procNFe.nProt.empty() &&
            nota.XMLOriginal().find("<protNFe") != std::string::npos;
 }
+
+// The engine's clock read in the zone the settings give the invoices.
+class RelogioNoFusoConfigurado final : public Clock {
+public:
+    RelogioNoFusoConfigurado(const WebServicesConfFuso &fuso, const Clock &base)
+        : fuso_(fuso), base_(base) {}
+    TDateTime Now() const override { return AgoraNoFusoConfigurado(fuso_, base_); }
+    TDateTime UtcNow() const override { return base_.UtcNow(); }
+    std::chrono::steady_clock::time_point SteadyNow() const override { return base_.SteadyNow(); }
+
+private:
+    const WebServicesConfFuso &fuso_;
+    const Clock &base_;
+};
 
 } // namespace
 
@@ -215,7 +230,11 @@ void TProcessoNFe::emitir(Emissao &e) {
 
     RequestIniContext contexto;
     contexto.CodigoNumerico = codigo;
-    contexto.Relogio = relogio_;
+    // The time of day a request's date takes is read in the zone whose
+    // offset the writer puts beside it, not in the machine's.
+    const RelogioNoFusoConfigurado relogioNoFuso(componente_->Configuracoes().WebServices(),
+                                                 *relogio_);
+    contexto.Relogio = &relogioNoFuso;
     contexto.Fabricante = settings_.Fabricante;
     contexto.DefinirTipoDANFE = [this](TpcnTipoImpressao tipo) {
         if (DANFeReportBase *danfe = componente_->DANFE())

@@ -74,6 +74,43 @@ TEST_F(GerarNFeRoteirizado, ChaveGravadaAntesDoEnvioEReusadaComOMesmoCodigo) {
     EXPECT_NE(autoridade.envelopes.at(0).find("<cNF>12345678</cNF>"), std::string::npos);
 }
 
+TEST(GerarNFCe, HoraDaEmissaoNoFusoConfigurado) {
+    // The request gives the date; the time of day is the clock's, read in the
+    // zone whose offset dhEmi carries, on a machine whose clock runs in UTC.
+    struct Caso {
+        const char *nome;
+        TTimeZoneModoDeteccao modo;
+        const char *manual;
+        const char *dhEmi;
+    };
+    const Caso casos[] = {
+        {"fuso do estado", TTimeZoneModoDeteccao::tzPCN, "",
+         "<dhEmi>2024-03-15T12:42:17-03:00</dhEmi>"},
+        {"fuso manual", TTimeZoneModoDeteccao::tzManual, "+01:00",
+         "<dhEmi>2024-03-15T16:42:17+01:00</dhEmi>"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        MotorDeTeste t;
+        t.relogio.SetUtcOffset(0); // 15:42:17 on a clock that runs in UTC
+        TTimeZoneConf &fuso =
+            t.motor->OrvoNFePrincipal().Configuracoes().WebServices().TimeZoneConf();
+        fuso.SetModoDeteccao(caso.modo);
+        fuso.SetTimeZoneStr(caso.manual);
+        AutoridadeRoteirizada autoridade(t.motor->OrvoNFePrincipal());
+        autoridade.responder = [](const std::string &acao, const std::string &envelope) {
+            return EhAutorizacao(acao)
+                       ? RespostaAutorizacao(envelope, 100, "Autorizado o uso da NF-e",
+                                             "143240000000001")
+                       : RespostaConsultaDesconhecida();
+        };
+        t.motor->GerarNFe(t.Pedido("nfce_rs.ini", "nfce.ini"));
+        ASSERT_FALSE(autoridade.envelopes.empty());
+        EXPECT_NE(autoridade.envelopes.at(0).find(caso.dhEmi), std::string::npos)
+            << autoridade.envelopes.at(0).substr(0, 2000);
+    }
+}
+
 TEST_F(GerarNFeRoteirizado, SemChaveDadaSorteiaUmCodigoPermitido) {
     Responder(100, "Autorizado o uso da NF-e");
     const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
