@@ -97,6 +97,13 @@ MotorDeTeste::MotorDeTeste(bool impressorasReais) : relogio(AgoraDoTeste()) {
     motor->AplicarConfiguracao(settings);
 }
 
+void MotorDeTeste::RelogioEmUtcComFuso(TTimeZoneModoDeteccao modo, const std::string &manual) {
+    relogio.SetUtcOffset(0);
+    TTimeZoneConf &fuso = motor->OrvoNFePrincipal().Configuracoes().WebServices().TimeZoneConf();
+    fuso.SetModoDeteccao(modo);
+    fuso.SetTimeZoneStr(manual);
+}
+
 std::string MotorDeTeste::Pedido(const std::string &fixture, const std::string &nome) {
     const fs::path destino = pedidos() / (nome.empty() ? fixture : nome);
     fs::copy_file(fs::path(ORVO_FIXTURES_DIR) / "engine" / fixture, destino,

@@ -95,6 +95,10 @@ public:
     // impressoraNFCe and impressoraA4 stay null.
     explicit MotorDeTeste(bool impressorasReais = false);
 
+    // The test's time (15:42:17) on a clock that runs in UTC, and the zone
+    // the settings give the documents.
+    void RelogioEmUtcComFuso(TTimeZoneModoDeteccao modo, const std::string &manual);
+
     // A fixture of tests/fixtures/engine copied into the host's folder.
     std::string Pedido(const std::string &fixture, const std::string &nome = "");
     // A request written from text into the host's folder.

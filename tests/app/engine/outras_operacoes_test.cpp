@@ -141,11 +141,7 @@ TEST(PedidosDeEvento, HoraDoEventoNoFusoConfigurado) {
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
         MotorDeTeste t;
-        t.relogio.SetUtcOffset(0); // 15:42:17 on a clock that runs in UTC
-        TTimeZoneConf &fuso =
-            t.motor->OrvoNFePrincipal().Configuracoes().WebServices().TimeZoneConf();
-        fuso.SetModoDeteccao(caso.modo);
-        fuso.SetTimeZoneStr(caso.manual);
+        t.RelogioEmUtcComFuso(caso.modo, caso.manual);
         AutoridadeRoteirizada autoridade(t.motor->OrvoNFePrincipal());
         autoridade.responder = [](const std::string &acao, const std::string &) {
             if (acao.find("Consulta") != std::string::npos)
