@@ -5,6 +5,7 @@
 
 #include "app/forms/certificate_picker_dialog.h"
 #include "app/forms/form_principal.h"
+#include "app/forms/janela_de_teste.h"
 
 #include "platform/report/preview.h"
 #include "platform/types/profile_file.h"
@@ -72,26 +73,10 @@ protected:
 
     std::unique_ptr<TFormPrincipal> criar(std::vector<std::string> argumentos = {},
                                           bool interativo = true) {
-        auto falsos = std::make_unique<testing::DialogosFalsos>();
-        falsos->interativo = interativo;
-        dialogos = falsos.get();
-        OpcoesFormPrincipal opcoes;
-        argumentos.insert(argumentos.begin(), (pastas.instalacao / "orvo-nfe").string());
-        opcoes.argumentos = std::move(argumentos);
-        opcoes.pastas = pastas;
-        opcoes.dialogos = std::move(falsos);
-        return std::make_unique<TFormPrincipal>(std::move(opcoes));
+        return testing::criarJanela(pastas, std::move(argumentos), interativo, dialogos);
     }
 
-    // Shows the window and lets the command-line operation and a posted
-    // close run.
-    static void mostrar(TFormPrincipal &form) {
-        form.show();
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
+    static void mostrar(TFormPrincipal &form) { testing::mostrarJanela(form); }
 
     static std::string linha(const TFormPrincipal &form, const std::string &inicio) {
         auto &lista = const_cast<TFormPrincipal &>(form).ListBoxConfig();

@@ -3,6 +3,7 @@
 // runs without a screen. The token is logged out before every test.
 
 #include "app/forms/form_principal.h"
+#include "app/forms/janela_de_teste.h"
 #include "app/forms/pin_dialog.h"
 
 #include "platform/certstore/token_store.h"
@@ -121,24 +122,10 @@ protected:
 
     std::unique_ptr<TFormPrincipal> criar(std::vector<std::string> argumentos = {},
                                           bool interativo = true) {
-        auto falsos = std::make_unique<testing::DialogosFalsos>();
-        falsos->interativo = interativo;
-        dialogos = falsos.get();
-        OpcoesFormPrincipal opcoes;
-        argumentos.insert(argumentos.begin(), (pastas.instalacao / "orvo-nfe").string());
-        opcoes.argumentos = std::move(argumentos);
-        opcoes.pastas = pastas;
-        opcoes.dialogos = std::move(falsos);
-        return std::make_unique<TFormPrincipal>(std::move(opcoes));
+        return testing::criarJanela(pastas, std::move(argumentos), interativo, dialogos);
     }
 
-    static void mostrar(TFormPrincipal &form) {
-        form.show();
-        for (int i = 0; i < 5; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
+    static void mostrar(TFormPrincipal &form) { testing::mostrarJanela(form); }
 
     // Every file under the test's folders that holds the text.
     std::vector<std::string> arquivosCom(const std::string &texto) const {
