@@ -7,6 +7,7 @@
 #include "app/request_ini/request_values.h"
 #include "model/validation/dfe_util.h"
 #include "platform/exceptions.h"
+#include "platform/http/trust_store.h"
 #include "platform/util/files.h"
 #include "platform/util/numbers.h"
 #include "platform/util/scope_exit.h"
@@ -14,8 +15,12 @@
 #include "printing/base/documento_impresso.h"
 #include "printing/danfe/danfe_rl.h"
 #include "printing/nfce/danfce_fortes.h"
+#include "security/signer/schema_cache.h"
+#include "serialization/dom/libxml_support.h"
 #include "services/documents/nota_fiscal.h"
 #include "services/webservices/web_services.h"
+
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <vector>
@@ -167,6 +172,43 @@ void TProcessoNFe::AplicarConfiguracao(const EngineSettings &settings) {
         if (!settings.pastas.dados.empty())
             p->PastaPrograma = settings.pastas.dados.string();
     }
+}
+
+std::jthread CompilarSchemaDaNotaAdiantado(const fs::path &pastaInstalacao) {
+    const std::string nome =
+        SchemaNFeParaNome(LayOutParaSchemaNFe(TLayOut::LayNfeAutorizacao)) + "_v4.00.xsd";
+    // libxml2 set up on this thread before another one uses it.
+    libxml::EnsureInitialised();
+    return std::jthread([pasta = pastaInstalacao / "Schemas", nome] {
+        // The file as the component finds it: its name in any letter case.
+        std::error_code ec;
+        for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
+            if (equalsIgnoreCaseAscii(it->path().filename().string(), nome)) {
+                SchemaCache::Process().Get(it->path().string());
+                return;
+            }
+        }
+    });
+}
+
+void TProcessoNFe::AdiantarEmissao() {
+    if (adiantamento_.joinable())
+        return;
+    std::string schema;
+    try {
+        schema = componente_->GerarNomeArqSchema(TLayOut::LayNfeAutorizacao, 4.00);
+    } catch (const std::exception &) {
+        // No schema to compile ahead: the validation says why.
+    }
+    const std::string arquivoCA = componente_->Configuracoes().WebServices().ArquivoCA();
+    // libxml2 set up on this thread before another one uses it.
+    libxml::EnsureInitialised();
+    adiantamento_ = std::jthread([schema, arquivoCA] {
+        if (X509_STORE *store = http::acquireTrustStore(http::defaultTrustFolders(), arquivoCA))
+            X509_STORE_free(store);
+        if (!schema.empty())
+            SchemaCache::Process().Get(schema);
+    });
 }
 
 std::string TProcessoNFe::PastaTrabalho() const {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace orvo {
 
@@ -62,6 +63,13 @@ struct EngineParts {
 // control character. An empty text passes.
 void ExigirNomeDeArquivo(const std::string &texto);
 
+// For a run that is about to issue an invoice, first thing: the invoice
+// schema of the install compiled on a thread of its own, into the process's
+// schema cache, where the validation finds it (or waits for it). Nothing
+// else depends on it: a schema that does not compile is compiled again, and
+// its failure told, by the validation.
+std::jthread CompilarSchemaDaNotaAdiantado(const std::filesystem::path &pastaInstalacao);
+
 class TProcessoNFe {
 public:
     explicit TProcessoNFe(EngineHost &host, EngineParts partes = {});
@@ -73,6 +81,15 @@ public:
     // folder Arquivos.PathSchemas), CSC, maker identification and PDF output.
     void AplicarConfiguracao(const EngineSettings &settings);
     const EngineSettings &Configuracao() const { return settings_; }
+
+    // For a run that is about to issue an invoice, once the settings are
+    // applied: the trust for the authority's TLS loaded and the invoice's
+    // schema compiled (as the settings name it) on a thread of their own,
+    // while the certificate is loaded and the request read and signed. The
+    // send and the validation take them from their caches (waiting for them
+    // while they are being made); a failure there is met again, and told, by
+    // the step itself.
+    void AdiantarEmissao();
 
     TOrvoNFe &OrvoNFePrincipal() { return *componente_; }
     TOrvoDFeDANFeReport &ImpressoraNFCe() { return *impressoraNFCe_; }
@@ -192,6 +209,8 @@ private:
     std::unique_ptr<TOrvoDFeDANFeReport> impressoraA4_;
     const Clock *relogio_;
     RandomSource *aleatorio_;
+    // Last: joined before anything else goes.
+    std::jthread adiantamento_;
 };
 
 } // namespace orvo

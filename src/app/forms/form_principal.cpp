@@ -113,20 +113,27 @@ TFormPrincipal::TFormPrincipal(OpcoesFormPrincipal opcoes, QWidget *parent)
     setObjectName("FormPrincipal");
     setWindowTitle("NF-e/NFC-e 4.00 ");
     setFont(QFont("Segoe UI"));
-    criarControles();
-    // Without a screen nobody sees the window: its sizes, and the fonts
-    // they are measured with, are left alone.
-    if (FDialogos->Interativo())
-        dimensionar();
     for (std::size_t i = 1; i < FOpcoes.argumentos.size(); ++i)
         FLinhaDeComando = FLinhaDeComando || FOpcoes.argumentos[i].starts_with("-op");
+    // A command-line run without a screen shows nothing to anybody: no
+    // control is made (nor the fonts they are measured with loaded).
+    FComControles = !FLinhaDeComando || FDialogos->Interativo();
+    if (FComControles) {
+        criarControles();
+        // Without a screen nobody sees the window: its sizes are left alone.
+        if (FDialogos->Interativo())
+            dimensionar();
+    }
+    FOpenDialogIniNFe.titulo = "Selecione o Arquivo de Nota Fiscal para Processamento";
+    AjustarFiltroAbertura(true);
     FormCreate();
 }
 
 TFormPrincipal::~TFormPrincipal() {
     // The serial edit reports leaving it while the window's children are
     // destroyed, after this object is gone: nobody listens by then.
-    FEditCertNumSerie->disconnect();
+    if (FEditCertNumSerie != nullptr)
+        FEditCertNumSerie->disconnect();
     std::error_code ec;
     fs::remove(ArquivoExibicao(), ec);
 }
@@ -208,9 +215,17 @@ void TFormPrincipal::criarControles() {
         FTreeViewRetornoConsulta);
     FWBResposta = VisaoXml(FPageControlLog, "WBResposta");
     Aba(FPageControlLog, "TabSheetWBResposta", "XML Resposta 2", FWBResposta);
+}
 
-    FOpenDialogIniNFe.titulo = "Selecione o Arquivo de Nota Fiscal para Processamento";
-    AjustarFiltroAbertura(true);
+std::string TFormPrincipal::numSerie() const {
+    return FComControles ? FEditCertNumSerie->text().toStdString() : FTextos.numSerie;
+}
+
+void TFormPrincipal::definirNumSerie(const std::string &serie) {
+    if (FComControles)
+        FEditCertNumSerie->setText(Q(serie));
+    else
+        FTextos.numSerie = serie;
 }
 
 void TFormPrincipal::dimensionar() {
@@ -280,7 +295,8 @@ void TFormPrincipal::FormCreate() {
         FMotor->OrvoNFePrincipal().SetInterfaceUsuario(FInterfaceUsuario.get());
         semPreviewSemTela();
         FConfigIni = FOpcoes.pastas.dados / kArquivoConfiguracaoPrograma;
-        FPageControlLog->setCurrentIndex(0);
+        if (FComControles)
+            FPageControlLog->setCurrentIndex(0);
         LerConfiguracao();
         FMotor->ClearTempDir();
         setWindowTitle(windowTitle() + " - Ver. 2019-04-01");
@@ -393,30 +409,38 @@ void TFormPrincipal::LerConfiguracao() {
     settings.Fabricante.fone = FConfigPrograma.RespTecFone;
     settings.ImprimirEmPDF = FConfigPrograma.ImprimirEmPDF;
     FMotor->AplicarConfiguracao(settings);
+    if (FLinhaDeComando && OperacaoDoParametro(ValorParametro(FOpcoes.argumentos, "-op", "")) ==
+                               TOperacaoNFe::opEnviar)
+        FMotor->AdiantarEmissao();
 
-    FEditCertNumSerie->setText(Q(FConfigPrograma.NumSerie));
-    AjustarCertificado(FEditCertNumSerie->text().isEmpty(), senha);
+    definirNumSerie(FConfigPrograma.NumSerie);
+    AjustarCertificado(numSerie().empty(), senha);
 
     const fs::path pastaXml = FOpcoes.pastas.dados / "Arquivos XML";
     forceDirectories(pastaXml);
     FOpenDialogIniNFe.pastaInicial = pastaXml.string();
 
-    FListBoxConfig->clear();
     DadosListaConfiguracao dados;
-    dados.numeroSerie = FEditCertNumSerie->text().toStdString();
+    dados.numeroSerie = numSerie();
     dados.empresa = FInternalConfig;
     dados.formaEmissao = formaEmissao;
     dados.pastaXml = cfg.Arquivos().PathSalvar();
     dados.arquivoDados = ValorParametro(FOpcoes.argumentos, "-ini", "");
-    for (const std::string &linha : LinhasConfiguracao(dados))
-        FListBoxConfig->addItem(Q(linha));
+    // Made without controls too: an emission form it cannot name (-fm)
+    // stops the start-up.
+    const std::vector<std::string> linhas = LinhasConfiguracao(dados);
+    if (FComControles) {
+        FListBoxConfig->clear();
+        for (const std::string &linha : linhas)
+            FListBoxConfig->addItem(Q(linha));
+    }
     FIniNFE = dados.arquivoDados;
 }
 
 void TFormPrincipal::AjustarCertificado(bool selecionar, const std::string &senha) {
     TOrvoNFe &nfe = FMotor->OrvoNFePrincipal();
     if (selecionar && !FDialogos->Interativo()) {
-        FEditCertNumSerie->clear();
+        definirNumSerie("");
         throw EOrvoException("Nenhum certificado configurado: informe [Certificado] NumSerie em " +
                              FConfigIni.string() +
                              " ou importe um certificado com \"orvo-nfe --importar-pfx "
@@ -432,20 +456,22 @@ void TFormPrincipal::AjustarCertificado(bool selecionar, const std::string &senh
                 serie = FSerieImportada;
             // Cancelled: the certificate that was there stays.
             if (serie.empty())
-                serie = FEditCertNumSerie->text().toStdString();
-            FEditCertNumSerie->setText(Q(serie));
+                serie = numSerie();
+            definirNumSerie(serie);
             if (!serie.empty())
                 nfe.Configuracoes().Certificados().SetNumeroSerie(serie);
         } else {
-            nfe.Configuracoes().Certificados().SetNumeroSerie(
-                FEditCertNumSerie->text().toStdString());
+            nfe.Configuracoes().Certificados().SetNumeroSerie(numSerie());
             if (!trim(senha).empty())
                 nfe.Configuracoes().Certificados().SetSenha(senha);
         }
     } catch (const std::exception &) {
-        FEditCertNumSerie->clear();
+        definirNumSerie("");
     }
-    FLabelCertValidade->setText(Q("Válido até: " + dateToBr(nfe.SSL().CertDataVenc())));
+    // Loads the certificate: one that cannot be used shows at start-up.
+    const std::string validade = "Válido até: " + dateToBr(nfe.SSL().CertDataVenc());
+    if (FComControles)
+        FLabelCertValidade->setText(Q(validade));
 }
 
 void TFormPrincipal::AjustarFiltroAbertura(bool requestIni) {
@@ -567,7 +593,7 @@ void TFormPrincipal::closeEvent(QCloseEvent *e) {
 void TFormPrincipal::GravarConfiguracao() {
     // A serial that could not be used at start-up leaves the edit empty; the
     // stored one is kept for the next start rather than wiped.
-    const std::string serie = FEditCertNumSerie->text().toStdString();
+    const std::string serie = numSerie();
     if (!serie.empty() && !FConfigIni.empty()) {
         try {
             GravarNumeroSerie(FConfigIni, serie);
@@ -794,24 +820,36 @@ void TFormPrincipal::LoadXML(QPlainTextEdit &memo, QPlainTextEdit &visao) {
 // --- EngineHost ----------------------------------------------------------------------
 
 void TFormPrincipal::SetMemoRespostas(const std::string &texto) {
-    FMemoRespostas->setPlainText(Q(texto));
+    if (FComControles)
+        FMemoRespostas->setPlainText(Q(texto));
+    else
+        FTextos.memoRespostas = texto;
 }
 
 std::string TFormPrincipal::MemoRespostas() const {
-    return FMemoRespostas->toPlainText().toStdString();
+    return FComControles ? FMemoRespostas->toPlainText().toStdString() : FTextos.memoRespostas;
 }
 
 void TFormPrincipal::SetMemoRespostaWS(const std::string &texto) {
-    FMemoRespostaWS->setPlainText(Q(texto));
+    if (FComControles)
+        FMemoRespostaWS->setPlainText(Q(texto));
+    else
+        FTextos.memoRespostaWS = texto;
 }
 
 void TFormPrincipal::LoadXML() {
+    // No view to show the answer in: no display file either.
+    if (!FComControles)
+        return;
     LoadXML(*FMemoRespostas, *FWebBrowserResposta);
     FPageControlLog->setCurrentWidget(FWebBrowserResposta->parentWidget());
 }
 
 void TFormPrincipal::AdicionarLog(const std::string &linha) {
-    FMemoLog->appendPlainText(Q(linha));
+    // Nobody reads the log of a window without controls: what a host must
+    // know reaches standard error and the error files.
+    if (FComControles)
+        FMemoLog->appendPlainText(Q(linha));
 }
 
 void TFormPrincipal::MostrarStatus(const std::string &texto) {

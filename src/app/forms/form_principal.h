@@ -6,7 +6,9 @@
 //
 // A command-line run ("-op...") carries out exactly one operation once the
 // window is shown and then closes the window; ExitCode() tells the host
-// program how it went (see CodigoSaida).
+// program how it went (see CodigoSaida). Without a screen such a run makes
+// no control at all: what the window would show is kept as text, and the
+// accessors of the controls below are not to be used.
 
 #include "app/engine/engine_host.h"
 #include "app/engine/engine_settings.h"
@@ -135,6 +137,8 @@ public:
     const PedidoArquivo &OpenDialogIniNFe() const { return FOpenDialogIniNFe; }
     // The display file of the XML views.
     std::filesystem::path ArquivoExibicao() const;
+    // False for a command-line run without a screen: nobody sees the window.
+    bool ComControles() const { return FComControles; }
 
 protected:
     bool event(QEvent *e) override;
@@ -142,7 +146,17 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    // What the window would show, kept when it has no controls.
+    struct TextosSemControles {
+        std::string numSerie;
+        std::string memoRespostas;
+        std::string memoRespostaWS;
+    };
+
     void criarControles();
+    // The serial of the certificate group's edit.
+    std::string numSerie() const;
+    void definirNumSerie(const std::string &serie);
     // Widens the window where the captions, the tabs or a 40-digit serial
     // do not fit the standard size, places the controls and centres the
     // window on its screen.
@@ -184,6 +198,8 @@ private:
     std::string FSerieImportada;
     std::string FFalhaInicio;
     bool FLinhaDeComando = false;
+    bool FComControles = true;
+    TextosSemControles FTextos;
     bool FMostrado = false;
     bool FOcupado = false;
     bool FOperacaoExecutada = false;

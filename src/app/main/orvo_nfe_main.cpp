@@ -8,6 +8,8 @@
 //                                       number and ends.
 
 #include "app/engine/engine_settings.h"
+#include "app/engine/processo_nfe.h"
+#include "app/forms/command_line.h"
 #include "app/forms/form_principal.h"
 #include "app/forms/pfx_import.h"
 #include "app/forms/traducoes.h"
@@ -15,9 +17,13 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -59,16 +65,24 @@ int ImportarPfxDaLinhaDeComando(const std::vector<std::string> &argumentos) {
     }
 }
 
+// The end of a command-line run without a screen once its results are
+// written and the window (with the engine) is gone: what an ordinary return
+// has left to do only gives memory back, and the libraries' teardown is a
+// large part of so short a run; the system takes it all back at once (and
+// the data folder's lock with it).
+[[noreturn]] void TerminarJa(int codigo) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(codigo);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     const std::vector<std::string> argumentos(argv, argv + argc);
     if (argumentos.size() >= 2 && argumentos[1] == "--importar-pfx")
         return ImportarPfxDaLinhaDeComando(argumentos);
-
-    QApplication aplicacao(argc, argv);
-    QApplication::setApplicationName("NF-e 3.1");
-    orvo::CarregarTraducoesQt();
 
     orvo::OpcoesFormPrincipal opcoes;
     opcoes.argumentos = argumentos;
@@ -79,16 +93,29 @@ int main(int argc, char **argv) {
         std::cerr << e.what() << std::endl;
         return static_cast<int>(orvo::CodigoSaida::nadaExecutado);
     }
+    // An invoice to issue: its schema compiles meanwhile (joined on return).
+    std::jthread schemaDaNota;
+    if (orvo::OperacaoDoParametro(orvo::ValorParametro(argumentos, "-op", "")) ==
+        orvo::TOperacaoNFe::opEnviar)
+        schemaDaNota = orvo::CompilarSchemaDaNotaAdiantado(opcoes.pastas.instalacao);
 
-    orvo::TFormPrincipal form(std::move(opcoes));
+    QApplication aplicacao(argc, argv);
+    QApplication::setApplicationName("NF-e 3.1");
+    orvo::CarregarTraducoesQt();
+
+    auto formulario = std::make_unique<orvo::TFormPrincipal>(std::move(opcoes));
+    orvo::TFormPrincipal &form = *formulario;
     if (!form.FalhaInicio().empty() && form.ExecucaoPorLinhaDeComando()) {
         // A command-line run that cannot start ends here: nobody would close
         // the window.
         std::cerr << form.FalhaInicio() << std::endl;
         return static_cast<int>(orvo::CodigoSaida::nadaExecutado);
     }
-    if (form.ExecucaoPorLinhaDeComando() && !form.Dialogs().Interativo())
-        return static_cast<int>(form.ExecutarSemJanela());
+    if (form.ExecucaoPorLinhaDeComando() && !form.Dialogs().Interativo()) {
+        const int codigo = static_cast<int>(form.ExecutarSemJanela());
+        formulario.reset();
+        TerminarJa(codigo);
+    }
     form.show();
     QApplication::exec();
     return form.ExecucaoPorLinhaDeComando() ? static_cast<int>(form.ExitCode()) : 0;

@@ -172,13 +172,18 @@ SchemaCache &SchemaCache::Process() {
 }
 
 SchemaCompilation SchemaCache::Get(const std::string &path) {
+    // One file named two ways ("a//b.xsd", through a link) is compiled once.
+    std::error_code ec;
+    std::string key = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec).string();
+    if (ec || key.empty())
+        key = path;
     std::lock_guard lock(mutex_);
-    auto it = schemas_.find(path);
+    auto it = schemas_.find(key);
     if (it != schemas_.end())
         return {it->second, {}};
     SchemaCompilation compiled = CompileSchema(path);
     if (compiled.schema)
-        schemas_.emplace(path, compiled.schema);
+        schemas_.emplace(key, compiled.schema);
     return compiled;
 }
 

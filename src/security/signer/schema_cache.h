@@ -4,7 +4,7 @@
 // letter case is tolerated), nothing is fetched from the network.
 //
 // SchemaCache keeps each compiled schema for the life of the process, keyed
-// by its path; it is safe to use from several threads (a compiled schema is
+// by the file its path leads to; it is safe to use from several threads (a compiled schema is
 // only read while validating, each validation has its own context).
 
 #include <map>

@@ -414,6 +414,8 @@ TEST_F(JanelaPrincipal, SemTelaAOperacaoRodaSemJanelaNemPopup) {
     opcoes.dialogos = std::move(falsos);
     JanelaQueVeOStatus form(std::move(opcoes));
     ASSERT_EQ(form.FalhaInicio(), "");
+    EXPECT_FALSE(form.ComControles());
+    EXPECT_TRUE(form.findChildren<QWidget *>().isEmpty()) << "controls made for nobody";
 
     EXPECT_EQ(form.ExecutarSemJanela(), CodigoSaida::falha);
     EXPECT_EQ(form.textos, std::vector<std::string>{"Gerando XML..."});

@@ -1,3 +1,4 @@
+#include "platform/util/files.h"
 #include "security/signer/schema_cache.h"
 #include "security/signer/schema_validator.h"
 #include "security/signer/xml_signer_core.h"
@@ -180,6 +181,26 @@ TEST(SchemaCache, CompilesOncePerPathAndServesThreads) {
         t.join();
     EXPECT_EQ(results, std::vector<int>(8, 1));
     EXPECT_EQ(cache.Get(kNfeSchema).schema, first.schema);
+}
+
+TEST(SchemaCache, OneFileNamedTwoWaysIsCompiledOnce) {
+    // A run compiles the install's schema ahead under one name and validates
+    // under the name its settings give: both must find the same compilation.
+    SchemaFolder folder;
+    folder.Types("xsd/comum/tipos.xsd");
+    const fs::path schema = folder.Main("comum/tipos.xsd");
+    const fs::path link = schema.parent_path().parent_path() / "ligacao";
+    fs::create_directory_symlink(schema.parent_path(), link);
+    SchemaCache cache;
+    const SchemaCompilation first = cache.Get(schema.string());
+    ASSERT_TRUE(first.schema) << first.error;
+    for (const fs::path &outro :
+         {schema.parent_path() / "." / "pedido.xsd",
+          schema.parent_path() / "comum" / ".." / "pedido.xsd", link / "pedido.xsd"})
+        EXPECT_EQ(cache.Get(outro.string()).schema, first.schema) << outro;
+    // Another file is another compilation.
+    const std::string outroArquivo = folder.Write("xsd/outro.xsd", readFile(schema));
+    EXPECT_NE(cache.Get(outroArquivo).schema, first.schema);
 }
 
 } // namespace
