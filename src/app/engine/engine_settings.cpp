@@ -90,8 +90,7 @@ void exigirGravacao(const fs::path &pasta) {
     if (fd < 0)
         semGravacao(pasta, std::strerror(errno));
     const char bloco[512] = {};
-    const bool gravou =
-        ::write(fd, bloco, sizeof bloco) == static_cast<ssize_t>(sizeof bloco) && ::fsync(fd) == 0;
+    const bool gravou = ::write(fd, bloco, sizeof bloco) == static_cast<ssize_t>(sizeof bloco);
     const int erro = errno;
     ::close(fd);
     ::unlink(teste.c_str());

@@ -343,8 +343,7 @@ void TProcessoNFe::emitir(Emissao &e) {
         protocolo = denegado->nProt;
         aceito = "NF-e " + e.chave + " denegada (protocolo " + protocolo + ")";
         passoLocal("Falha ao gravar o protocolo no pedido", falhas, [&] {
-            writeAccessKey(ini, e.chave);
-            writeIssueOutcome(ini, denegado->nProt, relogio_->Now(), denegado->cStat,
+            writeIssueOutcome(ini, e.chave, denegado->nProt, relogio_->Now(), denegado->cStat,
                               denegado->xMotivo);
         });
     } else {
@@ -355,8 +354,7 @@ void TProcessoNFe::emitir(Emissao &e) {
         const std::string xMotivo = autorizada(r) ? ws.Retorno().xMotivo() : emitida.Msg();
         aceito = "NF-e " + e.chave + " autorizada (protocolo " + protocolo + ")";
         passoLocal("Falha ao gravar o protocolo no pedido", falhas, [&] {
-            writeAccessKey(ini, e.chave);
-            writeIssueOutcome(ini, protocolo, relogio_->Now(), cStat, xMotivo);
+            writeIssueOutcome(ini, e.chave, protocolo, relogio_->Now(), cStat, xMotivo);
         });
     }
 

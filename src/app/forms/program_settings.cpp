@@ -76,6 +76,10 @@ ConfiguracaoPrograma LerConfiguracaoPrograma(const std::filesystem::path &arquiv
 
 void GravarNumeroSerie(const std::filesystem::path &arquivo, const std::string &numeroSerie) {
     ProfileFile ini(arquivo);
+    // The same serial is left alone: every run ends here, and a rewrite
+    // would cost a save for nothing.
+    if (ini.Value("Certificado", "NumSerie") == numeroSerie)
+        return;
     ini.WriteString("Certificado", "NumSerie", numeroSerie);
 }
 

@@ -74,7 +74,8 @@ struct ConfiguracaoPrograma {
 ConfiguracaoPrograma LerConfiguracaoPrograma(const std::filesystem::path &arquivo);
 
 // Writes [Certificado] "NumSerie" and nothing else: every other line of the
-// file, the "Senha" line included, stays as it was.
+// file, the "Senha" line included, stays as it was. A file that already holds
+// that serial is not written at all.
 void GravarNumeroSerie(const std::filesystem::path &arquivo, const std::string &numeroSerie);
 
 // The text of an emission-form code for the configuration list: 1 "Normal

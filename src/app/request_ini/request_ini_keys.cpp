@@ -4,6 +4,8 @@
 #include "platform/util/datetime_text.h"
 #include "platform/util/strings.h"
 
+#include <vector>
+
 namespace orvo {
 
 std::string readAccessKeyId(const ProfileFile &ini) {
@@ -53,18 +55,23 @@ std::string writeBackDateTime(TDateTime value) {
     return formatDateTime("dd/mm/yyyy - hh:nn", value);
 }
 
-void writeIssueOutcome(ProfileFile &ini, std::string_view protocolo, TDateTime agora,
-                       int cStatRetorno, std::string_view xMotivoRetorno) {
-    ini.WriteString("recibo", "nRec", protocolo);
-    ini.WriteString("ProtocoloRecebimento", "nProt", protocolo);
-    ini.WriteString("ProtocoloRecebimento", "DataHora", writeBackDateTime(agora));
+void writeIssueOutcome(ProfileFile &ini, std::string_view chave, std::string_view protocolo,
+                       TDateTime agora, int cStatRetorno, std::string_view xMotivoRetorno) {
+    const std::string nProt(protocolo);
+    std::vector<ProfileFile::Entry> entries = {
+        {"ChaveAcesso", "id", std::string(chave)},
+        {"recibo", "nRec", nProt},
+        {"ProtocoloRecebimento", "nProt", nProt},
+        {"ProtocoloRecebimento", "DataHora", writeBackDateTime(agora)},
+    };
     if (isDenialStatus(cStatRetorno)) {
-        ini.WriteString("ProtocoloRecebimento", "NotaDenegada", "Sim");
-        ini.WriteString("ProtocoloRecebimento", "MotivoDenegada",
-                        std::to_string(cStatRetorno) + "-" + std::string(xMotivoRetorno));
+        entries.push_back({"ProtocoloRecebimento", "NotaDenegada", "Sim"});
+        entries.push_back({"ProtocoloRecebimento", "MotivoDenegada",
+                           std::to_string(cStatRetorno) + "-" + std::string(xMotivoRetorno)});
     } else {
-        ini.WriteString("ProtocoloRecebimento", "NotaDenegada", "Não");
+        entries.push_back({"ProtocoloRecebimento", "NotaDenegada", "Não"});
     }
+    ini.WriteStrings(entries);
 }
 
 void writeCancellationProtocol(ProfileFile &ini, std::string_view protocolo) {

@@ -50,12 +50,13 @@ bool isDenialStatus(int cStat);
 // "DD/MM/YYYY - HH:MM".
 std::string writeBackDateTime(TDateTime value);
 
-// An accepted or denied issuing: [recibo] "nRec" and [ProtocoloRecebimento]
-// "nProt" get the protocol of the send step, "DataHora" the moment,
-// "NotaDenegada" "Sim" or "Não" by the receipt status and, when denied,
-// "MotivoDenegada" the status, "-" and the reason.
-void writeIssueOutcome(ProfileFile &ini, std::string_view protocolo, TDateTime agora,
-                       int cStatRetorno, std::string_view xMotivoRetorno);
+// An accepted or denied issuing, in one save of the file: [ChaveAcesso] "id"
+// the access key again, [recibo] "nRec" and [ProtocoloRecebimento] "nProt"
+// the protocol of the send step, "DataHora" the moment, "NotaDenegada" "Sim"
+// or "Não" by the receipt status and, when denied, "MotivoDenegada" the
+// status, "-" and the reason.
+void writeIssueOutcome(ProfileFile &ini, std::string_view chave, std::string_view protocolo,
+                       TDateTime agora, int cStatRetorno, std::string_view xMotivoRetorno);
 
 // [protocoloCancelamento] "nProt" of an accepted cancellation.
 void writeCancellationProtocol(ProfileFile &ini, std::string_view protocolo);

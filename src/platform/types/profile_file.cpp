@@ -369,6 +369,21 @@ std::string ProfileFile::newLineEnding() const {
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
+    WriteStrings({{std::string(section), std::string(key), std::string(value)}});
+}
+
+void ProfileFile::WriteStrings(const std::vector<Entry> &entries) {
+    if (entries.empty())
+        return;
+    // The keys go into a copy, which replaces this object only once saved.
+    ProfileFile next = *this;
+    for (const Entry &entry : entries)
+        next.set(entry.section, entry.key, entry.value);
+    save(next.lines_);
+    *this = std::move(next);
+}
+
+void ProfileFile::set(std::string_view section, std::string_view key, std::string_view value) {
     const std::string keyText = trim(key);
     const std::string text = withoutLineBreaks(value);
     std::vector<Line> lines = lines_;
@@ -409,7 +424,6 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
                          std::move(added));
         }
     }
-    save(lines);
     lines_ = std::move(lines);
     buildIndex();
 }

@@ -77,6 +77,16 @@ public:
     // Sets the key and saves the file (see Writing above).
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
+    struct Entry {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    // Sets every key in turn, exactly as that many WriteString calls would,
+    // and saves the file once: the file and this object get either all of
+    // them or, when the save fails, none. An empty list writes nothing.
+    void WriteStrings(const std::vector<Entry> &entries);
+
 private:
     struct Line {
         std::string text;   // UTF-8, without its ending
@@ -98,6 +108,8 @@ private:
     Line makeLine(std::string text) const;
     std::string newLineEnding() const;
     std::string assemble(const std::vector<Line> &lines) const;
+    // Sets the key in memory only.
+    void set(std::string_view section, std::string_view key, std::string_view value);
     void save(const std::vector<Line> &lines) const;
 
     std::filesystem::path path_;

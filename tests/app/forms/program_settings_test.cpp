@@ -107,6 +107,44 @@ TEST_F(ConfiguracaoDoPrograma, GravarNumeroSerieDeixaASenhaComoEstava) {
     EXPECT_EQ(LerConfiguracaoPrograma(novo).NumSerie, "0A");
 }
 
+// Every run ends by storing the serial: a file that already holds it is not
+// saved again (an atomic save would give it a new inode), any other is.
+TEST_F(ConfiguracaoDoPrograma, GravarNumeroSerieSoGravaQuandoMuda) {
+    struct Caso {
+        const char *nome;
+        std::string texto;
+        bool regrava;
+    };
+    const Caso casos[] = {
+        {"mesmo número", "[Certificado]\r\nNumSerie=0A1B\r\nSenha=x\r\n", false},
+        {"mesmo número entre aspas e brancos", "[certificado]\nNUMSERIE = \"0A1B\" \n", false},
+        {"outro número", "[Certificado]\r\nNumSerie=0A1C\r\nSenha=x\r\n", true},
+        {"letras de outra caixa", "[Certificado]\r\nNumSerie=0a1b\r\n", true},
+        {"número vazio", "[Certificado]\r\nNumSerie=\r\n", true},
+        {"sem a chave", "[Certificado]\r\nSenha=x\r\n", true},
+        {"sem a seção", "[Outra]\r\nNumSerie=0A1B\r\n", true},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto arquivo = escrever("orvo-nfe.ini", c.texto);
+        struct stat antes {};
+        ASSERT_EQ(::stat(arquivo.c_str(), &antes), 0);
+        GravarNumeroSerie(arquivo, "0A1B");
+        struct stat depois {};
+        ASSERT_EQ(::stat(arquivo.c_str(), &depois), 0);
+        EXPECT_EQ(depois.st_ino != antes.st_ino, c.regrava);
+        if (!c.regrava) {
+            EXPECT_EQ(readFile(arquivo), c.texto);
+        }
+        EXPECT_EQ(LerConfiguracaoPrograma(arquivo).NumSerie, "0A1B");
+    }
+
+    // A file that cannot be read is still an error, not a skipped write.
+    const auto pastaNoLugar = pasta / "pasta.ini";
+    fs::create_directory(pastaNoLugar);
+    EXPECT_THROW(GravarNumeroSerie(pastaNoLugar, "0A1B"), Exception);
+}
+
 TEST_F(ConfiguracaoDoPrograma, SenhaLegivelPorOutrosEAvisada) {
     const auto arquivo = escrever("orvo-nfe.ini", "[Certificado]\nNumSerie=0A\nSenha=x\n");
     ::chmod(arquivo.c_str(), 0644);

@@ -52,8 +52,7 @@ TEST_F(WriteBack, AcceptedIssuingInAWindowsFile) {
                               "[ProtocoloRecebimento]\r\n"
                               "nProt=\r\n");
     ProfileFile ini(path);
-    writeAccessKey(ini, kChave);
-    writeIssueOutcome(ini, "143240000012345", EncodeDateTime(2024, 3, 15, 9, 5, 0), 100,
+    writeIssueOutcome(ini, kChave, "143240000012345", EncodeDateTime(2024, 3, 15, 9, 5, 0), 100,
                       "Autorizado o uso da NF-e");
     EXPECT_EQ(readFile(path), "[ide]\r\n"
                               "nNF=123\r\n"
@@ -84,10 +83,11 @@ TEST_F(WriteBack, DeniedIssuingInAUtf16File) {
     };
     const fs::path path = put("\xFF\xFE" + utf16("[ide]\r\nnNF=9\r\n"));
     ProfileFile ini(path);
-    writeIssueOutcome(ini, "1432", EncodeDateTime(2024, 3, 15, 23, 59, 0), 302,
+    writeIssueOutcome(ini, kChave, "1432", EncodeDateTime(2024, 3, 15, 23, 59, 0), 302,
                       "Uso Denegado: Irregularidade fiscal do destinatario");
     EXPECT_EQ(readFile(path),
-              "\xFF\xFE" + utf16("[ide]\r\nnNF=9\r\n[recibo]\r\nnRec=1432\r\n"
+              "\xFF\xFE" + utf16("[ide]\r\nnNF=9\r\n[ChaveAcesso]\r\nid=" + kChave +
+                                 "\r\n[recibo]\r\nnRec=1432\r\n"
                                  "[ProtocoloRecebimento]\r\nnProt=1432\r\n"
                                  "DataHora=15/03/2024 - 23:59\r\nNotaDenegada=Sim\r\n"
                                  "MotivoDenegada=302-Uso Denegado: Irregularidade fiscal do "

@@ -283,5 +283,106 @@ TEST_F(ProfileFileOnDisk, FailedWriteRaisesAndChangesNothing) {
     EXPECT_TRUE(fs::is_directory(path));
 }
 
+// Several keys set with one save give the very bytes the same WriteString
+// calls give one after another, later keys seeing what earlier ones added.
+TEST_F(ProfileFileOnDisk, WriteStringsMatchesWriteStringCallsInTurn) {
+    using Entries = std::vector<ProfileFile::Entry>;
+    struct Case {
+        const char *name;
+        std::string bytes;
+        Entries entries;
+    };
+    const std::string windows = "; pedido\r\n[ide]\r\nnNF=1\r\n\r\n[ChaveAcesso]\r\n  ID = 111\r\n"
+                                "\r\n[ProtocoloRecebimento]\r\nnProt=\r\n";
+    const Case cases[] = {
+        {"existing key", windows, {{"chaveacesso", "id", "4324"}, {"ide", "NNF", "2"}}},
+        {"new key in an existing section",
+         windows,
+         {{"ProtocoloRecebimento", "DataHora", "15/03/2024 - 09:05"},
+          {"ProtocoloRecebimento", "NotaDenegada", "Não"}}},
+        {"new section and a key added to it",
+         windows,
+         {{"recibo", "nRec", "1432"}, {"RECIBO", "extra", "x"}, {"recibo", "NREC", "1433"}}},
+        {"line feeds and no last ending",
+         "[emit]\nxNome=Açaí\n[dest]\nxNome=Zé",
+         {{"dest", "CPF", "1"}, {"novo", "a", "b"}, {"emit", "xNome", "São José"}}},
+        {"no ending at all", "[a]", {{"a", "b", "1"}, {"c", "d", "2"}}},
+        {"empty file", "", {{"ChaveAcesso", "id", "123"}, {"ChaveAcesso", "ID", "456"}}},
+        {"UTF-16LE",
+         "\xFF\xFE" + utf16("[ide]\r\nnNF=7\r\n[ProtocoloRecebimento]\r\n"),
+         {{"ProtocoloRecebimento", "NotaDenegada", "Não"},
+          {"ide", "nNF", "8"},
+          {"recibo", "nRec", "ação €"}}},
+        {"Windows-1252 non-ASCII",
+         "[emit]\r\nxNome=A\xE7ougue S\xE3o Jos\xE9\r\n",
+         {{"emit", "xNome", "Padaria Pão & Café €"}, {"Motivo", "Msg", "Não\r\nhá"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path oneByOne = put("um-a-um.ini", c.bytes);
+        const fs::path batch = put("de-uma-vez.ini", c.bytes);
+        ProfileFile expected(oneByOne);
+        for (const ProfileFile::Entry &e : c.entries)
+            expected.WriteString(e.section, e.key, e.value);
+        ProfileFile file(batch);
+        file.WriteStrings(c.entries);
+        EXPECT_EQ(readFile(batch), readFile(oneByOne));
+        EXPECT_EQ(file.Bytes(), readFile(batch));
+        EXPECT_EQ(file.Sections(), expected.Sections());
+        for (const ProfileFile::Entry &e : c.entries)
+            EXPECT_EQ(file.Value(e.section, e.key), expected.Value(e.section, e.key)) << e.key;
+    }
+}
+
+// A batch whose save fails leaves the file on disk and the object exactly as
+// they were, so a later write starts from the old contents.
+TEST_F(ProfileFileOnDisk, FailedWriteStringsChangesNeitherFileNorObject) {
+    const std::string original = "[ChaveAcesso]\r\nid=111\r\n[ProtocoloRecebimento]\r\nnProt=\r\n";
+    const fs::path folder = folder_ / "pedidos";
+    fs::create_directory(folder);
+    const fs::path path = folder / "pedido.ini";
+    writeFile(path, original);
+    ProfileFile file(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    // A file now stands where the folder was: nothing can be saved there.
+    const fs::path moved = folder_ / "guardada";
+    fs::rename(folder, moved);
+    writeFile(folder, "");
+    const std::vector<ProfileFile::Entry> batch = {
+        {"ChaveAcesso", "id", "4324"},
+        {"recibo", "nRec", "1432"},
+        {"ProtocoloRecebimento", "nProt", "1432"},
+        {"ProtocoloRecebimento", "NotaDenegada", "Não"},
+    };
+    try {
+        file.WriteStrings(batch);
+        FAIL() << "the write should fail";
+    } catch (const Exception &e) {
+        EXPECT_STREQ(e.what(), ("Não foi possível gravar o arquivo " + path.string()).c_str());
+    }
+    EXPECT_EQ(file.Bytes(), original);
+    EXPECT_EQ(file.ReadString("ChaveAcesso", "id", ""), "111");
+    EXPECT_FALSE(file.SectionExists("recibo"));
+    EXPECT_FALSE(file.ValueExists("ProtocoloRecebimento", "NotaDenegada"));
+    EXPECT_EQ(readFile(moved / "pedido.ini"), original);
+    struct stat after {};
+    ASSERT_EQ(::stat((moved / "pedido.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(fs::file_size(folder), 0u);
+
+    // With the folder back, the next write builds on the old contents.
+    fs::remove(folder);
+    fs::rename(moved, folder);
+    file.WriteString("recibo", "nRec", "1");
+    EXPECT_EQ(readFile(path), original + "[recibo]\r\nnRec=1\r\n");
+
+    // An empty batch saves nothing, not even into a folder that is gone.
+    fs::remove_all(folder);
+    EXPECT_NO_THROW(file.WriteStrings({}));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 } // namespace
 } // namespace orvo
