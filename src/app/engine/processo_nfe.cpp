@@ -6,6 +6,7 @@
 #include "app/request_ini/request_ini_reader.h"
 #include "app/request_ini/request_values.h"
 #include "model/validation/dfe_util.h"
+#include "platform/certstore/openssl_init.h"
 #include "platform/exceptions.h"
 #include "platform/http/trust_store.h"
 #include "platform/util/files.h"
@@ -174,12 +175,13 @@ void TProcessoNFe::AplicarConfiguracao(const EngineSettings &settings) {
     }
 }
 
-std::jthread CompilarSchemaDaNotaAdiantado(const fs::path &pastaInstalacao) {
+std::jthread AdiantarPreparoDaEmissao(const fs::path &pastaInstalacao) {
     const std::string nome =
         SchemaNFeParaNome(LayOutParaSchemaNFe(TLayOut::LayNfeAutorizacao)) + "_v4.00.xsd";
     // libxml2 set up on this thread before another one uses it.
     libxml::EnsureInitialised();
     return std::jthread([pasta = pastaInstalacao / "Schemas", nome] {
+        certstore::initOpenSsl();
         // The file as the component finds it: its name in any letter case.
         std::error_code ec;
         for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {

@@ -63,12 +63,13 @@ struct EngineParts {
 // control character. An empty text passes.
 void ExigirNomeDeArquivo(const std::string &texto);
 
-// For a run that is about to issue an invoice, first thing: the invoice
-// schema of the install compiled on a thread of its own, into the process's
-// schema cache, where the validation finds it (or waits for it). Nothing
-// else depends on it: a schema that does not compile is compiled again, and
-// its failure told, by the validation.
-std::jthread CompilarSchemaDaNotaAdiantado(const std::filesystem::path &pastaInstalacao);
+// For a run that is about to issue an invoice, first thing, on a thread of
+// its own: the cryptographic library set up (its providers loaded) and the
+// invoice schema of the install compiled into the process's schema cache,
+// where the validation finds it (or waits for it). Nothing else depends on
+// it: a schema that does not compile is compiled again, and its failure
+// told, by the validation.
+std::jthread AdiantarPreparoDaEmissao(const std::filesystem::path &pastaInstalacao);
 
 class TProcessoNFe {
 public:

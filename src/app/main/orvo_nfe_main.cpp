@@ -93,11 +93,11 @@ int main(int argc, char **argv) {
         std::cerr << e.what() << std::endl;
         return static_cast<int>(orvo::CodigoSaida::nadaExecutado);
     }
-    // An invoice to issue: its schema compiles meanwhile (joined on return).
-    std::jthread schemaDaNota;
+    // An invoice to issue: what it needs is prepared meanwhile.
+    std::jthread preparo;
     if (orvo::OperacaoDoParametro(orvo::ValorParametro(argumentos, "-op", "")) ==
         orvo::TOperacaoNFe::opEnviar)
-        schemaDaNota = orvo::CompilarSchemaDaNotaAdiantado(opcoes.pastas.instalacao);
+        preparo = orvo::AdiantarPreparoDaEmissao(opcoes.pastas.instalacao);
 
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName("NF-e 3.1");
