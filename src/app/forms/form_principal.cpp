@@ -819,11 +819,16 @@ void TFormPrincipal::LoadXML(QPlainTextEdit &memo, QPlainTextEdit &visao) {
 
 // --- EngineHost ----------------------------------------------------------------------
 
-void TFormPrincipal::SetMemoRespostas(const std::string &texto) {
+void TFormPrincipal::definirMemo(QPlainTextEdit *memo, std::string &semControles,
+                                 const std::string &texto) {
     if (FComControles)
-        FMemoRespostas->setPlainText(Q(texto));
+        memo->setPlainText(Q(texto));
     else
-        FTextos.memoRespostas = texto;
+        semControles = texto;
+}
+
+void TFormPrincipal::SetMemoRespostas(const std::string &texto) {
+    definirMemo(FMemoRespostas, FTextos.memoRespostas, texto);
 }
 
 std::string TFormPrincipal::MemoRespostas() const {
@@ -831,10 +836,7 @@ std::string TFormPrincipal::MemoRespostas() const {
 }
 
 void TFormPrincipal::SetMemoRespostaWS(const std::string &texto) {
-    if (FComControles)
-        FMemoRespostaWS->setPlainText(Q(texto));
-    else
-        FTextos.memoRespostaWS = texto;
+    definirMemo(FMemoRespostaWS, FTextos.memoRespostaWS, texto);
 }
 
 void TFormPrincipal::LoadXML() {

@@ -157,6 +157,8 @@ private:
     // The serial of the certificate group's edit.
     std::string numSerie() const;
     void definirNumSerie(const std::string &serie);
+    // The memo's text, or what stands for it without controls.
+    void definirMemo(QPlainTextEdit *memo, std::string &semControles, const std::string &texto);
     // Widens the window where the captions, the tabs or a 40-digit serial
     // do not fit the standard size, places the controls and centres the
     // window on its screen.
