@@ -198,6 +198,23 @@ TEST_F(FormasPdfTeste, CaptionsStayInsideTheirCells) {
     }
 }
 
+// The keys a DANFE's first page carries as barcodes, sorted: the access key
+// and, in contingency, the contingency key.
+std::vector<std::string> ChavesEsperadas(const TNFe &nfe, bool contingencia) {
+    std::vector<std::string> chaves{onlyDigits(nfe.infNFe.ID)};
+    if (contingencia)
+        chaves.push_back(TOrvoNFe::GerarChaveContingencia(nfe));
+    std::sort(chaves.begin(), chaves.end());
+    return chaves;
+}
+
+// What zbarimg reads on the first page at 300 dpi, sorted.
+std::vector<std::string> CodigosDaPrimeiraPagina(const std::string &arquivo) {
+    std::vector<std::string> lidos = testing::readPageBarcodes(arquivo, 1, 300);
+    std::sort(lidos.begin(), lidos.end());
+    return lidos;
+}
+
 // Every barcode of every DANFE form reads back from a 300 dpi rendering of
 // its page: the key (in the stub's bar layout too) and the contingency key.
 TEST_F(FormasPdfTeste, EveryBarcodeReadsAt300Dpi) {
@@ -220,15 +237,9 @@ TEST_F(FormasPdfTeste, EveryBarcodeReadsAt300Dpi) {
             c.canhotoBarra ? TPosReciboLayout::prlBarra : TPosReciboLayout::prlPadrao;
         const std::string arquivo = pdf(c.forma, nfe);
         const std::string chave = onlyDigits(nfe.infNFe.ID);
-        std::vector<std::string> esperados{chave};
-        if (c.contingencia)
-            esperados.push_back(TOrvoNFe::GerarChaveContingencia(nfe));
         // zbarimg reports a symbol once however often the page holds it:
         // the stub's copy of the key is read from the stub alone.
-        std::vector<std::string> lidos = testing::readPageBarcodes(arquivo, 1, 300);
-        std::sort(esperados.begin(), esperados.end());
-        std::sort(lidos.begin(), lidos.end());
-        EXPECT_EQ(lidos, esperados);
+        EXPECT_EQ(CodigosDaPrimeiraPagina(arquivo), ChavesEsperadas(nfe, c.contingencia));
         if (c.canhotoBarra) {
             EXPECT_EQ(testing::readBarcodes(arquivo, 1, QRectF(440, 20, 330, 100), 300),
                       std::vector<std::string>{chave});
@@ -265,13 +276,7 @@ TEST_F(FormasPdfTeste, CancellationMarkHidesNoBarcode) {
         const std::string arquivo = pdf(c.forma, nfe);
         danfe.Cancelada = false;
         EXPECT_NE(testing::pdfText(arquivo).find("CANCELADA"), std::string::npos);
-        std::vector<std::string> esperados{onlyDigits(nfe.infNFe.ID)};
-        if (c.contingencia)
-            esperados.push_back(TOrvoNFe::GerarChaveContingencia(nfe));
-        std::vector<std::string> lidos = testing::readPageBarcodes(arquivo, 1, 300);
-        std::sort(esperados.begin(), esperados.end());
-        std::sort(lidos.begin(), lidos.end());
-        EXPECT_EQ(lidos, esperados);
+        EXPECT_EQ(CodigosDaPrimeiraPagina(arquivo), ChavesEsperadas(nfe, c.contingencia));
         if (!a4)
             continue;
         const std::vector<testing::PdfWord> palavras = testing::pdfWords(arquivo);

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,9 +52,10 @@ std::string Trecho(const std::string &texto, const std::string &de, const std::s
 // The fixture with its repeated groups (from `de` to the last `ate`) replaced
 // by `n` copies of its first group, each copy's `marca` numbered.
 std::string Repetido(const std::string &arquivo, const std::string &de, const std::string &ate,
-                     const std::string &umGrupo, const std::string &marca, int n) {
+                     const std::string &marca, int n) {
     const std::string texto = Fixture("responses", arquivo);
     const std::string todos = Trecho(texto, de, ate);
+    const std::string umGrupo = todos.substr(0, todos.find(ate) + ate.size());
     std::string grupos;
     grupos.reserve(umGrupo.size() * static_cast<std::size_t>(n) + 16 * n);
     for (int i = 1; i <= n; ++i) {
@@ -66,12 +68,24 @@ std::string Repetido(const std::string &arquivo, const std::string &de, const st
     return saida;
 }
 
+// Reads the answer `xml` with `ler`, in thread CPU time linear in the answer
+// and, where the allocations can be followed, holding at most
+// kMultiploDeMemoria times it at once; what `ler` returned.
+bool LidoNoOrcamento(const std::string &xml, const std::function<bool()> &ler) {
+    bool lido = false;
+    std::optional<std::size_t> pico;
+    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ler(); }); }),
+              PrazoLinear(std::chrono::seconds(2)));
+    if (pico) {
+        EXPECT_LT(*pico, kMultiploDeMemoria * xml.size())
+            << *pico << ": resposta de " << xml.size() << " bytes";
+    }
+    return lido;
+}
+
 TEST(RespostaGrande, ReciboComDezMilProtocolos) {
-    const std::string texto = Fixture("responses", "retConsReciNFe_104.xml");
-    const std::string um = Trecho(texto, "<protNFe", "</protNFe>");
-    const std::string primeiro = um.substr(0, um.find("</protNFe>") + 10);
     TRetConsReciDFe ret("NFe");
-    ret.Leitor.Arquivo = Repetido("retConsReciNFe_104.xml", "<protNFe", "</protNFe>", primeiro,
+    ret.Leitor.Arquivo = Repetido("retConsReciNFe_104.xml", "<protNFe", "</protNFe>",
                                   "Autorizado o uso da NF-e", 10000);
     bool lido = false;
     EXPECT_LT(CpuDe([&] { lido = ret.LerXML(); }), PrazoLinear(std::chrono::seconds(2)));
@@ -83,21 +97,9 @@ TEST(RespostaGrande, ReciboComDezMilProtocolos) {
 }
 
 TEST(RespostaGrande, CadastroComDezMilContribuintes) {
-    const std::string texto = Fixture("responses", "retConsCad_112.xml");
-    const std::string um = Trecho(texto, "<infCad>", "</infCad>");
-    const std::string primeiro = um.substr(0, um.find("</infCad>") + 9);
     TRetConsCad ret;
-    ret.XmlRetorno =
-        Repetido("retConsCad_112.xml", "<infCad>", "</infCad>", primeiro, "BANCO TESTE", 10000);
-    bool lido = false;
-    std::optional<std::size_t> pico;
-    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ret.LerXML(); }); }),
-              PrazoLinear(std::chrono::seconds(2)));
-    ASSERT_TRUE(lido);
-    if (pico) {
-        EXPECT_LT(*pico, kMultiploDeMemoria * ret.XmlRetorno.size())
-            << "resposta de " << ret.XmlRetorno.size() << " bytes";
-    }
+    ret.XmlRetorno = Repetido("retConsCad_112.xml", "<infCad>", "</infCad>", "BANCO TESTE", 10000);
+    ASSERT_TRUE(LidoNoOrcamento(ret.XmlRetorno, [&] { return ret.LerXML(); }));
     ASSERT_EQ(ret.InfCad.Count(), 10000);
     EXPECT_EQ(ret.InfCad.Items(9999).xFant, "BANCO TESTE-10000");
     EXPECT_EQ(ret.InfCad.Items(9999).cMun, 3550308);
@@ -105,21 +107,10 @@ TEST(RespostaGrande, CadastroComDezMilContribuintes) {
 }
 
 TEST(RespostaGrande, ConsultaComMilEventos) {
-    const std::string texto = Fixture("responses", "retConsSitNFe_eventos.xml");
-    const std::string um = Trecho(texto, "<procEventoNFe", "</procEventoNFe>");
-    const std::string primeiro = um.substr(0, um.find("</procEventoNFe>") + 16);
     TRetConsSitNFe ret("4.00");
     ret.XmlRetorno = Repetido("retConsSitNFe_eventos.xml", "<procEventoNFe", "</procEventoNFe>",
-                              primeiro, "Rua das Flores", 1000);
-    bool lido = false;
-    std::optional<std::size_t> pico;
-    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ret.LerXml(); }); }),
-              PrazoLinear(std::chrono::seconds(2)));
-    ASSERT_TRUE(lido);
-    if (pico) {
-        EXPECT_LT(*pico, kMultiploDeMemoria * ret.XmlRetorno.size())
-            << "resposta de " << ret.XmlRetorno.size() << " bytes";
-    }
+                              "Rua das Flores", 1000);
+    ASSERT_TRUE(LidoNoOrcamento(ret.XmlRetorno, [&] { return ret.LerXml(); }));
     ASSERT_EQ(ret.procEventoNFe.Count(), 1000);
     const TRetEventoNFe &ultimo = ret.procEventoNFe.Items(999).RetEventoNFe;
     EXPECT_NE(ultimo.XmlRetorno.find("Rua das Flores-1000"), std::string::npos);
@@ -127,21 +118,10 @@ TEST(RespostaGrande, ConsultaComMilEventos) {
 }
 
 TEST(RespostaGrande, LoteDeEventosComDezMilRetornos) {
-    const std::string texto = Fixture("responses", "retEnvEvento_duas_cce.xml");
-    const std::string um = Trecho(texto, "<retEvento", "</retEvento>");
-    const std::string primeiro = um.substr(0, um.find("</retEvento>") + 12);
     TRetEventoNFe ret;
-    ret.XmlRetorno = Repetido("retEnvEvento_duas_cce.xml", "<retEvento", "</retEvento>", primeiro,
+    ret.XmlRetorno = Repetido("retEnvEvento_duas_cce.xml", "<retEvento", "</retEvento>",
                               "Evento registrado e vinculado a NF-e", 10000);
-    bool lido = false;
-    std::optional<std::size_t> pico;
-    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ret.LerXml(); }); }),
-              PrazoLinear(std::chrono::seconds(2)));
-    ASSERT_TRUE(lido);
-    if (pico) {
-        EXPECT_LT(*pico, kMultiploDeMemoria * ret.XmlRetorno.size())
-            << "resposta de " << ret.XmlRetorno.size() << " bytes";
-    }
+    ASSERT_TRUE(LidoNoOrcamento(ret.XmlRetorno, [&] { return ret.LerXml(); }));
     ASSERT_EQ(ret.retEvento.Count(), 10000);
     EXPECT_EQ(ret.retEvento.Items(9999).RetInfEvento.xMotivo,
               "Evento registrado e vinculado a NF-e-10000");
@@ -158,15 +138,7 @@ TEST(RespostaGrande, CscComDezMilCodigos) {
     xml += "</retAdmCscNFCe>";
     TRetAdmCSCNFCe ret;
     ret.XmlRetorno = xml;
-    bool lido = false;
-    std::optional<std::size_t> pico;
-    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ret.LerXml(); }); }),
-              PrazoLinear(std::chrono::seconds(2)));
-    ASSERT_TRUE(lido);
-    if (pico) {
-        EXPECT_LT(*pico, kMultiploDeMemoria * ret.XmlRetorno.size())
-            << *pico << ": resposta de " << ret.XmlRetorno.size() << " bytes";
-    }
+    ASSERT_TRUE(LidoNoOrcamento(ret.XmlRetorno, [&] { return ret.LerXml(); }));
     ASSERT_EQ(ret.dadosCsc.Count(), 10000);
     EXPECT_EQ(ret.dadosCsc.Items(9999).idCsc, 10000);
 }
