@@ -176,41 +176,26 @@ void TProcessoNFe::AplicarConfiguracao(const EngineSettings &settings) {
 }
 
 std::jthread AdiantarPreparoDaEmissao(const fs::path &pastaInstalacao) {
-    const std::string nome =
-        SchemaNFeParaNome(LayOutParaSchemaNFe(TLayOut::LayNfeAutorizacao)) + "_v4.00.xsd";
+    const std::string schema =
+        (pastaInstalacao / "Schemas" /
+         (SchemaNFeParaNome(LayOutParaSchemaNFe(TLayOut::LayNfeAutorizacao)) + "_v4.00.xsd"))
+            .string();
     // libxml2 set up on this thread before another one uses it.
     libxml::EnsureInitialised();
-    return std::jthread([pasta = pastaInstalacao / "Schemas", nome] {
+    return std::jthread([schema] {
         certstore::initOpenSsl();
-        // The file as the component finds it: its name in any letter case.
-        std::error_code ec;
-        for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
-            if (equalsIgnoreCaseAscii(it->path().filename().string(), nome)) {
-                SchemaCache::Process().Get(it->path().string());
-                return;
-            }
-        }
+        SchemaCache::Process().Get(schema);
     });
 }
 
 void TProcessoNFe::AdiantarEmissao() {
     if (adiantamento_.joinable())
         return;
-    std::string schema;
-    try {
-        schema = componente_->GerarNomeArqSchema(TLayOut::LayNfeAutorizacao, 4.00);
-    } catch (const std::exception &) {
-        // No schema to compile ahead: the validation says why.
-    }
-    const std::string arquivoCA = componente_->Configuracoes().WebServices().ArquivoCA();
-    // libxml2 set up on this thread before another one uses it.
-    libxml::EnsureInitialised();
-    adiantamento_ = std::jthread([schema, arquivoCA] {
-        if (X509_STORE *store = http::acquireTrustStore(http::defaultTrustFolders(), arquivoCA))
-            X509_STORE_free(store);
-        if (!schema.empty())
-            SchemaCache::Process().Get(schema);
-    });
+    adiantamento_ =
+        std::jthread([arquivoCA = componente_->Configuracoes().WebServices().ArquivoCA()] {
+            if (X509_STORE *store = http::acquireTrustStore(http::defaultTrustFolders(), arquivoCA))
+                X509_STORE_free(store);
+        });
 }
 
 std::string TProcessoNFe::PastaTrabalho() const {

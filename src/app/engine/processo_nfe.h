@@ -84,12 +84,11 @@ public:
     const EngineSettings &Configuracao() const { return settings_; }
 
     // For a run that is about to issue an invoice, once the settings are
-    // applied: the trust for the authority's TLS loaded and the invoice's
-    // schema compiled (as the settings name it) on a thread of their own,
-    // while the certificate is loaded and the request read and signed. The
-    // send and the validation take them from their caches (waiting for them
-    // while they are being made); a failure there is met again, and told, by
-    // the step itself.
+    // applied: the trust for the authority's TLS (the CA file they name)
+    // loaded on a thread of its own while the certificate is loaded and the
+    // request read and signed. The send takes it from the process's trust
+    // stores (waiting for it while it is being made); a failure there is met
+    // again, and told, by the send itself.
     void AdiantarEmissao();
 
     TOrvoNFe &OrvoNFePrincipal() { return *componente_; }

@@ -386,7 +386,8 @@ void ProfileFile::WriteStrings(const std::vector<Entry> &entries) {
 void ProfileFile::set(std::string_view section, std::string_view key, std::string_view value) {
     const std::string keyText = trim(key);
     const std::string text = withoutLineBreaks(value);
-    std::vector<Line> lines = lines_;
+    // In place: WriteStrings works on a copy that is dropped if the save fails.
+    std::vector<Line> &lines = lines_;
     // A line that gets a successor must end first.
     auto ensureEnded = [&](std::size_t index) {
         if (lines[index].ending.empty())
@@ -424,7 +425,6 @@ void ProfileFile::set(std::string_view section, std::string_view key, std::strin
                          std::move(added));
         }
     }
-    lines_ = std::move(lines);
     buildIndex();
 }
 

@@ -105,6 +105,19 @@ xmlParserInputBufferPtr ConfinedOpen(const char *uri, xmlCharEncoding encoding) 
 
 void Silent(void *, xmlErrorPtr) {}
 
+// The file a schema path leads to, as its compilation opens it: links, "."
+// and ".." resolved, a name in another letter case found in its folder. One
+// file named two ways is one entry of the cache.
+std::string FileOfSchema(const std::string &path) {
+    std::error_code ec;
+    const fs::path file = fs::absolute(fs::path(path), ec).lexically_normal();
+    const fs::path folder = fs::weakly_canonical(file.parent_path(), ec);
+    if (ec || !file.has_filename())
+        return path;
+    const std::optional<fs::path> real = ResolveInside(folder, file.filename().string());
+    return (real ? *real : folder / file.filename()).string();
+}
+
 // While a schema compiles, ConfinedOpen opens its files. libxml2 keeps the
 // file opener per thread; it is put back as it was afterwards.
 class CompilingOnThisThread {
@@ -172,11 +185,7 @@ SchemaCache &SchemaCache::Process() {
 }
 
 SchemaCompilation SchemaCache::Get(const std::string &path) {
-    // One file named two ways ("a//b.xsd", through a link) is compiled once.
-    std::error_code ec;
-    std::string key = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec).string();
-    if (ec || key.empty())
-        key = path;
+    const std::string key = FileOfSchema(path);
     std::lock_guard lock(mutex_);
     auto it = schemas_.find(key);
     if (it != schemas_.end())

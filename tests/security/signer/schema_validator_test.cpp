@@ -185,7 +185,8 @@ TEST(SchemaCache, CompilesOncePerPathAndServesThreads) {
 
 TEST(SchemaCache, OneFileNamedTwoWaysIsCompiledOnce) {
     // A run compiles the install's schema ahead under one name and validates
-    // under the name its settings give: both must find the same compilation.
+    // under the name its settings give (the file's own letter case): both
+    // must find the same compilation.
     SchemaFolder folder;
     folder.Types("xsd/comum/tipos.xsd");
     const fs::path schema = folder.Main("comum/tipos.xsd");
@@ -194,9 +195,9 @@ TEST(SchemaCache, OneFileNamedTwoWaysIsCompiledOnce) {
     SchemaCache cache;
     const SchemaCompilation first = cache.Get(schema.string());
     ASSERT_TRUE(first.schema) << first.error;
-    for (const fs::path &outro :
-         {schema.parent_path() / "." / "pedido.xsd",
-          schema.parent_path() / "comum" / ".." / "pedido.xsd", link / "pedido.xsd"})
+    for (const fs::path &outro : {schema.parent_path() / "." / "pedido.xsd",
+                                  schema.parent_path() / "comum" / ".." / "pedido.xsd",
+                                  link / "pedido.xsd", schema.parent_path() / "PEDIDO.xsd"})
         EXPECT_EQ(cache.Get(outro.string()).schema, first.schema) << outro;
     // Another file is another compilation.
     const std::string outroArquivo = folder.Write("xsd/outro.xsd", readFile(schema));
