@@ -109,8 +109,13 @@ std::chrono::seconds EsperaPelaPastaDeDados(const LerAmbiente &ambiente) {
     return segundos >= 0 ? std::chrono::seconds(segundos) : padrao;
 }
 
+void VerificarPastaDeDados(const ProgramFolders &pastas) {
+    exigirGravacao(pastas.dados);
+}
+
 FileLock TravarPastaDeDados(const ProgramFolders &pastas, std::chrono::milliseconds limite,
-                            const std::function<void(const std::string &)> &aviso) {
+                            const std::function<void(const std::string &)> &aviso,
+                            const FileLock::Pause &pausa) {
     exigirGravacao(pastas.dados);
     const fs::path arquivo = pastas.ArquivoDeTrava();
     const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(limite).count();
@@ -118,16 +123,30 @@ FileLock TravarPastaDeDados(const ProgramFolders &pastas, std::chrono::milliseco
         return dono.empty() ? std::string("outra execução do orvo-nfe")
                             : "outra execução do orvo-nfe (processo " + dono + ")";
     };
+    bool interrompida = false;
+    FileLock::Pause pausaAnotada;
+    if (pausa)
+        pausaAnotada = [&](std::chrono::milliseconds intervalo) {
+            interrompida = !pausa(intervalo);
+            return !interrompida;
+        };
     std::optional<FileLock> trava;
     try {
-        trava = FileLock::Acquire(arquivo, limite, [&](const std::string &dono) {
-            if (aviso)
-                aviso("Aguardando " + quem(dono) + " liberar a pasta de dados " +
-                      pastas.dados.string() + " (até " + std::to_string(segundos) + " s)...");
-        });
+        trava = FileLock::Acquire(
+            arquivo, limite,
+            [&](const std::string &dono) {
+                if (aviso)
+                    aviso("Aguardando " + quem(dono) + " liberar a pasta de dados " +
+                          pastas.dados.string() + " (até " + std::to_string(segundos) + " s)...");
+            },
+            pausaAnotada);
     } catch (const EOrvoException &erro) {
         semGravacao(pastas.dados, erro.what());
     }
+    if (interrompida)
+        throw EEsperaInterrompida("A espera pela pasta de dados " + pastas.dados.string() +
+                                  ", em uso por " + quem(FileLock::Holder(arquivo)) +
+                                  ", foi interrompida; nada foi feito.");
     if (!trava)
         throw EOrvoException("A pasta de dados " + pastas.dados.string() + " continua em uso por " +
                              quem(FileLock::Holder(arquivo)) + " após " + std::to_string(segundos) +

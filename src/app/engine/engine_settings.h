@@ -51,9 +51,11 @@ ProgramFolders ResolverPastas(const std::filesystem::path &pastaExecutavel,
 // --- One run at a time per data folder -------------------------------------
 //
 // Every run takes the data folder's lock before it touches NFE/Temp and keeps
-// it while it works there (a command-line run: until it ends; the window:
-// during start-up and each operation). A second run waits for it, then gives
-// up with a message; the kernel releases the lock of a run that dies.
+// it while it works there (a command-line run without a screen: from
+// emptying NFE/Temp at start-up until it ends; the window: while it empties
+// NFE/Temp and while the engine carries out an operation, never while
+// something waits for a person). A second run waits for it, then gives up
+// with a message; the kernel releases the lock of a run that dies.
 
 // Raised when a folder of the data folder cannot be written; the message
 // names the folder.
@@ -66,13 +68,27 @@ public:
 // $ORVO_NFE_ESPERA seconds when it holds a whole number, else 120 s.
 std::chrono::seconds EsperaPelaPastaDeDados(const LerAmbiente &ambiente = AmbienteDoProcesso);
 
+// Raised when the person stopped waiting for another run to let go of the
+// data folder; nothing was done.
+class EEsperaInterrompida : public EOrvoException {
+public:
+    using EOrvoException::EOrvoException;
+};
+
+// Makes sure the data folder exists and can be written (without taking its
+// lock). Raises EPastaSemGravacao, naming the folder, when it cannot.
+void VerificarPastaDeDados(const ProgramFolders &pastas);
+
 // Makes sure the data folder, NFE and NFE/Temp exist and can be written, and
 // takes the data folder's lock, waiting up to `limite` for another run.
-// `aviso` gets one line for the user when the run has to wait. Raises
-// EPastaSemGravacao when a folder cannot be written, and EOrvoException when
-// the lock is still held after `limite`.
+// `aviso` gets one line for the user when the run has to wait; `pausa`
+// spends each pause of the wait (the window keeps answering there) and stops
+// it by returning false (none: the thread sleeps). Raises EPastaSemGravacao
+// when a folder cannot be written, EEsperaInterrompida when `pausa` stopped
+// the wait, and EOrvoException when the lock is still held after `limite`.
 FileLock TravarPastaDeDados(const ProgramFolders &pastas, std::chrono::milliseconds limite,
-                            const std::function<void(const std::string &)> &aviso = {});
+                            const std::function<void(const std::string &)> &aviso = {},
+                            const FileLock::Pause &pausa = {});
 
 // For a start-up that failed before any request was read: writes the
 // message as "ErroNota.txt" into NFE/Não Enviados, or, when that folder

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -280,7 +282,9 @@ void TFormPrincipal::dimensionar() {
 
 void TFormPrincipal::FormCreate() {
     try {
-        travarPastaDeDados();
+        // A data folder that cannot be written stops the start-up here,
+        // named, before anything else fails for it.
+        VerificarPastaDeDados(FOpcoes.pastas);
         FMotor =
             FOpcoes.criarMotor ? FOpcoes.criarMotor(*this) : std::make_unique<TProcessoNFe>(*this);
         // The component asks the person through the program's dialogs: the
@@ -298,6 +302,8 @@ void TFormPrincipal::FormCreate() {
         if (FComControles)
             FPageControlLog->setCurrentIndex(0);
         LerConfiguracao();
+        // Emptying the working folder is the start-up's only work there.
+        travarPastaDeDados();
         FMotor->ClearTempDir();
         setWindowTitle(windowTitle() + " - Ver. 2019-04-01");
         FOperacao = OperacaoDoParametro(ValorParametro(FOpcoes.argumentos, "-op", ""));
@@ -311,21 +317,36 @@ void TFormPrincipal::FormCreate() {
         if (FFalhaInicio.empty())
             FFalhaInicio = "Falha ao iniciar o programa.";
     }
-    // The window holds the data folder only while an operation runs; after
-    // a failed start-up none does.
-    if (!FLinhaDeComando || !FFalhaInicio.empty())
+    // A command-line run without a screen keeps the data folder until it
+    // ends; the window holds it only while it works there, and after a
+    // failed start-up nothing does.
+    if (!FLinhaDeComando || FDialogos->Interativo() || !FFalhaInicio.empty())
         FTrava.Release();
 }
 
 void TFormPrincipal::travarPastaDeDados() {
     if (FTrava.Held())
         return;
-    FTrava = TravarPastaDeDados(FOpcoes.pastas, EsperaPelaPastaDeDados(),
-                                [this](const std::string &aviso) {
-                                    std::cerr << aviso << std::endl;
-                                    MostrarStatus(aviso);
-                                });
-    FStatus.OcultarStatus();
+    const bool naTela = FDialogos->Interativo();
+    const auto ocultar = scopeExit([this] { FStatus.OcultarStatus(); });
+    FileLock::Pause pausa;
+    if (naTela)
+        pausa = [this](std::chrono::milliseconds intervalo) { return esperarNaTela(intervalo); };
+    FTrava = TravarPastaDeDados(
+        FOpcoes.pastas, EsperaPelaPastaDeDados(),
+        [this, naTela](const std::string &aviso) {
+            std::cerr << aviso << std::endl;
+            if (naTela)
+                FStatus.MostrarEspera(aviso);
+        },
+        pausa);
+}
+
+bool TFormPrincipal::esperarNaTela(std::chrono::milliseconds intervalo) {
+    QEventLoop laco;
+    QTimer::singleShot(intervalo, &laco, &QEventLoop::quit);
+    laco.exec();
+    return !FStatus.EsperaCancelada();
 }
 
 void TFormPrincipal::semPreviewSemTela() {
@@ -552,7 +573,9 @@ void TFormPrincipal::FormShow() {
         nadaExecutado("Arquivo do pedido não informado: use -ini<arquivo>.");
         return;
     }
-    executar([this, operacao] { resultado((FMotor.get()->*operacao)(FIniNFE)); });
+    executar([this, operacao] {
+        naPastaDeDados([this, operacao] { resultado((FMotor.get()->*operacao)(FIniNFE)); });
+    });
     encerrarLinhaDeComando(FCodigoSaida);
 }
 
@@ -628,13 +651,12 @@ void TFormPrincipal::executar(const std::function<void()> &acao) {
     try {
         if (!FMotor)
             throw EOrvoException(FFalhaInicio.empty() ? "Programa não iniciado." : FFalhaInicio);
-        const bool travou = !FTrava.Held();
-        travarPastaDeDados();
-        const auto liberar = scopeExit([this, travou] {
-            if (travou)
-                FTrava.Release();
-        });
         acao();
+    } catch (const EEsperaInterrompida &e) {
+        // The person chose to stop: nothing ran, and nobody needs a box.
+        FCodigoSaida = CodigoSaida::nadaExecutado;
+        AdicionarLog(e.what());
+        std::cerr << e.what() << std::endl;
     } catch (const std::exception &e) {
         FStatus.OcultarStatus();
         FCodigoSaida = CodigoSaida::falha;
@@ -644,6 +666,39 @@ void TFormPrincipal::executar(const std::function<void()> &acao) {
         FCodigoSaida = CodigoSaida::falha;
         FDialogos->ErroPadrao("Erro desconhecido.");
     }
+}
+
+void TFormPrincipal::naPastaDeDados(const std::function<void()> &trabalho) {
+    const bool travou = !FTrava.Held();
+    travarPastaDeDados();
+    const bool adiando = FDialogos->Interativo() && !FAdiandoCaixas;
+    if (adiando)
+        FAdiandoCaixas = true;
+    // Released before any box the work kept for later is shown.
+    const auto fim = [this, travou, adiando] {
+        if (travou)
+            FTrava.Release();
+        if (!adiando)
+            return;
+        FAdiandoCaixas = false;
+        for (const auto &[mostrar, texto] : std::exchange(FCaixasAdiadas, {}))
+            (FDialogos.get()->*mostrar)(texto);
+    };
+    try {
+        trabalho();
+    } catch (...) {
+        fim();
+        throw;
+    }
+    fim();
+}
+
+void TFormPrincipal::caixa(void (Dialogos::*mostrar)(const std::string &),
+                           const std::string &texto) {
+    if (FAdiandoCaixas)
+        FCaixasAdiadas.emplace_back(mostrar, texto);
+    else
+        (FDialogos.get()->*mostrar)(texto);
 }
 
 void TFormPrincipal::resultado(OperationResult r) {
@@ -666,15 +721,18 @@ void TFormPrincipal::BitBtnSelecionaCertificadoClick() {
 void TFormPrincipal::BitBtnStatusServClick() {
     executar([this] {
         SetMemoRespostas("");
-        FMotor->StatusServico();
+        naPastaDeDados([this] { FMotor->StatusServico(); });
     });
 }
+
+// The buttons that work on a file: the person chooses it with the data
+// folder free, the engine works on it with the folder locked.
 
 void TFormPrincipal::BitBtnGerarNFeClick() {
     executar([this] {
         SetMemoRespostas("");
         if (const auto arquivo = escolherArquivo(true))
-            resultado(FMotor->GerarNFe(*arquivo));
+            naPastaDeDados([&] { resultado(FMotor->GerarNFe(*arquivo)); });
     });
 }
 
@@ -682,7 +740,7 @@ void TFormPrincipal::BitBtnCancelaNFeClick() {
     executar([this] {
         SetMemoRespostas("");
         if (const auto arquivo = escolherArquivo(true))
-            resultado(FMotor->CancelarNFe(*arquivo));
+            naPastaDeDados([&] { resultado(FMotor->CancelarNFe(*arquivo)); });
     });
 }
 
@@ -690,14 +748,14 @@ void TFormPrincipal::BitBtnImpXMLClick() {
     executar([this] {
         SetMemoRespostas("");
         if (const auto arquivo = escolherArquivo(false))
-            resultado(FMotor->ImportarXml(*arquivo));
+            naPastaDeDados([&] { resultado(FMotor->ImportarXml(*arquivo)); });
     });
 }
 
 void TFormPrincipal::BitBtn1Click() {
     executar([this] {
         if (const auto arquivo = escolherArquivo(false))
-            resultado(FMotor->GerarNFePorXML(*arquivo));
+            naPastaDeDados([&] { resultado(FMotor->GerarNFePorXML(*arquivo)); });
     });
 }
 
@@ -707,15 +765,21 @@ void TFormPrincipal::ButtonCCEClick() {
         // The folders as start-up set them, whatever an earlier operation left.
         FMotor->AplicarConfiguracao(FMotor->Configuracao());
         if (const auto arquivo = escolherArquivo(true))
-            resultado(FMotor->GerarCCE(*arquivo));
+            naPastaDeDados([&] { resultado(FMotor->GerarCCE(*arquivo)); });
     });
 }
 
 void TFormPrincipal::ButtonInutilizarClick() {
     executar([this] {
-        TFormInutiliza form(FInternalConfig.CNPJ,
-                            InutilizadorDoComponente(FMotor->OrvoNFePrincipal()), *FDialogos,
-                            FRelogio, this);
+        // The dialog stays open as long as the person likes: the data folder
+        // is locked only while a voiding is sent.
+        const Inutilizador doComponente = InutilizadorDoComponente(FMotor->OrvoNFePrincipal());
+        const Inutilizador naPasta = [this, doComponente](const PedidoInutilizacao &pedido) {
+            RespostaInutilizacao resposta;
+            naPastaDeDados([&] { resposta = doComponente(pedido); });
+            return resposta;
+        };
+        TFormInutiliza form(FInternalConfig.CNPJ, naPasta, *FDialogos, FRelogio, this);
         if (FDialogos->Interativo())
             form.exec();
     });
@@ -790,7 +854,7 @@ void TFormPrincipal::ButtonConsultapelachaveClick() {
             return;
         TNFeConsulta &consulta = FMotor->OrvoNFePrincipal().WebServices().Consulta();
         consulta.SetNFeChave(*chave);
-        consulta.Executar();
+        naPastaDeDados([&consulta] { consulta.Executar(); });
         SetMemoRespostas(consulta.RetWS());
         SetMemoRespostaWS(consulta.RetornoWS());
         LoadXML(*FMemoRespostas, *FWBResposta);
@@ -865,15 +929,15 @@ void TFormPrincipal::OcultarStatus() {
 }
 
 void TFormPrincipal::MensagemErro(const std::string &texto) {
-    FDialogos->MensagemErro(texto);
+    caixa(&Dialogos::MensagemErro, texto);
 }
 
 void TFormPrincipal::MensagemInfo(const std::string &texto) {
-    FDialogos->MensagemInfo(texto);
+    caixa(&Dialogos::MensagemInfo, texto);
 }
 
 void TFormPrincipal::MensagemSimples(const std::string &texto) {
-    FDialogos->MensagemSimples(texto);
+    caixa(&Dialogos::MensagemSimples, texto);
 }
 
 void TFormPrincipal::IniciarVisualizador(const fs::path &programa, const std::string &argumento) {

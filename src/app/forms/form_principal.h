@@ -22,11 +22,13 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QGroupBox;
@@ -172,16 +174,30 @@ private:
     // The chosen file when the dialog was confirmed and the file exists.
     std::optional<std::string> escolherArquivo(bool requestIni);
     // Runs a button's work: nothing while another one runs, and no exception
-    // leaves it (the standard box shows it).
+    // leaves it (the standard box shows it; a wait the person stopped only
+    // goes to the log).
     void executar(const std::function<void()> &acao);
+    // Runs the engine's part of an operation, after the person has chosen
+    // what it works on, with the data folder's lock. The boxes the engine
+    // shows meanwhile wait until the lock is released: nothing holds the
+    // folder while a person reads them.
+    void naPastaDeDados(const std::function<void()> &trabalho);
+    // A box of the engine, now or, during naPastaDeDados at a screen, once
+    // the folder is released.
+    void caixa(void (Dialogos::*mostrar)(const std::string &), const std::string &texto);
     void resultado(OperationResult r);
     void encerrarLinhaDeComando(CodigoSaida codigo, const std::string &mensagem = {});
     void iniciarProgramaEncerramento();
     // Without a screen the print components preview nothing (their PDF
     // files are still written).
     void semPreviewSemTela();
-    // Takes the data folder's lock unless this window holds it already.
+    // Takes the data folder's lock unless this window holds it already. At a
+    // screen the wait for another run shows in the status pop-up, which can
+    // stop it, and the window keeps answering meanwhile.
     void travarPastaDeDados();
+    // One pause of that wait at a screen: the events run; false once the
+    // person has stopped waiting.
+    bool esperarNaTela(std::chrono::milliseconds intervalo);
 
     OpcoesFormPrincipal FOpcoes;
     const Clock &FRelogio;
@@ -190,6 +206,9 @@ private:
     std::unique_ptr<TInterfaceUsuario> FInterfaceUsuario;
     std::unique_ptr<TProcessoNFe> FMotor;
     FileLock FTrava;
+    // Inside naPastaDeDados at a screen: the engine's boxes are kept for later.
+    bool FAdiandoCaixas = false;
+    std::vector<std::pair<void (Dialogos::*)(const std::string &), std::string>> FCaixasAdiadas;
     std::unique_ptr<report::PreviewPort> FPreviewSemTela;
     ControleStatus FStatus;
     ConfiguracaoPrograma FConfigPrograma;

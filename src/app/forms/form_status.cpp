@@ -1,8 +1,11 @@
 #include "app/forms/form_status.h"
 
+#include "app/forms/widgets.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -45,12 +48,25 @@ TFormStatus::TFormStatus(QWidget *parent)
     FStatus->setFixedHeight(36);
     FStatus->clear();
 
+    FCancelar = Filho<QPushButton>(this, QString("Cancelar"));
+    FCancelar->setObjectName("BotaoCancelar");
+    FCancelar->hide();
+
     auto layout = std::make_unique<QVBoxLayout>();
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     layout->addWidget(FTitulo);
     layout->addWidget(FStatus, 1);
+    layout->addWidget(FCancelar, 0, Qt::AlignRight);
     setLayout(layout.release());
+}
+
+void TFormStatus::ModoEspera() {
+    FStatus->setWordWrap(true);
+    FStatus->setMinimumHeight(36);
+    FStatus->setMaximumHeight(QWIDGETSIZE_MAX);
+    FCancelar->show();
+    setFixedSize(521, 150);
 }
 
 void TFormStatus::showEvent(QShowEvent *event) {
@@ -75,8 +91,29 @@ void ControleStatus::MostrarStatus(const std::string &texto) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void ControleStatus::MostrarEspera(const std::string &texto) {
+    // A pop-up of an operation's own takes no clicks: a new one is made.
+    if (FForm && FForm->BotaoCancelar().isHidden())
+        FForm.reset();
+    if (!FForm) {
+        FEsperaCancelada = false;
+        FForm = std::make_unique<TFormStatus>();
+        FForm->ModoEspera();
+        FForm->setWindowModality(Qt::ApplicationModal);
+        QObject::connect(&FForm->BotaoCancelar(), &QPushButton::clicked,
+                         [this] { FEsperaCancelada = true; });
+        if (const QScreen *tela = FForm->screen())
+            FForm->move(tela->availableGeometry().center() - FForm->rect().center());
+    }
+    FForm->PanelStatus().setText(QString::fromStdString(texto));
+    if (!FForm->isShow())
+        FForm->show();
+    FForm->raise();
+}
+
 void ControleStatus::OcultarStatus() {
     FForm.reset();
+    FEsperaCancelada = false;
 }
 
 std::optional<std::string> TextoStatusComponente(TStatusOrvoNFe status) {

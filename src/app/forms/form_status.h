@@ -11,6 +11,7 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 
 namespace orvo {
 
@@ -20,7 +21,12 @@ public:
 
     QLabel &PanelTituloStatus() { return *FTitulo; }
     QLabel &PanelStatus() { return *FStatus; }
+    // "Cancelar": shown only while the pop-up tells of a wait the person
+    // can stop.
+    QPushButton &BotaoCancelar() { return *FCancelar; }
     bool isShow() const { return FisShow; }
+    // Makes room for a longer text over several lines and shows "Cancelar".
+    void ModoEspera();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -28,6 +34,7 @@ protected:
 private:
     QLabel *FTitulo;
     QLabel *FStatus;
+    QPushButton *FCancelar;
     bool FisShow = false;
 };
 
@@ -44,6 +51,12 @@ public:
     // front and lets it repaint. Pending user input (clicks, keys) is not
     // processed here: it waits until the operation has returned.
     void MostrarStatus(const std::string &texto);
+    // The pop-up of a wait the person can stop: the text, and "Cancelar",
+    // which ends the wait; while it is up it is the only window of the
+    // program that takes clicks and keys.
+    void MostrarEspera(const std::string &texto);
+    // "Cancelar" of the wait was clicked (until the pop-up is freed).
+    bool EsperaCancelada() const { return FEsperaCancelada; }
     // Frees the pop-up, when there is one.
     void OcultarStatus();
     // Follows the NF-e component's status: stIdle frees the pop-up, the
@@ -57,6 +70,7 @@ public:
 
 private:
     std::unique_ptr<TFormStatus> FForm;
+    bool FEsperaCancelada = false;
 };
 
 // The pop-up text of a component status; nothing for stIdle and for the

@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -83,7 +84,8 @@ std::optional<FileLock> FileLock::TryAcquire(const std::filesystem::path &path) 
 
 std::optional<FileLock>
 FileLock::Acquire(const std::filesystem::path &path, std::chrono::milliseconds limit,
-                  const std::function<void(const std::string &holder)> &waiting) {
+                  const std::function<void(const std::string &holder)> &waiting,
+                  const Pause &pause) {
     using Relogio = std::chrono::steady_clock;
     const Relogio::time_point fim = Relogio::now() + limit;
     bool avisado = false;
@@ -98,8 +100,12 @@ FileLock::Acquire(const std::filesystem::path &path, std::chrono::milliseconds l
         const Relogio::time_point agora = Relogio::now();
         if (agora >= fim)
             return std::nullopt;
-        std::this_thread::sleep_for(
+        const auto intervalo = std::chrono::ceil<std::chrono::milliseconds>(
             std::min<Relogio::duration>(std::chrono::milliseconds(100), fim - agora));
+        if (!pause)
+            std::this_thread::sleep_for(intervalo);
+        else if (!pause(intervalo))
+            return std::nullopt;
     }
 }
 

@@ -38,13 +38,19 @@ public:
     // opened or created.
     static std::optional<FileLock> TryAcquire(const std::filesystem::path &path);
 
+    // How a waiting run spends the pause between two tries (at most the
+    // given time): false stops the waiting. None: the thread sleeps.
+    using Pause = std::function<bool(std::chrono::milliseconds)>;
+
     // As TryAcquire, but waits up to `limit` for the holder to let go.
     // `waiting` is called once, when the first try finds the lock held, with
     // what the holder wrote into the file (its process id; empty when
-    // unknown). Nothing when the lock is still held after `limit`.
+    // unknown). Nothing when the lock is still held after `limit`, or when
+    // `pause` stopped the waiting.
     static std::optional<FileLock>
     Acquire(const std::filesystem::path &path, std::chrono::milliseconds limit,
-            const std::function<void(const std::string &holder)> &waiting = {});
+            const std::function<void(const std::string &holder)> &waiting = {},
+            const Pause &pause = {});
 
     // What the current holder wrote into the file (its process id), trimmed;
     // empty when the file cannot be read.

@@ -139,6 +139,60 @@ TEST(TravarPastaDeDados, PreparaAsPastasEUmaExecucaoPorVez) {
                 << entrada.path();
 }
 
+// A run that waits spends each pause through the caller's pause (the window
+// keeps answering there): it gets the folder as soon as the holder lets go,
+// and stops at once, with nothing done, when the pause says so; a limit far
+// away is never reached.
+TEST(TravarPastaDeDados, EsperaPelaPausaQuePodeSoltarOuInterromper) {
+    teste_motor::Pasta raiz("orvo-trava-pausa");
+    const ProgramFolders pastas{raiz.caminho() / "inst", raiz.caminho() / "dados"};
+    const struct {
+        const char *nome;
+        int pausaQueSolta;      // the pause during which the holder lets go; 0: never
+        int pausaQueInterrompe; // the pause that answers false; 0: none
+    } casos[] = {
+        {"o dono solta", 3, 0},
+        {"a pessoa desiste", 0, 2},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::optional<FileLock> dono = TravarPastaDeDados(pastas, std::chrono::milliseconds(0));
+        ASSERT_TRUE(dono && dono->Held());
+        writeFile(pastas.dados / "NFE" / "Temp" / "do-dono.xml", "x");
+        std::vector<std::string> avisos;
+        std::vector<std::chrono::milliseconds> pausas;
+        const auto pausa = [&](std::chrono::milliseconds intervalo) {
+            pausas.push_back(intervalo);
+            const int n = static_cast<int>(pausas.size());
+            if (n == c.pausaQueSolta)
+                dono.reset();
+            return n != c.pausaQueInterrompe;
+        };
+        try {
+            FileLock trava = TravarPastaDeDados(
+                pastas, std::chrono::hours(1), [&](const std::string &a) { avisos.push_back(a); },
+                pausa);
+            EXPECT_TRUE(trava.Held());
+            EXPECT_EQ(c.pausaQueInterrompe, 0) << "a espera não parou";
+            EXPECT_EQ(static_cast<int>(pausas.size()), c.pausaQueSolta);
+        } catch (const EEsperaInterrompida &e) {
+            EXPECT_NE(c.pausaQueInterrompe, 0) << e.what();
+            EXPECT_EQ(static_cast<int>(pausas.size()), c.pausaQueInterrompe);
+            EXPECT_EQ(std::string(e.what()),
+                      "A espera pela pasta de dados " + pastas.dados.string() +
+                          ", em uso por outra execução do orvo-nfe (processo " +
+                          std::to_string(::getpid()) + "), foi interrompida; nada foi feito.");
+            EXPECT_EQ(FileLock::Holder(pastas.ArquivoDeTrava()), std::to_string(::getpid()));
+        }
+        EXPECT_EQ(avisos.size(), 1u);
+        for (const auto intervalo : pausas) {
+            EXPECT_GT(intervalo.count(), 0);
+            EXPECT_LE(intervalo.count(), 100);
+        }
+        EXPECT_TRUE(fs::exists(pastas.dados / "NFE" / "Temp" / "do-dono.xml"));
+    }
+}
+
 TEST(TravarPastaDeDados, PastaQueNaoPodeSerGravadaENomeada) {
     teste_motor::Pasta raiz("orvo-sem-gravacao");
     // A plain file where a folder must be stops even a run as root.
