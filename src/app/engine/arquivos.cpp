@@ -5,6 +5,7 @@
 
 #include "model/validation/access_key.h"
 #include "platform/exceptions.h"
+#include "platform/types/profile_file.h"
 #include "platform/util/datetime_text.h"
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
@@ -41,14 +42,41 @@ bool terminaCom(const std::string &texto, const std::string &fim) {
            texto.compare(texto.size() - fim.size(), fim.size(), fim) == 0;
 }
 
-// Lines of a message ended by CR LF, in Windows-1252.
-std::string textoDoArquivoDeErro(const std::string &mensagem) {
+constexpr std::string_view kMarcaUtf8 = "\xEF\xBB\xBF";
+
+// Lines of a message ended by CR LF, in the encoding of the request the
+// error file answers; `continuacao` when they go after what the file holds
+// (no second byte-order mark).
+std::string textoDoArquivoDeErro(const std::string &mensagem, ProfileFile::Encoding codificacao,
+                                 bool continuacao = false) {
     std::string texto;
     for (const std::string &linha : splitTextLines(mensagem))
         texto += linha + "\r\n";
     if (texto.empty())
         texto = "\r\n";
-    return utf8ToWin1252(texto);
+    switch (codificacao) {
+    case ProfileFile::Encoding::Windows1252:
+        return utf8ToWin1252(texto);
+    case ProfileFile::Encoding::Utf8:
+        return texto;
+    case ProfileFile::Encoding::Utf8Bom:
+    case ProfileFile::Encoding::Utf16Le:
+        return continuacao ? texto : std::string(kMarcaUtf8) + texto;
+    }
+    return texto;
+}
+
+// The encoding a start-up error file answers in: the request's, when it can
+// be read.
+ProfileFile::Encoding codificacaoDoPedido(const std::string &pedido) {
+    if (!pedido.empty()) {
+        try {
+            return ProfileFile(pedido).FileEncoding();
+        } catch (const std::exception &) {
+            // unreadable: as when there is none
+        }
+    }
+    return ProfileFile::Encoding::Windows1252;
 }
 
 // The working folder's path with its last component replaced: the first
@@ -122,7 +150,7 @@ std::string GravarErroDeInicio(const ProgramFolders &pastas, const std::string &
                 if (ec)
                     arquivo = lado; // the earlier one stays; this one beside it
             }
-            writeFileAtomic(arquivo, textoDoArquivoDeErro(mensagem));
+            writeFileAtomic(arquivo, textoDoArquivoDeErro(mensagem, codificacaoDoPedido(pedido)));
             return arquivo.string();
         } catch (const std::exception &) {
             // the next place
@@ -193,7 +221,9 @@ std::string TProcessoNFe::MoverArquivos(bool falha, const std::string &nome, Tip
             if (fs::exists(arquivoErro, ec))
                 texto = readFile(arquivoErro);
             try {
-                writeFileAtomic(arquivoErro, texto + textoDoArquivoDeErro(falhas));
+                writeFileAtomic(
+                    arquivoErro,
+                    texto + textoDoArquivoDeErro(falhas, codificacaoPedido_, !texto.empty()));
             } catch (const std::exception &erro) {
                 host_.AdicionarLog(erro.what());
             }
@@ -248,10 +278,17 @@ void TProcessoNFe::AddLogAndSave(const std::string &arquivo, const std::string &
     host_.SetMemoRespostas(mensagem);
     try {
         forceDirectories(fs::path(arquivo).parent_path());
-        writeFileAtomic(arquivo, textoDoArquivoDeErro(mensagem));
+        writeFileAtomic(arquivo, textoDoArquivoDeErro(mensagem, codificacaoPedido_));
     } catch (const std::exception &erro) {
         host_.AdicionarLog(erro.what());
     }
+}
+
+std::string TProcessoNFe::lerArquivoDeErro(const fs::path &arquivo) const {
+    const std::string bytes = readFile(arquivo);
+    if (bytes.starts_with(kMarcaUtf8))
+        return bytes.substr(kMarcaUtf8.size());
+    return codificacaoPedido_ == ProfileFile::Encoding::Windows1252 ? win1252ToUtf8(bytes) : bytes;
 }
 
 void TProcessoNFe::registrarFalhaImpressao(const std::string &pastaPedido, const std::string &nNF,
@@ -263,7 +300,7 @@ void TProcessoNFe::registrarFalhaImpressao(const std::string &pastaPedido, const
                               ? arquivo
                               : NomeAoLado(arquivo, *relogio_);
     try {
-        writeFileAtomic(alvo, textoDoArquivoDeErro(mensagem));
+        writeFileAtomic(alvo, textoDoArquivoDeErro(mensagem, codificacaoPedido_));
     } catch (const std::exception &erro) {
         host_.AdicionarLog(erro.what());
     }

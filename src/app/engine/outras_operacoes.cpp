@@ -78,6 +78,7 @@ TDateTime agoraDoEvento(const TConfiguracoes &conf, const Clock &relogio, const 
 } // namespace
 
 OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
+    const auto resposta = respostaAoPedido();
     std::string arquivoErro = PastaTrabalho() + "Canc-ErroNota";
     bool nomeCompleto = false;
     std::string chave;
@@ -87,6 +88,7 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
         if (!fs::exists(pedido))
             throw EOrvoException(kPedidoNaoEncontrado + pedido);
         ini.emplace(pedido);
+        codificacaoPedido_ = ini->FileEncoding();
         const CancellationRequest req = readCancellationRequest(*ini);
         const std::string serie = ini->ReadString("ide", "serie", "1");
         ExigirNomeDeArquivo(req.numero);
@@ -191,7 +193,7 @@ OperationResult TProcessoNFe::falhaDepoisDeAceito(const std::string &arquivoErro
         std::string texto;
         std::error_code ec;
         if (fs::exists(arquivo, ec))
-            texto = win1252ToUtf8(readFile(arquivo));
+            texto = lerArquivoDeErro(arquivo);
         AddLogAndSave(arquivo.string(), texto + mensagem);
     } catch (const std::exception &erro) {
         host_.AdicionarLog(erro.what());
@@ -214,6 +216,7 @@ void TProcessoNFe::imprimirEvento(const std::string &pedido, const std::string &
 }
 
 OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
+    const auto resposta = respostaAoPedido();
     std::string arquivoErro = PastaTrabalho() + "ErroCCE";
     bool nomeCompleto = false;
     std::string chave;
@@ -224,6 +227,7 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
         if (!fs::exists(pedido))
             throw EOrvoException(kPedidoNaoEncontrado + pedido);
         ini.emplace(pedido);
+        codificacaoPedido_ = ini->FileEncoding();
         const CorrectionLetterRequest req = readCorrectionLetterRequest(*ini);
         ExigirNomeDeArquivo(req.numero);
         arquivoErro += req.numero + ".txt";

@@ -209,6 +209,7 @@ OperationResult TProcessoNFe::GerarNFe(const std::string &pedido) {
     HeNFCe = false;
     Emissao e;
     e.pedido = pedido;
+    const auto resposta = respostaAoPedido();
     auto limpar = scopeExit([this] { componente_->NotasFiscais().Clear(); });
     try {
         MostrarStatus("Gerando XML...");
@@ -234,6 +235,7 @@ void TProcessoNFe::emitir(Emissao &e) {
 
     e.ini.emplace(e.pedido);
     ProfileFile &ini = *e.ini;
+    codificacaoPedido_ = ini.FileEncoding();
     e.nNF = ini.ReadString("ide", "nNF", "0");
     e.serie = ini.ReadString("ide", "serie", "1");
     ExigirNomeDeArquivo(e.nNF);

@@ -17,7 +17,9 @@
 #include "app/engine/engine_host.h"
 #include "app/engine/engine_settings.h"
 #include "platform/types/clock.h"
+#include "platform/types/profile_file.h"
 #include "platform/types/random_source.h"
+#include "platform/util/scope_exit.h"
 #include "printing/base/orvo_dfe_report.h"
 #include "services/orvo_nfe.h"
 
@@ -143,7 +145,8 @@ public:
     std::string GerarCodigoAleatorio(int nNF);
 
     // The message as the only line of MemoRespostas and the whole content of
-    // the file (Windows-1252, CR LF, written atomically).
+    // the file (CR LF, written atomically) in the encoding of the request
+    // being answered (see codificacaoPedido_).
     void AddLogAndSave(const std::string &arquivo, const std::string &mensagem);
 
     void MensagemErro(const std::string &texto) { host_.MensagemErro(texto); }
@@ -202,8 +205,22 @@ private:
     bool moverArquivo(const std::filesystem::path &origem, const std::filesystem::path &destino,
                       std::string &falhas);
 
+    // For an operation that answers a request: once the request is read,
+    // codificacaoPedido_ takes its encoding; the returned guard puts it back
+    // when the operation ends.
+    [[nodiscard]] auto respostaAoPedido() {
+        return scopeExit([this] { codificacaoPedido_ = ProfileFile::Encoding::Windows1252; });
+    }
+    // The text of an error file written in the request's encoding.
+    std::string lerArquivoDeErro(const std::filesystem::path &arquivo) const;
+
     EngineHost &host_;
     EngineSettings settings_;
+    // An error file answers in the encoding its request was written in:
+    // UTF-8 (with the UTF-8 byte-order mark when the request had a mark,
+    // UTF-16 included) or Windows-1252, which is also the encoding when no
+    // request has been read.
+    ProfileFile::Encoding codificacaoPedido_ = ProfileFile::Encoding::Windows1252;
     std::unique_ptr<TOrvoNFe> componente_;
     std::unique_ptr<TOrvoDFeDANFeReport> impressoraNFCe_;
     std::unique_ptr<TOrvoDFeDANFeReport> impressoraA4_;

@@ -3,6 +3,7 @@
 // ("-ini") and the emission form ("-fm"), and the exit code that tells the
 // host how the run ended.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,37 @@ std::string ValorParametro(const std::vector<std::string> &argumentos, std::stri
 // anything else is opNenhum.
 TOperacaoNFe OperacaoDoParametro(std::string_view valor);
 
+// Some argument after the program path starts with "-op": the run carries
+// out one operation and ends.
+bool TemOperacao(const std::vector<std::string> &argumentos);
+
+// Some argument after the program path is "--help" or "-h".
+bool PedeAjuda(const std::vector<std::string> &argumentos);
+
+// How orvo-nfe is called, in Portuguese, ending with a line break.
+std::string UsoOrvoNFe();
+
+// Why a run with an operation is refused before anything starts (settings,
+// the data folder, the window): an unknown operation, an operation that
+// needs a request without "-ini" (or with "-ini" and the path in the next
+// argument), or a request file that does not exist. Nothing for a run
+// without an operation and for one that may go on.
+std::optional<std::string> RecusaDaLinhaDeComando(const std::vector<std::string> &argumentos);
+
+// Qt's platform for a process without a display: when neither DISPLAY nor
+// WAYLAND_DISPLAY names one and QT_QPA_PLATFORM is unset (or empty), sets
+// QT_QPA_PLATFORM=offscreen in the process environment, so that the
+// application object made afterwards starts without a screen instead of
+// aborting. True when it did.
+bool EscolherPlataformaSemTela();
+
 // How a run ended, as the process exit code.
 enum class CodigoSaida : int {
     sucesso = 0,        // the operation ran and succeeded
     falha = 1,          // the operation ran and failed
-    nadaExecutado = 2,  // nothing ran: start-up failure, missing "-ini", an operation
-                        // that is unknown or needs a person without a screen
+    nadaExecutado = 2,  // nothing ran: start-up failure, missing "-ini" or request file, an
+                        // operation that is unknown or needs a person without a screen, a
+                        // run without an operation and without a screen
     falhaImpressao = 3, // the operation succeeded, but printing or something local
                         // (write-back, saving, filing) failed
 };

@@ -92,6 +92,10 @@ public:
     void preview(const report::DisplayList &, const report::PreviewOptions &) override {}
 };
 
+// How the certificate back-end says that no certificate of the serial
+// number is in the store.
+constexpr std::string_view kSerieForaDoRepositorio = "Certificado Série: \"";
+
 CodigoSaida CodigoDoResultado(OperationResult r) {
     switch (r) {
     case OperationResult::Sucesso:
@@ -115,8 +119,7 @@ TFormPrincipal::TFormPrincipal(OpcoesFormPrincipal opcoes, QWidget *parent)
     setObjectName("FormPrincipal");
     setWindowTitle("NF-e/NFC-e 4.00 ");
     setFont(QFont("Segoe UI"));
-    for (std::size_t i = 1; i < FOpcoes.argumentos.size(); ++i)
-        FLinhaDeComando = FLinhaDeComando || FOpcoes.argumentos[i].starts_with("-op");
+    FLinhaDeComando = TemOperacao(FOpcoes.argumentos);
     // A command-line run without a screen shows nothing to anybody: no
     // control is made (nor the fonts they are measured with loaded).
     FComControles = !FLinhaDeComando || FDialogos->Interativo();
@@ -373,7 +376,8 @@ void TFormPrincipal::LerConfiguracao() {
                                   "usuários; remova a chave Senha ou restrinja o arquivo "
                                   "(chmod 600).";
         AdicionarLog(aviso);
-        std::cerr << aviso << std::endl;
+        if (!FLinhaDeComando)
+            std::cerr << aviso << std::endl;
     }
     FInternalConfig = LerConfiguracaoEmpresa(FOpcoes.pastas.dados / kArquivoConfiguracaoEmpresa);
 
@@ -490,7 +494,19 @@ void TFormPrincipal::AjustarCertificado(bool selecionar, const std::string &senh
         definirNumSerie("");
     }
     // Loads the certificate: one that cannot be used shows at start-up.
-    const std::string validade = "Válido até: " + dateToBr(nfe.SSL().CertDataVenc());
+    std::string validade;
+    try {
+        validade = "Válido até: " + dateToBr(nfe.SSL().CertDataVenc());
+    } catch (const EOrvoDFeException &e) {
+        const std::string mensagem = e.what();
+        if (!mensagem.starts_with(kSerieForaDoRepositorio))
+            throw;
+        throw EOrvoDFeException(mensagem + " O número de série vem de [Certificado] NumSerie em " +
+                                FConfigIni.string() +
+                                ": informe o de um certificado do repositório do usuário ou "
+                                "importe o certificado com \"orvo-nfe --importar-pfx "
+                                "<arquivo>\".");
+    }
     if (FComControles)
         FLabelCertValidade->setText(Q(validade));
 }
@@ -637,7 +653,8 @@ void TFormPrincipal::iniciarProgramaEncerramento() {
         IniciarProgramaDestacado(programa, {});
     } catch (const std::exception &e) {
         AdicionarLog(e.what());
-        std::cerr << e.what() << std::endl;
+        if (!FLinhaDeComando)
+            std::cerr << e.what() << std::endl;
     }
 }
 
@@ -912,8 +929,9 @@ void TFormPrincipal::LoadXML() {
 }
 
 void TFormPrincipal::AdicionarLog(const std::string &linha) {
-    // Nobody reads the log of a window without controls: what a host must
-    // know reaches standard error and the error files.
+    // The host of a command-line run reads the log on standard error.
+    if (FLinhaDeComando)
+        std::cerr << linha << std::endl;
     if (FComControles)
         FMemoLog->appendPlainText(Q(linha));
 }

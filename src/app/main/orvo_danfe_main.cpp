@@ -1,6 +1,9 @@
 // orvo-danfe: the DANFE viewer (see app/viewer/visualizador_danfe.h).
+// Without a display it writes the PDF: Qt's offscreen platform is chosen
+// before Qt starts.
 
 #include "app/engine/engine_settings.h"
+#include "app/forms/command_line.h"
 #include "app/forms/user_dialogs.h"
 #include "app/viewer/visualizador_danfe.h"
 #include "platform/util/files.h"
@@ -13,6 +16,11 @@
 
 int main(int argc, char **argv) {
     const std::vector<std::string> argumentos(argv, argv + argc);
+    if (orvo::PedeAjuda(argumentos)) {
+        std::cout << orvo::UsoVisualizadorDANFE() << std::endl;
+        return 0;
+    }
+    orvo::EscolherPlataformaSemTela();
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName("orvo-danfe");
     orvo::ProgramFolders pastas;

@@ -6,6 +6,12 @@
 //                                       certificate store (password from
 //                                       standard input), prints its serial
 //                                       number and ends.
+//   orvo-nfe --help | -h                prints the usage and ends.
+//
+// An operation needs no display: without one (a service, cron, ssh) Qt's
+// offscreen platform is chosen before Qt starts. Without a screen and
+// without an operation there is nothing to do: the usage goes to standard
+// error and the run ends with 2.
 
 #include "app/engine/engine_settings.h"
 #include "app/engine/processo_nfe.h"
@@ -13,6 +19,7 @@
 #include "app/forms/form_principal.h"
 #include "app/forms/pfx_import.h"
 #include "app/forms/traducoes.h"
+#include "app/forms/user_dialogs.h"
 #include "platform/util/files.h"
 
 #include <QApplication>
@@ -83,6 +90,17 @@ int main(int argc, char **argv) {
     const std::vector<std::string> argumentos(argv, argv + argc);
     if (argumentos.size() >= 2 && argumentos[1] == "--importar-pfx")
         return ImportarPfxDaLinhaDeComando(argumentos);
+    if (orvo::PedeAjuda(argumentos)) {
+        std::cout << orvo::UsoOrvoNFe() << std::flush;
+        return static_cast<int>(orvo::CodigoSaida::sucesso);
+    }
+    // What cannot run is refused before the settings, the data folder or
+    // the window are touched: nobody waits for the folder to learn it.
+    if (const auto recusa = orvo::RecusaDaLinhaDeComando(argumentos)) {
+        std::cerr << *recusa << std::endl;
+        return static_cast<int>(orvo::CodigoSaida::nadaExecutado);
+    }
+    orvo::EscolherPlataformaSemTela();
 
     orvo::OpcoesFormPrincipal opcoes;
     opcoes.argumentos = argumentos;
@@ -101,6 +119,11 @@ int main(int argc, char **argv) {
 
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName("NF-e 3.1");
+    if (!orvo::TemOperacao(argumentos) && !orvo::TemTela()) {
+        // No window anybody could use, and no operation to run.
+        std::cerr << orvo::UsoOrvoNFe() << std::flush;
+        TerminarJa(static_cast<int>(orvo::CodigoSaida::nadaExecutado));
+    }
     orvo::CarregarTraducoesQt();
 
     auto formulario = std::make_unique<orvo::TFormPrincipal>(std::move(opcoes));

@@ -23,7 +23,10 @@ namespace {
 constexpr const char *kNaoENFe = "O XML informado não é de nota fiscal eletrônica.";
 constexpr const char *kUso =
     "Uso: orvo-danfe <pedido arquivado>\n"
-    "     orvo-danfe --forma <retrato|paisagem|simplificado> <pedido arquivado>";
+    "     orvo-danfe --forma <retrato|paisagem|simplificado> <pedido arquivado>\n"
+    "     orvo-danfe --help | -h\n"
+    "Imprime o DANFE da nota do pedido arquivado pelo orvo-nfe; sem tela, ou com\n"
+    "[Impressao] ImprimirEmPDF=1, grava o PDF e escreve o seu caminho.";
 
 // The viewer has no window of its own: what the engine would show goes to
 // standard error.
@@ -88,6 +91,10 @@ std::optional<TpcnTipoImpressao> formaPedida(const std::string &nome) {
 }
 
 } // namespace
+
+std::string UsoVisualizadorDANFE() {
+    return kUso;
+}
 
 int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
                               const ProgramFolders &pastas, bool temTela, std::ostream &saida,

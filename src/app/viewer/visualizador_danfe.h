@@ -3,6 +3,7 @@
 //
 //   orvo-danfe <pedido arquivado>
 //   orvo-danfe --forma <retrato|paisagem|simplificado> <pedido arquivado>
+//   orvo-danfe --help | -h
 //
 // The request INI filed by the program names the invoice by its access key
 // ([ChaveAcesso] "id"); the processed invoice (key + "-nfe.xml") lies beside
@@ -27,9 +28,12 @@
 
 namespace orvo {
 
+// How orvo-danfe is called, in Portuguese (without a final line break).
+std::string UsoVisualizadorDANFE();
+
 // Runs the viewer for `argumentos` (argv, the program's name first). Returns
 // the exit code: 0, or 1 with a message on `erros`. PDF paths go to `saida`,
-// one per line.
+// one per line. (orvo-danfe answers "--help" and "-h" before it comes here.)
 int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
                               const ProgramFolders &pastas, bool temTela, std::ostream &saida,
                               std::ostream &erros);

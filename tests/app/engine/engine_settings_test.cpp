@@ -251,5 +251,39 @@ TEST(GravarErroDeInicio, EmNaoEnviadosOuAoLadoDoPedido) {
     EXPECT_EQ(GravarErroDeInicio(ruins, "", "x", relogio), "");
 }
 
+// The error file answers in the encoding the request was written in; a
+// request that cannot be read gives no hint and Windows-1252 stays.
+TEST(GravarErroDeInicio, NaCodificacaoDoPedido) {
+    teste_motor::Pasta raiz("orvo-erro-inicio-codificacao");
+    const ProgramFolders pastas{raiz.caminho(), raiz.caminho() / "dados"};
+    const std::string utf8 = "[emit]\r\nxNome=Café\r\n";
+    const std::string mensagem = "Não é possível gravar";
+    const std::string marca = "\xEF\xBB\xBF";
+    const struct {
+        const char *descricao;
+        std::optional<std::string> pedido;
+        std::string esperado;
+    } casos[] = {
+        {"UTF-8", utf8, mensagem + "\r\n"},
+        {"UTF-8 com marca", marca + utf8, marca + mensagem + "\r\n"},
+        {"UTF-16 com marca", std::string("\xFF\xFE[\0a\0]\0\r\0\n\0", 12),
+         marca + mensagem + "\r\n"},
+        {"Windows-1252", utf8ToWin1252(utf8), utf8ToWin1252(mensagem + "\r\n")},
+        {"só ASCII", std::string("[ide]\r\nnNF=1\r\n"), utf8ToWin1252(mensagem + "\r\n")},
+        {"pedido ausente", std::nullopt, utf8ToWin1252(mensagem + "\r\n")},
+    };
+    for (const auto &c : casos) {
+        const fs::path pedido = raiz.caminho() / "nota.ini";
+        fs::remove(pedido);
+        if (c.pedido)
+            writeFile(pedido, *c.pedido);
+        const fs::path erro = pastas.dados / "NFE" / "Não Enviados" / "ErroNota.txt";
+        fs::remove(erro);
+        EXPECT_EQ(GravarErroDeInicio(pastas, pedido.string(), mensagem), erro.string())
+            << c.descricao;
+        EXPECT_EQ(teste_motor::Ler(erro), c.esperado) << c.descricao;
+    }
+}
+
 } // namespace
 } // namespace orvo

@@ -196,13 +196,36 @@ TEST_F(GerarNFeRoteirizado, DenegadaEscreveADenegacaoEArquivaEmEnviadosSemErro) 
     }
 }
 
+// A request with a byte-order mark: the error file has one too, once, also
+// when a failed move is told after the reason.
+TEST_F(GerarNFeRoteirizado, ArquivoDeErroComAMarcaDoPedidoUmaSoVez) {
+    Responder(539, "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso", "");
+    const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
+    writeFile(pedido, "\xEF\xBB\xBF" + Ler(pedido));
+    // A folder where the request should be filed: its move fails.
+    fs::create_directories(t.naoEnviados() / "nota.ini" / "ocupado");
+
+    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Falha);
+
+    const std::string erro = Ler(t.naoEnviados() / "ErroNota101-1.txt");
+    EXPECT_EQ(erro.rfind("\xEF\xBB\xBF"
+                         "539 - Rejeição: Duplicidade de NF-e",
+                         0),
+              0u)
+        << erro;
+    EXPECT_EQ(erro.find("\xEF\xBB\xBF", 3), std::string::npos) << erro;
+    EXPECT_NE(erro.find("\r\nNão foi possível mover o arquivo " + pedido), std::string::npos)
+        << erro;
+}
+
 TEST_F(GerarNFeRoteirizado, RejeitadaVaiParaNaoEnviadosComOMotivo) {
     Responder(539, "Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso", "");
     const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
 
     EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Falha);
 
-    const std::string erro = win1252ToUtf8(Ler(t.naoEnviados() / "ErroNota101-1.txt"));
+    // The request is UTF-8, and so is the error file that answers it.
+    const std::string erro = Ler(t.naoEnviados() / "ErroNota101-1.txt");
     EXPECT_NE(erro.find("Duplicidade de NF-e"), std::string::npos) << erro;
     EXPECT_EQ(t.host.memoRespostas + "\r\n", erro);
     const std::string arquivado = (t.naoEnviados() / "nota.ini").string();

@@ -138,7 +138,8 @@ TEST_F(MotorNoSimulador, Rejeicao539VaiParaNaoEnviadosComArquivoDeErro) {
 
     EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::Falha);
 
-    const std::string erro = win1252ToUtf8(Ler(t.naoEnviados() / "ErroNota101-1.txt"));
+    // A UTF-8 request, answered in UTF-8.
+    const std::string erro = Ler(t.naoEnviados() / "ErroNota101-1.txt");
     EXPECT_EQ(
         erro.rfind("539 - Rejeição: Duplicidade de NF-e, com diferença na Chave de Acesso", 0), 0u)
         << erro;
@@ -200,7 +201,7 @@ TEST_F(MotorNoSimulador, ConexaoDerrubadaNaoPerdeNadaEOPedidoServeDeNovo) {
     const std::string chave = Valor(falhou, "ChaveAcesso", "id");
     ASSERT_EQ(chave.size(), 44u);
     EXPECT_TRUE(fs::exists(t.naoEnviados() / (chave + "-nfe.xml")));
-    const std::string erro = win1252ToUtf8(Ler(t.naoEnviados() / "ErroNota101-1.txt"));
+    const std::string erro = Ler(t.naoEnviados() / "ErroNota101-1.txt");
     EXPECT_NE(erro.find(chave), std::string::npos) << erro;
 
     // The host sends the same request again: same key, now authorised.
@@ -246,7 +247,8 @@ TEST_F(MotorNoSimulador, CancelamentoRecusadoVaiParaNaoEnviados) {
 
     EXPECT_EQ(t.motor->CancelarNFe(arquivado.string()), OperationResult::Falha);
 
-    const std::string erro = win1252ToUtf8(Ler(t.naoEnviados() / "Canc-ErroNota101.txt"));
+    // A UTF-8 request, answered in UTF-8.
+    const std::string erro = Ler(t.naoEnviados() / "Canc-ErroNota101.txt");
     // The status with its reason; the memo shows the reason.
     EXPECT_FALSE(t.host.memoRespostas.empty());
     EXPECT_EQ(erro, "222 - " + t.host.memoRespostas + "\r\n");
