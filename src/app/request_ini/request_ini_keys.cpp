@@ -27,18 +27,14 @@ CancellationRequest readCancellationRequest(const ProfileFile &ini) {
 }
 
 CorrectionLetterRequest readCorrectionLetterRequest(const ProfileFile &ini) {
-    const auto integer = [&](std::string_view key, int fallback) {
-        const auto value = ini.Value("cce", key);
-        return value ? requestInteger(*value).value_or(fallback) : fallback;
-    };
     CorrectionLetterRequest r;
     r.numero = ini.ReadString("cce", "cceNumNF", "0");
     bool ok = false;
     r.ambiente = CodigoParaTipoAmbiente(ok, ini.ReadString("cce", "cceAmb", "2"));
     r.chave = ini.ReadString("cce", "cceChave", "");
-    r.cOrgao = integer("cceUF", 43);
+    r.cOrgao = requestNumber(ini, "cce", "cceUF", 43);
     r.cnpj = ini.ReadString("cce", "cceCNPJ", "");
-    r.nSeqEvento = integer("cceSeqEvento", 1);
+    r.nSeqEvento = requestNumber(ini, "cce", "cceSeqEvento", 1);
     r.correcao = ini.ReadString("cce", "cceCorrecao", "");
     return r;
 }

@@ -37,6 +37,8 @@ struct CorrectionLetterRequest {
     int nSeqEvento = 1;                                          // cceSeqEvento
     std::string correcao;                                        // cceCorrecao
 };
+// A number in cceUF or cceSeqEvento that is no integer raises EConvertError
+// naming the section and the key.
 CorrectionLetterRequest readCorrectionLetterRequest(const ProfileFile &ini);
 
 // ---------------------------------------------------------------- written back

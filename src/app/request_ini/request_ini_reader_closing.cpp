@@ -7,6 +7,15 @@
 #include <string>
 
 namespace orvo {
+namespace {
+
+// [ide] indPag: any number but 0 sells on credit. An absent key sells on
+// credit; an empty one counts as 0, as it always has.
+bool onCredit(const RequestValues &v) {
+    return !v.Exists("ide", "indPag") || v.Number("ide", "indPag", 0) != 0;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- totals
 
@@ -87,9 +96,8 @@ void RequestIniReader::readPaymentNFe(TpagCollectionItem &pag) {
     } else {
         bool ok = false;
         pag.tPag = CodigoParaMeioPagamento(ok, tPag);
-        pag.indPag = CodigoParaIndPag(v.Text("ide", "indPag", "01"))
-                         ? TpcnIndicadorPagamento::ipPrazo
-                         : TpcnIndicadorPagamento::ipVista;
+        pag.indPag =
+            onCredit(v) ? TpcnIndicadorPagamento::ipPrazo : TpcnIndicadorPagamento::ipVista;
         pag.vPag = v.Money("ICMSTot", "vNF");
         if (pag.tPag == TpcnFormaPagamento::fpOutro)
             pag.xPag = v.Text("DadosNota", "xPag", "Fatura");
@@ -102,15 +110,14 @@ void RequestIniReader::readPaymentOther(TpagCollectionItem &pag) {
     const auto &v = values_;
     pag.vPag = v.Money("ICMSTot", "vNF");
     pag.tPag = CodigoParaFormaPagamento(v.Text("DadosNota", "tPag", "90"));
-    pag.indPag = CodigoParaIndPag(v.Text("ide", "indPag", "1")) ? TpcnIndicadorPagamento::ipPrazo
-                                                                : TpcnIndicadorPagamento::ipVista;
+    pag.indPag = onCredit(v) ? TpcnIndicadorPagamento::ipPrazo : TpcnIndicadorPagamento::ipVista;
     if (pag.tPag == TpcnFormaPagamento::fpOutro)
         pag.xPag = v.Text("DadosNota", "xPag", "Faturas");
 }
 
 void RequestIniReader::readInstallments() {
     const auto &v = values_;
-    if (!CodigoParaIndPag(v.Text("ide", "indPag", "1")))
+    if (!onCredit(v))
         return;
     const int count = v.Count("DadosNota", "num_parcelas", 1, limites::Parcelas);
     for (int i = 1; i <= count; ++i) {
@@ -127,7 +134,7 @@ void RequestIniReader::readInstallments() {
 
 void RequestIniReader::readBill() {
     const auto &v = values_;
-    if (!CodigoParaIndPag(v.Text("ide", "indPag", "01")))
+    if (!onCredit(v))
         return;
     TFat &fat = nfe_.Cobr.Fat;
     if (ini_.SectionExists("fat")) {
@@ -157,7 +164,7 @@ void RequestIniReader::CarregarInfAdic() {
             continue;
         std::string xCampo = v.Text(section, "xCampo");
         std::string xTexto = v.Text(section, "xTexto");
-        if (v.Integer(section, "TipoCampo", 0) != 0) {
+        if (v.Number(section, "TipoCampo", 0) != 0) {
             auto &obs = inf.obsFisco.Add();
             obs.xCampo = std::move(xCampo);
             obs.xTexto = std::move(xTexto);
@@ -216,7 +223,7 @@ void RequestIniReader::CarregarTransp() {
 
     if (SecaoPreenchida(ini_, "vol")) {
         TVolCollectionItem &vol = transp.Vol.Add();
-        if (const int qVol = v.Integer("vol", "qVol", 0); qVol != 0)
+        if (const int qVol = v.Number("vol", "qVol", 0); qVol != 0)
             vol.qVol = qVol;
         vol.esp = v.Text("vol", "esp");
         vol.nVol = v.Text("vol", "nVol");

@@ -95,8 +95,8 @@ void RequestIniReader::readImportDeclaration(const std::string &section, TProd &
     di.UFDesemb = v.Text(section, "UFDesemb");
     di.cExportador = v.Text(section, "cExportador");
     TAdiCollectionItem &adi = di.adi.Add();
-    adi.nAdicao = v.Integer(section, "nAdicao", 0);
-    adi.nSeqAdi = v.Integer(section, "nSeqAdic", 0);
+    adi.nAdicao = v.Number(section, "nAdicao", 0);
+    adi.nSeqAdi = v.Number(section, "nSeqAdic", 0);
     adi.cFabricante = v.Text(section, "cFabricante");
     adi.vDescDI = v.Money(section, "vDescDI");
 }
@@ -119,7 +119,7 @@ void RequestIniReader::readMedicineBatches(const std::string &section, int nItem
 void RequestIniReader::readFuel(const std::string &section, TProd &prod) {
     const auto &v = values_;
     TComb &comb = prod.comb;
-    comb.cProdANP = v.Integer(section, "combu_cProdANP", 0);
+    comb.cProdANP = v.Number(section, "combu_cProdANP", 0);
     comb.descANP = v.Text(section, "combu_descANP");
     comb.CODIF = v.Text(section, "combu_CODIF");
     comb.UFcons = v.Text(section, "combu_UFcons");
@@ -219,7 +219,7 @@ void RequestIniReader::readIpi(const std::string &section, TDetCollectionItem &i
         ipi.cSelo = v.Text(section, "IPI_cSelo");
         ipi.cEnq = v.Text(section, "IPI_cEnq");
         ipi.CNPJProd = v.Document(section, "IPI_CNPJProd");
-        ipi.qSelo = v.Integer(section, "IPI_qSelo", 0);
+        ipi.qSelo = v.Number(section, "IPI_qSelo", 0);
         ipi.vBC = v.Money(section, "IPI_vBC");
         ipi.qUnid = v.Money(section, "IPI_qUnid");
         ipi.vUnid = v.Money(section, "IPI_vUnid");

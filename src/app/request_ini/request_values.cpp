@@ -232,21 +232,24 @@ bool SecaoPreenchida(const ProfileFile &ini, std::string_view section) {
     return false;
 }
 
-int RequestValues::Integer(std::string_view section, std::string_view key, int defaultValue) const {
-    const auto value = ini_.Value(section, key);
-    if (!value)
-        return defaultValue;
-    return requestInteger(*value).value_or(defaultValue);
+namespace {
+
+[[noreturn]] void invalidInteger(std::string_view section, std::string_view key,
+                                 std::string_view text) {
+    throw EConvertError(concat(
+        {"[", section, "] ", key, ": '", truncatedForMessage(text), "' não é um número válido"}));
 }
 
-int RequestValues::Number(std::string_view section, std::string_view key, int defaultValue) const {
-    const auto value = ini_.Value(section, key);
+} // namespace
+
+int requestNumber(const ProfileFile &ini, std::string_view section, std::string_view key,
+                  int defaultValue) {
+    const auto value = ini.Value(section, key);
     if (!value || trim(*value).empty())
         return defaultValue;
     if (const auto number = requestInteger(*value))
         return *number;
-    throw EConvertError(concat(
-        {"[", section, "] ", key, ": '", truncatedForMessage(*value), "' não é um número válido"}));
+    invalidInteger(section, key, *value);
 }
 
 int RequestValues::Count(std::string_view section, std::string_view key, int defaultValue,
@@ -283,17 +286,29 @@ TDateTime RequestValues::DateAndTime(std::string_view section, std::string_view 
     return Date(section, key) + EncodeTime(now.hour, now.minute, now.second);
 }
 
+void RequestValues::invalidDecimal(std::string_view section, std::string_view key,
+                                   std::string_view text) {
+    throw EConvertError(concat({"[", section, "] ", key, ": '", truncatedForMessage(text),
+                                "' não é um número válido (o separador decimal é o ponto)"}));
+}
+
 double RequestValues::Decimal(std::string_view section, std::string_view key) const {
     const auto value = ini_.Value(section, key);
-    return value ? requestDecimal(*value).value_or(0.0) : 0.0;
+    if (!value || trim(*value).empty())
+        return 0.0;
+    if (const auto number = requestDecimal(*value))
+        return *number;
+    invalidDecimal(section, key, *value);
 }
 
 Currency RequestValues::Money(std::string_view section, std::string_view key,
                               Currency defaultValue) const {
     const auto value = ini_.Value(section, key);
-    if (!value || value->empty())
+    if (!value || trim(*value).empty())
         return defaultValue;
-    return requestMoney(*value).value_or(Currency());
+    if (const auto money = requestMoney(*value))
+        return *money;
+    invalidDecimal(section, key, *value);
 }
 
 TDateTime RequestValues::ShortDateTime(std::string_view section, std::string_view key,
@@ -326,7 +341,12 @@ std::string RequestValues::NumberOrSN(std::string_view section, std::string_view
 }
 
 int RequestValues::PostalCode(std::string_view section, std::string_view key) const {
-    return requestInteger(replaceAll(Text(section, key), "-", "")).value_or(0);
+    const std::string text = Text(section, key);
+    if (trim(text).empty())
+        return 0;
+    if (const auto number = requestInteger(replaceAll(text, "-", "")))
+        return *number;
+    invalidInteger(section, key, text);
 }
 
 } // namespace orvo

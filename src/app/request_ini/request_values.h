@@ -52,6 +52,11 @@ bool CodigoParaIndPag(std::string_view text);
 TpcnFormaPagamento CodigoParaFormaPagamento(std::string_view text);
 // True when the section exists and one of its keys holds a non-blank value.
 bool SecaoPreenchida(const ProfileFile &ini, std::string_view section);
+// The integer of a key a host writes: absent or empty (blanks only) gives
+// the default; any other text that is no integer raises EConvertError
+// "[section] key: '<text>' não é um número válido".
+int requestNumber(const ProfileFile &ini, std::string_view section, std::string_view key,
+                  int defaultValue);
 
 // ---------------------------------------------------------------- limits
 
@@ -72,7 +77,8 @@ inline constexpr int AnoMaximo = 2099;
 
 // Typed reads over one request file. An absent key gives the default; a text
 // key present with an empty value gives the empty text; integer, decimal,
-// money, date and time keys treat an empty value as absent.
+// money, date and time keys treat an empty value as absent. A number the
+// host wrote is read as written or refused: never taken as 0.
 class RequestValues {
 public:
     RequestValues(const ProfileFile &ini, const Clock &clock) : ini_(ini), clock_(clock) {}
@@ -87,12 +93,11 @@ public:
                      std::string_view defaultValue = "") const {
         return ini_.ReadString(section, key, defaultValue);
     }
-    // An invalid value also gives the default.
-    int Integer(std::string_view section, std::string_view key, int defaultValue) const;
-    // A value the layout wants as a number (series, numbers, codes): absent
-    // or empty gives the default; any other text that is no integer raises
-    // EConvertError naming the section and the key.
-    int Number(std::string_view section, std::string_view key, int defaultValue) const;
+    // An integer key: absent or empty gives the default; any other text that
+    // is no integer raises EConvertError naming the section and the key.
+    int Number(std::string_view section, std::string_view key, int defaultValue) const {
+        return requestNumber(ini_, section, key, defaultValue);
+    }
     // How many sections or keys to read: as Number, and a count above
     // `limit` raises EConvertError naming the section, the key and the
     // limit. A count below 1 reads nothing.
@@ -103,9 +108,13 @@ public:
     TDateTime Date(std::string_view section, std::string_view key) const;
     // Date plus the clock's current time of day, to the second.
     TDateTime DateAndTime(std::string_view section, std::string_view key) const;
-    // An invalid value gives 0.
+    // A decimal key ("." the only decimal mark): absent or empty gives 0; any
+    // other text that is no such number raises EConvertError "[section] key:
+    // '<text>' não é um número válido (o separador decimal é o ponto)".
     double Decimal(std::string_view section, std::string_view key) const;
-    // An invalid value gives 0.
+    // A money, quantity or rate key, read as requestMoney: absent or empty
+    // gives the default; any other text that is no such number raises as
+    // Decimal does.
     Currency Money(std::string_view section, std::string_view key,
                    Currency defaultValue = Currency()) const;
     // An invalid value also gives the default; a date whose year lies
@@ -118,12 +127,15 @@ public:
     std::string Document(std::string_view section, std::string_view key) const;
     // The text trimmed; "S/N" when blank.
     std::string NumberOrSN(std::string_view section, std::string_view key) const;
-    // "-" removed, then an integer; 0 when that is none.
+    // "-" removed, then an integer: absent or empty gives 0; any other text
+    // that is no integer raises as Number does.
     int PostalCode(std::string_view section, std::string_view key) const;
 
 private:
     [[noreturn]] static void invalidDate(std::string_view section, std::string_view key,
                                          std::string_view text);
+    [[noreturn]] static void invalidDecimal(std::string_view section, std::string_view key,
+                                            std::string_view text);
 
     const ProfileFile &ini_;
     const Clock &clock_;

@@ -58,7 +58,9 @@ public:
     // Replaces the batch with the events of an event INI, given as its text
     // or as a file path. With CCe every event is a correction letter.
     // Raises Exception when the argument is neither usable text nor an
-    // existing file.
+    // existing file, and EConvertError naming the section and the key when
+    // a payment value, an EPEC value or a coordinate is written but is no
+    // number with "." as decimal mark.
     bool LerFromIni(const std::string &AIniString, bool CCe = false);
 
 protected:

@@ -99,9 +99,29 @@ std::string Secao(const char *prefixo, int n, int digitos) {
 constexpr int kAnoMinimoDoLeiaute = 2000;
 constexpr int kAnoMaximoDoLeiaute = 2099;
 
-// The values of one INI section, read the lenient way: unreadable numbers
-// fall back, dates read day first. A date whose year the layout cannot hold
-// is refused with the section and key named.
+// A value written as a number that is not one: refused with the section and
+// the key named, never taken as 0.
+[[noreturn]] void RecusarDecimal(std::string_view secao, std::string_view chave,
+                                 std::string_view texto) {
+    throw EConvertError("[" + std::string(secao) + "] " + std::string(chave) + ": '" +
+                        truncatedForMessage(texto) +
+                        "' não é um número válido (o separador decimal é o ponto)");
+}
+
+// A decimal with "." as the only decimal mark; empty (or blanks) gives 0.
+double DecimalComPonto(std::string_view secao, std::string_view chave, std::string_view texto) {
+    if (trim(texto).empty())
+        return 0.0;
+    if (texto.find(',') == std::string_view::npos)
+        if (const auto valor = tryParseDecimal(trim(texto)))
+            return *valor;
+    RecusarDecimal(secao, chave, texto);
+}
+
+// The values of one INI section: integers and codes read the lenient way
+// (unreadable ones fall back), decimals strictly, dates day first. A decimal
+// that is no number and a date whose year the layout cannot hold are refused
+// with the section and key named.
 class SecaoIni {
 public:
     SecaoIni(const IniFile &ini, std::string nome) : ini_(ini), nome_(std::move(nome)) {}
@@ -112,8 +132,15 @@ public:
     int Inteiro(const char *chave, int padrao) const {
         return ini_.ReadInteger(nome_, chave, padrao);
     }
-    double Decimal(const char *chave) const { return parseDecimalLenient(Texto(chave), 0.0); }
-    Currency Valor(const char *chave) const { return Currency(Decimal(chave)); }
+    double Decimal(const char *chave) const { return DecimalComPonto(nome_, chave, Texto(chave)); }
+    Currency Valor(const char *chave) const {
+        const double valor = Decimal(chave);
+        try {
+            return Currency(valor);
+        } catch (const EConvertError &) { // beyond what money holds
+            RecusarDecimal(nome_, chave, Texto(chave));
+        }
+    }
     TDateTime DataHora(const char *chave) const {
         const std::string texto = Texto(chave);
         TDateTime valor = 0;
@@ -176,7 +203,7 @@ void LerDetPag(const IniFile &ini, TdetPagCollection &pagamentos) {
         pag.indPag = secao.Codigo(&CodigoParaIndicadorPagamento, "indPag");
         pag.tPag = secao.Codigo(&CodigoParaMeioPagamento, "tPag", "01");
         pag.xPag = secao.Texto("xPag");
-        pag.vPag = Currency(parseDecimalLenient(valor, 0.0));
+        pag.vPag = secao.Valor("vPag");
         pag.dPag = secao.DataHora("dPag");
         pag.CNPJPag = secao.Texto("CNPJPag");
         pag.UFPag = secao.Texto("UFPag");

@@ -91,6 +91,87 @@ TEST(PedidoRecusado, ContagensValoresEDatasComSecaoEChave) {
     }
 }
 
+// Every number of the request is taken as written or refused: a decimal
+// comma or a letter in a value, a quantity or an integer key of any reader
+// ends the reading with the section and key named, where it was once read
+// as 0 and the invoice went out with it.
+TEST(PedidoRecusado, ValoresLidosComoEscritosOuRecusados) {
+    const std::string item = "[DadosNota]\nnum_itens_na_nota=1\n[det nItem=1]\nICMS_CST=102\n";
+    const std::string importacao = item + "ndi=2401234567\ndDI=2024-03-01\ndDesemb=2024-03-02\n";
+    const std::string ponto = "' não é um número válido (o separador decimal é o ponto)";
+    const struct {
+        std::string pedido;
+        std::string mensagem;
+    } casos[] = {
+        {item + "vUnCom=29,90\n", "[det nItem=1] vUnCom: '29,90" + ponto},
+        {item + "vUnTrib=abc\n", "[det nItem=1] vUnTrib: 'abc" + ponto},
+        {item + "qCom=abc\n", "[det nItem=1] qCom: 'abc" + ponto},
+        {item + "qCom=1,5\n", "[det nItem=1] qCom: '1,5" + ponto},
+        {item + "vTotTrib=12,00\n", "[det nItem=1] vTotTrib: '12,00" + ponto},
+        {item + "ICMS_pCredSN=2,5\n", "[det nItem=1] ICMS_pCredSN: '2,5" + ponto},
+        {item + "IPI_vIPI=1,00\n", "[det nItem=1] IPI_vIPI: '1,00" + ponto},
+        {item + "IPI_qSelo=dez\n", "[det nItem=1] IPI_qSelo: 'dez' não é um número válido"},
+        {item + "combu_cProdANP=ANP1\n",
+         "[det nItem=1] combu_cProdANP: 'ANP1' não é um número válido"},
+        {item + "combu_qTemp=1,5\n", "[det nItem=1] combu_qTemp: '1,5" + ponto},
+        {importacao + "nAdicao=abc\n", "[det nItem=1] nAdicao: 'abc' não é um número válido"},
+        {importacao + "nSeqAdic=1a\n", "[det nItem=1] nSeqAdic: '1a' não é um número válido"},
+        {importacao + "vDescDI=5,00\n", "[det nItem=1] vDescDI: '5,00" + ponto},
+        {item + "QtdLotes=1\n[lote=1-1]\nqLote=2,5\n", "[lote=1-1] qLote: '2,5" + ponto},
+        {"[ICMSTot]\nvNF=70,00\n", "[ICMSTot] vNF: '70,00" + ponto},
+        {"[ICMSTot]\nvTotTrib=12,00\n", "[ICMSTot] vTotTrib: '12,00" + ponto},
+        {"[ISSQNtot]\nvServ=1.000,00\n", "[ISSQNtot] vServ: '1.000,00" + ponto},
+        {"[retTrib]\nvIRRF=x\n", "[retTrib] vIRRF: 'x" + ponto},
+        {"[avulsa]\nCNPJ=11222333000181\nvDAR=3,10\n", "[avulsa] vDAR: '3,10" + ponto},
+        {"indPag=sim\n[DadosNota]\ntPag=15\n", "[ide] indPag: 'sim' não é um número válido"},
+        {"indPag=1\n[DadosNota]\ntPag=15\nnum_parcelas=1\n[dup=1]\nnDup=1\n"
+         "dVenc=2024-04-15\nvDup=10,00\n",
+         "[dup=1] vDup: '10,00" + ponto},
+        {"indPag=1\n[DadosNota]\ntPag=15\n[fat]\nnFat=1\nvDesc=1,00\n",
+         "[fat] vDesc: '1,00" + ponto},
+        {"[obsCont=1]\nTipoCampo=fisco\nxCampo=A\n",
+         "[obsCont=1] TipoCampo: 'fisco' não é um número válido"},
+        {"[enderEmit]\nCEP=9OO2O-008\n", "[enderEmit] CEP: '9OO2O-008' não é um número válido"},
+        {"[enderDest]\nCEP=90.160-091\n", "[enderDest] CEP: '90.160-091' não é um número válido"},
+        {"[transp]\nmodFrete=1\n[vol]\nqVol=abc\n", "[vol] qVol: 'abc' não é um número válido"},
+        {"[transp]\nmodFrete=1\n[vol]\npesoL=1,5\n", "[vol] pesoL: '1,5" + ponto},
+        {"[transp]\nmodFrete=1\n[retTransp]\nvServ=9,90\n", "[retTransp] vServ: '9,90" + ponto},
+    };
+    for (const auto &c : casos) {
+        PedidoLido p(kIde + c.pedido);
+        try {
+            p.LerTudo();
+            ADD_FAILURE() << c.pedido << ": lido sem erro";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem) << c.pedido;
+        }
+    }
+
+    // The same keys written with "." as decimal mark, or left empty, read
+    // as before: the value, or what an empty value always gave.
+    PedidoLido p(kIde + "indPag=\n[DadosNota]\nnum_itens_na_nota=1\ntPag=15\n"
+                        "[det nItem=1]\nICMS_CST=102\nqCom=1.5\nvUnCom=29.9\nvTotTrib=\n"
+                        "IPI_qSelo=\ncombu_cProdANP=210203001\n"
+                        "[ICMSTot]\nvNF=70.00\nvTotTrib=\n[enderEmit]\nCEP=\n"
+                        "[transp]\nmodFrete=1\n[vol]\nqVol=3\npesoL=\n");
+    p.LerTudo();
+    const TProd &prod = p.nfe.Det[0].Prod;
+    EXPECT_EQ(prod.qCom, Currency(1.5));
+    EXPECT_EQ(prod.vUnCom, 29.9);
+    EXPECT_EQ(prod.comb.cProdANP, 210203001);
+    EXPECT_EQ(p.nfe.Det[0].Imposto.IPI.qSelo, 0);
+    EXPECT_EQ(p.nfe.Det[0].Imposto.vTotTrib, Currency());
+    EXPECT_EQ(p.nfe.Total.ICMSTot.vNF, Currency(70));
+    EXPECT_EQ(p.nfe.Emit.EnderEmit.CEP, 0);
+    // An empty indPag counts as 0, a cash sale; only an absent one sells on
+    // credit.
+    EXPECT_EQ(p.nfe.pag[0].indPag, TpcnIndicadorPagamento::ipVista);
+    EXPECT_EQ(p.nfe.Cobr.Fat.nFat, "");
+    ASSERT_EQ(p.nfe.Transp.Vol.Count(), 1);
+    EXPECT_EQ(p.nfe.Transp.Vol[0].qVol, 3);
+    EXPECT_EQ(p.nfe.Transp.Vol[0].pesoL, Currency());
+}
+
 // At the limits the groups are still read, and what is no number where a
 // number is optional (an empty value) keeps its default.
 TEST(PedidoRecusado, NosLimitesAindaLe) {

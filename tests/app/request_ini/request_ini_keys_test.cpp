@@ -1,5 +1,6 @@
 #include "app/request_ini/request_ini_keys.h"
 
+#include "platform/exceptions.h"
 #include "platform/util/files.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST(OtherOperationKeys, CancellationDefaultsAndValues) {
 
 TEST(OtherOperationKeys, CorrectionLetter) {
     const CorrectionLetterRequest padrao =
-        readCorrectionLetterRequest(ProfileFile::FromBytes("[cce]\ncceUF=xx\n"));
+        readCorrectionLetterRequest(ProfileFile::FromBytes("[cce]\ncceUF=\n"));
     EXPECT_EQ(padrao.numero, "0");
     EXPECT_EQ(padrao.ambiente, TpcnTipoAmbiente::taHomologacao);
     EXPECT_EQ(padrao.cOrgao, 43);
@@ -144,6 +145,24 @@ TEST(OtherOperationKeys, CorrectionLetter) {
     EXPECT_EQ(r.cnpj, "11222333000181");
     EXPECT_EQ(r.nSeqEvento, 3);
     EXPECT_EQ(r.correcao, "Onde se lê rua A, leia-se rua B");
+
+    // A state or a sequence that is no integer is refused, not replaced by
+    // its default.
+    const struct {
+        const char *pedido;
+        const char *mensagem;
+    } recusas[] = {
+        {"[cce]\ncceUF=xx\n", "[cce] cceUF: 'xx' não é um número válido"},
+        {"[cce]\ncceSeqEvento=2a\n", "[cce] cceSeqEvento: '2a' não é um número válido"},
+    };
+    for (const auto &c : recusas) {
+        try {
+            readCorrectionLetterRequest(ProfileFile::FromBytes(c.pedido));
+            ADD_FAILURE() << c.pedido << ": lido sem erro";
+        } catch (const EConvertError &e) {
+            EXPECT_STREQ(e.what(), c.mensagem);
+        }
+    }
 }
 
 } // namespace

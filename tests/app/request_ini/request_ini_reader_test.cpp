@@ -222,7 +222,7 @@ TEST(CarregarEmit, EmitterAndTechnicalResponsible) {
     }
 
     // A regime code outside 1..3 leaves the model's value; absent is 1.
-    PedidoLido outro("[emit]\nCRT=7\n[enderEmit]\ncMun=\nCEP=abc\n");
+    PedidoLido outro("[emit]\nCRT=7\n[enderEmit]\ncMun=\nCEP=\n");
     outro.Leitor().CarregarEmit();
     EXPECT_EQ(outro.nfe.Emit.CRT, TEmit{}.CRT);
     EXPECT_EQ(outro.nfe.Emit.EnderEmit.cMun, 4314902);
@@ -372,7 +372,7 @@ TEST(CarregarAvulsa, ReadOnlyWithACnpj) {
 }
 
 TEST(CarregarTotal, EveryAmountAsWritten) {
-    PedidoLido p("[ICMSTot]\nvBC=100\nvNF=123.45\nvTotTrib=0.00015\nvProd=abc\n"
+    PedidoLido p("[ICMSTot]\nvBC=100\nvNF=123.45\nvTotTrib=0.00015\nvProd=\n"
                  "[ISSQNtot]\nvServ=50\nvCOFINS=1.5\n"
                  "[retTrib]\nvRetPrev=3.25\n");
     p.Leitor().CarregarTotal();

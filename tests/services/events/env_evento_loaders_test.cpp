@@ -164,6 +164,51 @@ TEST(LerFromIni, DataForaDoLeiauteRecusadaComSecaoEChave) {
     }
 }
 
+// Payment values, EPEC values and coordinates are numbers with "." as the
+// decimal mark: written any other way they are refused with the section and
+// key named, never sent as 0 or as another value.
+TEST(LerFromIni, ValoresQueNaoSaoNumerosRecusadosComSecaoEChave) {
+    const std::string chave = "chNFe=35240511222333000181550010000001011123456788\n";
+    const std::string ponto = "' não é um número válido (o separador decimal é o ponto)";
+    const std::string epec = "[EVENTO001]\n" + chave + "tpEvento=110140\n";
+    const std::string entrega = "[EVENTO001]\n" + chave + "tpEvento=110130\n";
+    const std::string insucesso = "[EVENTO001]\n" + chave + "tpEvento=110192\n";
+    const std::string conciliacao = "[EVENTO001]\n" + chave + "tpEvento=110750\n";
+    struct Caso {
+        std::string ini;
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        {epec + "vNF=1.500,75\n", "[EVENTO001] vNF: '1.500,75" + ponto},
+        {epec + "vICMS=270,14\n", "[EVENTO001] vICMS: '270,14" + ponto},
+        {epec + "vST=abc\n", "[EVENTO001] vST: 'abc" + ponto},
+        {epec + "vNF=1e300\n", "[EVENTO001] vNF: '1e300" + ponto},
+        {entrega + "latGPS=-23,5505\n", "[EVENTO001] latGPS: '-23,5505" + ponto},
+        {insucesso + "longGPS=46W\n", "[EVENTO001] longGPS: '46W" + ponto},
+        {conciliacao + "[detPag001]\nvPag=1500,75\n", "[detPag001] vPag: '1500,75" + ponto},
+        {conciliacao + "[detPag001]\nvPag=10.00\n[detPag002]\nvPag=R$ 5\n",
+         "[detPag002] vPag: 'R$ 5" + ponto},
+    };
+    for (const Caso &c : casos) {
+        TEventoNFe lote;
+        try {
+            lote.LerFromIni(c.ini);
+            ADD_FAILURE() << c.ini << ": lido sem erro";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+    }
+
+    // Written with the point they are read as written; an empty value is 0.
+    TEventoNFe lote;
+    ASSERT_TRUE(lote.LerFromIni(entrega + "latGPS=-23.5505\nlongGPS=\n[EVENTO002]\n" + chave +
+                                "tpEvento=110192\nlongGPS=-46.6333\n"));
+    ASSERT_EQ(lote.Evento.Count(), 2);
+    EXPECT_DOUBLE_EQ(lote.Evento[0].InfEvento.detEvento.latGPS, -23.5505);
+    EXPECT_DOUBLE_EQ(lote.Evento[0].InfEvento.detEvento.longGPS, 0.0);
+    EXPECT_DOUBLE_EQ(lote.Evento[1].InfEvento.detEvento.longGPS, -46.6333);
+}
+
 TEST(LerFromIni, ArgumentoInutilizavel) {
     struct Caso {
         std::string argumento;
