@@ -97,6 +97,47 @@ std::string pastaIrma(const std::string &pastaTrabalho, const std::string &nome)
     return pai + ultimo + "/";
 }
 
+// The text without what does not change a record: carriage returns, and
+// the blanks at its ends and between one tag and the next.
+std::string semEspacosIrrelevantes(const std::string &texto) {
+    const auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::string limpo;
+    limpo.reserve(texto.size());
+    for (std::size_t i = 0; i < texto.size();) {
+        if (!branco(texto[i])) {
+            limpo += texto[i++];
+            continue;
+        }
+        std::size_t fim = i;
+        while (fim < texto.size() && branco(texto[fim]))
+            ++fim;
+        const bool depoisDeTag = limpo.empty() || limpo.back() == '>';
+        const bool antesDeTag = fim == texto.size() || texto[fim] == '<';
+        if (!(depoisDeTag && antesDeTag))
+            for (; i < fim; ++i)
+                if (texto[i] != '\r')
+                    limpo += texto[i];
+        i = fim;
+    }
+    return limpo;
+}
+
+bool mesmoConteudo(const std::string &a, const std::string &b) {
+    return a == b || semEspacosIrrelevantes(a) == semEspacosIrrelevantes(b);
+}
+
+// Whether `arquivado` is a file that holds `conteudo` already.
+bool jaArquivado(const fs::path &arquivado, const std::string &conteudo) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(arquivado, ec)))
+        return false;
+    try {
+        return mesmoConteudo(readFile(arquivado), conteudo);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 // Moves a file that stands where a new record goes aside, and logs where it
 // went. False (and the reason in the log and in `falhas`) when it cannot be
 // moved: the caller must not write over it then.
@@ -176,6 +217,10 @@ bool TProcessoNFe::moverArquivo(const fs::path &origem, const fs::path &destino,
         return true; // already where it belongs (a request run from its filed place)
     fs::create_directories(destino.parent_path(), ec);
     ec.clear();
+    // The same record filed again (a run repeated after it was settled):
+    // the one filed stays, alone.
+    if (mesmoArquivado(origem, destino))
+        return true;
     // A record already filed under this name is never replaced: it moves
     // aside and the new one takes the name the host reads.
     if (!afastarAnterior(destino, host_, *relogio_, falhas))
@@ -201,6 +246,42 @@ bool TProcessoNFe::moverArquivo(const fs::path &origem, const fs::path &destino,
         return false;
     }
     return true;
+}
+
+bool TProcessoNFe::mesmoArquivado(const fs::path &origem, const fs::path &destino) {
+    std::string conteudo;
+    try {
+        conteudo = readFile(origem);
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (!jaArquivado(destino, conteudo))
+        return false;
+    std::error_code ec;
+    fs::remove(origem, ec);
+    host_.AdicionarLog("Arquivo " + destino.string() + " já arquivado com o mesmo conteúdo de " +
+                       origem.string());
+    return true;
+}
+
+bool TProcessoNFe::arquivarConteudo(const fs::path &destino, const std::string &conteudo,
+                                    std::string &falhas) {
+    if (jaArquivado(destino, conteudo))
+        return true;
+    try {
+        forceDirectories(destino.parent_path());
+        const fs::path alvo = afastarAnterior(destino, host_, *relogio_, falhas)
+                                  ? destino
+                                  : NomeAoLado(destino, *relogio_);
+        writeFileAtomic(alvo, conteudo);
+        return alvo == destino;
+    } catch (const std::exception &erro) {
+        const std::string linha =
+            "Não foi possível gravar o arquivo " + destino.string() + ": " + erro.what();
+        host_.AdicionarLog(linha);
+        falhas += linha + "\r\n";
+        return false;
+    }
 }
 
 std::string TProcessoNFe::MoverArquivos(bool falha, const std::string &nome, TipoArquivo tipo,

@@ -2,6 +2,8 @@
 
 #include "app/engine/processo_nfe.h"
 
+#include "app/engine/conteudo_nfe.h"
+
 #include "app/request_ini/request_ini_keys.h"
 #include "app/request_ini/request_ini_reader.h"
 #include "app/request_ini/request_values.h"
@@ -401,6 +403,10 @@ bool TProcessoNFe::recuperarAutorizada(Emissao &e, const std::exception &erro,
     if (outra.empty())
         return false;
     const std::string digestDesteEnvio = notas.Items(0).NFe().signature.DigestValue;
+    // The invoice the request describes now, as this run signed it.
+    const std::string xmlDesteEnvio = notas.Items(0).XMLAssinado().empty()
+                                          ? notas.Items(0).XMLOriginal()
+                                          : notas.Items(0).XMLAssinado();
 
     ConsultaSituacaoNFe &consulta = ws.ConsultaSituacao();
     consulta.SetChave(outra);
@@ -419,6 +425,11 @@ bool TProcessoNFe::recuperarAutorizada(Emissao &e, const std::exception &erro,
     const std::optional<fs::path> guardado = xmlAssinadoGuardado(outra, protocolo.digVal);
     if (!guardado)
         return false;
+    // The number is authorised with the kept XML; the request may have been
+    // edited since it was signed.
+    const std::string diferencas = diferencasDoPedido(e, *guardado, xmlDesteEnvio);
+    if (!diferencas.empty())
+        arquivarAutorizadaComOutroConteudo(e, outra, *guardado, protocolo, diferencas);
 
     host_.AdicionarLog("NF-e " + e.nNF + " já autorizada com a chave " + outra + " (protocolo " +
                        protocolo.nProt + "), cuja resposta se perdeu numa execução anterior: " +
@@ -445,6 +456,59 @@ bool TProcessoNFe::recuperarAutorizada(Emissao &e, const std::exception &erro,
         falhaLocal = erro.what();
     }
     return true;
+}
+
+std::string TProcessoNFe::diferencasDoPedido(const Emissao &e, const fs::path &guardado,
+                                             const std::string &xmlDesteEnvio) const {
+    // A departure time the request gives is its content; without one the
+    // run supplies it.
+    const bool horaDaSaida = !trim(e.ini->ReadString("ide", "hSaiEnt", "")).empty();
+    try {
+        return DescreverDiferencas(
+            DiferencasDeConteudo(readFile(guardado), xmlDesteEnvio, horaDaSaida));
+    } catch (const std::exception &erro) {
+        return std::string("não foi possível comparar com o pedido: ") + erro.what();
+    }
+}
+
+void TProcessoNFe::arquivarAutorizadaComOutroConteudo(const Emissao &e, const std::string &chave,
+                                                      const fs::path &guardado,
+                                                      const ProtocoloRecebido &protocolo,
+                                                      const std::string &diferencas) {
+    std::string mensagem = "NF-e " + e.nNF + " série " + e.serie + " já autorizada com a chave " +
+                           chave + " (protocolo " + protocolo.nProt +
+                           ") com outro conteúdo; este pedido não foi autorizado.\r\n" +
+                           "Valores que diferem: " + diferencas + "\r\n";
+    // What the authority holds is filed as the record of that number, with
+    // its protocol, whatever this request says.
+    TNotasFiscais &notas = componente_->NotasFiscais();
+    auto &arquivos = componente_->Configuracoes().Arquivos();
+    const bool salvar = arquivos.Salvar;
+    auto restaurar = scopeExit([&arquivos, salvar] { arquivos.Salvar = salvar; });
+    const fs::path destino = PastaResultado(false) + chave + "-nfe.xml";
+    std::string falhas;
+    try {
+        notas.Clear();
+        notas.LoadFromFile(guardado.string(), false);
+        NotaFiscal &nota = notas.Items(0);
+        // Not through the working folder, where this run's own XML waits to
+        // be filed as refused.
+        arquivos.Salvar = false;
+        AnexarProtocolo(componente_->WebServices().ConsultaSituacao(), *componente_, nota,
+                        protocolo, componente_->WebServices().ConsultaSituacao().VersaoServico());
+        if (!autorizadaComProtocolo(nota))
+            throw EOrvoException("o protocolo não pôde ser anexado ao XML de " + guardado.string());
+        arquivarConteudo(destino, nota.XMLOriginal(), falhas);
+    } catch (const std::exception &erro) {
+        falhas += erro.what();
+    }
+    notas.Clear();
+    if (falhas.empty())
+        mensagem += "O XML autorizado foi arquivado em " + destino.string();
+    else
+        mensagem += "O XML autorizado não foi arquivado em " + destino.string() + ": " + falhas;
+    host_.AdicionarLog(mensagem);
+    throw EOrvoException(mensagem);
 }
 
 std::optional<fs::path> TProcessoNFe::xmlAssinadoGuardado(const std::string &chave,

@@ -32,6 +32,7 @@
 namespace orvo {
 
 class ProfileFile;
+struct ProtocoloRecebido;
 
 // An access key given by the host, split.
 struct TChaveAcesso {
@@ -123,7 +124,8 @@ public:
     // Moves the result XML (working folder + nome + the kind's suffix), the
     // request INI (kinds Nota and Evento) and the error file into
     // "Enviados" (falha false) or "Não Enviados". A file is replaced only
-    // when its source exists; the folders are created. Returns where the
+    // when its source exists, and a record already filed with the same
+    // content is not filed again; the folders are created. Returns where the
     // request INI was (or would be) filed. Failed moves are reported in the
     // log and appended to the error file.
     std::string MoverArquivos(bool falha, const std::string &nome, TipoArquivo tipo,
@@ -163,9 +165,25 @@ private:
     // outcome of this very key K (`erro`): when K is authorised and the data
     // folder keeps the signed XML of K whose digest is the protocol's, that
     // XML becomes the batch's document with its protocol attached and the
-    // request is issued as K (an earlier run lost the answer). False, and
-    // nothing filed, otherwise.
+    // request is issued as K (an earlier run lost the answer), provided that
+    // XML is the invoice the request describes now: otherwise K is filed
+    // with its protocol and the run fails saying what differs. False, and
+    // nothing filed, when K is not found so.
     bool recuperarAutorizada(Emissao &emissao, const std::exception &erro, std::string &falhaLocal);
+    // The values in which the invoice kept in `guardado` differs from this
+    // run's signed XML of the request (see DescreverDiferencas); empty when
+    // it is the invoice the request describes now.
+    std::string diferencasDoPedido(const Emissao &emissao, const std::filesystem::path &guardado,
+                                   const std::string &xmlDesteEnvio) const;
+    // The number is authorised as `chave` with other content than the
+    // request's: that XML is filed in "Enviados" with its protocol as the
+    // record of the number, and the run fails with what differs (raises
+    // EOrvoException). The request is not given the key.
+    [[noreturn]] void arquivarAutorizadaComOutroConteudo(const Emissao &emissao,
+                                                         const std::string &chave,
+                                                         const std::filesystem::path &guardado,
+                                                         const ProtocoloRecebido &protocolo,
+                                                         const std::string &diferencas);
     // The signed XML of `chave` in the working folder, "Não Enviados" or
     // "Recuperados" (also a record moved aside there) whose DigestValue is
     // `digest`.
@@ -204,6 +222,15 @@ private:
                                  const std::string &serie, const std::string &mensagem);
     bool moverArquivo(const std::filesystem::path &origem, const std::filesystem::path &destino,
                       std::string &falhas);
+    // When `destino` holds what `origem` holds (the same bytes, or the same
+    // apart from line ends and the blanks between tags), `origem` is removed
+    // and the filed one stays: true.
+    bool mesmoArquivado(const std::filesystem::path &origem, const std::filesystem::path &destino);
+    // Files the text as `destino` (an earlier, different record there moved
+    // aside; the same one left as it is). False, with the reason in
+    // `falhas`, when it could not take that name.
+    bool arquivarConteudo(const std::filesystem::path &destino, const std::string &conteudo,
+                          std::string &falhas);
 
     // For an operation that answers a request: once the request is read,
     // codificacaoPedido_ takes its encoding; the returned guard puts it back

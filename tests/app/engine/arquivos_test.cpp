@@ -155,6 +155,54 @@ TEST(MoverArquivos, OMesmoNomeArquivadoVariasVezesGuardaTodos) {
     }
 }
 
+// A run repeated after its outcome was filed brings the same record again:
+// "Enviados" keeps the one it has, alone. Blanks between tags and line ends
+// do not make another record; any other difference does.
+TEST(MoverArquivos, RegistroJaArquivadoComOMesmoConteudoNaoEhArquivadoDeNovo) {
+    const std::string chave = "43240311222333000181550010000001011123456789";
+    const struct {
+        const char *descricao;
+        std::string arquivado;
+        std::string novo;
+        bool mesmo;
+    } casos[] = {
+        {"os mesmos bytes", "<nfeProc><vNF>70.00</vNF></nfeProc>",
+         "<nfeProc><vNF>70.00</vNF></nfeProc>", true},
+        {"quebras de linha e recuo entre as tags",
+         "<?xml version=\"1.0\"?>\n<nfeProc>\n  <vNF>70.00</vNF>\n</nfeProc>\n",
+         "<?xml version=\"1.0\"?>\r\n<nfeProc><vNF>70.00</vNF></nfeProc>", true},
+        {"outro valor", "<nfeProc><vNF>70.00</vNF></nfeProc>",
+         "<nfeProc><vNF>72.00</vNF></nfeProc>", false},
+        {"espaços dentro de um valor", "<nfeProc><xNome>A B</xNome></nfeProc>",
+         "<nfeProc><xNome>A  B</xNome></nfeProc>", false},
+        {"espaço no começo de um valor", "<nfeProc><xNome>A</xNome></nfeProc>",
+         "<nfeProc><xNome> A</xNome></nfeProc>", false},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        MotorDeTeste t;
+        fs::create_directories(t.enviados());
+        const std::string xml = chave + "-can.xml";
+        writeFile(t.enviados() / xml, c.arquivado);
+        writeFile(t.temp() / xml, c.novo);
+
+        t.motor->MoverArquivos(false, chave, TipoArquivo::Cancelamento, "", "");
+
+        EXPECT_FALSE(fs::exists(t.temp() / xml));
+        std::vector<std::string> nomes;
+        for (const auto &entrada : fs::directory_iterator(t.enviados()))
+            nomes.push_back(entrada.path().filename().string());
+        if (c.mesmo) {
+            EXPECT_EQ(nomes, std::vector<std::string>{xml});
+            EXPECT_EQ(Ler(t.enviados() / xml), c.arquivado);
+        } else {
+            EXPECT_EQ(nomes.size(), 2u);
+            EXPECT_EQ(Ler(t.enviados() / xml), c.novo);
+            EXPECT_EQ(Ler(t.enviados() / (chave + "-can_20240315-154217.xml")), c.arquivado);
+        }
+    }
+}
+
 // A request run again from the place it was filed to is not moved onto
 // itself (which would leave it only under a suffixed name).
 TEST(MoverArquivos, PedidoJaArquivadoFicaOndeEsta) {
