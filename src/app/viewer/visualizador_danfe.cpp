@@ -80,6 +80,15 @@ bool assinaturaConfere(NotaFiscal &nota, std::string &falha) {
     return false;
 }
 
+// The PDF of a form asked for other than the invoice's own: key + "-nfe-" +
+// the form's name + ".pdf"; empty (the component's own name) otherwise.
+std::string nomeDaForma(const std::string &chave, const std::optional<TpcnTipoImpressao> &forma,
+                        const std::string &nome, TpcnTipoImpressao daNota) {
+    if (!forma || *forma == tipoDoModelo(daNota))
+        return {};
+    return chave + "-nfe-" + nome + ".pdf";
+}
+
 std::optional<TpcnTipoImpressao> formaPedida(const std::string &nome) {
     if (nome == "retrato")
         return TpcnTipoImpressao::tiRetrato;
@@ -103,30 +112,32 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
     // NF-e in that form instead of its tpImp's.
     std::optional<TpcnTipoImpressao> forma;
     std::size_t primeiro = 1;
+    std::string nomeDaFormaPedida;
     if (argumentos.size() == 4 && argumentos[1] == "--forma") {
-        forma = formaPedida(argumentos[2]);
+        nomeDaFormaPedida = argumentos[2];
+        forma = formaPedida(nomeDaFormaPedida);
         primeiro = 3;
     }
     if (argumentos.size() != primeiro + 1 || (primeiro == 3 && !forma)) {
         erros << kUso << std::endl;
-        return 1;
+        return kVisualizadorFalhou;
     }
     try {
         const fs::path pedido = argumentos[primeiro];
         if (!fs::is_regular_file(pedido)) {
             erros << "Arquivo não encontrado: " << pedido.string() << std::endl;
-            return 1;
+            return kVisualizadorFalhou;
         }
         const ProfileFile ini(pedido);
         const std::string chave = trim(ini.Value("ChaveAcesso", "id").value_or(""));
         if (!chaveValida(chave)) {
             erros << "Chave de acesso inválida: " << chave << std::endl;
-            return 1;
+            return kVisualizadorFalhou;
         }
         const fs::path xml = pedido.parent_path() / (chave + "-nfe.xml");
         if (!fs::is_regular_file(xml)) {
             erros << "Arquivo não encontrado: " << xml.string() << std::endl;
-            return 1;
+            return kVisualizadorFalhou;
         }
 
         const ConfiguracaoPrograma programa =
@@ -158,7 +169,7 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
         }
         if (notas.Count() == 0) {
             erros << kNaoENFe << std::endl;
-            return 1;
+            return kVisualizadorFalhou;
         }
 
         NotaFiscal &nota = notas.Items(0);
@@ -172,7 +183,8 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
         // A file changed after signing is still printed, so that a damaged
         // record can be looked at, but never without the mark.
         std::string falhaAssinatura;
-        if (!assinaturaConfere(nota, falhaAssinatura)) {
+        const bool assinaturaValida = assinaturaConfere(nota, falhaAssinatura);
+        if (!assinaturaValida) {
             erros << "Assinatura inválida em " << xml.string() << ": " << falhaAssinatura
                   << std::endl;
             impressora.MarcarAssinaturaInvalida = true;
@@ -184,20 +196,28 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
             impressora.MarcarAssinaturaInvalida = false;
         });
 
+        // Printed, and told apart from a good reprint by the exit code.
+        const int resultado =
+            assinaturaValida ? kVisualizadorImprimiu : kVisualizadorAssinaturaInvalida;
         if (temTela && !programa.ImprimirEmPDF) {
             impressora.MostraPreview = true;
             notas.Imprimir();
-            return 0;
+            return resultado;
+        }
+        if (!nfce) {
+            const std::string nome = nomeDaForma(chave, forma, nomeDaFormaPedida, nfe.Ide.tpImp);
+            if (!nome.empty())
+                impressora.SetNomeDocumento(nome);
         }
         notas.ImprimirPDF();
         for (const std::string &arquivo : splitTextLines(impressora.ArquivoPDF()))
             if (!arquivo.empty())
                 saida << arquivo << '\n';
         saida.flush();
-        return 0;
+        return resultado;
     } catch (const std::exception &e) {
         erros << e.what() << std::endl;
-        return 1;
+        return kVisualizadorFalhou;
     }
 }
 

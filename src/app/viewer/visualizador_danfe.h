@@ -19,6 +19,10 @@
 // invoice whose cancellation is known (appended to its file, or in key +
 // "-can.xml" or another event file named by its key beside it) is printed
 // as cancelled. Times are printed in the zone of the emission time.
+//
+// The PDF is key + "-nfe.pdf"; a form asked for with --forma other than the
+// invoice's own is key + "-nfe-" + the form's name + ".pdf", so that the
+// forms of one invoice never replace each other.
 
 #include "app/engine/engine_settings.h"
 
@@ -31,9 +35,16 @@ namespace orvo {
 // How orvo-danfe is called, in Portuguese (without a final line break).
 std::string UsoVisualizadorDANFE();
 
+// Exit codes of the viewer: printed; nothing printed (with a message);
+// printed, but the signature did not verify (the document carries the mark).
+constexpr int kVisualizadorImprimiu = 0;
+constexpr int kVisualizadorFalhou = 1;
+constexpr int kVisualizadorAssinaturaInvalida = 4;
+
 // Runs the viewer for `argumentos` (argv, the program's name first). Returns
-// the exit code: 0, or 1 with a message on `erros`. PDF paths go to `saida`,
-// one per line. (orvo-danfe answers "--help" and "-h" before it comes here.)
+// one of the exit codes above, with a message on `erros` for all but the
+// first. PDF paths go to `saida`, one per line. (orvo-danfe answers "--help"
+// and "-h" before it comes here.)
 int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
                               const ProgramFolders &pastas, bool temTela, std::ostream &saida,
                               std::ostream &erros);

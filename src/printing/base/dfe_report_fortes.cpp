@@ -29,22 +29,71 @@ double medir(const TDFeReportFortes::MedidaTexto &medida, const report::FontStyl
 namespace {
 
 constexpr const char *kNomeMarcaAssinatura = "rllMarcaAssinaturaInvalida";
+constexpr const char *kNomeBandaMarcaAssinatura = "rlbMarcaAssinaturaInvalida";
+constexpr const char *kNomeMemoMarcaAssinatura = "rlmMarcaAssinaturaInvalida";
 
-// The mark across the printable width in the middle of every page (of a
-// roll too), as large as fits (at most 28 points), red and translucent so
-// that the text beneath still reads.
-void PosicionarMarcaAssinatura(report::Report &relatorio, report::Label &marca) {
+// Sizes of the mark: across the middle of the page at most this large and
+// never smaller than the least it is read at from a distance; in its own band
+// as large as its longest word allows, down to the least size that prints.
+constexpr double kMaiorMarcaSobreposta = 28;
+constexpr double kMenorMarcaSobreposta = 14;
+constexpr double kMaiorMarcaEmBanda = 14;
+constexpr double kMenorMarcaEmBanda = 5;
+// Blank above and below the mark in its band.
+constexpr double kFolgaMarcaEmBanda = 3;
+
+double larguraUtil(const report::Report &relatorio) {
     const report::PageSetup &p = relatorio.page;
-    const double largura = report::mmToUnits(p.widthMm() - p.marginLeftMm - p.marginRightMm);
-    marca.font.size = 28;
-    while (marca.font.size > 6 && report::textWidth(marca.font, marca.text) > largura * 0.95)
+    return report::mmToUnits(p.widthMm() - p.marginLeftMm - p.marginRightMm);
+}
+
+// The widest word of the mark in `fonte`.
+double palavraMaisLarga(const report::FontStyle &fonte, std::string_view texto) {
+    double maior = 0;
+    while (!texto.empty()) {
+        const std::size_t fim = std::min(texto.find(' '), texto.size());
+        maior = std::max(maior, report::textWidth(fonte, texto.substr(0, fim)));
+        texto.remove_prefix(std::min(fim + 1, texto.size()));
+    }
+    return maior;
+}
+
+// A page wide enough (the A4 forms) carries the mark across its printable
+// width in the middle of every page, red and translucent so that the text
+// beneath still reads, on one line of at least kMenorMarcaSobreposta points.
+// A narrower one (the rolls and labels) gets it in a band of its own at the
+// top of every page, on as many lines as it needs, where it covers nothing.
+void PosicionarMarcaAssinatura(report::Report &relatorio, report::Label &marca, report::Band &banda,
+                               report::Memo &linhas) {
+    const bool marcar = marca.visible || banda.visible;
+    const double largura = larguraUtil(relatorio);
+    marca.font.size = kMaiorMarcaSobreposta;
+    while (marca.font.size > kMenorMarcaSobreposta &&
+           report::textWidth(marca.font, marca.text) > largura * 0.95)
         marca.font.size -= 1;
+    const bool cabe = report::textWidth(marca.font, marca.text) <= largura * 0.95;
     marca.setBounds(0, 0, largura, report::TextMeasure(marca.font).lineHeight());
+    marca.visible = marcar && cabe;
+
+    linhas.font.size = kMaiorMarcaEmBanda;
+    while (linhas.font.size > kMenorMarcaEmBanda &&
+           palavraMaisLarga(linhas.font, linhas.text) > largura)
+        linhas.font.size -= 1;
+    const report::TextMeasure medida(linhas.font);
+    const double altura =
+        static_cast<double>(medida.wrap(linhas.text, largura).size()) * medida.lineHeight();
+    linhas.setBounds(0, kFolgaMarcaEmBanda, largura, altura);
+    banda.height = altura + 2 * kFolgaMarcaEmBanda;
+    banda.visible = marcar && !cabe;
 }
 
 void AjustarMarcaAssinatura(report::Report &relatorio, bool marcar) {
-    if (auto *existente = relatorio.find<report::Label>(kNomeMarcaAssinatura)) {
+    auto *existente = relatorio.find<report::Label>(kNomeMarcaAssinatura);
+    report::Band *bandaExistente = relatorio.findBand(kNomeBandaMarcaAssinatura);
+    if (existente && bandaExistente) {
+        // Which of the two shows is chosen once the paper is known.
         existente->visible = marcar;
+        bandaExistente->visible = marcar;
         return;
     }
     if (!marcar)
@@ -54,12 +103,21 @@ void AjustarMarcaAssinatura(report::Report &relatorio, bool marcar) {
     marca.font.bold = true;
     marca.font.color = QColor(220, 0, 0, 150);
     marca.align = report::HAlign::Center;
+    report::Band &banda =
+        relatorio.addBand(report::BandKind::PageHeader, kNomeBandaMarcaAssinatura, 0);
+    report::Memo &linhas = banda.add<report::Memo>(kNomeMemoMarcaAssinatura);
+    linhas.text = marca.text;
+    linhas.font.bold = true;
+    linhas.font.color = QColor(220, 0, 0);
+    linhas.align = report::HAlign::Center;
+    linhas.autoGrow = false;
     // Placed once the template's start hook has set paper and margins.
     auto anterior = std::move(relatorio.beforePrint);
-    relatorio.beforePrint = [anterior = std::move(anterior), &marca](report::Report &r) {
+    relatorio.beforePrint = [anterior = std::move(anterior), &marca, &banda,
+                             &linhas](report::Report &r) {
         if (anterior)
             anterior(r);
-        PosicionarMarcaAssinatura(r, marca);
+        PosicionarMarcaAssinatura(r, marca, banda, linhas);
     };
 }
 

@@ -89,13 +89,17 @@ protected:
                "</retEvento></procEventoNFe>";
     }
 
-    // Runs the viewer on the filed request; the text of its PDF.
+    // Runs the viewer on the filed request (the NAME=value settings of
+    // `ambiente` first, then `opcoes`) and expects it to end with `saida`;
+    // the text of its PDF.
     std::string pdfDoPedido(testing::CommandResult &r,
-                            const std::vector<std::string> &ambiente = {}) const {
+                            const std::vector<std::string> &ambiente = {}, int saida = 0,
+                            const std::vector<std::string> &opcoes = {}) const {
         std::vector<std::string> argumentos = ambiente;
+        argumentos.insert(argumentos.end(), opcoes.begin(), opcoes.end());
         argumentos.push_back((raiz / "Enviados" / "pedido.ini").string());
         r = rodar(argumentos, ambiente.size());
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.exitCode, saida) << r.err;
         if (r.out.empty())
             return {};
         return textoDoPdf(r.out.substr(0, r.out.find('\n')));
@@ -160,8 +164,9 @@ TEST_F(VisualizadorDANFE, NotaEModeloDoCupomViramPdf) {
 
 // A filed invoice edited after signing (its total changed, so the digest no
 // longer matches; or its signature value changed) is still printed, but with
-// the mark on its page and a line on standard error; the intact one without
-// either.
+// the mark on its page and a line on standard error, and the viewer ends
+// with 4 so that a host can tell it from a good reprint; the intact one
+// without either, ending with 0.
 TEST_F(VisualizadorDANFE, XmlAlteradoSaiComAMarcaDeAssinaturaInvalida) {
     const std::string chave = arquivar(false);
     const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
@@ -186,7 +191,7 @@ TEST_F(VisualizadorDANFE, XmlAlteradoSaiComAMarcaDeAssinaturaInvalida) {
         ASSERT_EQ(texto != original, alterado);
         writeFile(xml, texto);
         testing::CommandResult r;
-        const std::string pdf = pdfDoPedido(r);
+        const std::string pdf = pdfDoPedido(r, {}, alterado ? 4 : 0);
         EXPECT_EQ(pdf.find("DOCUMENTO COM ASSINATURA INVÁLIDA") != std::string::npos, alterado)
             << pdf;
         EXPECT_EQ(r.err.find("Assinatura inválida em " + xml.string()) != std::string::npos,
@@ -225,6 +230,56 @@ TEST_F(VisualizadorDANFE, NotaCanceladaSaiComAMarca) {
             << pdf;
         // The key still reads: the mark lies beside, not on, its text.
         EXPECT_NE(pdf.find(emGruposDeQuatro(chave)), std::string::npos);
+    }
+}
+
+// The authority's answer to a cancellation, as other systems keep it inside
+// nfeProc after protNFe: the cancellation is known when the event is a
+// registered 110111 (135, or 155 out of time) of this key, in every form;
+// a refused one, another event or another key's cancellation marks nothing.
+TEST_F(VisualizadorDANFE, RetEventoNoNfeProcMarcaCancelamentoEmTodaForma) {
+    const auto retEvento = [](const std::string &chave, const std::string &tipo,
+                              const std::string &situacao) {
+        return "<retEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+               "<infEvento Id=\"ID135260000000001\"><tpAmb>2</tpAmb><verAplic>SIM</verAplic>"
+               "<cOrgao>35</cOrgao><cStat>" +
+               situacao + "</cStat><xMotivo>Evento registrado e vinculado a NF-e</xMotivo><chNFe>" +
+               chave + "</chNFe><tpEvento>" + tipo +
+               "</tpEvento><xEvento>Cancelamento registrado</xEvento><nSeqEvento>1</nSeqEvento>"
+               "<dhRegEvento>2026-12-13T10:00:00-03:00</dhRegEvento><nProt>135260000000001"
+               "</nProt></infEvento></retEvento>";
+    };
+    struct Caso {
+        const char *nome;
+        const char *tipo;
+        const char *situacao;
+        bool outraChave;
+        bool cancelada;
+    };
+    for (const Caso &caso : {Caso{"registrado", "110111", "135", false, true},
+                             Caso{"registrado fora do prazo", "110111", "155", false, true},
+                             Caso{"rejeitado", "110111", "573", false, false},
+                             Caso{"carta de correção", "110110", "135", false, false},
+                             Caso{"de outra nota", "110111", "135", true, false}}) {
+        SCOPED_TRACE(caso.nome);
+        fs::remove_all(raiz / "Enviados");
+        fs::create_directories(raiz / "Enviados");
+        TDateTime emissao = 0;
+        const std::string chave = arquivarProcessada(emissao);
+        const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
+        std::string texto = readFile(xml);
+        const std::size_t fim = texto.rfind("</nfeProc>");
+        ASSERT_NE(fim, std::string::npos);
+        const std::string outra = chave.substr(0, 43) + (chave[43] == '1' ? "2" : "1");
+        texto.insert(fim, retEvento(caso.outraChave ? outra : chave, caso.tipo, caso.situacao));
+        writeFile(xml, texto);
+        for (const char *forma : {"retrato", "paisagem", "simplificado"}) {
+            SCOPED_TRACE(forma);
+            testing::CommandResult r;
+            const std::string pdf = pdfDoPedido(r, {}, 0, {"--forma", forma});
+            EXPECT_EQ(pdf.find("NF-e CANCELADA") != std::string::npos, caso.cancelada) << pdf;
+            EXPECT_NE(pdf.find(emGruposDeQuatro(chave)), std::string::npos);
+        }
     }
 }
 
@@ -267,6 +322,45 @@ TEST_F(VisualizadorDANFE, FormaPedidaNaLinhaDeComando) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Uso: orvo-danfe"), std::string::npos) << r.err;
     EXPECT_FALSE(chave.empty());
+}
+
+// A form asked for other than the invoice's own is written under a name of
+// its own (key + "-nfe-" + form + ".pdf"), so that runs in several forms
+// leave one PDF each; the invoice's own form keeps key + "-nfe.pdf".
+TEST_F(VisualizadorDANFE, FormaPedidaTemPdfProprio) {
+    const std::string chave = arquivar(false);
+    const fs::path pedidoArquivado = raiz / "Enviados" / "pedido.ini";
+    struct Caso {
+        std::vector<std::string> opcoes;
+        std::string nome;
+    };
+    std::vector<std::string> gerados;
+    for (const Caso &caso :
+         {Caso{{}, chave + "-nfe.pdf"}, Caso{{"--forma", "retrato"}, chave + "-nfe.pdf"},
+          Caso{{"--forma", "paisagem"}, chave + "-nfe-paisagem.pdf"},
+          Caso{{"--forma", "simplificado"}, chave + "-nfe-simplificado.pdf"}}) {
+        SCOPED_TRACE(caso.nome);
+        std::vector<std::string> argumentos = caso.opcoes;
+        argumentos.push_back(pedidoArquivado.string());
+        const auto r = rodar(argumentos);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string pdf = r.out.substr(0, r.out.find('\n'));
+        EXPECT_EQ(fs::path(pdf).filename().string(), caso.nome);
+        gerados.push_back(pdf);
+    }
+    // Every file is still there, each in the page size of its form.
+    const std::vector<std::string> tamanhos = {"595.276 x 841.89", "595.276 x 841.89",
+                                               "841.89 x 595.276", "255.118"};
+    for (std::size_t i = 0; i < gerados.size(); ++i) {
+        SCOPED_TRACE(gerados[i]);
+        ASSERT_TRUE(fs::exists(gerados[i]));
+        const std::string info = testing::runCommand({"pdfinfo", gerados[i]}).out;
+        const std::size_t linha = info.find("Page size:");
+        ASSERT_NE(linha, std::string::npos) << info;
+        EXPECT_NE(info.substr(linha, info.find('\n', linha) - linha).find(tamanhos[i]),
+                  std::string::npos)
+            << info;
+    }
 }
 
 TEST_F(VisualizadorDANFE, EntradasRecusadas) {

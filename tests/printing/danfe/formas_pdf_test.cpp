@@ -8,12 +8,14 @@
 #include "platform/report/pdf_tools_support.h"
 #include "platform/report/report_types.h"
 #include "platform/util/strings.h"
+#include "printing/base/dfe_report_fortes.h"
 #include "services/orvo_nfe.h"
 #include "support/printing/portas_falsas.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -327,6 +329,71 @@ TEST_F(FormasPdfTeste, InvalidSignatureMarkOnEveryPage) {
     TNFe nfe = NotaParaDanfe(3);
     EXPECT_EQ(testing::pdfText(pdf(Forma::Retrato, nfe)).find("ASSINATURA INVÁLIDA"),
               std::string::npos);
+}
+
+// The positions in `palavras` of the first run of words that reads `frase`;
+// empty when none does.
+std::vector<std::size_t> palavrasDaFrase(const std::vector<testing::PdfWord> &palavras,
+                                         const std::string &frase) {
+    std::vector<std::string> partes;
+    for (std::size_t inicio = 0; inicio < frase.size();) {
+        const std::size_t fim = std::min(frase.find(' ', inicio), frase.size());
+        partes.push_back(frase.substr(inicio, fim - inicio));
+        inicio = fim + 1;
+    }
+    for (std::size_t i = 0; i + partes.size() <= palavras.size(); ++i) {
+        std::vector<std::size_t> posicoes;
+        for (std::size_t k = 0; k < partes.size() && palavras[i + k].text == partes[k]; ++k)
+            posicoes.push_back(i + k);
+        if (posicoes.size() == partes.size())
+            return posicoes;
+    }
+    return {};
+}
+
+// Width and height of page 1 in points.
+QSizeF tamanhoDaPagina(const std::string &arquivo) {
+    const std::string campo = testing::pdfInfoField(testing::pdfInfo(arquivo), "Page    1 size");
+    double largura = 0;
+    double altura = 0;
+    const char *fim = campo.data() + campo.size();
+    const auto [depoisDaLargura, erro] = std::from_chars(campo.data(), fim, largura);
+    if (erro == std::errc() && depoisDaLargura + 3 < fim)
+        std::from_chars(depoisDaLargura + 3, fim, altura);
+    return {largura, altura};
+}
+
+// On the narrow forms the invalid-signature mark is read whole: every word
+// of it lies inside the page, none lies on another word of the page (the
+// recipient's above all) and the key's barcode still reads.
+TEST_F(FormasPdfTeste, InvalidSignatureMarkWholeOnTheNarrowForms) {
+    danfe.MarcarAssinaturaInvalida = true;
+    for (const Forma forma : {Forma::Simplificado, Forma::Etiqueta}) {
+        SCOPED_TRACE(nomeDe(forma));
+        TNFe nfe = NotaParaDanfe(3);
+        const std::string arquivo = pdf(forma, nfe);
+        const QSizeF pagina = tamanhoDaPagina(arquivo);
+        ASSERT_GT(pagina.width(), 0);
+        const QRectF dentro(0, 0, pagina.width(), pagina.height());
+        const std::vector<testing::PdfWord> palavras = testing::pdfWords(arquivo);
+        const std::vector<std::size_t> marca =
+            palavrasDaFrase(palavras, TDFeReportFortes::kMarcaAssinaturaInvalida);
+        ASSERT_EQ(marca.size(), 4u);
+        ASSERT_NE(caixaDaFrase(palavras, nfe.Dest.xNome), QRectF());
+        for (const std::size_t i : marca) {
+            const testing::PdfWord &m = palavras[i];
+            EXPECT_TRUE(dentro.contains(m.box)) << m.text;
+            for (std::size_t j = 0; j < palavras.size(); ++j) {
+                if (std::find(marca.begin(), marca.end(), j) != marca.end())
+                    continue;
+                const QRectF comum = m.box.intersected(palavras[j].box);
+                EXPECT_FALSE(comum.width() > 0.5 && comum.height() > 1)
+                    << m.text << " x " << palavras[j].text;
+            }
+        }
+        EXPECT_EQ(CodigosDaPrimeiraPagina(arquivo), ChavesEsperadas(nfe, false));
+    }
+    danfe.MarcarAssinaturaInvalida = false;
 }
 
 } // namespace

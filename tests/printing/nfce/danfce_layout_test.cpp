@@ -5,10 +5,12 @@
 #include "printing/nfce/danfce_test_support.h"
 
 #include "platform/report/report_types.h"
+#include "platform/report/text_metrics.h"
 #include "platform/util/encoding.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -672,6 +674,64 @@ TEST(ReciboLayout, QRCodeFrameAndText) {
     EXPECT_LE(qr[0]->rect.height(), 137.01);
     const double largura = lista.pages[0].widthUnits() - 2 * report::mmToUnits(1);
     EXPECT_NEAR(qr[0]->rect.center().x(), report::mmToUnits(1) + largura / 2, 0.5);
+}
+
+// A receipt whose signature did not verify carries the whole mark inside the
+// roll's width, on the sale receipt (QR code below or beside the consumer)
+// and the cancellation receipt alike, on the continuous roll as on cut
+// sheets, and the mark lies on no other text and on no QR code.
+TEST(ReciboLayout, InvalidSignatureMarkWholeOnTheRoll) {
+    const std::string frase = TDFeReportFortes::kMarcaAssinaturaInvalida;
+    struct Caso {
+        const char *nome;
+        bool lateral;
+        bool cancelamento;
+        bool continuo;
+    };
+    for (const Caso &caso :
+         {Caso{"venda", false, false, true}, Caso{"QR code lateral", true, false, true},
+          Caso{"cancelamento", false, true, true}, Caso{"venda em folha", false, false, false}}) {
+        SCOPED_TRACE(caso.nome);
+        ReciboDeTeste r;
+        TNFe nfe;
+        preencherNFCe(nfe);
+        r.danfce.ImprimeQRCodeLateral = caso.lateral;
+        r.danfce.FormularioContinuo = caso.continuo;
+        r.danfce.MarcarAssinaturaInvalida = true;
+        const report::DisplayList lista = caso.cancelamento ? r.cancelamento(nfe) : r.venda(nfe);
+        ASSERT_EQ(lista.pages.size(), 1u);
+        const report::Page &pagina = lista.pages[0];
+        std::vector<const report::Item *> marca;
+        std::vector<const report::Item *> outros;
+        std::string lida;
+        for (const report::Item &item : pagina.items) {
+            if (item.kind == report::ItemKind::Text && !item.text.empty() &&
+                frase.find(item.text) != std::string::npos) {
+                marca.push_back(&item);
+                lida += (lida.empty() ? "" : " ") + item.text;
+            } else if (item.kind == report::ItemKind::Barcode ||
+                       (item.kind == report::ItemKind::Text && !item.text.empty())) {
+                outros.push_back(&item);
+            }
+        }
+        EXPECT_EQ(lida, frase);
+        const QRectF papel(0, 0, pagina.widthUnits(), pagina.heightUnits());
+        for (const report::Item *m : marca) {
+            // The drawn text, not its box, must fit the paper.
+            const double largura = report::textWidth(m->font, m->text);
+            const double meio = m->rect.center().x();
+            EXPECT_GE(meio - largura / 2, papel.left()) << m->text;
+            EXPECT_LE(meio + largura / 2, papel.right()) << m->text;
+            EXPECT_TRUE(papel.contains(m->rect)) << m->text;
+            for (const report::Item *o : outros) {
+                EXPECT_FALSE(m->rect.intersected(o->rect).height() > 1)
+                    << m->text << " x " << o->name;
+            }
+        }
+        EXPECT_TRUE(std::any_of(outros.begin(), outros.end(), [](const report::Item *o) {
+            return o->kind == report::ItemKind::Barcode;
+        }));
+    }
 }
 
 } // namespace
