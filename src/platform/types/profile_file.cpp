@@ -7,10 +7,12 @@
 #include "platform/util/strings.h"
 
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace orvo {
 namespace {
@@ -162,158 +164,421 @@ std::optional<std::string> readBoundedFile(const std::filesystem::path &path) {
     return bytes;
 }
 
+// Lines longer than this, or documents whose bytes pass it, are not held.
+constexpr std::size_t kMaxHeld = (std::size_t{1} << 30) - 1;
+
+// FNV-1a of a folded name, mixed with `seed`.
+std::uint64_t hashName(std::string_view folded, std::uint64_t seed = 0) {
+    std::uint64_t h = 14695981039346656037ull ^ (seed * 0x9E3779B97F4A7C15ull);
+    for (char c : folded) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h ^ (h >> 29);
+}
+
+// Slots for `count` names: a power of two at least twice the count.
+std::vector<std::uint32_t> slotsFor(std::size_t count) {
+    std::size_t size = 8;
+    while (size < 2 * count)
+        size *= 2;
+    return std::vector<std::uint32_t>(size, 0);
+}
+
+// Walks the slots of hash `h` until `visit` says stop (true) or a free slot
+// is reached; the free slot, when that is where it ended.
+template <typename Visit>
+std::optional<std::size_t> probe(const std::vector<std::uint32_t> &slots, std::uint64_t h,
+                                 Visit visit) {
+    if (slots.empty()) // an empty document has no table yet
+        return std::nullopt;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+        if (slots[i] == 0)
+            return i;
+        if (visit(slots[i] - 1))
+            return std::nullopt;
+    }
+}
+
+std::size_t endingUnits(std::uint32_t ending) {
+    return ending == 0 ? 0 : ending == 3 ? 2 : 1;
+}
+
 } // namespace
+
+// The writes of one save, kept beside the document until all of them are
+// known, then put into the bytes in one pass: the same file as that many
+// single writes in turn, each taking the state the ones before left.
+class ProfileFile::Writes {
+public:
+    explicit Writes(const ProfileFile &file) : file_(file), newLine_(file.newLineEnding()) {}
+
+    void set(std::string_view section, std::string_view key, std::string_view value);
+    // The whole file with the writes, mark included.
+    std::string assemble() const;
+
+private:
+    struct NewSection {
+        std::string *header;
+        std::vector<std::string *> lines;
+    };
+
+    // The section's last line that is not blank (its header when none is).
+    std::uint32_t lastFilled(std::size_t section);
+
+    const ProfileFile &file_;
+    std::string newLine_;
+    std::deque<std::string> texts_; // UTF-8 text of every line written
+    std::unordered_map<std::uint32_t, std::string *> replaced_;
+    std::unordered_map<std::uint32_t, std::vector<std::string *>>
+        after_; // lines added after a line
+    std::unordered_map<std::uint32_t, std::uint32_t> lastFilled_;
+    std::vector<NewSection> newSections_;
+    std::unordered_map<std::string, std::size_t> newSectionIndex_; // folded name
+    // Keys added here: "e<section>\n<folded key>" in a section of the file,
+    // "n<new section>\n<folded key>" in one added here.
+    std::unordered_map<std::string, std::string *> addedKeys_;
+};
+
+std::uint32_t ProfileFile::Writes::lastFilled(std::size_t section) {
+    const auto [it, added] = lastFilled_.try_emplace(static_cast<std::uint32_t>(section), 0);
+    if (added) {
+        const Section &s = file_.sections_[section];
+        it->second = s.header;
+        for (std::uint32_t i = s.end; i-- > s.header + 1;)
+            if (!trimView(file_.text(i)).empty()) {
+                it->second = i;
+                break;
+            }
+    }
+    return it->second;
+}
+
+void ProfileFile::Writes::set(std::string_view section, std::string_view key,
+                              std::string_view value) {
+    const std::string keyText = trim(key);
+    const std::string foldedKey = foldIniName(keyText);
+    const std::string text = withoutLineBreaks(value);
+    const std::string sectionText = trim(section);
+    const std::string folded = foldIniName(sectionText);
+
+    // The key keeps its own spelling.
+    auto replace = [&](std::string &line) { line = line.substr(0, line.find('=') + 1) + text; };
+    auto add = [&](const std::string &where, std::vector<std::string *> &lines) {
+        std::string &line = texts_.emplace_back(concat({keyText, "=", text}));
+        lines.push_back(&line);
+        if (const auto name = keyName(line))
+            addedKeys_.emplace(where + foldIniName(*name), &line);
+    };
+
+    if (const auto s = file_.findSection(folded)) {
+        if (const auto line = file_.findKey(*s, foldedKey)) {
+            const auto index = static_cast<std::uint32_t>(*line);
+            auto it = replaced_.find(index);
+            if (it == replaced_.end())
+                it = replaced_.emplace(index, &texts_.emplace_back(file_.text(index))).first;
+            replace(*it->second);
+            return;
+        }
+        const std::string where = "e" + std::to_string(*s) + "\n";
+        if (const auto it = addedKeys_.find(where + foldedKey); it != addedKeys_.end()) {
+            replace(*it->second);
+            return;
+        }
+        add(where, after_[lastFilled(*s)]);
+        return;
+    }
+    auto it = newSectionIndex_.find(folded);
+    if (it == newSectionIndex_.end()) {
+        std::string &header = texts_.emplace_back(concat({"[", sectionText, "]"}));
+        newSections_.push_back({&header, {}});
+        newSectionIndex_.emplace(foldIniName(headerName(header).value_or("")),
+                                 newSections_.size() - 1);
+        const std::string where = "n" + std::to_string(newSections_.size() - 1) + "\n";
+        add(where, newSections_.back().lines);
+        return;
+    }
+    const std::string where = "n" + std::to_string(it->second) + "\n";
+    if (const auto k = addedKeys_.find(where + foldedKey); k != addedKeys_.end()) {
+        replace(*k->second);
+        return;
+    }
+    add(where, newSections_[it->second].lines);
+}
+
+std::string ProfileFile::Writes::assemble() const {
+    std::string out;
+    if (file_.encoding_ == Encoding::Utf16Le)
+        out = kUtf16LeBom;
+    else if (file_.encoding_ == Encoding::Utf8Bom)
+        out = kUtf8Bom;
+    std::size_t added = 0;
+    for (const std::string &text : texts_)
+        added += text.size() + newLine_.size();
+    out.reserve(out.size() + file_.bytes_.size() + file_.unit() * added);
+    auto addLine = [&](const std::string &text) {
+        out += file_.encode(text);
+        out += newLine_;
+    };
+    const std::size_t count = file_.lines_.size();
+    // The last line gets an ending when anything comes after it.
+    const bool follows = !newSections_.empty() ||
+                         (count > 0 && after_.contains(static_cast<std::uint32_t>(count - 1)));
+    for (std::size_t i = 0; i < count; ++i) {
+        const Line &line = file_.lines_[i];
+        const auto index = static_cast<std::uint32_t>(i);
+        if (const auto it = replaced_.find(index); it != replaced_.end())
+            out += file_.encode(*it->second);
+        else
+            out += file_.raw(line);
+        if (line.ending != static_cast<std::uint32_t>(Ending::None))
+            out += file_.rawEnding(line);
+        else if (i + 1 == count && follows)
+            out += newLine_;
+        if (const auto it = after_.find(index); it != after_.end())
+            for (const std::string *added : it->second)
+                addLine(*added);
+    }
+    for (const NewSection &section : newSections_) {
+        addLine(*section.header);
+        for (const std::string *added : section.lines)
+            addLine(*added);
+    }
+    return out;
+}
 
 ProfileFile::ProfileFile(std::filesystem::path path) : path_(std::move(path)) {
     if (auto bytes = readBoundedFile(path_))
-        load(*bytes);
+        load(std::move(*bytes));
 }
 
 ProfileFile ProfileFile::FromBytes(std::string_view bytes) {
     ProfileFile file;
-    file.load(bytes);
+    file.load(std::string(bytes));
     return file;
 }
 
-void ProfileFile::load(std::string_view bytes) {
-    lines_.clear();
-    std::size_t unit = 1;
-    if (bytes.substr(0, kUtf16LeBom.size()) == kUtf16LeBom) {
+void ProfileFile::load(std::string bytes) {
+    const std::string_view view = bytes;
+    if (view.starts_with(kUtf16LeBom))
         encoding_ = Encoding::Utf16Le;
-        unit = 2;
-        bytes.remove_prefix(kUtf16LeBom.size());
-    } else if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+    else if (view.starts_with(kUtf8Bom))
         encoding_ = Encoding::Utf8Bom;
-        bytes.remove_prefix(kUtf8Bom.size());
-    } else if (hasNonAscii(bytes) && isValidUtf8(bytes)) {
+    else if (hasNonAscii(view) && isValidUtf8(view))
         encoding_ = Encoding::Utf8;
-    } else {
+    else
         encoding_ = Encoding::Windows1252;
-    }
+    adopt(std::move(bytes));
+}
 
-    auto decode = [this](std::string_view raw) {
-        switch (encoding_) {
-        case Encoding::Utf16Le:
-            return utf16LeToUtf8(raw);
-        case Encoding::Windows1252:
-            return win1252ToUtf8(raw);
-        default:
-            return toUtf8FromUtf8OrWin1252(raw);
-        }
-    };
-    // Character at unit position i: CR and LF are single units in both widths.
-    auto charAt = [&](std::size_t i) -> char {
-        if (unit == 2 && bytes[i + 1] != '\0')
-            return 'x';
-        return bytes[i];
-    };
-
-    const std::size_t size = bytes.size() - bytes.size() % unit;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < size) {
-        const char c = charAt(i);
-        if (c != '\r' && c != '\n') {
-            i += unit;
-            continue;
-        }
-        std::size_t endLen = unit;
-        if (c == '\r' && i + unit < size && charAt(i + unit) == '\n')
-            endLen = 2 * unit;
-        const std::string_view raw = bytes.substr(start, i - start);
-        lines_.push_back({decode(raw), std::string(raw), std::string(bytes.substr(i, endLen))});
-        i += endLen;
-        start = i;
-    }
-    if (start < bytes.size()) {
-        const std::string_view raw = bytes.substr(start);
-        lines_.push_back({decode(raw), std::string(raw), ""});
-    }
+void ProfileFile::adopt(std::string bytes) {
+    std::size_t mark = 0;
+    if (encoding_ == Encoding::Utf16Le)
+        mark = kUtf16LeBom.size();
+    else if (encoding_ == Encoding::Utf8Bom)
+        mark = kUtf8Bom.size();
+    bytes.erase(0, mark);
+    if (bytes.size() > kMaxHeld)
+        throw Exception("Documento INI grande demais: " + std::to_string(bytes.size()) + " bytes");
+    bytes_ = std::move(bytes);
+    splitLines();
     buildIndex();
 }
 
-void ProfileFile::buildIndex() {
-    sections_.clear();
-    keys_.clear();
-    std::optional<Range> current;
-    std::size_t currentId = 0;
-    bool currentFirst = false; // a later namesake of a section is not read
-    auto close = [&](std::size_t end) {
-        if (current && currentFirst)
-            sections_[sectionNames_[currentId]].end = end;
+void ProfileFile::splitLines() {
+    const std::string_view bytes = bytes_;
+    const std::size_t step = unit();
+    // Character at unit position i: CR and LF are single units in both widths.
+    auto charAt = [&](std::size_t i) -> char {
+        if (step == 2 && bytes[i + 1] != '\0')
+            return 'x';
+        return bytes[i];
     };
-    sectionNames_.clear();
+    const std::size_t size = bytes.size() - bytes.size() % step;
+    // Walks the lines, handing each one's start, size and ending to `visit`.
+    auto walk = [&](auto visit) {
+        std::size_t start = 0;
+        std::size_t i = 0;
+        while (i < size) {
+            const char c = charAt(i);
+            if (c != '\r' && c != '\n') {
+                i += step;
+                continue;
+            }
+            Ending ending = c == '\n' ? Ending::Lf : Ending::Cr;
+            if (c == '\r' && i + step < size && charAt(i + step) == '\n')
+                ending = Ending::CrLf;
+            visit(start, i - start, ending);
+            i += endingUnits(static_cast<std::uint32_t>(ending)) * step;
+            start = i;
+        }
+        if (start < bytes.size())
+            visit(start, bytes.size() - start, Ending::None);
+    };
+    std::size_t count = 0;
+    walk([&](std::size_t, std::size_t, Ending) { ++count; });
+    std::vector<Line> lines;
+    lines.reserve(count);
+    walk([&](std::size_t start, std::size_t length, Ending ending) {
+        lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length),
+                         static_cast<std::uint32_t>(ending)});
+    });
+    lines_ = std::move(lines);
+}
+
+std::string_view ProfileFile::raw(const Line &line) const {
+    return std::string_view(bytes_).substr(line.begin, line.size);
+}
+
+std::string_view ProfileFile::rawEnding(const Line &line) const {
+    return std::string_view(bytes_).substr(line.begin + line.size,
+                                           endingUnits(line.ending) * unit());
+}
+
+std::string ProfileFile::text(std::size_t line) const {
+    const std::string_view bytes = raw(lines_[line]);
+    switch (encoding_) {
+    case Encoding::Utf16Le:
+        return utf16LeToUtf8(bytes);
+    case Encoding::Windows1252:
+        return win1252ToUtf8(bytes);
+    default:
+        return toUtf8FromUtf8OrWin1252(bytes);
+    }
+}
+
+void ProfileFile::buildIndex() {
+    // Sized first by the headers and keys there are, so that no table grows:
+    // told apart on the bytes, where the characters that decide ("[", ";",
+    // "=", blanks) are the same in every encoding.
+    std::size_t headers = 0;
+    std::size_t keys = 0;
+    const std::size_t step = unit();
+    for (const Line &line : lines_) {
+        const std::string_view bytes = raw(line);
+        auto charAt = [&](std::size_t i) -> unsigned {
+            return step == 2
+                       ? static_cast<unsigned char>(bytes[i]) |
+                             static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8
+                       : static_cast<unsigned char>(bytes[i]);
+        };
+        const std::size_t size = bytes.size() - bytes.size() % step;
+        std::size_t i = 0;
+        while (i < size && charAt(i) <= ' ')
+            i += step;
+        if (i >= size)
+            continue;
+        if (charAt(i) == '[') {
+            ++headers;
+            continue;
+        }
+        if (charAt(i) == ';')
+            continue;
+        for (; i < size; i += step)
+            if (charAt(i) == '=') {
+                ++keys;
+                break;
+            }
+    }
+    sections_ = {};
+    sectionSlots_ = {};
+    keySlots_ = {};
+    sections_.reserve(headers);
+    sectionSlots_ = slotsFor(headers);
+    keySlots_ = slotsFor(keys);
+
+    bool current = false; // inside the first section of its name
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const std::string &text = lines_[i].text;
-        if (auto name = headerName(text)) {
-            close(i);
-            std::string folded = foldIniName(*name);
-            current = Range{i, lines_.size()};
-            currentFirst = !sections_.contains(folded);
-            if (currentFirst) {
-                sections_.emplace(folded, Range{i, lines_.size()});
-                currentId = sectionNames_.size();
-                sectionNames_.push_back(std::move(folded));
+        const std::string line = text(i);
+        const auto index = static_cast<std::uint32_t>(i);
+        if (const auto name = headerName(line)) {
+            if (current)
+                sections_.back().end = index;
+            const std::string folded = foldIniName(*name);
+            const std::uint64_t h = hashName(folded);
+            const auto free = probe(sectionSlots_, h, [&](std::uint32_t s) {
+                return foldIniName(headerName(text(sections_[s].header)).value_or("")) == folded;
+            });
+            current = free.has_value();
+            if (current) {
+                sections_.push_back({index, static_cast<std::uint32_t>(lines_.size())});
+                sectionSlots_[*free] = static_cast<std::uint32_t>(sections_.size());
             }
             continue;
         }
-        if (!current || !currentFirst)
+        if (!current)
             continue;
-        if (auto key = keyName(text)) {
-            std::string entry = sectionNames_[currentId];
-            entry.push_back('\n');
-            entry += foldIniName(*key);
-            keys_.emplace(std::move(entry), i); // the first one stays
+        if (const auto key = keyName(line)) {
+            const std::size_t section = sections_.size() - 1;
+            const std::string folded = foldIniName(*key);
+            const auto free =
+                probe(keySlots_, hashName(folded, section + 1), [&](std::uint32_t other) {
+                    return other > sections_[section].header &&
+                           foldIniName(keyName(text(other)).value_or("")) == folded;
+                });
+            if (free) // the first one stays
+                keySlots_[*free] = index + 1;
         }
     }
-    close(lines_.size());
 }
 
 std::string ProfileFile::Bytes() const {
-    return assemble(lines_);
-}
-
-std::string ProfileFile::assemble(const std::vector<Line> &lines) const {
     std::string out;
     if (encoding_ == Encoding::Utf16Le)
         out = kUtf16LeBom;
     else if (encoding_ == Encoding::Utf8Bom)
         out = kUtf8Bom;
-    for (const Line &line : lines)
-        out += line.raw + line.ending;
-    return out;
+    return out + bytes_;
 }
 
-std::optional<ProfileFile::Range> ProfileFile::findSection(std::string_view section) const {
-    const auto it = sections_.find(foldIniName(trim(section)));
-    if (it == sections_.end())
+std::optional<std::size_t> ProfileFile::findSection(std::string_view folded) const {
+    std::optional<std::size_t> found;
+    probe(sectionSlots_, hashName(folded), [&](std::uint32_t s) {
+        if (foldIniName(headerName(text(sections_[s].header)).value_or("")) != folded)
+            return false;
+        found = s;
+        return true;
+    });
+    return found;
+}
+
+std::optional<std::size_t> ProfileFile::findKey(std::size_t section,
+                                                std::string_view folded) const {
+    const Section &range = sections_[section];
+    std::optional<std::size_t> found;
+    probe(keySlots_, hashName(folded, section + 1), [&](std::uint32_t line) {
+        if (line <= range.header || line >= range.end ||
+            foldIniName(keyName(text(line)).value_or("")) != folded)
+            return false;
+        found = line;
+        return true;
+    });
+    return found;
+}
+
+std::optional<std::size_t> ProfileFile::findKey(std::string_view section,
+                                                std::string_view key) const {
+    const auto s = findSection(foldIniName(trim(section)));
+    if (!s)
         return std::nullopt;
-    return it->second;
-}
-
-const ProfileFile::Line *ProfileFile::findKey(std::string_view section,
-                                              std::string_view key) const {
-    std::string entry = foldIniName(trim(section));
-    entry.push_back('\n');
-    entry += foldIniName(trim(key));
-    const auto it = keys_.find(entry);
-    return it == keys_.end() ? nullptr : &lines_[it->second];
+    return findKey(*s, foldIniName(trim(key)));
 }
 
 bool ProfileFile::SectionExists(std::string_view section) const {
-    return findSection(section).has_value();
+    return findSection(foldIniName(trim(section))).has_value();
 }
 
 bool ProfileFile::ValueExists(std::string_view section, std::string_view key) const {
-    return findKey(section, key) != nullptr;
+    return findKey(section, key).has_value();
 }
 
 std::optional<std::string> ProfileFile::Value(std::string_view section,
                                               std::string_view key) const {
-    const Line *line = findKey(section, key);
+    const auto line = findKey(section, key);
     if (!line)
         return std::nullopt;
-    return lineValue(line->text);
+    return lineValue(text(*line));
 }
 
 std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
@@ -324,19 +589,19 @@ std::string ProfileFile::ReadString(std::string_view section, std::string_view k
 
 std::vector<std::string> ProfileFile::Sections() const {
     std::vector<std::string> names;
-    names.reserve(sectionNames_.size());
-    for (const std::string &folded : sectionNames_)
-        names.push_back(headerName(lines_[sections_.at(folded).header].text).value_or(""));
+    names.reserve(sections_.size());
+    for (const Section &section : sections_)
+        names.push_back(headerName(text(section.header)).value_or(""));
     return names;
 }
 
 std::vector<std::string> ProfileFile::Keys(std::string_view section) const {
     std::vector<std::string> keys;
-    const auto range = findSection(section);
-    if (!range)
+    const auto s = findSection(foldIniName(trim(section)));
+    if (!s)
         return keys;
-    for (std::size_t i = range->header + 1; i < range->end; ++i)
-        if (auto name = keyName(lines_[i].text))
+    for (std::size_t i = sections_[*s].header + 1; i < sections_[*s].end; ++i)
+        if (auto name = keyName(text(i)))
             keys.push_back(std::move(*name));
     return keys;
 }
@@ -352,18 +617,10 @@ std::string ProfileFile::encode(std::string_view utf8) const {
     }
 }
 
-ProfileFile::Line ProfileFile::makeLine(std::string text) const {
-    Line line;
-    line.raw = encode(text);
-    line.text = std::move(text);
-    line.ending = newLineEnding();
-    return line;
-}
-
 std::string ProfileFile::newLineEnding() const {
     for (const Line &line : lines_)
-        if (!line.ending.empty())
-            return line.ending;
+        if (line.ending != static_cast<std::uint32_t>(Ending::None))
+            return std::string(rawEnding(line));
     return encode("\r\n");
 }
 
@@ -375,64 +632,22 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
 void ProfileFile::WriteStrings(const std::vector<Entry> &entries) {
     if (entries.empty())
         return;
-    // The keys go into a copy, which replaces this object only once saved.
-    ProfileFile next = *this;
+    // The object takes the new bytes only once they are saved.
+    Writes writes(*this);
     for (const Entry &entry : entries)
-        next.set(entry.section, entry.key, entry.value);
-    save(next.lines_);
-    *this = std::move(next);
+        writes.set(entry.section, entry.key, entry.value);
+    std::string bytes = writes.assemble();
+    if (bytes.size() > kMaxHeld)
+        throw Exception("Documento INI grande demais: " + std::to_string(bytes.size()) + " bytes");
+    save(bytes);
+    adopt(std::move(bytes));
 }
 
-void ProfileFile::set(std::string_view section, std::string_view key, std::string_view value) {
-    const std::string keyText = trim(key);
-    const std::string text = withoutLineBreaks(value);
-    // In place: WriteStrings works on a copy that is dropped if the save fails.
-    std::vector<Line> &lines = lines_;
-    // A line that gets a successor must end first.
-    auto ensureEnded = [&](std::size_t index) {
-        if (lines[index].ending.empty())
-            lines[index].ending = newLineEnding();
-    };
-
-    const auto range = findSection(section);
-    if (!range) {
-        if (!lines.empty())
-            ensureEnded(lines.size() - 1);
-        lines.push_back(makeLine(concat({"[", trim(section), "]"})));
-        lines.push_back(makeLine(concat({keyText, "=", text})));
-    } else {
-        const std::string wanted = foldIniName(keyText);
-        std::size_t found = 0;
-        std::size_t lastFilled = range->header;
-        for (std::size_t i = range->header + 1; i < range->end && found == 0; ++i) {
-            const auto name = keyName(lines[i].text);
-            if (name && foldIniName(*name) == wanted)
-                found = i;
-            if (!trim(lines[i].text).empty())
-                lastFilled = i;
-        }
-        if (found != 0) {
-            // The key keeps its own spelling and the line its ending.
-            const std::string &old = lines[found].text;
-            const std::string head = old.substr(0, old.find('=') + 1);
-            Line replaced = makeLine(head + text);
-            replaced.ending = lines[found].ending;
-            lines[found] = std::move(replaced);
-        } else {
-            ensureEnded(lastFilled);
-            Line added = makeLine(concat({keyText, "=", text}));
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastFilled + 1),
-                         std::move(added));
-        }
-    }
-    buildIndex();
-}
-
-void ProfileFile::save(const std::vector<Line> &lines) const {
+void ProfileFile::save(const std::string &bytes) const {
     if (path_.empty())
         return;
     try {
-        writeFileAtomic(path_, assemble(lines));
+        writeFileAtomic(path_, bytes);
     } catch (const std::exception &) {
         throw Exception("Não foi possível gravar o arquivo " + path_.string());
     }

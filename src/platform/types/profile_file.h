@@ -32,7 +32,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace orvo {
@@ -41,10 +40,11 @@ class ProfileFile {
 public:
     enum class Encoding { Windows1252, Utf8, Utf8Bom, Utf16Le };
 
-    // The largest file read: many times what any host request needs. A
-    // larger file, or anything that is not a regular file (a FIFO, a
-    // device), raises Exception naming the path.
-    static constexpr std::uint64_t kMaxBytes = 64ull * 1024 * 1024;
+    // The largest file read: a request of 990 items with every key of every
+    // section filled stays well under a third of it. A larger file is refused
+    // before it is read, and anything that is not a regular file (a FIFO, a
+    // device) too: Exception naming the path.
+    static constexpr std::uint64_t kMaxBytes = 16ull * 1024 * 1024;
 
     // An empty document that is never saved (writes stay in memory).
     ProfileFile() = default;
@@ -88,38 +88,51 @@ public:
     void WriteStrings(const std::vector<Entry> &entries);
 
 private:
+    // The document is held as its bytes (in the file's encoding, without the
+    // byte-order mark) and, per line, where it lies in them: a few times the
+    // size of the file however short its lines and sections are.
+    enum class Ending : std::uint8_t { None, Lf, Cr, CrLf };
     struct Line {
-        std::string text;   // UTF-8, without its ending
-        std::string raw;    // the line's bytes in the file's encoding
-        std::string ending; // the ending's bytes in the file's encoding (may be empty)
+        std::uint32_t begin;     // in bytes_
+        std::uint32_t size : 30; // without the ending
+        std::uint32_t ending : 2;
     };
-    struct Range {
-        std::size_t header;
-        std::size_t end; // one past the section's last line
+    struct Section {
+        std::uint32_t header;
+        std::uint32_t end; // one past the section's last line
     };
+    class Writes;
 
-    void load(std::string_view bytes);
+    void load(std::string bytes);
+    // Splits bytes_ into lines_ and indexes them.
+    void splitLines();
     // Sections and keys found by name in constant time: a request with a
     // thousand item sections is read in time linear in its size.
     void buildIndex();
-    std::optional<Range> findSection(std::string_view section) const;
-    const Line *findKey(std::string_view section, std::string_view key) const;
+    std::size_t unit() const { return encoding_ == Encoding::Utf16Le ? 2 : 1; }
+    std::string_view raw(const Line &line) const;
+    std::string_view rawEnding(const Line &line) const;
+    // The line's text in UTF-8.
+    std::string text(std::size_t line) const;
+    std::optional<std::size_t> findSection(std::string_view folded) const;
+    std::optional<std::size_t> findKey(std::size_t section, std::string_view folded) const;
+    std::optional<std::size_t> findKey(std::string_view section, std::string_view key) const;
     std::string encode(std::string_view utf8) const;
-    Line makeLine(std::string text) const;
     std::string newLineEnding() const;
-    std::string assemble(const std::vector<Line> &lines) const;
-    // Sets the key in memory only.
-    void set(std::string_view section, std::string_view key, std::string_view value);
-    void save(const std::vector<Line> &lines) const;
+    // Makes `bytes` (the whole file, mark included) the document.
+    void adopt(std::string bytes);
+    void save(const std::string &bytes) const;
 
     std::filesystem::path path_;
     Encoding encoding_ = Encoding::Windows1252;
+    std::string bytes_;
     std::vector<Line> lines_;
-    // Folded section name -> its first occurrence; folded "section\nkey" ->
-    // the key's first line in that section.
-    std::unordered_map<std::string, Range> sections_;
-    std::unordered_map<std::string, std::size_t> keys_;
-    std::vector<std::string> sectionNames_;
+    // The first section of each name, in file order.
+    std::vector<Section> sections_;
+    // Open-addressed tables of folded names: section number + 1 and line
+    // number + 1 of the key's first line in its section; 0 is a free slot.
+    std::vector<std::uint32_t> sectionSlots_;
+    std::vector<std::uint32_t> keySlots_;
 };
 
 } // namespace orvo

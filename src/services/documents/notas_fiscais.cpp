@@ -7,8 +7,10 @@
 #include "services/danfe_report_base.h"
 #include "services/orvo_nfe.h"
 
-#include <array>
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 namespace orvo {
 
@@ -16,42 +18,98 @@ namespace {
 
 constexpr std::string_view kBOM = "\xEF\xBB\xBF";
 
-// Position of the first start tag <tag> or <tag ...>; npos when none.
-std::size_t inicioDoElemento(const std::string &texto, const std::string &tag) {
-    const std::string abre = "<" + tag;
-    for (std::size_t p = texto.find(abre); p != std::string::npos; p = texto.find(abre, p + 1)) {
-        const std::size_t depois = p + abre.size();
-        if (depois >= texto.size())
-            return std::string::npos;
-        const char c = texto[depois];
-        if (c == '>' || c == '/' || static_cast<unsigned char>(c) <= ' ')
-            return p;
-    }
-    return std::string::npos;
-}
+// The first occurrence of a text at or after a position that only moves
+// forward: each search starts where the last one stopped, so that walking
+// through a whole text of documents costs one pass over it. A start tag
+// ("<tag" followed by ">", "/" or a blank, not at the end of the text) is
+// looked for the same way.
+class Procura {
+public:
+    Procura(std::string_view texto, std::string padrao, bool marcaDeInicio)
+        : texto_(texto), padrao_(std::move(padrao)), marcaDeInicio_(marcaDeInicio) {}
 
-// The closing tag that ends the next document of the text: that of the
-// document that starts first (a processed invoice, the older processed form
-// or a bare invoice); when that one has no closing tag, the first closing
-// tag found of the three kinds in that order.
-std::string fechamentoDoProximo(const std::string &texto) {
-    static const std::array<std::string, 3> tags = {"nfeProc", "procNFe", "NFe"};
-    std::size_t primeiro = std::string::npos;
-    std::string escolhido;
-    for (const auto &tag : tags) {
-        const std::size_t p = inicioDoElemento(texto, tag);
-        if (p < primeiro) {
-            primeiro = p;
-            escolhido = tag;
+    // The first occurrence at or after `desde` within the text's first
+    // `fim` characters; npos when none.
+    std::size_t Tamanho() const { return padrao_.size(); }
+
+    std::size_t Proxima(std::size_t desde, std::size_t fim) {
+        if (achado_ == std::string_view::npos ? desde < procuradoDesde_ : achado_ < desde) {
+            achado_ = procurar(desde);
+            procuradoDesde_ = desde;
+        }
+        if (achado_ != std::string_view::npos && marcaDeInicio_ && achado_ + padrao_.size() >= fim)
+            return std::string_view::npos;
+        return achado_;
+    }
+
+private:
+    std::size_t procurar(std::size_t desde) const {
+        for (std::size_t p = texto_.find(padrao_, desde); p != std::string_view::npos;
+             p = texto_.find(padrao_, p + 1)) {
+            if (!marcaDeInicio_)
+                return p;
+            const std::size_t depois = p + padrao_.size();
+            if (depois >= texto_.size())
+                return std::string_view::npos;
+            const char c = texto_[depois];
+            if (c == '>' || c == '/' || static_cast<unsigned char>(c) <= ' ')
+                return p;
+        }
+        return std::string_view::npos;
+    }
+
+    std::string_view texto_;
+    std::string padrao_;
+    bool marcaDeInicio_;
+    std::size_t achado_ = std::string_view::npos;
+    std::size_t procuradoDesde_ = std::string_view::npos;
+};
+
+// The kinds of document a text may hold, each found by its start and its
+// closing tag: a processed invoice, the older processed form, a bare
+// invoice.
+class Documentos {
+public:
+    explicit Documentos(std::string_view texto) {
+        for (std::string_view tag : {"nfeProc", "procNFe", "NFe"}) {
+            inicios_.emplace_back(texto, "<" + std::string(tag), true);
+            fechamentos_.emplace_back(texto, "</" + std::string(tag) + ">", false);
         }
     }
-    if (!escolhido.empty() && texto.find("</" + escolhido + ">") != std::string::npos)
-        return "</" + escolhido + ">";
-    for (const auto &tag : tags)
-        if (texto.find("</" + tag + ">") != std::string::npos)
-            return "</" + tag + ">";
-    return {};
-}
+
+    // Whether a bare invoice closes at or after `desde`.
+    bool HaOutro(std::size_t desde, std::size_t fim) {
+        return fechamentos_.back().Proxima(desde, fim) != std::string_view::npos;
+    }
+
+    // One past the closing tag that ends the document starting at `desde`:
+    // that of the document that starts first, or, when that one has no
+    // closing tag, the first closing tag found of the three kinds in that
+    // order. Called while a bare invoice closes further on.
+    std::size_t FimDoProximo(std::size_t desde, std::size_t fim) {
+        std::size_t primeiro = std::string_view::npos;
+        std::size_t escolhido = inicios_.size();
+        for (std::size_t k = 0; k < inicios_.size(); ++k) {
+            const std::size_t p = inicios_[k].Proxima(desde, fim);
+            if (p < primeiro) {
+                primeiro = p;
+                escolhido = k;
+            }
+        }
+        if (escolhido < inicios_.size())
+            if (const std::size_t p = fechamentos_[escolhido].Proxima(desde, fim);
+                p != std::string_view::npos)
+                return p + fechamentos_[escolhido].Tamanho();
+        for (Procura &fechamento : fechamentos_)
+            if (const std::size_t p = fechamento.Proxima(desde, fim); p != std::string_view::npos)
+                return p + fechamento.Tamanho();
+        return std::string_view::npos;
+    }
+
+private:
+    std::vector<Procura> inicios_;
+    std::vector<Procura> fechamentos_;
+};
 
 std::string semPrimeiraInstrucao(std::string texto) {
     const auto ini = texto.find("<?");
@@ -188,11 +246,22 @@ bool TNotasFiscais::LoadFromString(std::string AXMLString, bool AGerarNFe) {
     std::string texto = DeclaraUtf8(AXMLString) ? semPrimeiraInstrucao(AXMLString)
                                                 : toUtf8FromUtf8OrWin1252(AXMLString);
 
-    while (texto.find("</NFe>") != std::string::npos) {
-        const std::string fecha = fechamentoDoProximo(texto);
-        const std::size_t fim = texto.find(fecha) + fecha.size();
-        const std::string peca = texto.substr(0, fim);
-        texto = trim(std::string_view(texto).substr(fim));
+    // Each document is looked for from where the last one ended; after the
+    // first one, the rest of the text counts without the blanks and control
+    // characters at either end.
+    Documentos documentos(texto);
+    std::size_t fimSemBrancos = texto.size();
+    while (fimSemBrancos > 0 && static_cast<unsigned char>(texto[fimSemBrancos - 1]) <= ' ')
+        --fimSemBrancos;
+    std::size_t inicio = 0;
+    std::size_t fim = texto.size();
+    while (documentos.HaOutro(inicio, fim)) {
+        const std::size_t final = documentos.FimDoProximo(inicio, fim);
+        const std::string peca = texto.substr(inicio, final - inicio);
+        inicio = final;
+        fim = std::max(fimSemBrancos, inicio);
+        while (inicio < fim && static_cast<unsigned char>(texto[inicio]) <= ' ')
+            ++inicio;
 
         NotaFiscal &nota = Add();
         nota.LerXML(peca);

@@ -7,6 +7,7 @@
 #include "platform/types/datetime.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,8 +48,12 @@ bool LerRaiz(const std::string &xml, bool semRaiz,
 // An answer read in parts: the elements named `nome` (the outermost of that
 // name on each branch) are cut out of the text, so that the rest, small
 // whatever the number of those elements, is read as a whole and each element
-// on its own, one at a time. Building it is one pass over the text; a text
-// whose tags do not close raises EOrvoXmlException.
+// on its own, one at a time. Building it is one pass over the text; what the
+// parts need of their surroundings (their ancestors' names, the namespace
+// declarations they use) is kept once per answer, however the parts are
+// nested. A text whose tags do not close, nested deeper than the XML parser
+// reads, or whose parts would each need a large share of the answer around
+// them raises EOrvoXmlException with the reason.
 class RespostaEmPartes {
 public:
     RespostaEmPartes(std::string_view xml, std::string_view nome);
@@ -57,28 +62,38 @@ public:
     const std::string &Esqueleto() const { return esqueleto_; }
     std::size_t Quantidade() const { return partes_.size(); }
     // The local names of the elements around part i, from the root down.
-    const std::vector<std::string> &Ancestrais(std::size_t i) const;
+    std::vector<std::string> Ancestrais(std::size_t i) const;
     // How many elements of the same local name come before part i's parent
     // under the parent's own parent: 0 for the first of its name.
-    std::size_t OrdemDoPai(std::size_t i) const { return partes_.at(i).ordemDoPai; }
-    // Parses part i inside copies of its ancestors (with their namespace
-    // declarations) and hands the element to `ler`.
+    std::size_t OrdemDoPai(std::size_t i) const;
+    // Parses part i with the namespace declarations it uses from around it
+    // and hands the element to `ler`.
     void Ler(std::size_t i, const std::function<void(const TOrvoXmlNode *)> &ler) const;
 
 private:
-    struct Caminho {
-        std::vector<std::string> nomes; // local names, root first
-        std::string abertura;           // start tags with namespace declarations only
-        std::string fechamento;
+    // An element that encloses parts: kept once, however many parts it holds.
+    struct Ancestral {
+        std::uint32_t nome, tamanhoNome; // its name as written, in texto_
+        std::uint32_t pai;               // the element around it, or kNenhum
+        std::uint32_t ordem;             // among those of its local name under its parent
+    };
+    // A namespace declaration some part uses, in texto_.
+    struct Declaracao {
+        std::uint32_t inicio, tamanho;
+        std::uint32_t ultimaParte; // the last part that counted it
     };
     struct Parte {
-        std::size_t inicio, fim; // in texto_
-        std::size_t caminho;
-        std::size_t ordemDoPai;
+        std::uint32_t inicio, fim; // in texto_
+        std::uint32_t pai;         // in ancestrais_, or kNenhum at the root
+        std::uint32_t usadas;      // its declarations start here in usadas_
     };
+    static constexpr std::uint32_t kNenhum = 0xFFFFFFFFu;
+
     std::string texto_;
     std::string esqueleto_;
-    std::vector<Caminho> caminhos_;
+    std::vector<Ancestral> ancestrais_;
+    std::vector<Declaracao> declaracoes_;
+    std::vector<std::uint32_t> usadas_; // per part, the declarations it uses
     std::vector<Parte> partes_;
 };
 

@@ -143,10 +143,11 @@ TEST(RespostaGrande, CscComDezMilCodigos) {
     EXPECT_EQ(ret.dadosCsc.Items(9999).idCsc, 10000);
 }
 
-// The answer split in parts keeps everything around the parts, reads each
-// part with the namespaces of its ancestors, and takes only the outermost
-// elements of the name: never one inside a comment, a CDATA section or an
-// attribute value.
+// The answer split in parts keeps everything around the parts (but a group
+// that held only parts after the first of its name), reads each part with
+// the namespaces of its ancestors, and takes only the outermost elements of
+// the name: never one inside a comment, a CDATA section or an attribute
+// value.
 TEST(RespostaEmPartes, CortaOsElementosEMantemOResto) {
     const std::string xml =
         "<?xml version=\"1.0\"?><!-- <infCad>comentário</infCad> -->"
@@ -159,7 +160,7 @@ TEST(RespostaEmPartes, CortaOsElementosEMantemOResto) {
     EXPECT_EQ(partes.Esqueleto(),
               "<?xml version=\"1.0\"?><!-- <infCad>comentário</infCad> -->"
               "<ns:r xmlns:ns=\"urn:a\" a='1 > 0'><ns:infCons q=\"<x>\"><ns:cStat>1</ns:cStat>"
-              "<![CDATA[<infCad>texto</infCad>]]></ns:infCons><ns:infCons></ns:infCons></ns:r>");
+              "<![CDATA[<infCad>texto</infCad>]]></ns:infCons></ns:r>");
     ASSERT_EQ(partes.Quantidade(), 4u);
     std::vector<std::string> lidos;
     for (std::size_t i = 0; i < partes.Quantidade(); ++i) {
