@@ -1,5 +1,6 @@
 #include "app/e2e/programa_instalado_support.h"
 
+#include "platform/util/encoding.h"
 #include "platform/util/files.h"
 
 #include <system_error>
@@ -32,6 +33,11 @@ CommandResult rodarPrograma(const PastasDoPrograma &pastas,
     argv.insert(argv.end(), {"timeout", "120", (pastas.instalacao / "orvo-nfe").string()});
     argv.insert(argv.end(), argumentos.begin(), argumentos.end());
     return runCommand(argv, entrada);
+}
+
+std::string textoDoArquivoDeErro(const fs::path &arquivo) {
+    const std::string bytes = readFile(arquivo);
+    return isValidUtf8(bytes) ? bytes : win1252ToUtf8(bytes);
 }
 
 } // namespace orvo::testing

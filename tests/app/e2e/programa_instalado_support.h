@@ -35,4 +35,8 @@ CommandResult rodarPrograma(const PastasDoPrograma &pastas,
                             const std::vector<std::string> &ambiente = {},
                             const std::string &entrada = "");
 
+// The text of an error file the program wrote, as UTF-8: it answers a UTF-8
+// request in UTF-8 and any other in Windows-1252.
+std::string textoDoArquivoDeErro(const std::filesystem::path &arquivo);
+
 } // namespace orvo::testing

@@ -147,7 +147,7 @@ protected:
         for (const auto &e : fs::recursive_directory_iterator(dados(), ec)) {
             texto += e.path().string() + "\n";
             if (e.path().filename().string().starts_with("Erro"))
-                texto += win1252ToUtf8(readFile(e.path())) + "\n";
+                texto += textoDoArquivoDeErro(e.path()) + "\n";
         }
         return texto;
     }
@@ -234,7 +234,7 @@ TEST_F(Reenvio, NumeroAutorizadoComOutroConteudoNaoEhDadoAoPedido) {
         }
         const fs::path erro = naoEnviados() / ("ErroNota" + nNF + "-1.txt");
         ASSERT_TRUE(fs::exists(erro)) << arvore();
-        const std::string texto = win1252ToUtf8(readFile(erro));
+        const std::string texto = textoDoArquivoDeErro(erro);
         EXPECT_NE(texto.find("autorizada com a chave " + chave), std::string::npos) << texto;
         EXPECT_NE(texto.find("com outro conteúdo"), std::string::npos) << texto;
         std::string autorizado = precoAutorizado;
