@@ -59,8 +59,8 @@ public:
     // or as a file path. With CCe every event is a correction letter.
     // Raises Exception when the argument is neither usable text nor an
     // existing file, and EConvertError naming the section and the key when
-    // a payment value, an EPEC value or a coordinate is written but is no
-    // number with "." as decimal mark.
+    // a number (an integer, a value, a quantity, a coordinate) is written but
+    // is no number of its kind ("." the only decimal mark).
     bool LerFromIni(const std::string &AIniString, bool CCe = false);
 
 protected:

@@ -118,10 +118,10 @@ double DecimalComPonto(std::string_view secao, std::string_view chave, std::stri
     RecusarDecimal(secao, chave, texto);
 }
 
-// The values of one INI section: integers and codes read the lenient way
-// (unreadable ones fall back), decimals strictly, dates day first. A decimal
-// that is no number and a date whose year the layout cannot hold are refused
-// with the section and key named.
+// The values of one INI section: codes read the lenient way (unreadable ones
+// fall back), integers and decimals strictly, dates day first. A number that
+// is no number of its kind and a date whose year the layout cannot hold are
+// refused with the section and key named.
 class SecaoIni {
 public:
     SecaoIni(const IniFile &ini, std::string nome) : ini_(ini), nome_(std::move(nome)) {}
@@ -129,8 +129,17 @@ public:
     std::string Texto(const char *chave, const char *padrao = "") const {
         return ini_.ReadString(nome_, chave, padrao);
     }
+    // Absent or blank gives the default; any other text that is no integer
+    // is refused with the section and the key named.
     int Inteiro(const char *chave, int padrao) const {
-        return ini_.ReadInteger(nome_, chave, padrao);
+        const std::string texto = Texto(chave);
+        if (trim(texto).empty())
+            return padrao;
+        const int lido = ini_.ReadInteger(nome_, chave, 0);
+        if (lido == 0 && ini_.ReadInteger(nome_, chave, 1) == 1)
+            throw EConvertError("[" + nome_ + "] " + chave + ": '" + truncatedForMessage(texto) +
+                                "' não é um número válido");
+        return lido;
     }
     double Decimal(const char *chave) const { return DecimalComPonto(nome_, chave, Texto(chave)); }
     Currency Valor(const char *chave) const {
@@ -178,7 +187,7 @@ void LerItensPedido(const IniFile &ini, TitemPedidoCollection &itens) {
         if (!TemDigito(quantidade))
             break;
         TitemPedidoCollectionItem &item = itens.New();
-        item.qtdeItem = Currency(parseDecimalLenient(quantidade, 0.0));
+        item.qtdeItem = secao.Valor("qtdeItem");
         item.numItem = secao.Inteiro("numItem", 0);
     }
 }

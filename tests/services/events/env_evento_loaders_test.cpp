@@ -209,6 +209,48 @@ TEST(LerFromIni, ValoresQueNaoSaoNumerosRecusadosComSecaoEChave) {
     EXPECT_DOUBLE_EQ(lote.Evento[1].InfEvento.detEvento.longGPS, -46.6333);
 }
 
+// Sequences, authority codes, item numbers and quantities of an event INI:
+// written but no number of their kind they are refused with the section and
+// key named, never sent as the default.
+TEST(LerFromIni, InteirosEQuantidadesQueNaoSaoNumerosRecusados) {
+    const std::string evento = "[EVENTO001]\nchNFe=35240511222333000181550010000001011123456788\n";
+    const std::string prorrogacao = evento + "tpEvento=111500\nnProt=135240000000001\n";
+    struct Caso {
+        std::string ini;
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        {evento + "tpEvento=110110\nnSeqEvento=dois\n",
+         "[EVENTO001] nSeqEvento: 'dois' não é um número válido"},
+        {evento + "tpEvento=110110\ncOrgao=3,5\n",
+         "[EVENTO001] cOrgao: '3,5' não é um número válido"},
+        {prorrogacao + "[itemPedido001]\nnumItem=1a\nqtdeItem=2\n",
+         "[itemPedido001] numItem: '1a' não é um número válido"},
+        {prorrogacao + "[itemPedido001]\nnumItem=1\nqtdeItem=1,5\n",
+         "[itemPedido001] qtdeItem: '1,5' não é um número válido (o separador decimal é o "
+         "ponto)"},
+    };
+    for (const Caso &c : casos) {
+        TEventoNFe lote;
+        try {
+            lote.LerFromIni(c.ini);
+            ADD_FAILURE() << c.ini << ": lido sem erro";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+    }
+
+    // Blank keeps the default; a quantity with the point is read as written.
+    TEventoNFe lote;
+    ASSERT_TRUE(lote.LerFromIni(prorrogacao + "nSeqEvento=\n[itemPedido001]\nnumItem=2\n"
+                                              "qtdeItem=1.5\n"));
+    ASSERT_EQ(lote.Evento.Count(), 1);
+    EXPECT_EQ(lote.Evento[0].InfEvento.nSeqEvento, 1);
+    ASSERT_EQ(lote.Evento[0].InfEvento.detEvento.itemPedido.Count(), 1);
+    EXPECT_EQ(lote.Evento[0].InfEvento.detEvento.itemPedido[0].numItem, 2);
+    EXPECT_EQ(lote.Evento[0].InfEvento.detEvento.itemPedido[0].qtdeItem, Currency(1.5));
+}
+
 TEST(LerFromIni, ArgumentoInutilizavel) {
     struct Caso {
         std::string argumento;
