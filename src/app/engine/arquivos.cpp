@@ -249,6 +249,9 @@ bool TProcessoNFe::moverArquivo(const fs::path &origem, const fs::path &destino,
 }
 
 bool TProcessoNFe::mesmoArquivado(const fs::path &origem, const fs::path &destino) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(destino, ec)))
+        return false; // nothing filed there: the source is not read
     std::string conteudo;
     try {
         conteudo = readFile(origem);
@@ -257,7 +260,6 @@ bool TProcessoNFe::mesmoArquivado(const fs::path &origem, const fs::path &destin
     }
     if (!jaArquivado(destino, conteudo))
         return false;
-    std::error_code ec;
     fs::remove(origem, ec);
     host_.AdicionarLog("Arquivo " + destino.string() + " já arquivado com o mesmo conteúdo de " +
                        origem.string());
