@@ -98,8 +98,8 @@ public:
     // folder unless the application sets its data folder.
     std::string PastaPrograma;
     // Set by a caller whose document's signature did not verify: every page
-    // carries the mark "DOCUMENTO COM ASSINATURA INVÁLIDA" in front of its
-    // content.
+    // carries the mark "DOCUMENTO COM ASSINATURA INVÁLIDA", across the middle
+    // of an A4 page, at the top of a roll or a label.
     bool MarcarAssinaturaInvalida = false;
 
     int NumCopias() const { return FNumCopias; }
