@@ -41,9 +41,10 @@ public:
     enum class Encoding { Windows1252, Utf8, Utf8Bom, Utf16Le };
 
     // The largest file read: a request of 990 items with every key of every
-    // section filled stays well under a third of it. A larger file is refused
-    // before it is read, and anything that is not a regular file (a FIFO, a
-    // device) too: Exception naming the path.
+    // section filled is a few MB, about half of it even with long values in
+    // every key. A larger file is refused before it is read, and anything
+    // that is not a regular file (a FIFO, a device) too: Exception naming the
+    // path.
     static constexpr std::uint64_t kMaxBytes = 16ull * 1024 * 1024;
 
     // An empty document that is never saved (writes stay in memory).

@@ -58,7 +58,8 @@ class RespostaEmPartes {
 public:
     RespostaEmPartes(std::string_view xml, std::string_view nome);
 
-    // The answer without the elements cut out.
+    // The answer without the elements cut out, nor the groups that held
+    // nothing but them after the first group of that name under its parent.
     const std::string &Esqueleto() const { return esqueleto_; }
     std::size_t Quantidade() const { return partes_.size(); }
     // The local names of the elements around part i, from the root down.

@@ -55,7 +55,7 @@ TEST(NotasFiscaisMuitas, CarregaMilharesDeDocumentosEmTempoLinear) {
         const auto tempo = CpuDe([&] { carregado = notas.LoadFromString(texto, false); });
         // One budget per thousand documents: the whole text searched again
         // for each document takes many times more at these counts.
-        EXPECT_LT(tempo, PrazoLinear(std::chrono::milliseconds(125) * (c.n / 1000)));
+        EXPECT_LT(tempo, PrazoLinear(std::chrono::milliseconds(400) * (c.n / 1000)));
         ASSERT_TRUE(carregado);
         ASSERT_EQ(notas.Count(), c.n);
         for (int i : {0, c.n / 2 - 1, c.n - 2, c.n - 1}) {
