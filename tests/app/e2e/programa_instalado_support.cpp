@@ -36,8 +36,7 @@ CommandResult rodarPrograma(const PastasDoPrograma &pastas,
 }
 
 std::string textoDoArquivoDeErro(const fs::path &arquivo) {
-    const std::string bytes = readFile(arquivo);
-    return isValidUtf8(bytes) ? bytes : win1252ToUtf8(bytes);
+    return toUtf8FromUtf8OrWin1252(readFile(arquivo));
 }
 
 } // namespace orvo::testing

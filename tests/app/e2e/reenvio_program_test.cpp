@@ -8,7 +8,7 @@
 // a record the data folder already holds with the same content is filed
 // once, however often the run that settles it is repeated.
 
-#include "app/e2e/programa_instalado_support.h"
+#include "app/e2e/programa_do_host.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
@@ -30,102 +30,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *kSerie = "009F2B3C4D5E6F7081";
-constexpr const char *kCsc = "0123456789ABCDEF0123456789ABCDEF"; // the fixtures' Token
+using testing::Modelo;
 
-enum class Modelo { NFe, NFCe };
-
-class Reenvio : public ::testing::Test {
+class Reenvio : public testing::ProgramaDoHost {
 protected:
-    Reenvio() {
-        static std::atomic<int> contador{0};
-        raiz = fs::temp_directory_path() /
-               ("orvo-reenvio-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
-        fs::remove_all(raiz);
-        fs::create_directories(dados());
-        fs::create_directories(raiz / "xdg");
-        fs::create_directories(raiz / "pedidos");
-        testing::instalarPrograma(instalacao());
-        sim.seedCsc("11222333", 1, kCsc);
-    }
-    ~Reenvio() override { fs::remove_all(raiz); }
+    Reenvio() : ProgramaDoHost("orvo-reenvio") {}
 
-    void SetUp() override {
-        const auto &cert = testing::testTaxpayerCertificate();
-        const auto r = rodar({"--importar-pfx", cert.pfx.string()}, cert.password + "\n");
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        writeFile(dados() / "orvo-nfe.ini",
-                  "[Certificado]\nNumSerie=" + std::string(kSerie) +
-                      "\n\n[WebServices]\nIniServicos=" + sim.tablePath().string() +
-                      "\nArquivoCA=" + testing::testRootCa().certPem.string() +
-                      "\nTimeout=3000\nTentativas=2\n\n[NFCe]\nCSC=" + kCsc +
-                      "\nIdCSC=000001\n\n[Impressao]\nImprimirEmPDF=1\n");
-        writeFile(dados() / "config.ini", "[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\n"
-                                          "AMBIENTENFE=2\n");
-    }
-
-    fs::path dados() const { return raiz / "dados"; }
-    fs::path instalacao() const { return raiz / "instalacao"; }
-    fs::path enviados() const { return dados() / "NFE" / "Enviados"; }
-    fs::path naoEnviados() const { return dados() / "NFE" / "Não Enviados"; }
-
-    testing::CommandResult rodar(const std::vector<std::string> &argumentos,
-                                 const std::string &entrada = "") const {
-        return testing::rodarPrograma({instalacao(), dados(), raiz / "xdg"}, argumentos, {},
-                                      entrada);
-    }
-
-    // The sample request of the model with this number, as the host writes
-    // it; `preco` replaces the item's price (and with it the totals).
-    std::string pedido(const std::string &nome, const std::string &nNF, Modelo modelo,
-                       const std::string &preco = "") const {
-        const bool nfe = modelo == Modelo::NFe;
-        std::string texto = testing::readFixture(nfe ? "engine/nfe_rs.ini" : "engine/nfce_rs.ini");
-        const std::string numero = nfe ? "nNF=101" : "nNF=77";
-        texto.replace(texto.find(numero), numero.size(), "nNF=" + nNF);
-        if (!preco.empty())
-            substituir(texto, precoDoPedido(texto), preco);
-        const fs::path arquivo = raiz / "pedidos" / nome;
-        writeFile(arquivo, texto);
-        return arquivo.string();
-    }
-
-    // The item's price in the sample request (the value of its vUnCom).
-    static std::string precoDoPedido(const std::string &texto) {
-        const auto inicio = texto.find("vUnCom=") + 7;
-        return texto.substr(inicio, texto.find_first_of("\r\n", inicio) - inicio);
-    }
-
-    // Every occurrence, as a person editing the request would change them all.
-    static void substituir(std::string &texto, const std::string &de, const std::string &para) {
-        for (auto pos = texto.find(de); pos != std::string::npos;
-             pos = texto.find(de, pos + para.size()))
-            texto.replace(pos, de.size(), para);
-    }
-
-    std::string pedidoCCe(const std::string &nome, const std::string &chave,
-                          const std::string &nNF) const {
-        const fs::path arquivo = raiz / "pedidos" / nome;
-        writeFile(arquivo, "[cce]\ncceChave=" + chave +
-                               "\ncceUF=43\ncceCNPJ=11222333000181\ncceAmb=2\ncceSeqEvento=1\n"
-                               "cceCorrecao=Correcao do endereco de entrega da mercadoria\n"
-                               "cceNumNF=" +
-                               nNF + "\n");
-        return arquivo.string();
-    }
-
-    static std::string valor(const fs::path &ini, const char *secao, const char *chave) {
-        return ProfileFile(ini).ReadString(secao, chave, "");
-    }
-
-    int notasNaAutoridade() const {
-        const std::string estado = sim.state();
-        int n = 0;
-        for (auto pos = estado.find("\"number\":"); pos != std::string::npos;
-             pos = estado.find("\"number\":", pos + 1))
-            ++n;
-        return n;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(preparar()); }
 
     // The files of "Enviados" whose name starts with `inicio` (a record and
     // any copy of it moved aside).
@@ -138,18 +49,6 @@ protected:
                 nomes.push_back(nome);
         }
         return nomes;
-    }
-
-    // Every file under the data folder, with the text of the error files.
-    std::string arvore() const {
-        std::string texto;
-        std::error_code ec;
-        for (const auto &e : fs::recursive_directory_iterator(dados(), ec)) {
-            texto += e.path().string() + "\n";
-            if (e.path().filename().string().starts_with("Erro"))
-                texto += textoDoArquivoDeErro(e.path()) + "\n";
-        }
-        return texto;
     }
 
     // A run whose answer and query are both lost after the authority
@@ -165,9 +64,6 @@ protected:
         EXPECT_EQ(chave.size(), 44u) << arvore();
         return chave;
     }
-
-    testing::AuthoritySimulator sim;
-    fs::path raiz;
 };
 
 // After run 1 lost its answers the host sends its request again, as it was
@@ -234,7 +130,7 @@ TEST_F(Reenvio, NumeroAutorizadoComOutroConteudoNaoEhDadoAoPedido) {
         }
         const fs::path erro = naoEnviados() / ("ErroNota" + nNF + "-1.txt");
         ASSERT_TRUE(fs::exists(erro)) << arvore();
-        const std::string texto = textoDoArquivoDeErro(erro);
+        const std::string texto = testing::textoDoArquivoDeErro(erro);
         EXPECT_NE(texto.find("autorizada com a chave " + chave), std::string::npos) << texto;
         EXPECT_NE(texto.find("com outro conteúdo"), std::string::npos) << texto;
         std::string autorizado = precoAutorizado;

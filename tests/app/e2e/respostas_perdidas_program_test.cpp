@@ -10,7 +10,7 @@
 // and everything filed as if the answer had come. Before: exit 1, nothing at
 // the authority, and the request sent again is authorised once.
 
-#include "app/e2e/programa_instalado_support.h"
+#include "app/e2e/programa_do_host.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/files.h"
 #include "support/fixtures.h"
@@ -36,116 +36,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char *kSerie = "009F2B3C4D5E6F7081";
-constexpr const char *kCsc = "0123456789ABCDEF0123456789ABCDEF"; // the fixtures' Token
-// The program's time-out for these runs, and a delay of the authority's
-// answer well past it.
-constexpr int kTempoLimiteMs = 3000;
+// A delay of the authority's answer well past the program's time-out for
+// these runs (3 s).
 constexpr const char *kAtrasoAlemDoLimite = "\"seconds\":5";
 
-enum class Modelo { NFe, NFCe };
+using testing::Modelo;
 
-class RespostasPerdidasBase : public ::testing::Test {
+class RespostasPerdidasBase : public testing::ProgramaDoHost {
 protected:
-    RespostasPerdidasBase() {
-        static std::atomic<int> contador{0};
-        raiz = fs::temp_directory_path() /
-               ("orvo-perdidas-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
-        fs::remove_all(raiz);
-        fs::create_directories(dados());
-        fs::create_directories(raiz / "xdg");
-        fs::create_directories(raiz / "pedidos");
-        testing::instalarPrograma(instalacao());
-        sim.seedCsc("11222333", 1, kCsc);
-    }
-    ~RespostasPerdidasBase() override { fs::remove_all(raiz); }
+    RespostasPerdidasBase() : ProgramaDoHost("orvo-perdidas") {}
 
-    fs::path dados() const { return raiz / "dados"; }
-    fs::path instalacao() const { return raiz / "instalacao"; }
-    fs::path temp() const { return dados() / "NFE" / "Temp"; }
-    fs::path enviados() const { return dados() / "NFE" / "Enviados"; }
-    fs::path naoEnviados() const { return dados() / "NFE" / "Não Enviados"; }
-    fs::path recuperados() const { return dados() / "NFE" / "Recuperados"; }
-
-    testing::CommandResult rodar(const std::vector<std::string> &argumentos,
-                                 const std::string &entrada = "") const {
-        return testing::rodarPrograma({instalacao(), dados(), raiz / "xdg"}, argumentos, {},
-                                      entrada);
-    }
-
-    // The certificate in the user's store and the settings of the data
-    // folder: this HTTPS engine, this time-out, two query rounds, NFC-e
-    // receipts written as PDF.
-    void preparar(const std::string &motorHttp, int tempoLimiteMs = kTempoLimiteMs) const {
-        const auto &cert = testing::testTaxpayerCertificate();
-        const auto r = rodar({"--importar-pfx", cert.pfx.string()}, cert.password + "\n");
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        writeFile(dados() / "orvo-nfe.ini",
-                  "[Certificado]\nNumSerie=" + std::string(kSerie) +
-                      "\n\n[WebServices]\nIniServicos=" + sim.tablePath().string() +
-                      "\nArquivoCA=" + testing::testRootCa().certPem.string() +
-                      "\nHttpLib=" + motorHttp + "\nTimeout=" + std::to_string(tempoLimiteMs) +
-                      "\nTentativas=2\n\n[NFCe]\nCSC=" + kCsc +
-                      "\nIdCSC=000001\n\n[Impressao]\nImprimirEmPDF=1\n");
-        writeFile(dados() / "config.ini", "[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\n"
-                                          "AMBIENTENFE=2\n");
-    }
-
-    // The sample request of the model with this number, as the host writes it.
-    std::string pedido(const std::string &nome, const std::string &nNF,
-                       Modelo modelo = Modelo::NFe) const {
-        const bool nfe = modelo == Modelo::NFe;
-        std::string texto = testing::readFixture(nfe ? "engine/nfe_rs.ini" : "engine/nfce_rs.ini");
-        const std::string numero = nfe ? "nNF=101" : "nNF=77";
-        texto.replace(texto.find(numero), numero.size(), "nNF=" + nNF);
-        const fs::path arquivo = raiz / "pedidos" / nome;
-        writeFile(arquivo, texto);
-        return arquivo.string();
-    }
-
-    // The correction letter's request for the key.
-    std::string pedidoCCe(const std::string &nome, const std::string &chave,
-                          const std::string &nNF) const {
-        const fs::path arquivo = raiz / "pedidos" / nome;
-        writeFile(arquivo, "[cce]\ncceChave=" + chave +
-                               "\ncceUF=43\ncceCNPJ=11222333000181\ncceAmb=2\ncceSeqEvento=1\n"
-                               "cceCorrecao=Correcao do endereco de entrega da mercadoria\n"
-                               "cceNumNF=" +
-                               nNF + "\n");
-        return arquivo.string();
-    }
-
-    static std::string valor(const fs::path &ini, const char *secao, const char *chave) {
-        return ProfileFile(ini).ReadString(secao, chave, "");
-    }
-
-    static int ocorrencias(const std::string &texto, const std::string &trecho) {
-        int n = 0;
-        for (auto pos = texto.find(trecho); pos != std::string::npos;
-             pos = texto.find(trecho, pos + trecho.size()))
-            ++n;
-        return n;
-    }
-    // Invoices the authority holds, and events it registered.
-    int notasNaAutoridade() const { return ocorrencias(sim.state(), "\"number\":"); }
-    int eventosNaAutoridade() const { return ocorrencias(sim.state(), "\"tpEvento\":"); }
     // How many batches went asynchronously (receipts handed out).
     int recibosNaAutoridade() const {
         const std::string estado = sim.state();
         const auto pos = estado.find("\"receipt\":");
         return pos == std::string::npos ? -1 : std::stoi(estado.substr(pos + 10));
-    }
-
-    // Every file under the data folder, with the text of the error files.
-    std::string arvore() const {
-        std::string texto;
-        std::error_code ec;
-        for (const auto &e : fs::recursive_directory_iterator(dados(), ec)) {
-            texto += e.path().string() + "\n";
-            if (e.path().filename().string().starts_with("Erro"))
-                texto += readFile(e.path()) + "\n";
-        }
-        return texto;
     }
 
     // A result that only the working folder holds is lost at the next start.
@@ -182,9 +87,6 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err << arvore();
         return enviados() / nome;
     }
-
-    testing::AuthoritySimulator sim;
-    fs::path raiz;
 };
 
 // The HTTPS engine the program uses by default, and the other one, with the

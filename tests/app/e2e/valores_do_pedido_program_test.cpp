@@ -2,7 +2,7 @@
 // run as a host runs it, against the authority simulator, with numbers
 // written the way a Brazilian clerk might write them.
 
-#include "app/e2e/programa_instalado_support.h"
+#include "app/e2e/programa_do_host.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
@@ -22,44 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *kSerie = "009F2B3C4D5E6F7081";
-
-class ValoresDoPedido : public ::testing::Test {
+class ValoresDoPedido : public testing::ProgramaDoHost {
 protected:
-    ValoresDoPedido() {
-        static std::atomic<int> contador{0};
-        raiz = fs::temp_directory_path() /
-               ("orvo-valores-" + std::to_string(::getpid()) + "-" + std::to_string(contador++));
-        fs::remove_all(raiz);
-        fs::create_directories(raiz / "dados");
-        fs::create_directories(raiz / "xdg");
-        fs::create_directories(raiz / "pedidos");
-        testing::instalarPrograma(raiz / "instalacao");
-    }
-    ~ValoresDoPedido() override { fs::remove_all(raiz); }
-
-    testing::PastasDoPrograma pastas() const {
-        return {raiz / "instalacao", raiz / "dados", raiz / "xdg"};
-    }
-    fs::path naoEnviados() const { return raiz / "dados" / "NFE" / "Não Enviados"; }
-
-    // The taxpayer certificate in the user's store and the data folder
-    // pointed at the simulator.
-    void prepararPrograma() const {
-        const auto &cert = testing::testTaxpayerCertificate();
-        const auto r = testing::rodarPrograma(pastas(), {"--importar-pfx", cert.pfx.string()}, {},
-                                              cert.password + "\n");
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-        writeFile(raiz / "dados" / "orvo-nfe.ini",
-                  std::string("[Certificado]\nNumSerie=") + kSerie +
-                      "\n\n[WebServices]\nIniServicos=" + sim.tablePath().string() +
-                      "\nArquivoCA=" + testing::testRootCa().certPem.string() + "\n");
-        writeFile(raiz / "dados" / "config.ini",
-                  "[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=2\n");
-    }
-
-    testing::AuthoritySimulator sim;
-    fs::path raiz;
+    ValoresDoPedido() : ProgramaDoHost("orvo-valores") {}
 };
 
 // The sample sale of one item with `linha` replaced by `troca` (an empty
@@ -79,7 +44,7 @@ std::string pedidoCom(const std::string &linha, const std::string &troca, int nN
 }
 
 TEST_F(ValoresDoPedido, NumeroMalEscritoRecusaOPedidoAntesDeAssinar) {
-    ASSERT_NO_FATAL_FAILURE(prepararPrograma());
+    ASSERT_NO_FATAL_FAILURE(preparar());
     const std::string ponto = "' não é um número válido (o separador decimal é o ponto)";
     const struct {
         std::string linha; // the line of the sample sale that changes
@@ -101,15 +66,15 @@ TEST_F(ValoresDoPedido, NumeroMalEscritoRecusaOPedidoAntesDeAssinar) {
         const fs::path pedido = raiz / "pedidos" / nome;
         writeFile(pedido, pedidoCom(c.linha, c.troca, nNF));
 
-        const auto r = testing::rodarPrograma(pastas(), {"-opENVIAR", "-ini" + pedido.string()});
+        const auto r = rodar({"-opENVIAR", "-ini" + pedido.string()});
         EXPECT_EQ(r.exitCode, 1) << c.troca << "\n" << r.err;
         // Filed as not sent, with the section and key in its error file.
         const fs::path arquivado = naoEnviados() / nome;
         ASSERT_TRUE(fs::exists(arquivado)) << c.troca << "\n" << r.err;
         const fs::path erro = naoEnviados() / ("ErroNota" + std::to_string(nNF) + "-1.txt");
         ASSERT_TRUE(fs::exists(erro)) << c.troca;
-        EXPECT_NE(toUtf8FromUtf8OrWin1252(readFile(erro)).find(c.mensagem), std::string::npos)
-            << toUtf8FromUtf8OrWin1252(readFile(erro));
+        EXPECT_NE(testing::textoDoArquivoDeErro(erro).find(c.mensagem), std::string::npos)
+            << testing::textoDoArquivoDeErro(erro);
         // No invoice was built: no key written back, no XML filed.
         EXPECT_EQ(ProfileFile(arquivado).ReadString("ChaveAcesso", "id", ""), "") << c.troca;
         for (const auto &entrada : fs::directory_iterator(naoEnviados()))
