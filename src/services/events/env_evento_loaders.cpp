@@ -12,7 +12,9 @@
 #include "services/events/env_evento.h"
 #include "services/events/ret_env_evento.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace orvo {
 
@@ -253,8 +255,17 @@ bool TEventoNFe::LerFromIni(const std::string &AIniString, bool CCe) {
     IniFile ini;
     LoadIniTextOrFile(ini, AIniString);
 
-    idLote =
-        parseInt64Def(ini.ReadString("EVENTO", "idLote", ini.ReadString("CCE", "idLote", "0")), 0);
+    // [EVENTO] idLote, else [CCE] idLote; blank or absent is 0.
+    const std::string secaoDoLote = ini.ValueExists("EVENTO", "idLote") ? "EVENTO" : "CCE";
+    const std::string lote = trim(ini.ReadString(secaoDoLote, "idLote", ""));
+    idLote = 0;
+    if (!lote.empty()) {
+        const std::optional<std::int64_t> numero = tryParseInt64(lote);
+        if (!numero)
+            throw EConvertError("[" + secaoDoLote + "] idLote: '" + truncatedForMessage(lote) +
+                                "' não é um número válido");
+        idLote = *numero;
+    }
 
     TitemPedidoCollection itensPedido;
     LerItensPedido(ini, itensPedido);
