@@ -74,15 +74,23 @@ void TFormStatus::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
 }
 
+namespace {
+
+// Centred on the screen.
+void centralizar(TFormStatus &form) {
+    if (const QScreen *tela = form.screen())
+        form.move(tela->availableGeometry().center() - form.rect().center());
+}
+
+} // namespace
+
 ControleStatus::ControleStatus() = default;
 ControleStatus::~ControleStatus() = default;
 
 void ControleStatus::MostrarStatus(const std::string &texto) {
     if (!FForm) {
         FForm = std::make_unique<TFormStatus>();
-        // Centred on the screen.
-        if (const QScreen *tela = FForm->screen())
-            FForm->move(tela->availableGeometry().center() - FForm->rect().center());
+        centralizar(*FForm);
     }
     FForm->PanelStatus().setText(QString::fromStdString(texto));
     if (!FForm->isShow())
@@ -102,8 +110,7 @@ void ControleStatus::MostrarEspera(const std::string &texto) {
         FForm->setWindowModality(Qt::ApplicationModal);
         QObject::connect(&FForm->BotaoCancelar(), &QPushButton::clicked,
                          [this] { FEsperaCancelada = true; });
-        if (const QScreen *tela = FForm->screen())
-            FForm->move(tela->availableGeometry().center() - FForm->rect().center());
+        centralizar(*FForm);
     }
     FForm->PanelStatus().setText(QString::fromStdString(texto));
     if (!FForm->isShow())

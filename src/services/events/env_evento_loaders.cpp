@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 namespace orvo {
@@ -102,12 +103,27 @@ constexpr int kAnoMinimoDoLeiaute = 2000;
 constexpr int kAnoMaximoDoLeiaute = 2099;
 
 // A value written as a number that is not one: refused with the section and
-// the key named, never taken as 0.
-[[noreturn]] void RecusarDecimal(std::string_view secao, std::string_view chave,
-                                 std::string_view texto) {
+// the key named, never taken as 0 or as the default. A decimal's message
+// says which mark it takes.
+[[noreturn]] void RecusarNumero(std::string_view secao, std::string_view chave,
+                                std::string_view texto, bool decimal) {
     throw EConvertError("[" + std::string(secao) + "] " + std::string(chave) + ": '" +
-                        truncatedForMessage(texto) +
-                        "' não é um número válido (o separador decimal é o ponto)");
+                        truncatedForMessage(texto) + "' não é um número válido" +
+                        (decimal ? " (o separador decimal é o ponto)" : ""));
+}
+
+// An integer as written (an optional sign and digits); blank gives nothing.
+template <typename T>
+std::optional<T> InteiroEscrito(std::string_view secao, std::string_view chave,
+                                std::string_view texto) {
+    const std::string_view limpo = trimView(texto);
+    if (limpo.empty())
+        return std::nullopt;
+    const std::optional<std::int64_t> numero = tryParseInt64(limpo);
+    if (!numero || *numero < std::numeric_limits<T>::min() ||
+        *numero > std::numeric_limits<T>::max())
+        RecusarNumero(secao, chave, texto, false);
+    return static_cast<T>(*numero);
 }
 
 // A decimal with "." as the only decimal mark; empty (or blanks) gives 0.
@@ -117,7 +133,7 @@ double DecimalComPonto(std::string_view secao, std::string_view chave, std::stri
     if (texto.find(',') == std::string_view::npos)
         if (const auto valor = tryParseDecimal(trim(texto)))
             return *valor;
-    RecusarDecimal(secao, chave, texto);
+    RecusarNumero(secao, chave, texto, true);
 }
 
 // The values of one INI section: codes read the lenient way (unreadable ones
@@ -134,14 +150,7 @@ public:
     // Absent or blank gives the default; any other text that is no integer
     // is refused with the section and the key named.
     int Inteiro(const char *chave, int padrao) const {
-        const std::string texto = Texto(chave);
-        if (trim(texto).empty())
-            return padrao;
-        const int lido = ini_.ReadInteger(nome_, chave, 0);
-        if (lido == 0 && ini_.ReadInteger(nome_, chave, 1) == 1)
-            throw EConvertError("[" + nome_ + "] " + chave + ": '" + truncatedForMessage(texto) +
-                                "' não é um número válido");
-        return lido;
+        return InteiroEscrito<int>(nome_, chave, Texto(chave)).value_or(padrao);
     }
     double Decimal(const char *chave) const { return DecimalComPonto(nome_, chave, Texto(chave)); }
     Currency Valor(const char *chave) const {
@@ -149,7 +158,7 @@ public:
         try {
             return Currency(valor);
         } catch (const EConvertError &) { // beyond what money holds
-            RecusarDecimal(nome_, chave, Texto(chave));
+            RecusarNumero(nome_, chave, Texto(chave), true);
         }
     }
     TDateTime DataHora(const char *chave) const {
@@ -257,15 +266,9 @@ bool TEventoNFe::LerFromIni(const std::string &AIniString, bool CCe) {
 
     // [EVENTO] idLote, else [CCE] idLote; blank or absent is 0.
     const std::string secaoDoLote = ini.ValueExists("EVENTO", "idLote") ? "EVENTO" : "CCE";
-    const std::string lote = trim(ini.ReadString(secaoDoLote, "idLote", ""));
-    idLote = 0;
-    if (!lote.empty()) {
-        const std::optional<std::int64_t> numero = tryParseInt64(lote);
-        if (!numero)
-            throw EConvertError("[" + secaoDoLote + "] idLote: '" + truncatedForMessage(lote) +
-                                "' não é um número válido");
-        idLote = *numero;
-    }
+    idLote = InteiroEscrito<std::int64_t>(secaoDoLote, "idLote",
+                                          ini.ReadString(secaoDoLote, "idLote", ""))
+                 .value_or(0);
 
     TitemPedidoCollection itensPedido;
     LerItensPedido(ini, itensPedido);

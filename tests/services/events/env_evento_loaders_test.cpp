@@ -164,6 +164,24 @@ TEST(LerFromIni, DataForaDoLeiauteRecusadaComSecaoEChave) {
     }
 }
 
+// An event INI refused, and the message that names why.
+struct RecusaEsperada {
+    std::string ini;
+    std::string mensagem;
+};
+
+template <std::size_t N> void ConferirRecusas(const RecusaEsperada (&casos)[N]) {
+    for (const RecusaEsperada &c : casos) {
+        TEventoNFe lote;
+        try {
+            lote.LerFromIni(c.ini);
+            ADD_FAILURE() << c.ini << ": lido sem erro";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+    }
+}
+
 // Payment values, EPEC values and coordinates are numbers with "." as the
 // decimal mark: written any other way they are refused with the section and
 // key named, never sent as 0 or as another value.
@@ -174,11 +192,7 @@ TEST(LerFromIni, ValoresQueNaoSaoNumerosRecusadosComSecaoEChave) {
     const std::string entrega = "[EVENTO001]\n" + chave + "tpEvento=110130\n";
     const std::string insucesso = "[EVENTO001]\n" + chave + "tpEvento=110192\n";
     const std::string conciliacao = "[EVENTO001]\n" + chave + "tpEvento=110750\n";
-    struct Caso {
-        std::string ini;
-        std::string mensagem;
-    };
-    const Caso casos[] = {
+    const RecusaEsperada casos[] = {
         {epec + "vNF=1.500,75\n", "[EVENTO001] vNF: '1.500,75" + ponto},
         {epec + "vICMS=270,14\n", "[EVENTO001] vICMS: '270,14" + ponto},
         {epec + "vST=abc\n", "[EVENTO001] vST: 'abc" + ponto},
@@ -189,15 +203,7 @@ TEST(LerFromIni, ValoresQueNaoSaoNumerosRecusadosComSecaoEChave) {
         {conciliacao + "[detPag001]\nvPag=10.00\n[detPag002]\nvPag=R$ 5\n",
          "[detPag002] vPag: 'R$ 5" + ponto},
     };
-    for (const Caso &c : casos) {
-        TEventoNFe lote;
-        try {
-            lote.LerFromIni(c.ini);
-            ADD_FAILURE() << c.ini << ": lido sem erro";
-        } catch (const EConvertError &e) {
-            EXPECT_EQ(std::string(e.what()), c.mensagem);
-        }
-    }
+    ConferirRecusas(casos);
 
     // Written with the point they are read as written; an empty value is 0.
     TEventoNFe lote;
@@ -215,11 +221,7 @@ TEST(LerFromIni, ValoresQueNaoSaoNumerosRecusadosComSecaoEChave) {
 TEST(LerFromIni, InteirosEQuantidadesQueNaoSaoNumerosRecusados) {
     const std::string evento = "[EVENTO001]\nchNFe=35240511222333000181550010000001011123456788\n";
     const std::string prorrogacao = evento + "tpEvento=111500\nnProt=135240000000001\n";
-    struct Caso {
-        std::string ini;
-        std::string mensagem;
-    };
-    const Caso casos[] = {
+    const RecusaEsperada casos[] = {
         {evento + "tpEvento=110110\nnSeqEvento=dois\n",
          "[EVENTO001] nSeqEvento: 'dois' não é um número válido"},
         {evento + "tpEvento=110110\ncOrgao=3,5\n",
@@ -234,15 +236,7 @@ TEST(LerFromIni, InteirosEQuantidadesQueNaoSaoNumerosRecusados) {
          "[itemPedido001] qtdeItem: '1,5' não é um número válido (o separador decimal é o "
          "ponto)"},
     };
-    for (const Caso &c : casos) {
-        TEventoNFe lote;
-        try {
-            lote.LerFromIni(c.ini);
-            ADD_FAILURE() << c.ini << ": lido sem erro";
-        } catch (const EConvertError &e) {
-            EXPECT_EQ(std::string(e.what()), c.mensagem);
-        }
-    }
+    ConferirRecusas(casos);
 
     // Blank keeps the default; a quantity with the point is read as written.
     TEventoNFe lote;
