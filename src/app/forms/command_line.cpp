@@ -1,8 +1,12 @@
 #include "app/forms/command_line.h"
 
-#include <cstdlib>
+#include "model/codes/dfe_codes.h"
+
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace orvo {
 
@@ -10,9 +14,61 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool variavelVazia(const char *nome) {
-    const char *valor = std::getenv(nome);
-    return valor == nullptr || *valor == '\0';
+// The emission forms as the usage and the refusal of "-fm" name them.
+constexpr std::pair<TpcnTipoEmissao, const char *> kFormasDeEmissao[] = {
+    {TpcnTipoEmissao::teNormal, "normal"},
+    {TpcnTipoEmissao::teContingencia, "contingência"},
+    {TpcnTipoEmissao::teSCAN, "SCAN"},
+    {TpcnTipoEmissao::teDPEC, "DPEC"},
+    {TpcnTipoEmissao::teFSDA, "FSDA"},
+    {TpcnTipoEmissao::teSVCAN, "SVC-AN"},
+    {TpcnTipoEmissao::teSVCRS, "SVC-RS"},
+    {TpcnTipoEmissao::teSVCSP, "SVC-SP"},
+    {TpcnTipoEmissao::teOffLine, "contingência off-line da NFC-e"},
+};
+static_assert(std::size(kFormasDeEmissao) == TpcnTipoEmissao_Names.size(),
+              "one text per emission form");
+
+std::optional<std::string> RecusaDaFormaDeEmissao(const std::vector<std::string> &argumentos) {
+    const auto presente = [&argumentos] {
+        for (std::size_t i = 1; i < argumentos.size(); ++i)
+            if (argumentos[i].starts_with("-fm"))
+                return true;
+        return false;
+    };
+    if (!presente())
+        return std::nullopt;
+    const std::string valor = ValorParametro(argumentos, "-fm", "");
+    std::string formas;
+    for (const auto &[forma, nome] : kFormasDeEmissao) {
+        const std::string codigo = TipoEmissaoParaCodigo(forma);
+        if (codigo == valor)
+            return std::nullopt;
+        formas += (formas.empty() ? "" : ", ") + codigo + " " + nome;
+    }
+    return "Forma de emissão inválida em -fm: '" + valor + "' (use -fm seguido de " + formas + ").";
+}
+
+std::optional<std::string> ValorDoAmbiente(const LerAmbiente &ambiente, const char *nome) {
+    std::optional<std::string> valor = ambiente(nome);
+    if (valor && valor->empty())
+        valor.reset();
+    return valor;
+}
+
+bool listaNomeia(const std::string &lista, std::string_view plataforma) {
+    std::size_t inicio = 0;
+    while (inicio <= lista.size()) {
+        const std::size_t fim = std::min(lista.find(';', inicio), lista.size());
+        if (std::string_view(lista).substr(inicio, fim - inicio) == plataforma)
+            return true;
+        inicio = fim + 1;
+    }
+    return false;
+}
+
+std::string nomeDaTela(const std::string &tela) {
+    return tela.empty() ? "(DISPLAY não definido)" : tela;
 }
 
 bool precisaDePedido(TOperacaoNFe operacao) {
@@ -77,28 +133,39 @@ std::string UsoOrvoNFe() {
            "                 (-ini/caminho/pedido.ini)\n"
            "  -fm<forma>     forma de emissão: 1 normal (padrão), 2 contingência, 3 SCAN,\n"
            "                 4 DPEC, 5 FSDA, 6 SVC-AN, 7 SVC-RS, 8 SVC-SP,\n"
-           "                 9 contingência off-line da NFC-e\n"
+           "                 9 contingência off-line da NFC-e; outro valor recusa a execução\n"
            "  --importar-pfx <arquivo.pfx>\n"
            "                 importa o certificado para o repositório do usuário (senha\n"
            "                 pela entrada padrão) e escreve o seu número de série\n"
            "  --help, -h     mostra este texto\n"
            "\n"
-           "Sem tela (sem DISPLAY nem WAYLAND_DISPLAY) o programa só executa operações.\n"
+           "Sem tela (sem DISPLAY nem WAYLAND_DISPLAY, ou uma tela que não responde) o\n"
+           "programa só executa operações: -opIMPORTAR e -opINUTILIZA terminam com 2.\n"
            "\n"
-           "Códigos de saída: 0 sucesso; 1 falhou, nada foi aceito; 2 nada foi executado;\n"
-           "3 aceito, mas algo local falhou (impressão, gravação do pedido, arquivamento).\n";
+           "Códigos de saída:\n"
+           "  0  sucesso: autorizado, cancelado ou registrado, e arquivado em NFE/Enviados\n"
+           "     (também --help)\n"
+           "  1  falhou: a autoridade recusou, ou a situação ficou indefinida (o arquivo de\n"
+           "     erro diz \"Situação indefinida\": a nota ou o evento pode ter sido aceito;\n"
+           "     envie de novo o mesmo pedido arquivado, nunca o número com outra chave)\n"
+           "  2  nada foi executado: falha ao iniciar, pedido ausente, operação desconhecida\n"
+           "     ou que precisa de tela, -fm inválido, AMBIENTENFE inválido no config.ini,\n"
+           "     certificado fora do repositório, pasta de dados ocupada ou sem gravação;\n"
+           "     corrija a causa e execute o mesmo pedido de novo\n"
+           "  3  aceito, mas algo local falhou (impressão, visualizador do DANFE, gravação\n"
+           "     do protocolo no pedido, arquivamento): não envie de novo\n";
 }
 
 std::optional<std::string> RecusaDaLinhaDeComando(const std::vector<std::string> &argumentos) {
     if (!TemOperacao(argumentos))
-        return std::nullopt;
+        return RecusaDaFormaDeEmissao(argumentos);
     const std::string valor = ValorParametro(argumentos, "-op", "");
     const TOperacaoNFe operacao = OperacaoDoParametro(valor);
     if (operacao == TOperacaoNFe::opNenhum)
         return "Operação desconhecida: \"" + valor +
                "\" (use -opENVIAR, -opCANCELAR, -opCCE ou -opIMPORTAR).";
     if (!precisaDePedido(operacao))
-        return std::nullopt;
+        return RecusaDaFormaDeEmissao(argumentos);
     const std::string pedido = ValorParametro(argumentos, "-ini", "");
     if (pedido.empty()) {
         for (std::size_t i = 1; i < argumentos.size(); ++i)
@@ -114,15 +181,60 @@ std::optional<std::string> RecusaDaLinhaDeComando(const std::vector<std::string>
         return "Arquivo do pedido não encontrado: " + pedido;
     if (!fs::is_regular_file(estado))
         return "O pedido não é um arquivo comum: " + pedido;
-    return std::nullopt;
+    return RecusaDaFormaDeEmissao(argumentos);
 }
 
-bool EscolherPlataformaSemTela() {
-    if (!variavelVazia("QT_QPA_PLATFORM") || !variavelVazia("DISPLAY") ||
-        !variavelVazia("WAYLAND_DISPLAY"))
-        return false;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return true;
+std::optional<std::string> RecusaSemTela(const std::vector<std::string> &argumentos, bool temTela) {
+    if (temTela || !TemOperacao(argumentos))
+        return std::nullopt;
+    switch (OperacaoDoParametro(ValorParametro(argumentos, "-op", ""))) {
+    case TOperacaoNFe::opImportar:
+        return std::string("A operação IMPORTAR precisa que uma pessoa escolha o arquivo XML; sem "
+                           "tela nada foi feito.");
+    case TOperacaoNFe::opInutilizar:
+        return std::string("A inutilização de numeração é feita somente pela janela "
+                           "\"Inutilizar\"; -opINUTILIZA não executa nada.");
+    default:
+        return std::nullopt;
+    }
+}
+
+PlataformaQt EscolherPlataforma(const std::vector<std::string> &argumentos,
+                                const LerAmbiente &ambiente) {
+    PlataformaQt escolha;
+    const std::optional<std::string> x = ValorDoAmbiente(ambiente, "DISPLAY");
+    const std::optional<std::string> wayland = ValorDoAmbiente(ambiente, "WAYLAND_DISPLAY");
+    if (x)
+        escolha.tela = "DISPLAY=" + *x;
+    if (wayland)
+        escolha.tela += (escolha.tela.empty() ? "" : ", ") + ("WAYLAND_DISPLAY=" + *wayland);
+    for (std::size_t i = 1; i < argumentos.size(); ++i)
+        if (argumentos[i] == "-platform" || argumentos[i] == "--platform")
+            return escolha;
+    std::string lista;
+    if (const auto doUsuario = ValorDoAmbiente(ambiente, "QT_QPA_PLATFORM")) {
+        lista = *doUsuario;
+    } else {
+        if (x)
+            lista = "xcb";
+        if (wayland)
+            lista += (lista.empty() ? "" : ";") + std::string("wayland");
+    }
+    const std::string primeira = lista.substr(0, lista.find(';'));
+    escolha.pedeTela = !primeira.empty() && primeira != "offscreen";
+    if (!listaNomeia(lista, "offscreen"))
+        lista += (lista.empty() ? "" : ";") + std::string("offscreen");
+    escolha.plataformas = lista;
+    return escolha;
+}
+
+std::string MensagemJanelaSemTela(const std::string &tela) {
+    return "Não foi possível abrir a janela: a tela " + nomeDaTela(tela) +
+           " não responde. Sem tela o programa só executa operações (-op); veja orvo-nfe --help.";
+}
+
+std::string AvisoTelaInacessivel(const std::string &tela) {
+    return "Aviso: a tela " + nomeDaTela(tela) + " não responde; o programa segue sem tela.";
 }
 
 } // namespace orvo

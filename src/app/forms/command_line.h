@@ -3,6 +3,8 @@
 // ("-ini") and the emission form ("-fm"), and the exit code that tells the
 // host how the run ended.
 
+#include "app/engine/engine_settings.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,27 +37,56 @@ bool PedeAjuda(const std::vector<std::string> &argumentos);
 // How orvo-nfe is called, in Portuguese, ending with a line break.
 std::string UsoOrvoNFe();
 
-// Why a run with an operation is refused before anything starts (settings,
-// the data folder, the window): an unknown operation, an operation that
-// needs a request without "-ini" (or with "-ini" and the path in the next
-// argument), or a request file that does not exist. Nothing for a run
-// without an operation and for one that may go on.
+// Why a run is refused before anything starts (settings, the data folder,
+// the window): an unknown operation, an operation that needs a request
+// without "-ini" (or with "-ini" and the path in the next argument), a
+// request file that does not exist, or "-fm" holding no emission form of the
+// layout (one digit, 1 to 9; this refuses a run without an operation too).
+// Nothing for a run that may go on.
 std::optional<std::string> RecusaDaLinhaDeComando(const std::vector<std::string> &argumentos);
 
-// Qt's platform for a process without a display: when neither DISPLAY nor
-// WAYLAND_DISPLAY names one and QT_QPA_PLATFORM is unset (or empty), sets
-// QT_QPA_PLATFORM=offscreen in the process environment, so that the
-// application object made afterwards starts without a screen instead of
-// aborting. True when it did.
-bool EscolherPlataformaSemTela();
+// Why a run is refused once it is known whether a person can see a window:
+// without a screen, -opIMPORTAR (a person picks the file) and -opINUTILIZA
+// (voiding is done in the "Inutilizar" window) have nothing to run. Asked
+// before the data folder, so that nobody waits for the folder to learn it.
+std::optional<std::string> RecusaSemTela(const std::vector<std::string> &argumentos, bool temTela);
+
+// The Qt platforms a run tries, in order, given to the application object as
+// its "-platform" argument (Qt takes a list separated by ';'): the display's
+// own platform first, then "offscreen", so that a display that cannot be
+// reached (a service or an ssh session that inherited a closed desktop's
+// DISPLAY) never aborts the process.
+struct PlataformaQt {
+    // "offscreen" without a display; "xcb;offscreen" for DISPLAY,
+    // "wayland;offscreen" for WAYLAND_DISPLAY ("xcb;wayland;offscreen" for
+    // both); a QT_QPA_PLATFORM the user set comes first instead, with
+    // ";offscreen" added unless it names it. Empty when the arguments name a
+    // platform themselves ("-platform"): that choice is left alone.
+    std::string plataformas;
+    // The display the environment names ("DISPLAY=:0"), empty when none:
+    // what a message says could not be reached.
+    std::string tela;
+    // The first platform asked for is not "offscreen": ending on offscreen
+    // means the display could not be reached.
+    bool pedeTela = false;
+};
+PlataformaQt EscolherPlataforma(const std::vector<std::string> &argumentos,
+                                const LerAmbiente &ambiente = AmbienteDoProcesso);
+
+// What is said when the display named in `tela` could not be reached: for a
+// window, why none opens (the run ends with nadaExecutado); for a run
+// without a window, that it goes on without a screen.
+std::string MensagemJanelaSemTela(const std::string &tela);
+std::string AvisoTelaInacessivel(const std::string &tela);
 
 // How a run ended, as the process exit code.
 enum class CodigoSaida : int {
     sucesso = 0,        // the operation ran and succeeded
-    falha = 1,          // the operation ran and failed
+    falha = 1,          // the operation ran and failed, or its outcome is still open (the
+                        // error file says "Situação indefinida")
     nadaExecutado = 2,  // nothing ran: start-up failure, missing "-ini" or request file, an
-                        // operation that is unknown or needs a person without a screen, a
-                        // run without an operation and without a screen
+                        // operation that is unknown or needs a person without a screen, an
+                        // invalid "-fm", a run without an operation and without a screen
     falhaImpressao = 3, // the operation succeeded, but printing or something local
                         // (write-back, saving, filing) failed
 };

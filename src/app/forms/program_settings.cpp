@@ -28,6 +28,30 @@ bool LegivelPorOutros(const std::filesystem::path &arquivo) {
     return (permissoes & (perms::group_read | perms::others_read)) != perms::none;
 }
 
+// The environment the company asks for: 1 production, 2 homologation (also
+// when the key is absent or empty). Nothing for any other value: the program
+// would have to guess where invoices go.
+std::optional<std::uint8_t> AmbienteValido(const std::string &texto) {
+    if (texto.empty())
+        return 2;
+    const bool digitos = std::all_of(texto.begin(), texto.end(),
+                                     [](unsigned char c) { return c >= '0' && c <= '9'; });
+    const std::optional<int> numero = digitos ? tryParseInt(texto) : std::nullopt;
+    if (numero == 1 || numero == 2)
+        return static_cast<std::uint8_t>(*numero);
+    return std::nullopt;
+}
+
+std::string MensagemAmbienteInvalido(const std::filesystem::path &arquivo,
+                                     const std::string &texto) {
+    return arquivo.string() + " [CONFIG] AMBIENTENFE: '" + texto +
+           "' não é um ambiente válido (use 1 produção ou 2 homologação).";
+}
+
+std::string LerAmbienteDaEmpresa(const ProfileFile &ini) {
+    return trim(ini.ReadString("CONFIG", "AMBIENTENFE", ""));
+}
+
 } // namespace
 
 TInternalConfig LerConfiguracaoEmpresa(const std::filesystem::path &arquivo) {
@@ -47,9 +71,26 @@ TInternalConfig LerConfiguracaoEmpresa(const std::filesystem::path &arquivo) {
     c.CodCidade = ler("CODIGOMUNICIPIO");
     c.Cidade = ler("CIDADE");
     c.UF = ler("ESTADO");
-    // An 8-bit field, as the company files have always held it.
-    c.Ambiente = static_cast<std::uint8_t>(parseIntDef(ler("AMBIENTENFE"), 2));
+    const std::string ambiente = LerAmbienteDaEmpresa(ini);
+    const std::optional<std::uint8_t> valido = AmbienteValido(ambiente);
+    if (!valido)
+        throw EOrvoException(MensagemAmbienteInvalido(arquivo, ambiente));
+    c.Ambiente = *valido;
     return c;
+}
+
+std::optional<std::string> RecusaDoAmbienteDaEmpresa(const std::filesystem::path &arquivo) {
+    std::string ambiente;
+    try {
+        ambiente = LerAmbienteDaEmpresa(ProfileFile(arquivo));
+    } catch (const std::exception &) {
+        // A file that cannot be read is named by the start-up, with the
+        // data folder it lies in.
+        return std::nullopt;
+    }
+    if (AmbienteValido(ambiente))
+        return std::nullopt;
+    return MensagemAmbienteInvalido(arquivo, ambiente);
 }
 
 ConfiguracaoPrograma LerConfiguracaoPrograma(const std::filesystem::path &arquivo) {

@@ -47,9 +47,16 @@ struct TInternalConfig {
     std::uint8_t Ambiente = 2;
 };
 
-// Every key missing (or the file missing) takes its default; "AMBIENTENFE"
-// that is not an integer is 2.
+// Every key missing (or the file missing) takes its default. "AMBIENTENFE"
+// is 1 (production) or 2 (homologation, also when absent or empty); any other
+// value raises EOrvoException naming the file and the key, so that the
+// program never guesses the environment.
 TInternalConfig LerConfiguracaoEmpresa(const std::filesystem::path &arquivo);
+
+// What LerConfiguracaoEmpresa refuses "AMBIENTENFE" with, asked before
+// anything starts; nothing when the value is fine or the file cannot be read
+// (the start-up names that).
+std::optional<std::string> RecusaDoAmbienteDaEmpresa(const std::filesystem::path &arquivo);
 
 // The program's own settings of "orvo-nfe.ini".
 struct ConfiguracaoPrograma {

@@ -1,14 +1,14 @@
 // orvo-danfe: the DANFE viewer (see app/viewer/visualizador_danfe.h).
 // Without a display it writes the PDF: Qt's offscreen platform is chosen
-// before Qt starts.
+// before Qt starts, and a display that cannot be reached falls back to it
+// (see AplicacaoQt).
 
 #include "app/engine/engine_settings.h"
+#include "app/forms/aplicacao_qt.h"
 #include "app/forms/command_line.h"
 #include "app/forms/user_dialogs.h"
 #include "app/viewer/visualizador_danfe.h"
 #include "platform/util/files.h"
-
-#include <QApplication>
 
 #include <iostream>
 #include <string>
@@ -20,9 +20,9 @@ int main(int argc, char **argv) {
         std::cout << orvo::UsoVisualizadorDANFE() << std::endl;
         return 0;
     }
-    orvo::EscolherPlataformaSemTela();
-    QApplication aplicacao(argc, argv);
-    QApplication::setApplicationName("orvo-danfe");
+    const orvo::AplicacaoQt aplicacao(argc, argv, "orvo-danfe");
+    if (aplicacao.TelaInacessivel())
+        std::cerr << orvo::AvisoTelaInacessivel(aplicacao.Tela()) << std::endl;
     orvo::ProgramFolders pastas;
     try {
         pastas = orvo::ResolverPastas(orvo::programFolder());

@@ -9,15 +9,19 @@
 //   orvo-nfe --help | -h                prints the usage and ends.
 //
 // An operation needs no display: without one (a service, cron, ssh) Qt's
-// offscreen platform is chosen before Qt starts. Without a screen and
-// without an operation there is nothing to do: the usage goes to standard
-// error and the run ends with 2.
+// offscreen platform is chosen before Qt starts, and a display that cannot
+// be reached falls back to it (see AplicacaoQt). Without a screen and without
+// an operation there is nothing to do: the usage (or, when the display named
+// did not answer, why no window opens) goes to standard error and the run
+// ends with 2.
 
 #include "app/engine/engine_settings.h"
 #include "app/engine/processo_nfe.h"
+#include "app/forms/aplicacao_qt.h"
 #include "app/forms/command_line.h"
 #include "app/forms/form_principal.h"
 #include "app/forms/pfx_import.h"
+#include "app/forms/program_settings.h"
 #include "app/forms/traducoes.h"
 #include "app/forms/user_dialogs.h"
 #include "platform/util/files.h"
@@ -100,7 +104,6 @@ int main(int argc, char **argv) {
         std::cerr << *recusa << std::endl;
         return static_cast<int>(orvo::CodigoSaida::nadaExecutado);
     }
-    orvo::EscolherPlataformaSemTela();
 
     orvo::OpcoesFormPrincipal opcoes;
     opcoes.argumentos = argumentos;
@@ -117,14 +120,34 @@ int main(int argc, char **argv) {
         orvo::TOperacaoNFe::opEnviar)
         preparo = orvo::AdiantarPreparoDaEmissao(opcoes.pastas.instalacao);
 
-    QApplication aplicacao(argc, argv);
-    QApplication::setApplicationName("NF-e 3.1");
-    if (!orvo::TemOperacao(argumentos) && !orvo::TemTela()) {
+    const orvo::AplicacaoQt aplicacao(argc, argv, "NF-e 3.1");
+    const bool linhaDeComando = orvo::TemOperacao(argumentos);
+    const bool temTela = orvo::TemTela();
+    if (!linhaDeComando && !temTela) {
         // No window anybody could use, and no operation to run.
-        std::cerr << orvo::UsoOrvoNFe() << std::flush;
+        if (aplicacao.TelaInacessivel())
+            std::cerr << orvo::MensagemJanelaSemTela(aplicacao.Tela()) << std::endl;
+        else
+            std::cerr << orvo::UsoOrvoNFe() << std::flush;
+        TerminarJa(static_cast<int>(orvo::CodigoSaida::nadaExecutado));
+    }
+    if (aplicacao.TelaInacessivel())
+        std::cerr << orvo::AvisoTelaInacessivel(aplicacao.Tela()) << std::endl;
+    if (const auto recusa = orvo::RecusaSemTela(argumentos, temTela)) {
+        std::cerr << *recusa << std::endl;
         TerminarJa(static_cast<int>(orvo::CodigoSaida::nadaExecutado));
     }
     orvo::CarregarTraducoesQt();
+    // An environment config.ini does not name stops everything before any
+    // operation: in a window it is shown, and it always reaches standard
+    // error.
+    if (const auto recusa = orvo::RecusaDoAmbienteDaEmpresa(opcoes.pastas.dados /
+                                                            orvo::kArquivoConfiguracaoEmpresa)) {
+        if (!linhaDeComando)
+            orvo::CriarDialogos(nullptr)->ErroPadrao(*recusa);
+        std::cerr << *recusa << std::endl;
+        TerminarJa(static_cast<int>(orvo::CodigoSaida::nadaExecutado));
+    }
 
     auto formulario = std::make_unique<orvo::TFormPrincipal>(std::move(opcoes));
     orvo::TFormPrincipal &form = *formulario;

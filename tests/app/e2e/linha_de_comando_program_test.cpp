@@ -45,6 +45,13 @@ const Ambiente kOffscreen{"QT_QPA_PLATFORM=offscreen", {"QT_QPA_PLATFORM=offscre
 const Ambiente kEsperaCurta{"espera curta pela pasta",
                             {"QT_QPA_PLATFORM=offscreen", "ORVO_NFE_ESPERA=5"}};
 
+// The refusal of an emission form the layout does not have.
+std::string recusaFm(const std::string &valor) {
+    return "Forma de emissão inválida em -fm: '" + valor +
+           "' (use -fm seguido de 1 normal, 2 contingência, 3 SCAN, 4 DPEC, 5 FSDA, 6 SVC-AN, "
+           "7 SVC-RS, 8 SVC-SP, 9 contingência off-line da NFC-e).";
+}
+
 class LinhaDeComando : public ::testing::Test {
 protected:
     LinhaDeComando() {
@@ -128,6 +135,16 @@ protected:
         configurar(kSerie, sim.tablePath().string());
     }
 
+    // Invoices the authority holds.
+    int notasNaAutoridade() const {
+        const std::string estado = sim.state();
+        int n = 0;
+        for (auto pos = estado.find("\"number\":"); pos != std::string::npos;
+             pos = estado.find("\"number\":", pos + 1))
+            ++n;
+        return n;
+    }
+
     testing::AuthoritySimulator sim;
 };
 
@@ -148,6 +165,89 @@ TEST_F(LinhaDeComandoNoSimulador, SemTelaEmiteENoticiaOArquivoAnteriorAfastado) 
     const std::string linha = "Arquivo anterior " + (enviados() / "nota.ini").string() +
                               " mantido como " + (enviados() / "nota_").string();
     EXPECT_NE(r.err.find(linha), std::string::npos) << r.err;
+}
+
+// An emission form the layout does not have is refused before anything is
+// signed: the invoice would otherwise go out as a normal one.
+TEST_F(LinhaDeComandoNoSimulador, FormaDeEmissaoForaDoLeiauteNadaEnvia) {
+    ASSERT_NO_FATAL_FAILURE(prepararEmissao());
+    for (const std::string forma : {"0", "12"}) {
+        SCOPED_TRACE("-fm" + forma);
+        const std::string nota = pedido("nota.ini", "130");
+        const std::string antes = readFile(nota);
+        const auto r = orvoNFe({"-opENVIAR", "-ini" + nota, "-fm" + forma});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(recusaFm(forma) + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(nota), antes);
+    }
+    EXPECT_EQ(notasNaAutoridade(), 0) << sim.state();
+    EXPECT_FALSE(fs::exists(enviados()));
+    EXPECT_FALSE(fs::exists(naoEnviados()));
+}
+
+// config.ini's environment is 1 or 2 (2 when absent); anything else stops the
+// program before any operation, naming the file and the key, and nothing
+// reaches the authority: never production by default.
+TEST_F(LinhaDeComandoNoSimulador, AmbienteDoConfigIniForaDeUmOuDoisParaTudo) {
+    ASSERT_NO_FATAL_FAILURE(prepararEmissao());
+    const fs::path configIni = dados() / "config.ini";
+    for (const char *ambiente : {"3", "x"}) {
+        SCOPED_TRACE(std::string("AMBIENTENFE=") + ambiente);
+        writeFile(configIni, std::string("[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=") +
+                                 ambiente + "\n");
+        const std::string nota = pedido("nota.ini", "140");
+        const auto r = orvoNFe({"-opENVIAR", "-ini" + nota});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(configIni.string() + " [CONFIG] AMBIENTENFE: '" + ambiente + "'"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(notasNaAutoridade(), 0) << sim.state();
+    EXPECT_FALSE(fs::exists(enviados()));
+}
+
+// A display that does not answer (a service or ssh session that inherited a
+// closed desktop's DISPLAY or WAYLAND_DISPLAY) never aborts a command-line
+// run: it goes on as without a display and says why in Portuguese. A window
+// that cannot open ends with 2 and names the display.
+TEST_F(LinhaDeComandoNoSimulador, TelaQueNaoRespondeNaoDerrubaOPrograma) {
+    ASSERT_NO_FATAL_FAILURE(prepararEmissao());
+    ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X7913"));
+    const std::string wayland = (raiz / "sem-wayland").string();
+    const struct {
+        Ambiente ambiente;
+        std::string tela;
+    } casos[] = {
+        {{"DISPLAY=:7913", {"DISPLAY=:7913"}}, "DISPLAY=:7913"},
+        {{"WAYLAND_DISPLAY sem servidor", {"WAYLAND_DISPLAY=" + wayland}},
+         "WAYLAND_DISPLAY=" + wayland},
+        {{"QT_QPA_PLATFORM=xcb e DISPLAY=:7913", {"QT_QPA_PLATFORM=xcb", "DISPLAY=:7913"}},
+         "DISPLAY=:7913"},
+    };
+    int numero = 150;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.ambiente.descricao);
+        const std::string nNF = std::to_string(++numero);
+        auto r = orvoNFe({"-opENVIAR", "-ini" + pedido("nota" + nNF + ".ini", nNF)}, c.ambiente);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ProfileFile(enviados() / ("nota" + nNF + ".ini")).ReadString("ide", "nNF", ""),
+                  nNF);
+        EXPECT_NE(r.err.find("Aviso: a tela " + c.tela +
+                             " não responde; o programa segue sem "
+                             "tela.\n"),
+                  std::string::npos)
+            << r.err;
+        for (const char *qt : {"Reinstalling", "could not connect", "Could not load"})
+            EXPECT_EQ(r.err.find(qt), std::string::npos) << r.err;
+
+        r = orvoNFe({}, c.ambiente);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(
+            r.err.find("Não foi possível abrir a janela: a tela " + c.tela + " não responde."),
+            std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(notasNaAutoridade(), 3) << sim.state();
 }
 
 TEST_F(LinhaDeComando, AjudaESemOperacaoTerminamLogo) {
@@ -171,8 +271,10 @@ TEST_F(LinhaDeComando, AjudaESemOperacaoTerminamLogo) {
             const std::string &uso = c.usoNaSaidaPadrao ? r.out : r.err;
             for (const char *parte :
                  {"Uso: orvo-nfe", "-opENVIAR", "-opCANCELAR", "-opCCE", "-opIMPORTAR", "-ini<",
-                  "-fm<", "--importar-pfx", "sem espaço"})
+                  "-fm<", "--importar-pfx", "sem espaço", "Situação indefinida"})
                 EXPECT_NE(uso.find(parte), std::string::npos) << parte << "\n" << uso;
+            // 1 also ends a run whose outcome is still open.
+            EXPECT_EQ(uso.find("nada foi aceito"), std::string::npos) << uso;
         }
     }
     // Nothing was started in the data folder.
@@ -180,7 +282,8 @@ TEST_F(LinhaDeComando, AjudaESemOperacaoTerminamLogo) {
 }
 
 // What cannot run is refused at once, even while another run holds the data
-// folder; the request is left as it was.
+// folder (a run that waited would give up after five seconds, and say so);
+// the request is left as it was.
 TEST_F(LinhaDeComando, PedidoAusenteOuMalEscritoRecusadoSemEsperarAPasta) {
     configurar(kSerie, "");
     const std::string nota = pedido("nota.ini");
@@ -208,6 +311,17 @@ TEST_F(LinhaDeComando, PedidoAusenteOuMalEscritoRecusadoSemEsperarAPasta) {
          {"-opEnviar", "-ini" + nota},
          "Operação desconhecida: \"Enviar\" (use -opENVIAR, -opCANCELAR, -opCCE ou "
          "-opIMPORTAR)."},
+        {"forma de emissão 0", {"-opENVIAR", "-ini" + nota, "-fm0"}, recusaFm("0")},
+        {"forma de emissão 12", {"-fm12", "-opENVIAR", "-ini" + nota}, recusaFm("12")},
+        {"forma de emissão que não é número", {"-opCCE", "-ini" + nota, "-fmabc"}, recusaFm("abc")},
+        {"importação sem tela",
+         {"-opIMPORTAR"},
+         "A operação IMPORTAR precisa que uma pessoa escolha o arquivo XML; sem tela nada foi "
+         "feito."},
+        {"inutilização sem tela",
+         {"-opINUTILIZA"},
+         "A inutilização de numeração é feita somente pela janela \"Inutilizar\"; -opINUTILIZA "
+         "não executa nada."},
     };
     const std::optional<FileLock> outraExecucao = FileLock::TryAcquire(dados() / "orvo-nfe.lock");
     ASSERT_TRUE(outraExecucao);

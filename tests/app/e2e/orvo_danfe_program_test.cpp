@@ -297,6 +297,34 @@ TEST_F(VisualizadorDANFE, HorariosNoFusoDoEmitente) {
     EXPECT_FALSE(chave.empty());
 }
 
+// A display that does not answer (a session that inherited a closed
+// desktop's DISPLAY or WAYLAND_DISPLAY) never aborts the viewer: it writes
+// the PDF as without a display, and says in Portuguese why.
+TEST_F(VisualizadorDANFE, TelaQueNaoRespondeViraPdf) {
+    const std::string chave = arquivar(false);
+    ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X7913"));
+    const std::string wayland = (raiz / "sem-wayland").string();
+    const struct {
+        std::vector<std::string> ambiente;
+        std::string tela;
+    } casos[] = {
+        {{"QT_QPA_PLATFORM=", "DISPLAY=:7913"}, "DISPLAY=:7913"},
+        {{"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY=" + wayland},
+         "WAYLAND_DISPLAY=" + wayland},
+        {{"QT_QPA_PLATFORM=xcb", "DISPLAY=:7913"}, "DISPLAY=:7913"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.ambiente.back() + " " + c.ambiente.front());
+        testing::CommandResult r;
+        const std::string pdf = pdfDoPedido(r, c.ambiente);
+        EXPECT_NE(pdf.find(emGruposDeQuatro(chave)), std::string::npos) << pdf;
+        EXPECT_NE(r.err.find("Aviso: a tela " + c.tela + " não responde"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("Reinstalling"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("could not connect"), std::string::npos) << r.err;
+    }
+}
+
 // --forma prints an NF-e in the form asked for: A4 portrait, A4 landscape,
 // or the simplified DANFE on its narrow paper.
 TEST_F(VisualizadorDANFE, FormaPedidaNaLinhaDeComando) {

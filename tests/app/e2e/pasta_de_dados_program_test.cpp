@@ -197,6 +197,30 @@ TEST_F(PastaDeDadosCompartilhada, LimiteDeEsperaEsgotadoTerminaComDois) {
         << estado;
 }
 
+// Without a screen, importing (a person picks the file) and voiding (done in
+// the window) have nothing to run: they end with 2 at once, without asking for
+// the data folder another run holds (a run that asked would say it waits, and
+// give up after five seconds).
+TEST_F(PastaDeDadosCompartilhada, OperacoesSemNadaAExecutarNaoEsperamAPasta) {
+    ASSERT_NO_FATAL_FAILURE(prepararCertificadoEConfiguracao());
+    std::optional<FileLock> outraExecucao = FileLock::TryAcquire(dados() / "orvo-nfe.lock");
+    ASSERT_TRUE(outraExecucao);
+    const std::pair<const char *, const char *> casos[] = {
+        {"-opINUTILIZA", "A inutilização de numeração é feita somente pela janela \"Inutilizar\"; "
+                         "-opINUTILIZA não executa nada.\n"},
+        {"-opIMPORTAR", "A operação IMPORTAR precisa que uma pessoa escolha o arquivo XML; sem "
+                        "tela nada foi feito.\n"},
+    };
+    for (const auto &[operacao, mensagem] : casos) {
+        SCOPED_TRACE(operacao);
+        const auto r = rodar({operacao}, {"ORVO_NFE_ESPERA=5"});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(mensagem), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Aguardando"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dados() / "NFE")) << arvore();
+}
+
 // A data folder that cannot be written: the message names it, and the host
 // finds an error file beside its request.
 TEST_F(PastaDeDadosCompartilhada, PastaDeDadosSemGravacaoNomeadaComArquivoDeErro) {

@@ -1,14 +1,14 @@
 // The command line: which argument is a parameter and what operation it
-// names, what is refused before anything starts, and the platform chosen
-// without a display.
+// names, what is refused before anything starts or without a screen, and the
+// platforms Qt tries.
 
 #include "app/forms/command_line.h"
 #include "platform/util/files.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -91,6 +91,12 @@ TEST(LinhaDeComando, OperacaoEAjudaSoDepoisDoPrograma) {
     }
 }
 
+std::string recusaFm(const std::string &valor) {
+    return "Forma de emissão inválida em -fm: '" + valor +
+           "' (use -fm seguido de 1 normal, 2 contingência, 3 SCAN, 4 DPEC, 5 FSDA, 6 SVC-AN, "
+           "7 SVC-RS, 8 SVC-SP, 9 contingência off-line da NFC-e).";
+}
+
 TEST(LinhaDeComando, RecusaAntesDeIniciar) {
     const std::filesystem::path pasta =
         std::filesystem::temp_directory_path() / ("orvo-recusa-" + std::to_string(::getpid()));
@@ -131,64 +137,128 @@ TEST(LinhaDeComando, RecusaAntesDeIniciar) {
         {"pasta no lugar do pedido",
          {"orvo-nfe", "-opCANCELAR", "-ini" + pasta.string()},
          "O pedido não é um arquivo comum: " + pasta.string()},
+        {"cada forma de emissão", {"orvo-nfe", "-opENVIAR", "-ini" + pedido, "-fm1"}, std::nullopt},
+        {"contingência off-line", {"orvo-nfe", "-fm9", "-opENVIAR", "-ini" + pedido}, std::nullopt},
+        {"forma 0", {"orvo-nfe", "-opENVIAR", "-ini" + pedido, "-fm0"}, recusaFm("0")},
+        {"forma 12", {"orvo-nfe", "-opENVIAR", "-ini" + pedido, "-fm12"}, recusaFm("12")},
+        {"forma com zero à esquerda",
+         {"orvo-nfe", "-opENVIAR", "-ini" + pedido, "-fm02"},
+         recusaFm("02")},
+        {"forma que não é número",
+         {"orvo-nfe", "-opCANCELAR", "-ini" + pedido, "-fmabc"},
+         recusaFm("abc")},
+        {"forma vazia", {"orvo-nfe", "-opCCE", "-ini" + pedido, "-fm"}, recusaFm("")},
+        {"forma inválida sem operação", {"orvo-nfe", "-fm0"}, recusaFm("0")},
+        {"forma inválida na importação", {"orvo-nfe", "-opIMPORTAR", "-fmx"}, recusaFm("x")},
+        {"-fm só no caminho do programa", {"/srv/x-fm0/orvo-nfe", "-opIMPORTAR"}, std::nullopt},
     };
     for (const auto &c : casos)
         EXPECT_EQ(RecusaDaLinhaDeComando(c.argumentos), c.recusa) << c.descricao;
     std::filesystem::remove_all(pasta);
 }
 
-// The three variables as they were, put back when the test ends.
-class AmbienteDeTela : public ::testing::Test {
-protected:
-    AmbienteDeTela() {
-        for (const char *nome : kNomes) {
-            const char *valor = std::getenv(nome);
-            antes_.emplace_back(valor ? std::optional<std::string>(valor) : std::nullopt);
-        }
-    }
-    ~AmbienteDeTela() override {
-        for (std::size_t i = 0; i < std::size(kNomes); ++i)
-            definir(kNomes[i], antes_[i]);
-    }
-    static void definir(const char *nome, const std::optional<std::string> &valor) {
-        if (valor)
-            ::setenv(nome, valor->c_str(), 1);
-        else
-            ::unsetenv(nome);
-    }
-    static std::optional<std::string> ler(const char *nome) {
-        const char *valor = std::getenv(nome);
-        return valor ? std::optional<std::string>(valor) : std::nullopt;
-    }
+TEST(LinhaDeComando, SemTelaImportacaoEInutilizacaoRecusadas) {
+    const std::string importar =
+        "A operação IMPORTAR precisa que uma pessoa escolha o arquivo XML; sem tela nada foi "
+        "feito.";
+    const std::string inutilizar = "A inutilização de numeração é feita somente pela janela "
+                                   "\"Inutilizar\"; -opINUTILIZA não executa nada.";
+    const struct {
+        std::vector<std::string> argumentos;
+        bool temTela;
+        std::optional<std::string> recusa;
+    } casos[] = {
+        {{"orvo-nfe", "-opIMPORTAR"}, false, importar},
+        {{"orvo-nfe", "-opINUTILIZA"}, false, inutilizar},
+        {{"orvo-nfe", "-opIMPORTAR"}, true, std::nullopt},
+        {{"orvo-nfe", "-opINUTILIZA"}, true, std::nullopt},
+        {{"orvo-nfe", "-opENVIAR", "-ini/x.ini"}, false, std::nullopt},
+        {{"orvo-nfe"}, false, std::nullopt},
+        {{"/opt/my-opINUTILIZA/orvo-nfe"}, false, std::nullopt},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(RecusaSemTela(c.argumentos, c.temTela), c.recusa)
+            << c.argumentos.back() << (c.temTela ? " com tela" : " sem tela");
+}
 
-    static constexpr const char *kNomes[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-
-private:
-    std::vector<std::optional<std::string>> antes_;
-};
-
-TEST_F(AmbienteDeTela, OffscreenSoSemTelaNemPlataforma) {
-    using Valor = std::optional<std::string>;
+// The platforms are tried in order; offscreen ends every list, so that a
+// display that does not answer never aborts the process.
+TEST(LinhaDeComando, PlataformasTentadasEmOrdem) {
+    using Variaveis = std::map<std::string, std::string>;
     const struct {
         const char *descricao;
-        Valor display, wayland, plataforma;
-        bool escolheu;
-        Valor depois;
+        Variaveis ambiente;
+        std::vector<std::string> argumentos;
+        const char *plataformas;
+        const char *tela;
+        bool pedeTela;
     } casos[] = {
-        {"nada", std::nullopt, std::nullopt, std::nullopt, true, "offscreen"},
-        {"variáveis vazias", "", "", "", true, "offscreen"},
-        {"X", ":0", std::nullopt, std::nullopt, false, std::nullopt},
-        {"Wayland", std::nullopt, "wayland-0", std::nullopt, false, std::nullopt},
-        {"plataforma escolhida", std::nullopt, std::nullopt, "minimal", false, "minimal"},
-        {"plataforma escolhida com X", ":1", std::nullopt, "xcb", false, "xcb"},
+        {"nada", {}, {}, "offscreen", "", false},
+        {"variáveis vazias",
+         {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}},
+         {},
+         "offscreen",
+         "",
+         false},
+        {"X", {{"DISPLAY", ":0"}}, {}, "xcb;offscreen", "DISPLAY=:0", true},
+        {"Wayland",
+         {{"WAYLAND_DISPLAY", "wayland-0"}},
+         {},
+         "wayland;offscreen",
+         "WAYLAND_DISPLAY=wayland-0",
+         true},
+        {"X e Wayland",
+         {{"DISPLAY", ":1"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+         {},
+         "xcb;wayland;offscreen",
+         "DISPLAY=:1, WAYLAND_DISPLAY=wayland-1",
+         true},
+        {"plataforma do usuário",
+         {{"QT_QPA_PLATFORM", "minimal"}},
+         {},
+         "minimal;offscreen",
+         "",
+         true},
+        {"plataforma do usuário com X",
+         {{"DISPLAY", ":1"}, {"QT_QPA_PLATFORM", "xcb"}},
+         {},
+         "xcb;offscreen",
+         "DISPLAY=:1",
+         true},
+        {"lista do usuário com offscreen",
+         {{"DISPLAY", ":1"}, {"QT_QPA_PLATFORM", "vnc;offscreen;xcb"}},
+         {},
+         "vnc;offscreen;xcb",
+         "DISPLAY=:1",
+         true},
+        {"offscreen pedido com X",
+         {{"DISPLAY", ":1"}, {"QT_QPA_PLATFORM", "offscreen"}},
+         {},
+         "offscreen",
+         "DISPLAY=:1",
+         false},
+        {"nome que só contém offscreen",
+         {{"QT_QPA_PLATFORM", "offscreenx"}},
+         {},
+         "offscreenx;offscreen",
+         "",
+         true},
+        {"-platform nos argumentos",
+         {{"DISPLAY", ":0"}},
+         {"orvo-danfe", "-platform", "xcb", "p.ini"},
+         "",
+         "DISPLAY=:0",
+         false},
     };
     for (const auto &c : casos) {
-        definir("DISPLAY", c.display);
-        definir("WAYLAND_DISPLAY", c.wayland);
-        definir("QT_QPA_PLATFORM", c.plataforma);
-        EXPECT_EQ(EscolherPlataformaSemTela(), c.escolheu) << c.descricao;
-        EXPECT_EQ(ler("QT_QPA_PLATFORM"), c.depois) << c.descricao;
-        EXPECT_EQ(ler("DISPLAY"), c.display) << c.descricao;
+        const LerAmbiente ler = [&c](const char *nome) -> std::optional<std::string> {
+            const auto i = c.ambiente.find(nome);
+            return i == c.ambiente.end() ? std::nullopt : std::optional<std::string>(i->second);
+        };
+        const PlataformaQt escolha = EscolherPlataforma(c.argumentos, ler);
+        EXPECT_EQ(escolha.plataformas, c.plataformas) << c.descricao;
+        EXPECT_EQ(escolha.tela, c.tela) << c.descricao;
+        EXPECT_EQ(escolha.pedeTela, c.pedeTela) << c.descricao;
     }
 }
 

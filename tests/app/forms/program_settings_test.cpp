@@ -53,17 +53,33 @@ TEST_F(ConfiguracaoEmpresa, ChavesDoConfigIni) {
     EXPECT_EQ(c.Ambiente, 1);
 }
 
-TEST_F(ConfiguracaoEmpresa, AmbienteSemChaveOuInvalidoEHomologacao) {
+TEST_F(ConfiguracaoEmpresa, AmbienteSemChaveEHomologacao) {
     const std::pair<const char *, int> casos[] = {
-        {"[CONFIG]\nCNPJ=1\n", 2},
-        {"[CONFIG]\nAMBIENTENFE=x\n", 2},
-        {"[CONFIG]\nAMBIENTENFE=1\n", 1},
-        {"", 2},
+        {"[CONFIG]\nCNPJ=1\n", 2},         {"[CONFIG]\nAMBIENTENFE=\n", 2},
+        {"[CONFIG]\nAMBIENTENFE=1\n", 1},  {"[CONFIG]\nAMBIENTENFE= 2 \n", 2},
+        {"[CONFIG]\nAMBIENTENFE=02\n", 2}, {"", 2},
     };
     for (const auto &[texto, ambiente] : casos)
         EXPECT_EQ(LerConfiguracaoEmpresa(escrever("config.ini", texto)).Ambiente, ambiente)
             << texto;
     EXPECT_EQ(LerConfiguracaoEmpresa(pasta / "nao-existe.ini").Ambiente, 2);
+}
+
+// Never production by default: a value that is neither 1 nor 2 stops the
+// start, named with its file and key.
+TEST_F(ConfiguracaoEmpresa, AmbienteQueNaoEUmNemDoisRecusado) {
+    for (const char *valor : {"3", "0", "x", "2,0", "1.0", "-1", "+2", "258", "homologacao"}) {
+        const fs::path arquivo =
+            escrever("config.ini", std::string("[CONFIG]\nAMBIENTENFE=") + valor + "\nESTADO=RS\n");
+        try {
+            LerConfiguracaoEmpresa(arquivo);
+            ADD_FAILURE() << valor << " aceito";
+        } catch (const EOrvoException &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      arquivo.string() + " [CONFIG] AMBIENTENFE: '" + valor +
+                          "' não é um ambiente válido (use 1 produção ou 2 homologação).");
+        }
+    }
 }
 
 using ConfiguracaoDoPrograma = PastaTemporaria;
