@@ -278,37 +278,58 @@ TEST_F(PinDoCartao, PinPedidoAntesDeTomarAPastaDeDados) {
         writeFile(arquivo, texto);
         return arquivo;
     };
-    const fs::path daJanela = pedido("501");
-    const fs::path doPedidoDoHost = pedido("502");
-
-    std::optional<testing::CommandResult> host;
-    bool pastaLivre = false;
-    RespondePin pessoa({std::nullopt, token.pin});
-    pessoa.enquantoAberto = [&](std::size_t dialogo) {
-        if (dialogo != 1)
-            return;
-        pastaLivre = FileLock::TryAcquire(pastas.ArquivoDeTrava()).has_value();
-        host = testing::rodarPrograma(doHost, {"-opENVIAR", "-ini" + doPedidoDoHost.string()},
-                                      {"ORVO_NFE_ESPERA=3"});
-    };
-    auto form = criar();
-    ASSERT_EQ(pessoa.vistos.size(), 1u);
-    EXPECT_NE(form->FalhaInicio().find("não informado"), std::string::npos) << form->FalhaInicio();
-
-    dialogos->arquivos.push_back(daJanela.string());
-    form->findChild<QPushButton *>("BitBtnGerarNFe")->click();
-    ASSERT_EQ(pessoa.vistos.size(), 2u);
-    EXPECT_EQ(pessoa.vistos[1].aviso, "");
-    ASSERT_TRUE(host.has_value()) << "o host não rodou";
-    EXPECT_TRUE(pastaLivre);
-    EXPECT_EQ(host->exitCode, 0) << host->err;
     const auto protocolo = [this](const fs::path &pedidoArquivado) {
         return ProfileFile(pastas.dados / "NFE" / "Enviados" / pedidoArquivado.filename())
             .ReadString("ProtocoloRecebimento", "nProt", "");
     };
-    EXPECT_EQ(protocolo(doPedidoDoHost).size(), 15u);
-    EXPECT_EQ(protocolo(daJanela).size(), 15u) << form->MemoRespostas();
-    form->close();
+
+    const struct {
+        const char *nome;
+        bool pinNoInicio;      // the PIN given at start-up (else cancelled)
+        bool cartaoRecolocado; // the card then taken out and put back
+    } casos[] = {
+        {"PIN cancelado no início", false, false},
+        {"cartão retirado e recolocado", true, true},
+    };
+    int numero = 500;
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const fs::path daJanela = pedido(std::to_string(++numero));
+        const fs::path doPedidoDoHost = pedido(std::to_string(++numero));
+        std::optional<testing::CommandResult> host;
+        bool pastaLivre = false;
+        RespondePin pessoa(
+            {caso.pinNoInicio ? std::optional<std::string>(token.pin) : std::nullopt, token.pin});
+        pessoa.enquantoAberto = [&](std::size_t dialogo) {
+            if (dialogo != 1)
+                return;
+            pastaLivre = FileLock::TryAcquire(pastas.ArquivoDeTrava()).has_value();
+            host = testing::rodarPrograma(doHost, {"-opENVIAR", "-ini" + doPedidoDoHost.string()},
+                                          {"ORVO_NFE_ESPERA=3"});
+        };
+        auto form = criar();
+        ASSERT_EQ(pessoa.vistos.size(), 1u);
+        EXPECT_EQ(form->FalhaInicio().find("não informado") != std::string::npos, !caso.pinNoInicio)
+            << form->FalhaInicio();
+        if (caso.cartaoRecolocado) {
+            const auto noCartao = certstore::TokenStore::findBySerialNumber(serie);
+            ASSERT_TRUE(noCartao.has_value());
+            certstore::TokenStore::logout(noCartao->certificate);
+        }
+
+        dialogos->arquivos.push_back(daJanela.string());
+        form->findChild<QPushButton *>("BitBtnGerarNFe")->click();
+        ASSERT_EQ(pessoa.vistos.size(), 2u);
+        EXPECT_EQ(pessoa.vistos[1].aviso, "");
+        ASSERT_TRUE(host.has_value()) << "o host não rodou";
+        EXPECT_TRUE(pastaLivre);
+        EXPECT_EQ(host->exitCode, 0) << host->err;
+        EXPECT_EQ(protocolo(doPedidoDoHost).size(), 15u);
+        EXPECT_EQ(protocolo(daJanela).size(), 15u) << form->MemoRespostas();
+        form->close();
+        certstore::TokenStore::logout(
+            certstore::TokenStore::findBySerialNumber(serie)->certificate);
+    }
 }
 
 } // namespace
