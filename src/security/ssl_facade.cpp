@@ -209,6 +209,13 @@ void TDFeSSL::CarregarCertificadoSeNecessario() {
         CarregarCertificado();
 }
 
+void TDFeSSL::EntregarPinDoCartao() {
+    if (!CertificadoLido())
+        CarregarCertificado();
+    else
+        FSSLCryptClass->EntregarPinPendente();
+}
+
 void TDFeSSL::DescarregarCertificado() {
     if (FSSLCryptClass)
         FSSLCryptClass->DescarregarCertificado();

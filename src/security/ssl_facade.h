@@ -110,6 +110,11 @@ public:
 
     void CarregarCertificado();
     void CarregarCertificadoSeNecessario();
+    // Before work that signs: the certificate loaded when none is, and a
+    // smart card whose token asks for its PIN again logged in again, so that
+    // a PIN the card needs is asked now and not in the middle of that work.
+    // Raises as loading does (a PIN not given included).
+    void EntregarPinDoCartao();
     void DescarregarCertificado();
     void LerCertificadosStore();
     // Shows the selection dialog (the picker callback); the chosen

@@ -10,6 +10,7 @@
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
 #include "platform/util/strings.h"
+#include "services/messages/ret_inut_nfe.h"
 
 #include <array>
 #include <system_error>
@@ -315,6 +316,58 @@ std::string TProcessoNFe::MoverArquivos(bool falha, const std::string &nome, Tip
         moverArquivo(arquivoErro, destino + fs::path(arquivoErro).filename().string(), ignoradas);
     }
     return destino + fs::path(pedido).filename().string();
+}
+
+namespace {
+
+// The status of the authority's answer in a processed voiding document; 0
+// when it holds none that can be read.
+int statusDaInutilizacao(const std::string &documento) {
+    TRetInutNFe resposta;
+    resposta.XmlRetorno = documento;
+    return resposta.LerXml() ? resposta.cStat : 0;
+}
+
+} // namespace
+
+std::string TProcessoNFe::ArquivarInutilizacao(const std::string &arquivo,
+                                               const std::string &conteudo, std::string &falhas) {
+    const std::string nome = fs::path(arquivo).filename().string();
+    if (!terminaCom(nome, "-procInutNFe.xml") || !isSafeFileName(nome)) {
+        falhas += "Nome de arquivo da inutilização inválido: " + arquivo + "\r\n";
+        return {};
+    }
+    std::error_code ec;
+    const bool gravado = fs::is_regular_file(fs::symlink_status(arquivo, ec));
+    std::string documento = conteudo;
+    if (gravado) {
+        try {
+            documento = readFile(arquivo);
+        } catch (const std::exception &erro) {
+            falhas += std::string(erro.what()) + "\r\n";
+            return {};
+        }
+    }
+    fs::path destino = fs::path(PastaResultado(false)) / nome;
+    // The accepted voiding keeps its name: a later answer that the range was
+    // voided already goes beside it.
+    if (statusDaInutilizacao(documento) != 102 && fs::is_regular_file(destino, ec) &&
+        !jaArquivado(destino, documento)) {
+        std::string arquivado;
+        try {
+            arquivado = readFile(destino);
+        } catch (const std::exception &) {
+            // unreadable: filed as any other record
+        }
+        if (statusDaInutilizacao(arquivado) == 102)
+            destino = NomeAoLado(destino, *relogio_);
+    }
+    const bool arquivado = gravado ? moverArquivo(arquivo, destino, falhas)
+                                   : arquivarConteudo(destino, documento, falhas);
+    if (!arquivado)
+        return {};
+    host_.AdicionarLog("Inutilização arquivada: " + destino.string());
+    return destino.string();
 }
 
 void TProcessoNFe::ClearTempDir() {

@@ -130,6 +130,18 @@ public:
     // log and appended to the error file.
     std::string MoverArquivos(bool falha, const std::string &nome, TipoArquivo tipo,
                               const std::string &arquivoErro, const std::string &pedido);
+    // Files the processed voiding document of the voiding service in
+    // "Enviados" under its own name (digits of the Id + "-procInutNFe.xml"):
+    // the file the service wrote (`arquivo`), or, when it wrote none, its
+    // text `conteudo`, written in place atomically. An earlier, different
+    // record of that name is moved aside; the same one is left as it is. A
+    // refusal that says the range was voided already never takes the name
+    // of the accepted voiding: it is filed beside it. Nothing of it stays in
+    // the working folder. Returns the path filed; empty, with the reason in
+    // `falhas`, when it could not be filed (what the service wrote then
+    // stays where start-up recovers it).
+    std::string ArquivarInutilizacao(const std::string &arquivo, const std::string &conteudo,
+                                     std::string &falhas);
     // The result folder: the working folder with its last component
     // ("Temp", in any case) replaced, with a trailing "/".
     std::string PastaResultado(bool falha) const;

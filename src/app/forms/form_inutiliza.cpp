@@ -1,7 +1,9 @@
 #include "app/forms/form_inutiliza.h"
 
+#include "app/engine/processo_nfe.h"
 #include "app/forms/user_dialogs.h"
 #include "app/forms/widgets.h"
+#include "platform/exceptions.h"
 #include "platform/types/datetime.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
@@ -17,12 +19,47 @@
 
 namespace orvo {
 
-Inutilizador InutilizadorDoComponente(TOrvoNFe &componente) {
-    return [&componente](const PedidoInutilizacao &p) {
-        TWebServices &ws = componente.WebServices();
-        ws.Inutiliza(p.CNPJ, p.Justificativa, p.Ano, p.Modelo, p.Serie, p.NumeroInicial,
-                     p.NumeroFinal);
-        return RespostaInutilizacao{ws.Inutilizacao().RetWS(), ws.Inutilizacao().RetornoWS()};
+namespace {
+
+// Files what the service wrote of its last answer; the memo's line.
+std::string arquivarInutilizacao(TProcessoNFe &motor, const TNFeInutilizacao &servico) {
+    std::string falhas;
+    const std::string arquivo =
+        motor.ArquivarInutilizacao(servico.NomeArquivo(), servico.XML_ProcInutNFe(), falhas);
+    if (!arquivo.empty())
+        return (servico.cStat() == 102 ? "Inutilização arquivada em: "
+                                       : "Resposta da inutilização arquivada em: ") +
+               arquivo;
+    std::string motivo = trim(falhas);
+    return "A inutilização não foi arquivada em " + motor.PastaResultado(false) + ": " + motivo +
+           (motivo.ends_with('.') ? "" : ".") +
+           " O que foi gravado será guardado em Recuperados no próximo início do programa.";
+}
+
+} // namespace
+
+Inutilizador InutilizadorDoMotor(TProcessoNFe &motor) {
+    return [&motor](const PedidoInutilizacao &p) {
+        TWebServices &ws = motor.OrvoNFePrincipal().WebServices();
+        TNFeInutilizacao &servico = ws.Inutilizacao();
+        // Nothing of an earlier call is taken for this one's answer.
+        servico.Clear();
+        try {
+            ws.Inutiliza(p.CNPJ, p.Justificativa, p.Ano, p.Modelo, p.Serie, p.NumeroInicial,
+                         p.NumeroFinal);
+        } catch (const EOrvoNFeSituacaoIndefinida &) {
+            throw;
+        } catch (const std::exception &erro) {
+            // A range voided already: refused, but its answer is kept.
+            if (servico.XML_ProcInutNFe().empty())
+                throw;
+            throw EOrvoNFeException(std::string(erro.what()) + "\r\n" +
+                                    arquivarInutilizacao(motor, servico));
+        }
+        RespostaInutilizacao resposta{servico.RetWS(), servico.RetornoWS(), {}};
+        if (!servico.XML_ProcInutNFe().empty())
+            resposta.Registro = arquivarInutilizacao(motor, servico);
+        return resposta;
     };
 }
 
@@ -139,6 +176,8 @@ void TFormInutiliza::Button2Click() {
     FMemoResp->setPlainText(QString::fromStdString(resposta.RetWS));
     FMemoResp->appendPlainText("\n");
     FMemoResp->appendPlainText(QString::fromStdString(resposta.RetornoWS));
+    if (!resposta.Registro.empty())
+        FMemoResp->appendPlainText(QString::fromStdString(resposta.Registro));
 }
 
 } // namespace orvo

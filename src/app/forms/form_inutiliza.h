@@ -16,7 +16,7 @@ class QPushButton;
 namespace orvo {
 
 class Dialogos;
-class TOrvoNFe;
+class TProcessoNFe;
 
 struct PedidoInutilizacao {
     std::string CNPJ;
@@ -31,13 +31,19 @@ struct PedidoInutilizacao {
 struct RespostaInutilizacao {
     std::string RetWS;
     std::string RetornoWS;
+    // The line that ends the memo: where the record of the voiding was filed
+    // (or why it could not be); empty: none.
+    std::string Registro;
 };
 
 // Runs the voiding and hands back the service's texts; failures raise.
 using Inutilizador = std::function<RespostaInutilizacao(const PedidoInutilizacao &)>;
 
-// The voiding service of the component (WebServices.Inutiliza).
-Inutilizador InutilizadorDoComponente(TOrvoNFe &componente);
+// The voiding service of the engine's component (WebServices.Inutiliza);
+// the processed voiding it wrote, of an accepted range or of one voided
+// already (a refusal that raises all the same, its message then naming the
+// file), is filed in "Enviados" by the engine.
+Inutilizador InutilizadorDoMotor(TProcessoNFe &motor);
 
 class TFormInutiliza : public QDialog {
 public:

@@ -5,6 +5,7 @@
 #include "app/forms/pfx_import.h"
 #include "app/forms/query_tree.h"
 #include "app/forms/widgets.h"
+#include "app/viewer/visualizador_danfe.h"
 #include "model/codes/dfe_codes.h"
 #include "platform/exceptions.h"
 #include "platform/report/preview.h"
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -107,6 +109,23 @@ CodigoSaida CodigoDoResultado(OperationResult r) {
         return CodigoSaida::falhaImpressao;
     }
     return CodigoSaida::falha;
+}
+
+// The viewer's own message in what it wrote to standard error: without
+// the lines a checking build's run-time adds (its reports begin with "==";
+// undefined-behaviour findings say "runtime error:"), its lines joined by
+// CR LF.
+std::string MensagemDoVisualizador(const std::string &erros) {
+    std::string mensagem;
+    for (const std::string &linha : splitTextLines(erros)) {
+        const std::string texto = trim(linha);
+        if (texto.starts_with("=="))
+            break;
+        if (texto.empty() || texto.find(": runtime error: ") != std::string::npos)
+            continue;
+        mensagem += (mensagem.empty() ? "" : "\r\n") + texto;
+    }
+    return mensagem;
 }
 
 } // namespace
@@ -687,12 +706,18 @@ void TFormPrincipal::executar(const std::function<void()> &acao) {
 
 void TFormPrincipal::naPastaDeDados(const std::function<void()> &trabalho) {
     const bool travou = !FTrava.Held();
+    if (travou && FDialogos->Interativo())
+        entregarPinAntes();
     travarPastaDeDados();
     const bool adiando = FDialogos->Interativo() && !FAdiandoCaixas;
     if (adiando)
         FAdiandoCaixas = true;
+    // With the folder held no PIN dialog opens.
+    const bool semPin = FInterfaceUsuario->SemDialogoDePin();
+    FInterfaceUsuario->SetSemDialogoDePin(true);
     // Released before any box the work kept for later is shown.
-    const auto fim = [this, travou, adiando] {
+    const auto fim = [this, travou, adiando, semPin] {
+        FInterfaceUsuario->SetSemDialogoDePin(semPin);
         if (travou)
             FTrava.Release();
         if (!adiando)
@@ -708,6 +733,18 @@ void TFormPrincipal::naPastaDeDados(const std::function<void()> &trabalho) {
         throw;
     }
     fim();
+}
+
+void TFormPrincipal::entregarPinAntes() {
+    TDFeSSL *ssl = FMotor->OrvoNFePrincipal().SSL().Fachada();
+    if (ssl == nullptr)
+        return;
+    try {
+        ssl->EntregarPinDoCartao();
+    } catch (const std::exception &) {
+        // The engine meets it again, with the folder held and no dialog, and
+        // reports it as the operation's failure (a PIN not given included).
+    }
 }
 
 void TFormPrincipal::caixa(void (Dialogos::*mostrar)(const std::string &),
@@ -790,10 +827,10 @@ void TFormPrincipal::ButtonInutilizarClick() {
     executar([this] {
         // The dialog stays open as long as the person likes: the data folder
         // is locked only while a voiding is sent.
-        const Inutilizador doComponente = InutilizadorDoComponente(FMotor->OrvoNFePrincipal());
-        const Inutilizador naPasta = [this, doComponente](const PedidoInutilizacao &pedido) {
+        const Inutilizador doMotor = InutilizadorDoMotor(*FMotor);
+        const Inutilizador naPasta = [this, doMotor](const PedidoInutilizacao &pedido) {
             RespostaInutilizacao resposta;
-            naPastaDeDados([&] { resposta = doComponente(pedido); });
+            naPastaDeDados([&] { resposta = doMotor(pedido); });
             return resposta;
         };
         TFormInutiliza form(FInternalConfig.CNPJ, naPasta, *FDialogos, FRelogio, this);
@@ -826,10 +863,15 @@ void TFormPrincipal::Button1Click() {
 }
 
 void TFormPrincipal::gerarDanfeEmPdf(const fs::path &visualizador, const std::string &pedido) {
-    // The viewer writes the PDF and prints its path, one per line.
+    // The viewer writes the PDF and prints its path, one per line; its
+    // message, when it has one, goes to standard error. Qt's own messages
+    // are kept out of that.
     QProcess processo;
     processo.setProgram(Q(visualizador.string()));
     processo.setArguments({Q(pedido)});
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert("QT_LOGGING_RULES", "*=false");
+    processo.setProcessEnvironment(ambiente);
     MostrarStatus("Gerando o DANFE em PDF...");
     const auto ocultar = scopeExit([this] { OcultarStatus(); });
     processo.start();
@@ -839,26 +881,44 @@ void TFormPrincipal::gerarDanfeEmPdf(const fs::path &visualizador, const std::st
         processo.waitForFinished(5000);
     }
     const std::string saida = processo.readAllStandardOutput().toStdString();
-    const std::string erros = trim(processo.readAllStandardError().toStdString());
+    const std::string mensagem =
+        MensagemDoVisualizador(processo.readAllStandardError().toStdString());
     std::vector<std::string> arquivos;
     for (const std::string &linha : splitTextLines(saida))
         if (!trim(linha).empty())
             arquivos.push_back(trim(linha));
     OcultarStatus();
-    if (terminou && processo.exitStatus() == QProcess::NormalExit && processo.exitCode() == 0 &&
+    const int codigo =
+        terminou && processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
+    if ((codigo == kVisualizadorImprimiu || codigo == kVisualizadorAssinaturaInvalida) &&
         !arquivos.empty()) {
-        std::string texto =
-            arquivos.size() == 1 ? "DANFE gravado em PDF:" : "DANFE gravado em PDFs:";
+        std::string texto;
+        if (codigo == kVisualizadorAssinaturaInvalida) {
+            // Printed all the same, with the mark on every page.
+            texto = "A assinatura do XML desta NF-e não confere: o DANFE foi gravado com a marca "
+                    "\"DOCUMENTO COM ASSINATURA INVÁLIDA\".\r\n";
+            if (!mensagem.empty())
+                texto += mensagem + "\r\n";
+        }
+        texto += arquivos.size() == 1 ? "DANFE gravado em PDF:" : "DANFE gravado em PDFs:";
         for (const std::string &a : arquivos)
             texto += "\r\n" + a;
         MensagemSimples(texto);
         return;
     }
     std::string texto = "O DANFE em PDF não foi gerado";
-    if (!terminou)
+    if (!terminou) {
         texto += ": o visualizador não terminou a tempo";
-    else if (!erros.empty())
-        texto += ": " + erros;
+    } else if (codigo == kVisualizadorFalhou) {
+        if (!mensagem.empty())
+            texto += ": " + mensagem;
+    } else if (codigo == kVisualizadorImprimiu || codigo == kVisualizadorAssinaturaInvalida) {
+        texto += ": o visualizador não disse onde gravou o PDF";
+    } else {
+        texto += ": o visualizador terminou de forma inesperada";
+        if (codigo >= 0)
+            texto += " (código " + std::to_string(codigo) + ")";
+    }
     if (!texto.ends_with('.'))
         texto += ".";
     MensagemSimples(texto);

@@ -182,6 +182,11 @@ private:
     // shows meanwhile wait until the lock is released: nothing holds the
     // folder while a person reads them.
     void naPastaDeDados(const std::function<void()> &trabalho);
+    // At a screen, before the data folder is taken: a certificate that needs
+    // a smart card's PIN and holds none asks for it now, so that no PIN
+    // dialog waits for the person with the folder held. A failure is left
+    // for the engine to meet and report.
+    void entregarPinAntes();
     // A box of the engine, now or, during naPastaDeDados at a screen, once
     // the folder is released.
     void caixa(void (Dialogos::*mostrar)(const std::string &), const std::string &texto);

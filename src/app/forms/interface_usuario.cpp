@@ -23,6 +23,8 @@ std::optional<std::string> TInterfaceUsuario::PedirPinCartao(const std::string &
                                 "\" exige o PIN do cartão, e sem tela não há onde digitá-lo: "
                                 "abra o programa com tela para informar o PIN. Nada foi "
                                 "executado.");
+    if (FSemDialogoDePin)
+        return std::nullopt;
     return FDialogos.PedirPinCartao(token, aviso);
 }
 

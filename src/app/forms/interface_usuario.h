@@ -24,12 +24,19 @@ public:
     std::optional<std::string> PedirPinCartao(const std::string &token,
                                               const std::string &aviso) override;
 
+    // While set, a PIN question opens no dialog and answers that no PIN was
+    // given: the data folder is held then, and no dialog waits for a person
+    // with it held (the window asks for the PIN before it takes the folder).
+    void SetSemDialogoDePin(bool valor) { FSemDialogoDePin = valor; }
+    bool SemDialogoDePin() const { return FSemDialogoDePin; }
+
     // The certificate picker (none: selection counts as cancelled).
     void SetSeletor(certstore::CertificatePicker seletor) { FSeletor = std::move(seletor); }
 
 private:
     Dialogos &FDialogos;
     certstore::CertificatePicker FSeletor;
+    bool FSemDialogoDePin = false;
 };
 
 } // namespace orvo

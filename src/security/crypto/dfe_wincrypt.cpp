@@ -242,6 +242,23 @@ void TDFeWinCrypt::PreencherDadosCertificado() {
     }
 }
 
+void TDFeWinCrypt::EntregarPinPendente() {
+    if (!FpNoCartao || FpCertificado.empty())
+        return;
+    const auto estado = certstore::TokenStore::loginState(FpCertificado);
+    if (!estado.found || !estado.loginNeeded)
+        return;
+    // The token no longer holds the login this process gave it.
+    ListaPinsCartao::Remover(FpDadosCertificado.NumeroSerie);
+    try {
+        EntregarPinCartao();
+    } catch (const EOrvoDFeException &) {
+        FpDFeSSL.SetSenha("");
+        FpDFeSSL.DescarregarCertificado();
+        throw;
+    }
+}
+
 void TDFeWinCrypt::EntregarPinCartao() {
     const std::string numeroSerie = FpDadosCertificado.NumeroSerie;
     const auto estado = certstore::TokenStore::loginState(FpCertificado);

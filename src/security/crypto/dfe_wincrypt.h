@@ -59,6 +59,7 @@ public:
     std::string SelecionarCertificado() override;
     void LerCertificadosStore() override;
     bool CarregarCertificadoPublico(const std::string &DadosX509Base64) override;
+    void EntregarPinPendente() override;
 
     // The held certificate (empty when none).
     const certstore::Certificate &Certificado() const { return FpCertificado; }

@@ -69,6 +69,10 @@ public:
     virtual std::string SelecionarCertificado();
     virtual void LerCertificadosStore();
     virtual bool CarregarCertificadoPublico(const std::string &DadosX509Base64);
+    // For a loaded smart-card certificate whose token asks for its PIN again
+    // (the card was taken out and put back): the PIN handed to the token
+    // again, asked when no password is set. Nothing for other certificates.
+    virtual void EntregarPinPendente() {}
 
     // Unloads, then loads from the first source set in the facade: URLPFX,
     // DadosPFX, ArquivoPFX, NumeroSerie.

@@ -120,6 +120,18 @@ bool TNFeInutilizacao::TratarResposta() {
     FdhRecbto = ret.dhRecbto;
     FProtocolo = ret.nProt;
 
+    // An accepted range, and a range the authority says was voided already:
+    // the signed request with the answer, kept as the record of the range.
+    if (FcStat == 102 || FcStat == 563) {
+        FXML_ProcInutNFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"" +
+                           FPVersaoServico + "\" " + mensagens::AtributoNamespaceNFe() + ">" +
+                           FPDadosMsg + FPRetWS + "</ProcInutNFe>";
+        const std::string pasta = PastaInutilizacao();
+        const std::string arquivo = PrefixoNomeArquivo() + "-procInutNFe.xml";
+        FNomeArquivo = comBarraFinal(pasta) + arquivo;
+        if (FPConfiguracoesNFe.Arquivos().Salvar)
+            FPDFeOwner.Gravar(arquivo, FXML_ProcInutNFe, pasta);
+    }
     if ((FcStat == 563 || FcStat == 256) && !FFaixaIncerta.empty() &&
         FFaixaIncerta == faixaPedida()) {
         // The attempt whose answer was lost reached the authority: this
@@ -129,16 +141,6 @@ bool TNFeInutilizacao::TratarResposta() {
                 "perdeu (" +
                 std::to_string(FcStat) + " - " + FxMotivo + ").";
         return true;
-    }
-    if (FcStat == 102) {
-        FXML_ProcInutNFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"" +
-                           FPVersaoServico + "\" " + mensagens::AtributoNamespaceNFe() + ">" +
-                           FPDadosMsg + FPRetWS + "</ProcInutNFe>";
-        const std::string pasta = PastaInutilizacao();
-        const std::string arquivo = PrefixoNomeArquivo() + "-procInutNFe.xml";
-        FNomeArquivo = comBarraFinal(pasta) + arquivo;
-        if (FPConfiguracoesNFe.Arquivos().Salvar)
-            FPDFeOwner.Gravar(arquivo, FXML_ProcInutNFe, pasta);
     }
     return FcStat == 102;
 }

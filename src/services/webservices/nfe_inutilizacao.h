@@ -51,9 +51,10 @@ public:
     // Full file name of the processed voiding document.
     const std::string &NomeArquivo() const { return FNomeArquivo; }
     void SetNomeArquivo(const std::string &value) { FNomeArquivo = value; }
-    // The processed voiding document of an accepted range (102):
-    // declaration, then ProcInutNFe with the signed request and the answer.
-    // A refusal (563 and the others) never makes one.
+    // The processed voiding document of an accepted range (102) or of one
+    // the authority says was voided already (563): declaration, then
+    // ProcInutNFe with the signed request and the answer. Other refusals
+    // make none.
     const std::string &XML_ProcInutNFe() const { return FXML_ProcInutNFe; }
 
     // Sends the voiding. When its answer is lost (the request may have

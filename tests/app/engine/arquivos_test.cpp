@@ -345,5 +345,79 @@ TEST(IniciarProgramaDestacado, ArgumentoChegaInteiroSemShell) {
     EXPECT_THROW(IniciarProgramaDestacado(pasta.caminho() / "nao-existe", {}), EOrvoException);
 }
 
+// The processed voiding filed in "Enviados" under its own name: from the
+// working folder where the service wrote it, or from its text; an earlier
+// record of that name moved aside, the same one not filed twice, and an
+// answer that the range was voided already (563) never taking the name of
+// the accepted voiding's record.
+TEST(ArquivarInutilizacao, ArquivaEmEnviadosSemPerderORegistroAceito) {
+    const std::string nome = "43261122233300018155007000000010000000012-procInutNFe.xml";
+    const auto documento = [](int cStat, const std::string &nProt) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutNFe versao=\"4.00\" "
+               "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><inutNFe/><retInutNFe "
+               "versao=\"4.00\"><infInut><tpAmb>2</tpAmb><cStat>" +
+               std::to_string(cStat) + "</cStat>" + nProt + "</infInut></retInutNFe></ProcInutNFe>";
+    };
+    const std::string aceita = documento(102, "<nProt>143260000000001</nProt>");
+    const std::string outraAceita = documento(102, "<nProt>143260000000002</nProt>");
+    const std::string repetida = documento(563, "");
+    struct Caso {
+        const char *nome;
+        std::string anterior; // in "Enviados" under the name; empty: none
+        std::string novo;
+        bool gravadoNoTemp;   // the service wrote it; else only its text is given
+        bool novoNoNome;      // the new one takes the name
+        std::size_t arquivos; // files in "Enviados" afterwards
+    };
+    const Caso casos[] = {
+        {"primeiro, do Temp", "", aceita, true, true, 1},
+        {"primeiro, só o texto", "", aceita, false, true, 1},
+        {"o mesmo de novo", aceita, aceita, true, true, 1},
+        {"outro aceito afasta o anterior", aceita, outraAceita, true, true, 2},
+        {"aceito depois de um 563", repetida, aceita, true, true, 2},
+        {"563 não toma o nome do aceito", aceita, repetida, true, false, 2},
+        {"563 sem aceito anterior", "", repetida, false, true, 1},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        MotorDeTeste t;
+        fs::create_directories(t.temp());
+        fs::create_directories(t.enviados());
+        const fs::path noNome = t.enviados() / nome;
+        if (!caso.anterior.empty())
+            writeFile(noNome, caso.anterior);
+        if (caso.gravadoNoTemp)
+            writeFile(t.temp() / nome, caso.novo);
+        std::string falhas;
+        const std::string arquivado =
+            t.motor->ArquivarInutilizacao((t.temp() / nome).string(), caso.novo, falhas);
+        EXPECT_EQ(falhas, "");
+        EXPECT_EQ(Ler(arquivado), caso.novo);
+        EXPECT_EQ(arquivado == noNome.string(), caso.novoNoNome) << arquivado;
+        EXPECT_EQ(Ler(noNome), caso.novoNoNome ? caso.novo : caso.anterior);
+        EXPECT_EQ(fs::path(arquivado).parent_path(), t.enviados());
+        EXPECT_FALSE(fs::exists(t.temp() / nome));
+        std::size_t arquivos = 0;
+        for (const auto &f : fs::directory_iterator(t.enviados())) {
+            ++arquivos;
+            // Nothing is lost: the earlier record is kept beside.
+            if (!caso.anterior.empty() && f.path() != arquivado) {
+                EXPECT_EQ(Ler(f.path()), caso.anterior) << f.path();
+            }
+        }
+        EXPECT_EQ(arquivos, caso.arquivos);
+    }
+
+    // A name that is no processed voiding is refused, nothing moved.
+    MotorDeTeste t;
+    fs::create_directories(t.temp());
+    writeFile(t.temp() / "nota.ini", "x");
+    std::string falhas;
+    EXPECT_EQ(t.motor->ArquivarInutilizacao((t.temp() / "nota.ini").string(), "x", falhas), "");
+    EXPECT_NE(falhas.find("nota.ini"), std::string::npos) << falhas;
+    EXPECT_TRUE(fs::exists(t.temp() / "nota.ini"));
+    EXPECT_FALSE(fs::exists(t.enviados() / "nota.ini"));
+}
+
 } // namespace
 } // namespace orvo

@@ -31,7 +31,8 @@ protected:
                   pedido = p;
                   if (falha)
                       throw EOrvoDFeException(*falha);
-                  return RespostaInutilizacao{"<retInutNFe>102</retInutNFe>", "<soap>x</soap>"};
+                  return RespostaInutilizacao{"<retInutNFe>102</retInutNFe>", "<soap>x</soap>",
+                                              registro};
               },
               dialogos, relogio) {
         form.show();
@@ -53,6 +54,7 @@ protected:
     TFormInutiliza form;
     std::optional<PedidoInutilizacao> pedido;
     std::optional<std::string> falha;
+    std::string registro; // the line the service's answer ends the memo with
 };
 
 TEST_F(DialogoInutilizacao, JanelaEValoresIniciais) {
@@ -134,6 +136,12 @@ TEST_F(DialogoInutilizacao, PedidoComOCnpjDaEmpresaEMemoComposto) {
     EXPECT_EQ(form.MemoResp().toPlainText().toStdString(),
               "<retInutNFe>102</retInutNFe>\n\n\n<soap>x</soap>");
     EXPECT_TRUE(dialogos.caixas.empty());
+
+    // Where the record went: the memo's last line.
+    registro = "Inutilização arquivada em: /d/NFE/Enviados/1-procInutNFe.xml";
+    form.Button2().click();
+    EXPECT_EQ(form.MemoResp().toPlainText().toStdString(),
+              "<retInutNFe>102</retInutNFe>\n\n\n<soap>x</soap>\n" + registro);
 }
 
 TEST_F(DialogoInutilizacao, FalhasNaCaixaPadraoEMemoVazio) {

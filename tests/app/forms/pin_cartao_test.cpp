@@ -2,17 +2,21 @@
 // login, the program's own PIN dialog answered as a person would, and the
 // runs without a screen. The token is logged out before every test.
 
+#include "app/e2e/programa_instalado_support.h"
 #include "app/forms/form_principal.h"
 #include "app/forms/janela_de_teste.h"
 #include "app/forms/pin_dialog.h"
 
 #include "platform/certstore/token_store.h"
+#include "platform/types/profile_file.h"
+#include "platform/util/file_lock.h"
 #include "platform/util/files.h"
 #include "security/ssl_facade.h"
 #include "support/app/fake_dialogs.h"
 #include "support/app/qt_application.h"
 #include "support/fixtures.h"
 #include "support/run_command.h"
+#include "support/simulator_fixture.h"
 #include "support/test_certificates.h"
 #include "support/test_token.h"
 
@@ -28,6 +32,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -62,6 +67,9 @@ public:
     }
 
     std::vector<Visto> vistos;
+    // Runs while the dialog of that order (0 the first) is open, before it
+    // is answered.
+    std::function<void(std::size_t)> enquantoAberto;
 
 private:
     void responder() {
@@ -78,6 +86,8 @@ private:
         v.ok = dialogo->BotaoOk().text().toStdString();
         v.cancelar = dialogo->BotaoCancelar().text().toStdString();
         vistos.push_back(v);
+        if (enquantoAberto)
+            enquantoAberto(vistos.size() - 1);
         std::optional<std::string> resposta;
         if (!respostas_.empty()) {
             resposta = respostas_.front();
@@ -238,6 +248,88 @@ TEST_F(PinDoCartao, SenhaDeArquivoAntigoAindaServeSemDialogo) {
     // Read, never written back nor anywhere else.
     EXPECT_EQ(arquivosCom(token.pin),
               std::vector<std::string>{(pastas.dados / "orvo-nfe.ini").string()});
+}
+
+// The PIN not given at start-up: "Gerar NF-e" asks for it before the data
+// folder is taken, so that while the dialog waits for the person a host's
+// run on the same folder goes through at once. Once the PIN is given the
+// window's invoice is issued with the card.
+TEST_F(PinDoCartao, PinPedidoAntesDeTomarAPastaDeDados) {
+    testing::AuthoritySimulator sim;
+    fs::create_directory_symlink(ORVO_SCHEMAS_DIR, pastas.instalacao / "Schemas");
+    testing::instalarPrograma(raiz / "host");
+    fs::create_directories(raiz / "xdg");
+    // The host holds the same certificate as a PKCS#12 in its own store: it
+    // needs no PIN.
+    const testing::PastasDoPrograma doHost{raiz / "host", pastas.dados, raiz / "xdg"};
+    const auto &cert = testing::testTaxpayerCertificate();
+    const auto importado = testing::rodarPrograma(doHost, {"--importar-pfx", cert.pfx.string()}, {},
+                                                  cert.password + "\n");
+    ASSERT_EQ(importado.exitCode, 0) << importado.err;
+    programa("[Certificado]\nNumSerie=" + serie +
+             "\n\n[WebServices]\nIniServicos=" + sim.tablePath().string() +
+             "\nArquivoCA=" + testing::testRootCa().certPem.string() + "\n");
+    writeFile(pastas.dados / "config.ini",
+              "[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=2\n");
+    const auto pedido = [this](const std::string &nNF) {
+        std::string texto = testing::readFixture("engine/nfe_rs.ini");
+        texto.replace(texto.find("nNF=101"), 7, "nNF=" + nNF);
+        const fs::path arquivo = raiz / ("nota-" + nNF + ".ini");
+        writeFile(arquivo, texto);
+        return arquivo;
+    };
+    const auto protocolo = [this](const fs::path &pedidoArquivado) {
+        return ProfileFile(pastas.dados / "NFE" / "Enviados" / pedidoArquivado.filename())
+            .ReadString("ProtocoloRecebimento", "nProt", "");
+    };
+
+    const struct {
+        const char *nome;
+        bool pinNoInicio;      // the PIN given at start-up (else cancelled)
+        bool cartaoRecolocado; // the card then taken out and put back
+    } casos[] = {
+        {"PIN cancelado no início", false, false},
+        {"cartão retirado e recolocado", true, true},
+    };
+    int numero = 500;
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const fs::path daJanela = pedido(std::to_string(++numero));
+        const fs::path doPedidoDoHost = pedido(std::to_string(++numero));
+        std::optional<testing::CommandResult> host;
+        bool pastaLivre = false;
+        RespondePin pessoa(
+            {caso.pinNoInicio ? std::optional<std::string>(token.pin) : std::nullopt, token.pin});
+        pessoa.enquantoAberto = [&](std::size_t dialogo) {
+            if (dialogo != 1)
+                return;
+            pastaLivre = FileLock::TryAcquire(pastas.ArquivoDeTrava()).has_value();
+            host = testing::rodarPrograma(doHost, {"-opENVIAR", "-ini" + doPedidoDoHost.string()},
+                                          {"ORVO_NFE_ESPERA=3"});
+        };
+        auto form = criar();
+        ASSERT_EQ(pessoa.vistos.size(), 1u);
+        EXPECT_EQ(form->FalhaInicio().find("não informado") != std::string::npos, !caso.pinNoInicio)
+            << form->FalhaInicio();
+        if (caso.cartaoRecolocado) {
+            const auto noCartao = certstore::TokenStore::findBySerialNumber(serie);
+            ASSERT_TRUE(noCartao.has_value());
+            certstore::TokenStore::logout(noCartao->certificate);
+        }
+
+        dialogos->arquivos.push_back(daJanela.string());
+        form->findChild<QPushButton *>("BitBtnGerarNFe")->click();
+        ASSERT_EQ(pessoa.vistos.size(), 2u);
+        EXPECT_EQ(pessoa.vistos[1].aviso, "");
+        ASSERT_TRUE(host.has_value()) << "o host não rodou";
+        EXPECT_TRUE(pastaLivre);
+        EXPECT_EQ(host->exitCode, 0) << host->err;
+        EXPECT_EQ(protocolo(doPedidoDoHost).size(), 15u);
+        EXPECT_EQ(protocolo(daJanela).size(), 15u) << form->MemoRespostas();
+        form->close();
+        certstore::TokenStore::logout(
+            certstore::TokenStore::findBySerialNumber(serie)->certificate);
+    }
 }
 
 } // namespace

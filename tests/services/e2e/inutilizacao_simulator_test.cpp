@@ -77,9 +77,10 @@ TEST_F(InutilizacaoNoSimulador, FaixaAceitaEDepoisRepetida) {
             << e.what();
     }
     EXPECT_EQ(Servico().cStat(), 563);
-    // The refusal is not filed as if it were the protocol.
-    EXPECT_TRUE(Servico().XML_ProcInutNFe().empty());
-    EXPECT_FALSE(std::filesystem::exists(primeiro));
+    // The answer that the range is voided already is kept under its name.
+    EXPECT_EQ(Servico().NomeArquivo(), primeiro);
+    const std::string xml = ConferirGuardado();
+    EXPECT_NE(xml.find("<cStat>563</cStat>"), std::string::npos);
 }
 
 // The answer lost after the authority voided the range: the same request
@@ -101,7 +102,10 @@ TEST_F(InutilizacaoNoSimulador, RespostaPerdidaSeResolvePeloReenvioDaMesmaFaixa)
             const bool registradaAntes = std::string(quando) == "after";
             EXPECT_EQ(Servico().cStat(), registradaAntes ? 563 : 102);
             EXPECT_EQ(Servico().FaixaJaInutilizada(), registradaAntes);
-            EXPECT_EQ(Servico().XML_ProcInutNFe().empty(), registradaAntes);
+            // Either answer is kept: the protocol, or the 563 that settles it.
+            EXPECT_NE(Servico().XML_ProcInutNFe().find(registradaAntes ? "<cStat>563</cStat>"
+                                                                       : "<cStat>102</cStat>"),
+                      std::string::npos);
             const std::string estado = sim.state();
             int faixas = 0;
             const std::string serieNoEstado = "\"serie\": \"" + std::to_string(serie) + "\"";

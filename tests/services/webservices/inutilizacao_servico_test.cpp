@@ -93,7 +93,7 @@ TEST_F(InutilizacaoRoteirizada, JustificativaDeQuinzeCaracteresComAcentosSegue) 
     EXPECT_EQ(c.nfe.WebServices().Inutilizacao().Justificativa(), "Inutilização ab");
 }
 
-TEST_F(InutilizacaoRoteirizada, FaixaJaInutilizadaLevantaOMotivoSemGuardarARecusa) {
+TEST_F(InutilizacaoRoteirizada, FaixaJaInutilizadaLevantaOMotivoEGuardaAResposta) {
     resposta = Resposta(563, "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa");
     try {
         c.nfe.Inutilizar(kCnpj, kJustificativa, 2024, 1, 10, 12);
@@ -106,9 +106,12 @@ TEST_F(InutilizacaoRoteirizada, FaixaJaInutilizadaLevantaOMotivoSemGuardarARecus
     EXPECT_EQ(inu.cStat(), 563);
     EXPECT_FALSE(inu.FaixaJaInutilizada());
     EXPECT_EQ(inu.ID(), "ID35241122233300018155001000000010000000012");
-    // A refusal is no protocol: no processed voiding is made of it.
-    EXPECT_TRUE(inu.XML_ProcInutNFe().empty());
-    EXPECT_FALSE(std::filesystem::exists(c.pasta().caminho() / "inu"));
+    // The range is voided at the authority: the request and the answer that
+    // says so are kept under the range's name.
+    EXPECT_NE(inu.XML_ProcInutNFe().find("<cStat>563</cStat>"), std::string::npos);
+    EXPECT_EQ(inu.NomeArquivo(),
+              c.pasta().texto() + "inu/35241122233300018155001000000010000000012-procInutNFe.xml");
+    EXPECT_TRUE(std::filesystem::exists(inu.NomeArquivo()));
 }
 
 // The first attempt's answer is lost; the same range sent again is refused
@@ -161,8 +164,8 @@ TEST_F(InutilizacaoRoteirizada, RecusaDaFaixaDepoisDeUmaRespostaPerdidaEhFaixaIn
             EXPECT_EQ(std::string(e.what()), "Rejeicao: faixa ja inutilizada");
         }
         EXPECT_EQ(inu.FaixaJaInutilizada(), caso.inutilizada);
-        EXPECT_TRUE(inu.XML_ProcInutNFe().empty());
-        EXPECT_FALSE(std::filesystem::exists(c.pasta().caminho() / "inu"));
+        // Only a 563 is kept, as the answer of its range.
+        EXPECT_EQ(inu.XML_ProcInutNFe().empty(), caso.cStat != 563);
     }
 }
 
