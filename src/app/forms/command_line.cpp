@@ -189,11 +189,9 @@ std::optional<std::string> RecusaSemTela(const std::vector<std::string> &argumen
         return std::nullopt;
     switch (OperacaoDoParametro(ValorParametro(argumentos, "-op", ""))) {
     case TOperacaoNFe::opImportar:
-        return std::string("A operação IMPORTAR precisa que uma pessoa escolha o arquivo XML; sem "
-                           "tela nada foi feito.");
+        return std::string(kImportarSemTela);
     case TOperacaoNFe::opInutilizar:
-        return std::string("A inutilização de numeração é feita somente pela janela "
-                           "\"Inutilizar\"; -opINUTILIZA não executa nada.");
+        return std::string(kInutilizaSoPelaJanela);
     default:
         return std::nullopt;
     }

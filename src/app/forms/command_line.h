@@ -51,6 +51,14 @@ std::optional<std::string> RecusaDaLinhaDeComando(const std::vector<std::string>
 // before the data folder, so that nobody waits for the folder to learn it.
 std::optional<std::string> RecusaSemTela(const std::vector<std::string> &argumentos, bool temTela);
 
+// What -opIMPORTAR without a screen and -opINUTILIZA answer: also the
+// window's answer once it is open.
+inline constexpr const char *kImportarSemTela =
+    "A operação IMPORTAR precisa que uma pessoa escolha o arquivo XML; sem tela nada foi feito.";
+inline constexpr const char *kInutilizaSoPelaJanela =
+    "A inutilização de numeração é feita somente pela janela \"Inutilizar\"; -opINUTILIZA não "
+    "executa nada.";
+
 // The Qt platforms a run tries, in order, given to the application object as
 // its "-platform" argument (Qt takes a list separated by ';'): the display's
 // own platform first, then "offscreen", so that a display that cannot be

@@ -431,7 +431,7 @@ void TFormPrincipal::LerConfiguracao() {
     bool ok = false;
     const TpcnTipoAmbiente ambiente =
         CodigoParaTipoAmbiente(ok, std::to_string(FInternalConfig.Ambiente));
-    cfg.WebServices().Ambiente = ok ? ambiente : TpcnTipoAmbiente::taProducao;
+    cfg.WebServices().Ambiente = ok ? ambiente : TpcnTipoAmbiente::taHomologacao;
     cfg.WebServices().Visualizar = false;
     const std::string formaEmissao = ValorParametro(FOpcoes.argumentos, "-fm", "1");
     const TpcnTipoEmissao tipoEmissao = CodigoParaTipoEmissao(ok, formaEmissao);
@@ -587,8 +587,7 @@ void TFormPrincipal::FormShow() {
         break;
     case TOperacaoNFe::opImportar:
         if (!FDialogos->Interativo()) {
-            nadaExecutado("A operação IMPORTAR precisa que uma pessoa escolha o arquivo XML; sem "
-                          "tela nada foi feito.");
+            nadaExecutado(kImportarSemTela);
             return;
         }
         FCodigoSaida = CodigoSaida::nadaExecutado;
@@ -596,8 +595,7 @@ void TFormPrincipal::FormShow() {
         encerrarLinhaDeComando(FCodigoSaida);
         return;
     case TOperacaoNFe::opInutilizar:
-        nadaExecutado("A inutilização de numeração é feita somente pela janela \"Inutilizar\"; "
-                      "-opINUTILIZA não executa nada.");
+        nadaExecutado(kInutilizaSoPelaJanela);
         return;
     case TOperacaoNFe::opNenhum:
         nadaExecutado("Operação desconhecida: \"" + ValorParametro(FOpcoes.argumentos, "-op", "") +
