@@ -152,25 +152,38 @@ TEST_F(ValoresDoPedido, CodigoLidoComoEscritoOuRecusado) {
 }
 
 // A correction letter refused for a value answers in the error file of its
-// number, and tells the cause on standard error; nothing is sent.
-TEST_F(ValoresDoPedido, CartaDeCorrecaoComAmbienteMalEscritoRecusada) {
+// number, whichever value it was, and tells the cause on standard error;
+// nothing is sent.
+TEST_F(ValoresDoPedido, CartaDeCorrecaoRecusadaNoArquivoDoSeuNumero) {
     ASSERT_NO_FATAL_FAILURE(preparar());
-    const std::string chave = "43240311222333000181550010000007011000007015";
-    const std::string arquivo = pedidoCCe("cce.ini", chave, "701");
-    std::string texto = readFile(arquivo);
-    substituir(texto, "cceAmb=2\n", "cceAmb=2,0\n");
-    writeFile(arquivo, texto);
+    const struct {
+        std::string linha, troca, mensagem;
+    } casos[] = {
+        {"cceAmb=2", "cceAmb=2,0", "[cce] cceAmb: '2,0' não é um código válido (válidos: 1, 2)"},
+        {"cceUF=43", "cceUF=RS", "[cce] cceUF: 'RS' não é um número válido"},
+    };
+    int nNF = 700;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.troca);
+        const std::string numero = std::to_string(++nNF);
+        const std::string nome = "cce" + numero + ".ini";
+        const std::string arquivo =
+            pedidoCCe(nome, "43240311222333000181550010000007011000007015", numero);
+        std::string texto = readFile(arquivo);
+        substituir(texto, c.linha + "\n", c.troca + "\n");
+        writeFile(arquivo, texto);
 
-    const auto r = rodar({"-opCCE", "-ini" + arquivo});
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    const std::string mensagem = "[cce] cceAmb: '2,0' não é um código válido (válidos: 1, 2)";
-    const fs::path erro = naoEnviados() / "ErroCCE701.txt";
-    ASSERT_TRUE(fs::exists(erro)) << arvore();
-    EXPECT_NE(testing::textoDoArquivoDeErro(erro).find(mensagem), std::string::npos)
-        << testing::textoDoArquivoDeErro(erro);
-    EXPECT_NE(r.err.find(mensagem), std::string::npos) << r.err;
-    EXPECT_TRUE(fs::exists(naoEnviados() / "cce.ini")) << arvore();
+        const auto r = rodar({"-opCCE", "-ini" + arquivo});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        const fs::path erro = naoEnviados() / ("ErroCCE" + numero + ".txt");
+        ASSERT_TRUE(fs::exists(erro)) << arvore();
+        EXPECT_NE(testing::textoDoArquivoDeErro(erro).find(c.mensagem), std::string::npos)
+            << testing::textoDoArquivoDeErro(erro);
+        EXPECT_NE(r.err.find(c.mensagem), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(naoEnviados() / nome)) << arvore();
+    }
     EXPECT_EQ(eventosNaAutoridade(), 0);
+    EXPECT_FALSE(fs::exists(naoEnviados() / "ErroCCE.txt"));
 }
 
 } // namespace

@@ -457,7 +457,9 @@ TEST(CarregarPag, NfePaymentInstallmentsAndBill) {
     }
 }
 
-TEST(CarregarPag, NfceUsesPlainNumbers) {
+// The NFC-e reads its payment through the layout's table too; the other
+// keys follow the NFC-e's own rules (no installments, no bill).
+TEST(CarregarPag, NfceUsesTheLayoutTable) {
     const struct {
         const char *tPag;
         TpcnFormaPagamento form;
@@ -465,6 +467,7 @@ TEST(CarregarPag, NfceUsesPlainNumbers) {
     } cases[] = {
         {"1", TpcnFormaPagamento::fpDinheiro, ""},
         {"3", TpcnFormaPagamento::fpCartaoCredito, ""},
+        {"17", TpcnFormaPagamento::fpPagamentoInstantaneo, ""},
         {"99", TpcnFormaPagamento::fpOutro, "Faturas"},
     };
     for (const auto &c : cases) {
