@@ -235,20 +235,18 @@ void RequestIniReader::readIpi(const std::string &section, TDetCollectionItem &i
     TIPI &ipi = item.Imposto.IPI;
     // The default "00" is a code of the table: the group is always read.
     ipi.CST = v.Code<TpcnCstIpi>(section, "IPI_CST", "00");
-    {
-        ipi.clEnq = v.Text(section, "IPI_clEnq");
-        ipi.cSelo = v.Text(section, "IPI_cSelo");
-        ipi.cEnq = v.Text(section, "IPI_cEnq");
-        ipi.CNPJProd = v.Document(section, "IPI_CNPJProd");
-        ipi.qSelo = v.Number(section, "IPI_qSelo", 0);
-        ipi.vBC = v.Money(section, "IPI_vBC");
-        ipi.qUnid = v.Money(section, "IPI_qUnid");
-        ipi.vUnid = v.Money(section, "IPI_vUnid");
-        ipi.pIPI = v.Money(section, "IPI_pIPI");
-        ipi.vIPI = v.Money(section, "IPI_vIPI");
-        item.vIPIDevol = v.Money(section, "IPI_vIPIDevol");
-        item.pDevol = v.Money(section, "IPI_pIPIDevol");
-    }
+    ipi.clEnq = v.Text(section, "IPI_clEnq");
+    ipi.cSelo = v.Text(section, "IPI_cSelo");
+    ipi.cEnq = v.Text(section, "IPI_cEnq");
+    ipi.CNPJProd = v.Document(section, "IPI_CNPJProd");
+    ipi.qSelo = v.Number(section, "IPI_qSelo", 0);
+    ipi.vBC = v.Money(section, "IPI_vBC");
+    ipi.qUnid = v.Money(section, "IPI_qUnid");
+    ipi.vUnid = v.Money(section, "IPI_vUnid");
+    ipi.pIPI = v.Money(section, "IPI_pIPI");
+    ipi.vIPI = v.Money(section, "IPI_vIPI");
+    item.vIPIDevol = v.Money(section, "IPI_vIPIDevol");
+    item.pDevol = v.Money(section, "IPI_pIPIDevol");
 
     TII &ii = item.Imposto.II;
     ii.vBc = v.Money(section, "II_vBc");

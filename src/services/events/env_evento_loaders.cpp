@@ -13,10 +13,7 @@
 #include "services/events/env_evento.h"
 #include "services/events/ret_env_evento.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <limits>
-#include <optional>
 
 namespace orvo {
 
