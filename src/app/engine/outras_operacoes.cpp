@@ -128,7 +128,9 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
             imprimirEvento(pedido, req.numero, serie, resultado);
             MensagemInfo("Nota Fiscal Eletrônica cancelada com sucesso.");
         } else {
+            // The host of a command-line run reads the cause on standard error.
             AddLogAndSave(arquivoErro, statusComMotivo(ret));
+            host_.AdicionarLog(statusComMotivo(ret));
             MoverArquivos(true, chave, TipoArquivo::Cancelamento, arquivoErro, pedido);
         }
         host_.SetMemoRespostas(ret.xMotivo);
@@ -142,6 +144,7 @@ OperationResult TProcessoNFe::CancelarNFe(const std::string &pedido) {
         if (!nomeCompleto)
             arquivoErro += ".txt";
         AddLogAndSave(arquivoErro, erro.what());
+        host_.AdicionarLog(erro.what());
         MoverArquivos(true, chave, TipoArquivo::Cancelamento, arquivoErro, pedido);
         return OperationResult::Falha;
     }
@@ -228,10 +231,13 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
             throw EOrvoException(kPedidoNaoEncontrado + pedido);
         ini.emplace(pedido);
         codificacaoPedido_ = ini->FileEncoding();
-        const CorrectionLetterRequest req = readCorrectionLetterRequest(*ini);
-        ExigirNomeDeArquivo(req.numero);
-        arquivoErro += req.numero + ".txt";
+        // The error file takes the letter's number before any other value is
+        // read: a request refused for a value is answered under its name.
+        const std::string numero = readCorrectionLetterNumber(*ini);
+        ExigirNomeDeArquivo(numero);
+        arquivoErro += numero + ".txt";
         nomeCompleto = true;
+        const CorrectionLetterRequest req = readCorrectionLetterRequest(*ini);
         ExigirNomeDeArquivo(req.chave);
         chave = req.chave;
 
@@ -255,7 +261,9 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
 
         const TRetInfEvento &ret = primeiroRetorno(*componente_);
         if (ret.cStat != 135 && ret.cStat != 136) {
+            // The host of a command-line run reads the cause on standard error.
             AddLogAndSave(arquivoErro, statusComMotivo(ret));
+            host_.AdicionarLog(statusComMotivo(ret));
             ini.reset();
             MoverArquivos(true, chave, TipoArquivo::Evento, arquivoErro, pedido);
         } else {
@@ -282,6 +290,7 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
         if (!nomeCompleto)
             arquivoErro += ".txt";
         AddLogAndSave(arquivoErro, erro.what());
+        host_.AdicionarLog(erro.what());
         MoverArquivos(true, chave, TipoArquivo::Evento, arquivoErro, pedido);
         return OperationResult::Falha;
     }

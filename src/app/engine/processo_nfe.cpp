@@ -225,6 +225,8 @@ OperationResult TProcessoNFe::GerarNFe(const std::string &pedido) {
         if (!e.nomeErroCompleto)
             e.arquivoErro += ".txt";
         AddLogAndSave(e.arquivoErro, erro.what());
+        // The host of a command-line run reads the cause on standard error.
+        host_.AdicionarLog(erro.what());
         MoverArquivos(true, e.chave, TipoArquivo::Nota, e.arquivoErro, pedido);
         return OperationResult::Falha;
     }
@@ -507,7 +509,6 @@ void TProcessoNFe::arquivarAutorizadaComOutroConteudo(const Emissao &e, const st
         mensagem += "O XML autorizado foi arquivado em " + destino.string();
     else
         mensagem += "O XML autorizado não foi arquivado em " + destino.string() + ": " + falhas;
-    host_.AdicionarLog(mensagem);
     throw EOrvoException(mensagem);
 }
 

@@ -26,11 +26,15 @@ CancellationRequest readCancellationRequest(const ProfileFile &ini) {
     return r;
 }
 
+std::string readCorrectionLetterNumber(const ProfileFile &ini) {
+    return ini.ReadString("cce", "cceNumNF", "0");
+}
+
 CorrectionLetterRequest readCorrectionLetterRequest(const ProfileFile &ini) {
     CorrectionLetterRequest r;
-    r.numero = ini.ReadString("cce", "cceNumNF", "0");
-    bool ok = false;
-    r.ambiente = CodigoParaTipoAmbiente(ok, ini.ReadString("cce", "cceAmb", "2"));
+    r.numero = readCorrectionLetterNumber(ini);
+    r.ambiente =
+        readHostCode<TpcnTipoAmbiente>("cce", "cceAmb", ini.ReadString("cce", "cceAmb", ""), "2");
     r.chave = ini.ReadString("cce", "cceChave", "");
     r.cOrgao = requestNumber(ini, "cce", "cceUF", 43);
     r.cnpj = ini.ReadString("cce", "cceCNPJ", "");

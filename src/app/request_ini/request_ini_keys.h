@@ -37,8 +37,11 @@ struct CorrectionLetterRequest {
     int nSeqEvento = 1;                                          // cceSeqEvento
     std::string correcao;                                        // cceCorrecao
 };
-// A number in cceUF or cceSeqEvento that is no integer raises EConvertError
-// naming the section and the key.
+// [cce] "cceNumNF" (default "0"): read before anything else, so that a
+// request refused for a value still names its error file.
+std::string readCorrectionLetterNumber(const ProfileFile &ini);
+// A number in cceUF or cceSeqEvento that is no integer, or a cceAmb that is
+// no environment code, raises EConvertError naming the section and the key.
 CorrectionLetterRequest readCorrectionLetterRequest(const ProfileFile &ini);
 
 // ---------------------------------------------------------------- written back

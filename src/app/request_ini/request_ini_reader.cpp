@@ -5,23 +5,6 @@
 #include <string>
 
 namespace orvo {
-namespace {
-
-// Entry of a code table; `ok` says whether the text was a known code.
-template <typename E> struct Code {
-    E value;
-    bool ok;
-};
-
-template <typename E>
-Code<E> code(E (*conversion)(bool &, std::string_view), std::string_view text) {
-    bool ok = false;
-    const E value = conversion(ok, text);
-    return {value, ok};
-}
-
-} // namespace
-
 RequestIniReader::RequestIniReader(const ProfileFile &ini, TNFe &nfe,
                                    TConfiguracoesNFe &configuracoes, RequestIniContext &context)
     : ini_(ini), values_(ini, *context.Relogio), nfe_(nfe), configuracoes_(configuracoes),
@@ -65,10 +48,10 @@ void RequestIniReader::CarregarIde() {
     ide.cUF = v.Number("ide", "cUF", 43);
     ide.natOp = v.Text("ide", "natOp");
     ide.verProc = v.Text("ide", "verProc", "1.0");
-    ide.tpAmb = code(CodigoParaTipoAmbiente, v.Text("ide", "tpAmb", "2")).value;
+    ide.tpAmb = v.Code<TpcnTipoAmbiente>("ide", "tpAmb", "2");
     configuracoes_.WebServices().Ambiente = ide.tpAmb;
-    ide.finNFe = code(CodigoParaFinalidadeNFe, v.Text("ide", "finNFe", "1")).value;
-    ide.modelo = v.Number("ide", "mod", 55);
+    ide.finNFe = v.Code<TpcnFinalidadeNFe>("ide", "finNFe", "1");
+    ide.modelo = v.Code<TpcnModeloDF>("ide", "mod", "55") == TpcnModeloDF::moNFCe ? 65 : 55;
 
     if (isNFCe()) {
         context_.HeNFCe = true;
@@ -94,30 +77,28 @@ void RequestIniReader::CarregarIde() {
     // the request gives joins its departure date.
     if (ide.dSaiEnt != 0 && !v.Text("ide", "hSaiEnt").empty())
         ide.dSaiEnt = DateOf(ide.dSaiEnt) + TimeOf(ide.hSaiEnt);
-    ide.tpNF = code(CodigoParaTipoNFe, v.Text("ide", "tpNF", "0")).value;
+    ide.tpNF = v.Code<TpcnTipoNFe>("ide", "tpNF", "0");
 
-    const std::string tpEmis = v.Text("ide", "tpEmis");
-    if (tpEmis.empty()) {
-        ide.tpEmis = geral.FormaEmissao;
-    } else {
-        ide.tpEmis = code(CodigoParaTipoEmissao, tpEmis).value;
+    if (const auto tpEmis = v.Code<TpcnTipoEmissao>("ide", "tpEmis")) {
+        ide.tpEmis = *tpEmis;
         geral.FormaEmissao = ide.tpEmis;
+    } else {
+        ide.tpEmis = geral.FormaEmissao;
     }
 
     ide.cMunFG = v.Number("ide", "cMunFG", 4314902);
-    ide.tpImp = isNFCe() ? TpcnTipoImpressao::tiNFCe
-                         : code(CodigoParaTipoImpressao, v.Text("ide", "tpImp", "1")).value;
-    ide.procEmi = code(CodigoParaProcessoEmissao, v.Text("ide", "procEmi", "0")).value;
-    if (v.Exists("ide", "indFinal"))
-        ide.indFinal = code(CodigoParaConsumidorFinal, v.Text("ide", "indFinal")).value;
-    ide.indPres = code(CodigoParaPresencaComprador, v.Text("ide", "indPres", "1")).value;
+    ide.tpImp =
+        isNFCe() ? TpcnTipoImpressao::tiNFCe : v.Code<TpcnTipoImpressao>("ide", "tpImp", "1");
+    ide.procEmi = v.Code<TpcnProcessoEmissao>("ide", "procEmi", "0");
+    if (const auto indFinal = v.Code<TpcnConsumidorFinal>("ide", "indFinal"))
+        ide.indFinal = *indFinal;
+    ide.indPres = v.Code<TpcnPresencaComprador>("ide", "indPres", "1");
 
     using P = TpcnPresencaComprador;
     if (ide.indPres == P::pcInternet || ide.indPres == P::pcTeleatendimento ||
         ide.indPres == P::pcEntregaDomicilio || ide.indPres == P::pcOutros) {
-        const std::string indIntermed = v.Text("ide", "indIntermed", "0");
-        ide.indIntermed = code(CodigoParaIndicadorIntermediador, indIntermed).value;
-        if (indIntermed == "1") {
+        ide.indIntermed = v.Code<TindIntermed>("ide", "indIntermed", "0");
+        if (ide.indIntermed == TindIntermed::iiOperacaoComIntermediador) {
             nfe_.infIntermed.CNPJ = v.Text("ide", "infIntermed_CNPJ");
             nfe_.infIntermed.idCadIntTran = v.Text("ide", "infIntermed_idCadIntTran");
         }
@@ -193,19 +174,7 @@ void RequestIniReader::CarregarEmit() {
     end.xPais = v.Text("enderEmit", "xPais", "BRASIL");
     end.fone = v.Text("enderEmit", "fone");
 
-    switch (v.Number("emit", "CRT", 1)) {
-    case 1:
-        emit.CRT = TpcnCRT::crtSimplesNacional;
-        break;
-    case 2:
-        emit.CRT = TpcnCRT::crtSimplesExcessoReceita;
-        break;
-    case 3:
-        emit.CRT = TpcnCRT::crtRegimeNormal;
-        break;
-    default:
-        break;
-    }
+    emit.CRT = v.Code<TpcnCRT>("emit", "CRT", "1");
 
     if (v.Text("enderEmit", "UF") != "RS") {
         const MakerIdentification &maker = context_.Fabricante;
@@ -277,8 +246,8 @@ void RequestIniReader::CarregarDest() {
     }
 
     const std::string ieInFile = v.Text("dest", "IE", "ISENTO");
-    if (v.Exists("dest", "indIEDest")) {
-        dest.indIEDest = code(CodigoParaIndicadorIEDest, v.Text("dest", "indIEDest")).value;
+    if (const auto indIEDest = v.Code<TpcnindIEDest>("dest", "indIEDest")) {
+        dest.indIEDest = *indIEDest;
     } else if (ieInFile != "ISENTO" && !trim(ieInFile).empty()) {
         dest.indIEDest = TpcnindIEDest::inContribuinte;
     } else if (ufInFile == "RS") {
@@ -293,7 +262,7 @@ void RequestIniReader::CarregarDest() {
 
 void RequestIniReader::readDestination() {
     if (values_.Exists("ide", "idDest")) {
-        nfe_.Ide.idDest = code(CodigoParaDestinoOperacao, values_.Text("ide", "idDest", "0")).value;
+        nfe_.Ide.idDest = values_.Code<TpcnDestinoOperacao>("ide", "idDest", "0");
     } else {
         nfe_.Ide.idDest = nfe_.Dest.EnderDest.UF == nfe_.Emit.EnderEmit.UF
                               ? TpcnDestinoOperacao::doInterna

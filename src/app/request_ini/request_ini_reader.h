@@ -8,7 +8,9 @@
 //   reader.readAll();                      // every reader, in issuing order
 //
 // The readers never check required data: missing keys reach the XML writer
-// and the schema check. Only a bad YYYY-MM-DD date raises (EConvertError).
+// and the schema check. A value the host wrote is read as meant or raises
+// EConvertError naming its section and key: a date that is no date, a number
+// that is no number, a code that is none of its table's (host_values.h).
 
 #include "app/request_ini/request_values.h"
 #include "model/codes/codes.h"

@@ -86,16 +86,15 @@ void RequestIniReader::CarregarPag() {
 
 void RequestIniReader::readPaymentNFe(TpagCollectionItem &pag) {
     const auto &v = values_;
-    const std::string tPag = v.Text("DadosNota", "tPag", "90");
-    if (tPag == "90") {
+    const TpcnFormaPagamento tPag = v.Code<TpcnFormaPagamento>("DadosNota", "tPag", "90");
+    if (tPag == TpcnFormaPagamento::fpSemPagamento) {
         pag.tPag = TpcnFormaPagamento::fpSemPagamento;
         return;
     }
     if (nfe_.Ide.finNFe != TpcnFinalidadeNFe::fnNormal) {
         pag.tPag = TpcnFormaPagamento::fpSemPagamento;
     } else {
-        bool ok = false;
-        pag.tPag = CodigoParaMeioPagamento(ok, tPag);
+        pag.tPag = tPag;
         pag.indPag =
             onCredit(v) ? TpcnIndicadorPagamento::ipPrazo : TpcnIndicadorPagamento::ipVista;
         pag.vPag = v.Money("ICMSTot", "vNF");
@@ -109,7 +108,8 @@ void RequestIniReader::readPaymentNFe(TpagCollectionItem &pag) {
 void RequestIniReader::readPaymentOther(TpagCollectionItem &pag) {
     const auto &v = values_;
     pag.vPag = v.Money("ICMSTot", "vNF");
-    pag.tPag = CodigoParaFormaPagamento(v.Text("DadosNota", "tPag", "90"));
+    // The layout's table, as for an NF-e: "3" is "03", "17" is PIX.
+    pag.tPag = v.Code<TpcnFormaPagamento>("DadosNota", "tPag", "90");
     pag.indPag = onCredit(v) ? TpcnIndicadorPagamento::ipPrazo : TpcnIndicadorPagamento::ipVista;
     if (pag.tPag == TpcnFormaPagamento::fpOutro)
         pag.xPag = v.Text("DadosNota", "xPag", "Faturas");
@@ -185,8 +185,7 @@ void RequestIniReader::CarregarTransp() {
         transp.modFrete = TpcnModalidadeFrete::mfSemFrete;
         return;
     }
-    bool ok = false;
-    transp.modFrete = CodigoParaModalidadeFrete(ok, v.Text("transp", "modFrete", "0"));
+    transp.modFrete = v.Code<TpcnModalidadeFrete>("transp", "modFrete", "0");
     if (nfe_.Ide.modelo != 55 || transp.modFrete == TpcnModalidadeFrete::mfSemFrete)
         return;
 

@@ -20,6 +20,20 @@ std::string paddedNcm(std::string_view ncm) {
     return out;
 }
 
+// The ICMS code `cst` (the host's text `written`, without an origin digit
+// where the regime drops it): nothing when blank, refused as written when
+// it is no code of E's table.
+template <typename E>
+std::optional<E> icmsCode(std::string_view section, std::string_view written,
+                          std::string_view cst) {
+    if (trimView(cst).empty())
+        return std::nullopt;
+    const std::span<const CodePair<E>> table = readCodes(E{});
+    if (const std::optional<E> code = hostCode<E>(cst, table))
+        return code;
+    refuseHostCode(section, "ICMS_CST", written, hostCodes<E>(table));
+}
+
 bool isOneOf(std::string_view value, std::initializer_list<std::string_view> list) {
     for (std::string_view item : list)
         if (value == item)
@@ -70,8 +84,7 @@ void RequestIniReader::CarregarDet(int nItem) {
     prod.vDesc = v.Money(section, "vDesc");
     prod.vOutro = v.Money(section, "vOutro");
     prod.CEST = v.Text(section, "CEST");
-    bool ok = false;
-    prod.IndTot = CodigoParaIndicadorTotal(ok, v.Text(section, "indTot", "1"));
+    prod.IndTot = v.Code<TpcnIndicadorTotal>(section, "indTot", "1");
 
     readImportDeclaration(section, prod);
     readMedicineBatches(section, nItem, prod);
@@ -135,25 +148,32 @@ void RequestIniReader::readIcms(const std::string &section, TDetCollectionItem &
     const auto &v = values_;
     TICMS &icms = item.Imposto.ICMS;
     const TpcnCRT crt = nfe_.Emit.CRT;
-    std::string cst = v.Text(section, "ICMS_CST", "00");
+    const std::string written = v.Text(section, "ICMS_CST");
+    std::string cst = written;
     // Regime normal codes may come with the origin digit in front.
     if (utf8Length(cst) == 3 && crt == TpcnCRT::crtRegimeNormal)
         cst = utf8CodePoints(cst)[1] + utf8CodePoints(cst)[2];
-    if (cst.empty())
-        return;
+    // Simples Nacional (the MEI included, whose group is written as one)
+    // takes a CSOSN, the normal regime a CST. A code the host wrote is one of
+    // its table's or refused; only the default "00" may be no code of the
+    // regime, and then the group is not read.
     bool known = false;
-    if (crt == TpcnCRT::crtSimplesNacional || crt == TpcnCRT::crtSimplesExcessoReceita)
-        icms.CSOSN = CodigoParaCSOSN(known, cst);
-    else if (crt == TpcnCRT::crtRegimeNormal)
-        icms.CST = CodigoParaCSTICMS(known, cst);
+    if (crt == TpcnCRT::crtRegimeNormal) {
+        const auto code = icmsCode<TpcnCSTIcms>(section, written, cst);
+        icms.CST = code ? *code : CodigoParaCSTICMS(known, "00");
+        known = known || code;
+    } else {
+        const auto code = icmsCode<TpcnCSOSNIcms>(section, written, cst);
+        icms.CSOSN = code ? *code : CodigoParaCSOSN(known, "00");
+        known = known || code;
+    }
     if (!known)
         return;
 
     item.Imposto.vTotTrib = v.Money(section, "vTotTrib");
-    bool ok = false;
-    icms.orig = CodigoParaOrigemMercadoria(ok, v.Text(section, "ICMS_orig", "0"));
-    icms.modBC = CodigoParaDeterminacaoBaseICMS(ok, v.Text(section, "ICMS_modBC", "0"));
-    icms.modBCST = CodigoParaDeterminacaoBaseICMSST(ok, v.Text(section, "ICMS_modBCST", "0"));
+    icms.orig = v.Code<TpcnOrigemMercadoria>(section, "ICMS_orig", "0");
+    icms.modBC = v.Code<TpcnDeterminacaoBaseIcms>(section, "ICMS_modBC", "0");
+    icms.modBCST = v.Code<TpcnDeterminacaoBaseIcmsST>(section, "ICMS_modBCST", "0");
     const struct {
         const char *name;
         Currency TICMS::*field;
@@ -189,7 +209,8 @@ void RequestIniReader::readIcms(const std::string &section, TDetCollectionItem &
 void RequestIniReader::readDifal(const std::string &section, TDetCollectionItem &item) {
     const auto &v = values_;
     const std::string uf = v.Text("enderDest", "UF");
-    if (uf == "RS" || v.Text("ide", "idDest", "0") != "2" ||
+    if (uf == "RS" ||
+        v.Code<TpcnDestinoOperacao>("ide", "idDest") != TpcnDestinoOperacao::doInterestadual ||
         nfe_.Dest.indIEDest != TpcnindIEDest::inNaoContribuinte || nfe_.Ide.modelo != 55)
         return;
     TICMSUFDest &difal = item.Imposto.ICMSUFDest;
@@ -212,22 +233,20 @@ void RequestIniReader::readDifal(const std::string &section, TDetCollectionItem 
 void RequestIniReader::readIpi(const std::string &section, TDetCollectionItem &item) {
     const auto &v = values_;
     TIPI &ipi = item.Imposto.IPI;
-    bool known = false;
-    ipi.CST = CodigoParaCSTIPI(known, v.Text(section, "IPI_CST", "00"));
-    if (known) {
-        ipi.clEnq = v.Text(section, "IPI_clEnq");
-        ipi.cSelo = v.Text(section, "IPI_cSelo");
-        ipi.cEnq = v.Text(section, "IPI_cEnq");
-        ipi.CNPJProd = v.Document(section, "IPI_CNPJProd");
-        ipi.qSelo = v.Number(section, "IPI_qSelo", 0);
-        ipi.vBC = v.Money(section, "IPI_vBC");
-        ipi.qUnid = v.Money(section, "IPI_qUnid");
-        ipi.vUnid = v.Money(section, "IPI_vUnid");
-        ipi.pIPI = v.Money(section, "IPI_pIPI");
-        ipi.vIPI = v.Money(section, "IPI_vIPI");
-        item.vIPIDevol = v.Money(section, "IPI_vIPIDevol");
-        item.pDevol = v.Money(section, "IPI_pIPIDevol");
-    }
+    // The default "00" is a code of the table: the group is always read.
+    ipi.CST = v.Code<TpcnCstIpi>(section, "IPI_CST", "00");
+    ipi.clEnq = v.Text(section, "IPI_clEnq");
+    ipi.cSelo = v.Text(section, "IPI_cSelo");
+    ipi.cEnq = v.Text(section, "IPI_cEnq");
+    ipi.CNPJProd = v.Document(section, "IPI_CNPJProd");
+    ipi.qSelo = v.Number(section, "IPI_qSelo", 0);
+    ipi.vBC = v.Money(section, "IPI_vBC");
+    ipi.qUnid = v.Money(section, "IPI_qUnid");
+    ipi.vUnid = v.Money(section, "IPI_vUnid");
+    ipi.pIPI = v.Money(section, "IPI_pIPI");
+    ipi.vIPI = v.Money(section, "IPI_vIPI");
+    item.vIPIDevol = v.Money(section, "IPI_vIPIDevol");
+    item.pDevol = v.Money(section, "IPI_pIPIDevol");
 
     TII &ii = item.Imposto.II;
     ii.vBc = v.Money(section, "II_vBc");
@@ -239,9 +258,11 @@ void RequestIniReader::readIpi(const std::string &section, TDetCollectionItem &i
 void RequestIniReader::readPisCofins(const std::string &section, TDetCollectionItem &item) {
     const auto &v = values_;
     TImposto &tax = item.Imposto;
+    // Without a CST the group is not read (its CST stays the table's first).
+    const auto pis = v.Code<TpcnCstPis>(section, "PIS_CST");
     bool known = false;
-    tax.PIS.CST = CodigoParaCSTPIS(known, v.Text(section, "PIS_CST"));
-    if (known) {
+    tax.PIS.CST = pis ? *pis : CodigoParaCSTPIS(known, "");
+    if (pis) {
         tax.PIS.vBC = v.Money(section, "PIS_vBC");
         tax.PIS.pPIS = v.Money(section, "PIS_pPIS");
         tax.PIS.vPIS = v.Money(section, "PIS_vPIS");
@@ -254,8 +275,9 @@ void RequestIniReader::readPisCofins(const std::string &section, TDetCollectionI
     tax.PISST.vAliqProd = v.Money(section, "PISST_vAliqProd");
     tax.PISST.vPIS = v.Money(section, "PISST_vPIS");
 
-    tax.COFINS.CST = CodigoParaCSTCOFINS(known, v.Text(section, "COFINS_CST"));
-    if (known) {
+    const auto cofins = v.Code<TpcnCstCofins>(section, "COFINS_CST");
+    tax.COFINS.CST = cofins ? *cofins : CodigoParaCSTCOFINS(known, "");
+    if (cofins) {
         tax.COFINS.vBC = v.Money(section, "COFINS_vBC");
         tax.COFINS.pCOFINS = v.Money(section, "COFINS_pCOFINS");
         tax.COFINS.vCOFINS = v.Money(section, "COFINS_vCOFINS");

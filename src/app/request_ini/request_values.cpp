@@ -5,9 +5,6 @@
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
 
-#include <cstdint>
-#include <limits>
-
 namespace orvo {
 namespace {
 
@@ -15,113 +12,7 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The digits of a decimal text and the power of ten that scales them:
-// value = digits * 10^exponent.
-struct DecimalDigits {
-    bool negative = false;
-    std::string digits; // without leading zeros; empty for zero
-    long exponent = 0;
-};
-
-std::optional<DecimalDigits> splitDecimal(std::string_view s) {
-    DecimalDigits out;
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        out.negative = s[i++] == '-';
-    std::size_t mantissaDigits = 0;
-    long fraction = 0;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (isDigit(c)) {
-            ++mantissaDigits;
-            if (!(out.digits.empty() && c == '0'))
-                out.digits.push_back(c);
-            if (point)
-                ++fraction;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (mantissaDigits == 0)
-        return std::nullopt;
-    long exponent = 0;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            negativeExponent = s[i++] == '-';
-        const std::size_t start = i;
-        for (; i < s.size() && isDigit(s[i]); ++i)
-            if (exponent < 100000)
-                exponent = exponent * 10 + (s[i] - '0');
-        if (i == start)
-            return std::nullopt;
-        if (negativeExponent)
-            exponent = -exponent;
-    }
-    if (i != s.size())
-        return std::nullopt;
-    out.exponent = exponent - fraction;
-    return out;
-}
-
 } // namespace
-
-std::optional<int> requestInteger(std::string_view text) {
-    std::int64_t value = 0;
-    if (!tryParseIniInteger(text, 32, value))
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
-std::optional<double> requestDecimal(std::string_view text) {
-    if (text.find(',') != std::string_view::npos || !splitDecimal(text))
-        return std::nullopt;
-    return tryParseDecimal(text);
-}
-
-std::optional<Currency> requestMoney(std::string_view text) {
-    const auto parts = splitDecimal(text);
-    if (!parts)
-        return std::nullopt;
-    const std::string &d = parts->digits;
-    const long shift = parts->exponent + Currency::Decimals; // raw = digits * 10^shift
-    std::string kept;                                        // digits of the integer part of raw
-    std::string dropped;                                     // digits below it
-    if (shift >= 0) {
-        if (d.size() + static_cast<std::size_t>(shift) > 19 && !d.empty())
-            return std::nullopt;
-        kept = d.empty() ? "" : d + std::string(static_cast<std::size_t>(shift), '0');
-    } else {
-        const auto drop = static_cast<std::size_t>(-shift);
-        if (drop == d.size()) {
-            dropped = d;
-        } else if (drop < d.size()) {
-            kept = d.substr(0, d.size() - drop);
-            dropped = d.substr(d.size() - drop);
-        } // else below a tenth of the last unit: rounds to zero
-    }
-    if (kept.size() > 19)
-        return std::nullopt;
-    std::uint64_t raw = 0; // 19 digits always fit
-    for (char c : kept)
-        raw = raw * 10 + static_cast<unsigned>(c - '0');
-    // Halves to even, judged on every dropped digit.
-    if (!dropped.empty()) {
-        const char first = dropped.front();
-        const bool restZero = dropped.find_first_not_of('0', 1) == std::string::npos;
-        if (first > '5' || (first == '5' && (!restZero || raw % 2 == 1)))
-            ++raw;
-    }
-    const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (raw > limit)
-        return std::nullopt;
-    const auto value = static_cast<std::int64_t>(raw);
-    return Currency::FromRaw(parts->negative ? -value : value);
-}
 
 std::optional<TDateTime> requestShortDateTime(std::string_view text) {
     if (text.find('/') == std::string_view::npos)
@@ -190,39 +81,7 @@ TDateTime DataHoraIni(std::string_view text, const Clock &clock) {
 }
 
 bool CodigoParaIndPag(std::string_view text) {
-    return requestInteger(text).value_or(0) != 0;
-}
-
-TpcnFormaPagamento CodigoParaFormaPagamento(std::string_view text) {
-    using F = TpcnFormaPagamento;
-    switch (requestInteger(text).value_or(90)) {
-    case 2:
-        return F::fpCheque;
-    case 3:
-        return F::fpCartaoCredito;
-    case 4:
-        return F::fpCartaoDebito;
-    case 5:
-        return F::fpCreditoLoja;
-    case 10:
-        return F::fpValeAlimentacao;
-    case 11:
-        return F::fpValeRefeicao;
-    case 12:
-        return F::fpValePresente;
-    case 13:
-        return F::fpValeCombustivel;
-    case 14:
-        return F::fpDuplicataMercantil;
-    case 15:
-        return F::fpBoletoBancario;
-    case 90:
-        return F::fpSemPagamento;
-    case 99:
-        return F::fpOutro;
-    default:
-        return F::fpDinheiro;
-    }
+    return hostInteger(text).value_or(0) != 0;
 }
 
 bool SecaoPreenchida(const ProfileFile &ini, std::string_view section) {
@@ -232,24 +91,12 @@ bool SecaoPreenchida(const ProfileFile &ini, std::string_view section) {
     return false;
 }
 
-namespace {
-
-[[noreturn]] void invalidInteger(std::string_view section, std::string_view key,
-                                 std::string_view text) {
-    throw EConvertError(concat(
-        {"[", section, "] ", key, ": '", truncatedForMessage(text), "' não é um número válido"}));
-}
-
-} // namespace
-
 int requestNumber(const ProfileFile &ini, std::string_view section, std::string_view key,
                   int defaultValue) {
     const auto value = ini.Value(section, key);
-    if (!value || trim(*value).empty())
+    if (!value)
         return defaultValue;
-    if (const auto number = requestInteger(*value))
-        return *number;
-    invalidInteger(section, key, *value);
+    return static_cast<int>(readHostInteger(section, key, *value).value_or(defaultValue));
 }
 
 int RequestValues::Count(std::string_view section, std::string_view key, int defaultValue,
@@ -286,29 +133,15 @@ TDateTime RequestValues::DateAndTime(std::string_view section, std::string_view 
     return Date(section, key) + EncodeTime(now.hour, now.minute, now.second);
 }
 
-void RequestValues::invalidDecimal(std::string_view section, std::string_view key,
-                                   std::string_view text) {
-    throw EConvertError(concat({"[", section, "] ", key, ": '", truncatedForMessage(text),
-                                "' não é um número válido (o separador decimal é o ponto)"}));
-}
-
 double RequestValues::Decimal(std::string_view section, std::string_view key) const {
     const auto value = ini_.Value(section, key);
-    if (!value || trim(*value).empty())
-        return 0.0;
-    if (const auto number = requestDecimal(*value))
-        return *number;
-    invalidDecimal(section, key, *value);
+    return value ? readHostDecimal(section, key, *value).value_or(0.0) : 0.0;
 }
 
 Currency RequestValues::Money(std::string_view section, std::string_view key,
                               Currency defaultValue) const {
     const auto value = ini_.Value(section, key);
-    if (!value || trim(*value).empty())
-        return defaultValue;
-    if (const auto money = requestMoney(*value))
-        return *money;
-    invalidDecimal(section, key, *value);
+    return value ? readHostMoney(section, key, *value).value_or(defaultValue) : defaultValue;
 }
 
 TDateTime RequestValues::ShortDateTime(std::string_view section, std::string_view key,
@@ -344,9 +177,9 @@ int RequestValues::PostalCode(std::string_view section, std::string_view key) co
     const std::string text = Text(section, key);
     if (trim(text).empty())
         return 0;
-    if (const auto number = requestInteger(replaceAll(text, "-", "")))
-        return *number;
-    invalidInteger(section, key, text);
+    if (const auto number = hostInteger(replaceAll(text, "-", "")))
+        return static_cast<int>(*number);
+    refuseHostNumber(section, key, text, false);
 }
 
 } // namespace orvo

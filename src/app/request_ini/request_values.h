@@ -4,6 +4,7 @@
 // and the small text helpers the request readers share.
 
 #include "model/codes/codes.h"
+#include "model/host_values/host_values.h"
 #include "platform/types/clock.h"
 #include "platform/types/currency.h"
 #include "platform/types/datetime.h"
@@ -17,16 +18,8 @@ namespace orvo {
 
 // ---------------------------------------------------------------- value texts
 
-// Decimal digits with an optional sign, or hexadecimal after "0x" (or "$");
-// anything else, empty and out-of-range texts included, is nothing.
-std::optional<int> requestInteger(std::string_view text);
-// A number with "." as decimal mark, no thousands separators, an optional
-// exponent; anything else is nothing.
-std::optional<double> requestDecimal(std::string_view text);
-// The same number taken straight from its digits to four decimals, halves to
-// even (0.00005 -> 0, 0.00015 -> 0.0002); nothing when it is no number or
-// does not fit.
-std::optional<Currency> requestMoney(std::string_view text);
+// Integers, decimals, money and codes are read as every host value is
+// (model/host_values/host_values.h).
 // "dd/mm/yyyy", optionally followed by a blank and "hh:nn[:ss]".
 std::optional<TDateTime> requestShortDateTime(std::string_view text);
 // "hh:nn[:ss]".
@@ -47,9 +40,6 @@ TDateTime DataIni(std::string_view text);
 TDateTime DataHoraIni(std::string_view text, const Clock &clock);
 // True when the text's integer value is not 0 (no integer counts as 0).
 bool CodigoParaIndPag(std::string_view text);
-// The payment form of a plain number (1 cash, 2 cheque, ... 99 other); a
-// text that is no integer counts as 90, an unlisted number is cash.
-TpcnFormaPagamento CodigoParaFormaPagamento(std::string_view text);
 // True when the section exists and one of its keys holds a non-blank value.
 bool SecaoPreenchida(const ProfileFile &ini, std::string_view section);
 // The integer of a key a host writes: absent or empty (blanks only) gives
@@ -112,7 +102,7 @@ public:
     // other text that is no such number raises EConvertError "[section] key:
     // '<text>' não é um número válido (o separador decimal é o ponto)".
     double Decimal(std::string_view section, std::string_view key) const;
-    // A money, quantity or rate key, read as requestMoney: absent or empty
+    // A money, quantity or rate key, read as hostMoney: absent or empty
     // gives the default; any other text that is no such number raises as
     // Decimal does.
     Currency Money(std::string_view section, std::string_view key,
@@ -123,6 +113,18 @@ public:
     TDateTime ShortDateTime(std::string_view section, std::string_view key,
                             TDateTime defaultValue) const;
     TDateTime Time(std::string_view section, std::string_view key, TDateTime defaultValue) const;
+    // A code key: absent or blank gives the default code's member; any
+    // other text that is no code of E's table raises EConvertError
+    // "[section] key: '<text>' não é um código válido" (readHostCode).
+    template <typename E>
+    E Code(std::string_view section, std::string_view key, std::string_view defaultCode) const {
+        return readHostCode<E>(section, key, Text(section, key), defaultCode);
+    }
+    // The same without a default: nothing when absent or blank.
+    template <typename E>
+    std::optional<E> Code(std::string_view section, std::string_view key) const {
+        return readHostCode<E>(section, key, Text(section, key));
+    }
     // LimparDocumento of the text.
     std::string Document(std::string_view section, std::string_view key) const;
     // The text trimmed; "S/N" when blank.
@@ -134,8 +136,6 @@ public:
 private:
     [[noreturn]] static void invalidDate(std::string_view section, std::string_view key,
                                          std::string_view text);
-    [[noreturn]] static void invalidDecimal(std::string_view section, std::string_view key,
-                                            std::string_view text);
 
     const ProfileFile &ini_;
     const Clock &clock_;

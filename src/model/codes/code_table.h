@@ -8,6 +8,8 @@
 //   member -> text: the text of the last entry holding the member, the empty
 //     text when none does.
 //   A table may hold the value 255 ("not informed", outside the members).
+//   readCodes(E{}) gives the entries that text -> member searches, for the
+//   readers that must tell a host which codes a key takes.
 //
 // Table-driven tables: one code text per member, indexed by ordinal.
 //   member -> text: the entry at the ordinal.
@@ -165,6 +167,9 @@ E BuscarEnumeradoPorCodigoExato(std::string_view s, const std::array<CodePair<E>
 #define ORVO_CODE_PAIR_FROM_TEXT(E, CodigoPara, table)                                             \
     E CodigoPara(bool &ok, std::string_view s) {                                                   \
         return ::orvo::BuscarEnumeradoPorCodigo<E>(ok, s, table);                                  \
+    }                                                                                              \
+    std::span<const ::orvo::CodePair<E>> readCodes(E) {                                            \
+        return table;                                                                              \
     }
 #define ORVO_CODE_PAIR(E, ParaCodigo, CodigoPara, table)                                           \
     ORVO_CODE_PAIR_TO_TEXT(E, ParaCodigo, table)                                                   \

@@ -113,54 +113,71 @@ ORVO_ENUM(TSchemaDFe, schresNFe, schresEvento, schprocNFe, schprocEventoNFe, sch
 
 std::string TipoImpressaoParaCodigo(TpcnTipoImpressao v);
 TpcnTipoImpressao CodigoParaTipoImpressao(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnTipoImpressao>> readCodes(TpcnTipoImpressao);
 
 std::string TipoEmissaoParaCodigo(TpcnTipoEmissao v);
 TpcnTipoEmissao CodigoParaTipoEmissao(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnTipoEmissao>> readCodes(TpcnTipoEmissao);
 
 std::string TipoAmbienteParaCodigo(TpcnTipoAmbiente v);
 TpcnTipoAmbiente CodigoParaTipoAmbiente(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnTipoAmbiente>> readCodes(TpcnTipoAmbiente);
 
 std::string ProcessoEmissaoParaCodigo(TpcnProcessoEmissao v);
 TpcnProcessoEmissao CodigoParaProcessoEmissao(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnProcessoEmissao>> readCodes(TpcnProcessoEmissao);
 
 std::string OrigemMercadoriaParaCodigo(TpcnOrigemMercadoria v);
 TpcnOrigemMercadoria CodigoParaOrigemMercadoria(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnOrigemMercadoria>> readCodes(TpcnOrigemMercadoria);
 
 std::string CSOSNParaCodigo(TpcnCSOSNIcms v);
 TpcnCSOSNIcms CodigoParaCSOSN(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnCSOSNIcms>> readCodes(TpcnCSOSNIcms);
 
 // Writes the plain CST of the group; the shared, other-state and repass
 // members read back only from their own texts ("10part", "91", "41rep"...).
 std::string CSTICMSParaCodigo(TpcnCSTIcms v);
 TpcnCSTIcms CodigoParaCSTICMS(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnCSTIcms>> readCodes(TpcnCSTIcms);
 
 std::string CSTPISParaCodigo(TpcnCstPis v);
 TpcnCstPis CodigoParaCSTPIS(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnCstPis>> readCodes(TpcnCstPis);
 
 std::string CSTCOFINSParaCodigo(TpcnCstCofins v);
 TpcnCstCofins CodigoParaCSTCOFINS(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnCstCofins>> readCodes(TpcnCstCofins);
 
 std::string RegimeTributarioISSQNParaCodigo(TpcnRegTribISSQN v);
 TpcnRegTribISSQN CodigoParaRegimeTributarioISSQN(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnRegTribISSQN>> readCodes(TpcnRegTribISSQN);
 
 std::string IndicadorIEDestParaCodigo(TpcnindIEDest v);
 TpcnindIEDest CodigoParaIndicadorIEDest(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnindIEDest>> readCodes(TpcnindIEDest);
 
 std::string IndicadorIncentivoParaCodigo(TpcnindIncentivo v);
 TpcnindIncentivo CodigoParaIndicadorIncentivo(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnindIncentivo>> readCodes(TpcnindIncentivo);
 
 TSituacaoDFe CodigoParaSituacaoDFe(bool &ok, std::string_view s);
+std::span<const CodePair<TSituacaoDFe>> readCodes(TSituacaoDFe);
 
 TpcteModal CodigoParaModalTransporte(bool &ok, std::string_view s);
+std::span<const CodePair<TpcteModal>> readCodes(TpcteModal);
 
 std::string TipoIntegracaoPagamentoParaCodigo(TtpIntegra v);
 TtpIntegra CodigoParaTipoIntegracaoPagamento(bool &ok, std::string_view s);
+std::span<const CodePair<TtpIntegra>> readCodes(TtpIntegra);
 
 std::string IndicadorExParaCodigo(TIndicadorEx v);
 TIndicadorEx CodigoParaIndicadorEx(bool &ok, std::string_view s);
+std::span<const CodePair<TIndicadorEx>> readCodes(TIndicadorEx);
 
 std::string TipoNFeParaCodigo(TpcnTipoNFe v);
 TpcnTipoNFe CodigoParaTipoNFe(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnTipoNFe>> readCodes(TpcnTipoNFe);
 
 // --- ICMS group suffixes of the NF-e writer ---------------------------------
 

@@ -79,92 +79,122 @@ inline constexpr auto bcNaoInformado = static_cast<TpcnBandeiraCartao>(kValorNao
 
 std::string IndicadorPagamentoParaCodigo(TpcnIndicadorPagamento v);
 TpcnIndicadorPagamento CodigoParaIndicadorPagamento(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnIndicadorPagamento>> readCodes(TpcnIndicadorPagamento);
 
 std::string FinalidadeNFeParaCodigo(TpcnFinalidadeNFe v);
 TpcnFinalidadeNFe CodigoParaFinalidadeNFe(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnFinalidadeNFe>> readCodes(TpcnFinalidadeNFe);
 
 std::string DestinoOperacaoParaCodigo(TpcnDestinoOperacao v);
 TpcnDestinoOperacao CodigoParaDestinoOperacao(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnDestinoOperacao>> readCodes(TpcnDestinoOperacao);
 
 std::string ConsumidorFinalParaCodigo(TpcnConsumidorFinal v);
 TpcnConsumidorFinal CodigoParaConsumidorFinal(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnConsumidorFinal>> readCodes(TpcnConsumidorFinal);
 
 std::string PresencaCompradorParaCodigo(TpcnPresencaComprador v);
 TpcnPresencaComprador CodigoParaPresencaComprador(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnPresencaComprador>> readCodes(TpcnPresencaComprador);
 
 std::string IndicadorIntermediadorParaCodigo(TindIntermed v);
 TindIntermed CodigoParaIndicadorIntermediador(bool &ok, std::string_view s);
+std::span<const CodePair<TindIntermed>> readCodes(TindIntermed);
 
 std::string CRTParaCodigo(TpcnCRT v);
 TpcnCRT CodigoParaCRT(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnCRT>> readCodes(TpcnCRT);
 
 std::string ECFModRefParaCodigo(TpcnECFModRef v);
 TpcnECFModRef CodigoParaECFModRef(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnECFModRef>> readCodes(TpcnECFModRef);
 
 std::string IndicadorProcessoParaCodigo(TpcnIndicadorProcesso v);
 TpcnIndicadorProcesso CodigoParaIndicadorProcesso(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnIndicadorProcesso>> readCodes(TpcnIndicadorProcesso);
 
 std::string TipoAtoParaCodigo(TtpAto v);
 TtpAto CodigoParaTipoAto(bool &ok, std::string_view s);
+std::span<const CodePair<TtpAto>> readCodes(TtpAto);
 
 std::string IndicadorTotalParaCodigo(TpcnIndicadorTotal v);
 TpcnIndicadorTotal CodigoParaIndicadorTotal(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnIndicadorTotal>> readCodes(TpcnIndicadorTotal);
 
 std::string IndicadorEscalaParaCodigo(TpcnIndEscala v);
 TpcnIndEscala CodigoParaIndicadorEscala(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnIndEscala>> readCodes(TpcnIndEscala);
 
 std::string TipoViaTranspParaCodigo(TpcnTipoViaTransp v);
 TpcnTipoViaTransp CodigoParaTipoViaTransp(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnTipoViaTransp>> readCodes(TpcnTipoViaTransp);
 
 std::string TipoIntermedioParaCodigo(TpcnTipoIntermedio v);
 TpcnTipoIntermedio CodigoParaTipoIntermedio(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnTipoIntermedio>> readCodes(TpcnTipoIntermedio);
 
 std::string TipoOperacaoVeiculoParaCodigo(TpcnTipoOperacao v);
 TpcnTipoOperacao CodigoParaTipoOperacaoVeiculo(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnTipoOperacao>> readCodes(TpcnTipoOperacao);
 
 std::string CondicaoVeiculoParaCodigo(TpcnCondicaoVeiculo v);
 TpcnCondicaoVeiculo CodigoParaCondicaoVeiculo(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnCondicaoVeiculo>> readCodes(TpcnCondicaoVeiculo);
 
 std::string TipoArmaParaCodigo(TpcnTipoArma v);
 TpcnTipoArma CodigoParaTipoArma(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnTipoArma>> readCodes(TpcnTipoArma);
 
 std::string IndicadorImportacaoParaCodigo(TindImport v);
 TindImport CodigoParaIndicadorImportacao(bool &ok, std::string_view s);
+std::span<const CodePair<TindImport>> readCodes(TindImport);
 
 std::string DeterminacaoBaseICMSParaCodigo(TpcnDeterminacaoBaseIcms v);
 TpcnDeterminacaoBaseIcms CodigoParaDeterminacaoBaseICMS(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnDeterminacaoBaseIcms>> readCodes(TpcnDeterminacaoBaseIcms);
 
 std::string DeterminacaoBaseICMSSTParaCodigo(TpcnDeterminacaoBaseIcmsST v);
 TpcnDeterminacaoBaseIcmsST CodigoParaDeterminacaoBaseICMSST(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnDeterminacaoBaseIcmsST>> readCodes(TpcnDeterminacaoBaseIcmsST);
 
 std::string MotivoDesoneracaoICMSParaCodigo(TpcnMotivoDesoneracaoICMS v);
 TpcnMotivoDesoneracaoICMS CodigoParaMotivoDesoneracaoICMS(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnMotivoDesoneracaoICMS>> readCodes(TpcnMotivoDesoneracaoICMS);
 
 std::string MotivoReducaoAdRemParaCodigo(TmotRedAdRem v);
 TmotRedAdRem CodigoParaMotivoReducaoAdRem(bool &ok, std::string_view s);
+std::span<const CodePair<TmotRedAdRem>> readCodes(TmotRedAdRem);
 
 std::string CSTIPIParaCodigo(TpcnCstIpi v);
 TpcnCstIpi CodigoParaCSTIPI(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnCstIpi>> readCodes(TpcnCstIpi);
 
 std::string IndicadorSomaPISSTParaCodigo(TIndSomaPISST v);
 TIndSomaPISST CodigoParaIndicadorSomaPISST(bool &ok, std::string_view s);
+std::span<const CodePair<TIndSomaPISST>> readCodes(TIndSomaPISST);
 
 std::string IndicadorSomaCOFINSSTParaCodigo(TIndSomaCOFINSST v);
 TIndSomaCOFINSST CodigoParaIndicadorSomaCOFINSST(bool &ok, std::string_view s);
+std::span<const CodePair<TIndSomaCOFINSST>> readCodes(TIndSomaCOFINSST);
 
 std::string SituacaoTributariaISSQNParaCodigo(TpcnISSQNcSitTrib v);
 TpcnISSQNcSitTrib CodigoParaSituacaoTributariaISSQN(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnISSQNcSitTrib>> readCodes(TpcnISSQNcSitTrib);
 
 std::string IndicadorISSParaCodigo(TpcnindISS v);
 TpcnindISS CodigoParaIndicadorISS(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnindISS>> readCodes(TpcnindISS);
 
 std::string ModalidadeFreteParaCodigo(TpcnModalidadeFrete v);
 TpcnModalidadeFrete CodigoParaModalidadeFrete(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnModalidadeFrete>> readCodes(TpcnModalidadeFrete);
 
 std::string MeioPagamentoParaCodigo(TpcnFormaPagamento v);
 TpcnFormaPagamento CodigoParaMeioPagamento(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnFormaPagamento>> readCodes(TpcnFormaPagamento);
 
 std::string BandeiraCartaoParaCodigo(TpcnBandeiraCartao v);
 TpcnBandeiraCartao CodigoParaBandeiraCartao(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnBandeiraCartao>> readCodes(TpcnBandeiraCartao);
 
 } // namespace orvo

@@ -53,6 +53,7 @@ ORVO_ENUM(TpcnInformacoesDePagamento, eipNunca, eipAdicionais, eipQuadro)
 
 std::string ModeloDFParaCodigo(TpcnModeloDF v);
 TpcnModeloDF CodigoParaModeloDF(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnModeloDF>> readCodes(TpcnModeloDF);
 // "NFCe" for moNFCe, "NFe" for every other value.
 std::string ModeloDFParaSigla(TpcnModeloDF v);
 
@@ -67,6 +68,7 @@ double VersaoQrCodeParaNumero(TpcnVersaoQrCode v);
 
 std::string LayOutParaServico(TLayOut v);
 TLayOut ServicoParaLayOut(bool &ok, std::string_view s);
+std::span<const CodePair<TLayOut>> readCodes(TLayOut);
 TSchemaNFe LayOutParaSchemaNFe(TLayOut v);
 // Member name without "sch": schconsReciNFe -> "consReciNFe".
 std::string SchemaNFeParaNome(TSchemaNFe v);
@@ -75,17 +77,22 @@ std::string SchemaEventoParaNome(TSchemaNFe v);
 
 // NF-e event-code reader (registered under "NFe" in the event-code registry).
 TpcnTpEvento CodigoParaTipoEventoNFe(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnTpEvento>> readCodes(TpcnTpEvento);
 
 std::string TipoAutorParaCodigo(TpcnTipoAutor v);
 TpcnTipoAutor CodigoParaTipoAutor(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnTipoAutor>> readCodes(TpcnTipoAutor);
 
 std::string AutorizacaoParaCodigo(TAutorizacao v);
 TAutorizacao CodigoParaAutorizacao(bool &ok, std::string_view s);
+std::span<const CodePair<TAutorizacao>> readCodes(TAutorizacao);
 
 std::string MotivoInsucessoParaCodigo(TtpMotivo v);
 TtpMotivo CodigoParaMotivoInsucesso(bool &ok, std::string_view s);
+std::span<const CodePair<TtpMotivo>> readCodes(TtpMotivo);
 
 std::string OperacaoCSCParaCodigo(TpcnIndOperacao v);
 TpcnIndOperacao CodigoParaOperacaoCSC(bool &ok, std::string_view s);
+std::span<const CodePair<TpcnIndOperacao>> readCodes(TpcnIndOperacao);
 
 } // namespace orvo

@@ -1,6 +1,7 @@
 // TEventoNFe: filling the batch from an event XML text or file and from the
 // event INI form.
 
+#include "model/host_values/host_values.h"
 #include "platform/exceptions.h"
 #include "platform/types/datetime.h"
 #include "platform/types/ini_file.h"
@@ -12,10 +13,7 @@
 #include "services/events/env_evento.h"
 #include "services/events/ret_env_evento.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <limits>
-#include <optional>
 
 namespace orvo {
 
@@ -102,44 +100,11 @@ std::string Secao(const char *prefixo, int n, int digitos) {
 constexpr int kAnoMinimoDoLeiaute = 2000;
 constexpr int kAnoMaximoDoLeiaute = 2099;
 
-// A value written as a number that is not one: refused with the section and
-// the key named, never taken as 0 or as the default. A decimal's message
-// says which mark it takes.
-[[noreturn]] void RecusarNumero(std::string_view secao, std::string_view chave,
-                                std::string_view texto, bool decimal) {
-    throw EConvertError("[" + std::string(secao) + "] " + std::string(chave) + ": '" +
-                        truncatedForMessage(texto) + "' não é um número válido" +
-                        (decimal ? " (o separador decimal é o ponto)" : ""));
-}
-
-// An integer as written (an optional sign and digits); blank gives nothing.
-template <typename T>
-std::optional<T> InteiroEscrito(std::string_view secao, std::string_view chave,
-                                std::string_view texto) {
-    const std::string_view limpo = trimView(texto);
-    if (limpo.empty())
-        return std::nullopt;
-    const std::optional<std::int64_t> numero = tryParseInt64(limpo);
-    if (!numero || *numero < std::numeric_limits<T>::min() ||
-        *numero > std::numeric_limits<T>::max())
-        RecusarNumero(secao, chave, texto, false);
-    return static_cast<T>(*numero);
-}
-
-// A decimal with "." as the only decimal mark; empty (or blanks) gives 0.
-double DecimalComPonto(std::string_view secao, std::string_view chave, std::string_view texto) {
-    if (trim(texto).empty())
-        return 0.0;
-    if (texto.find(',') == std::string_view::npos)
-        if (const auto valor = tryParseDecimal(trim(texto)))
-            return *valor;
-    RecusarNumero(secao, chave, texto, true);
-}
-
-// The values of one INI section: codes read the lenient way (unreadable ones
-// fall back), integers and decimals strictly, dates day first. A number that
-// is no number of its kind and a date whose year the layout cannot hold are
-// refused with the section and key named.
+// The values of one INI section, read as every host value is (codes,
+// integers and decimals: model/host_values), dates day first. A value that
+// is no number or code of its key and a date whose year the layout cannot
+// hold are refused with the section and key named; a blank one keeps its
+// default.
 class SecaoIni {
 public:
     SecaoIni(const IniFile &ini, std::string nome) : ini_(ini), nome_(std::move(nome)) {}
@@ -150,16 +115,13 @@ public:
     // Absent or blank gives the default; any other text that is no integer
     // is refused with the section and the key named.
     int Inteiro(const char *chave, int padrao) const {
-        return InteiroEscrito<int>(nome_, chave, Texto(chave)).value_or(padrao);
+        return static_cast<int>(readHostInteger(nome_, chave, Texto(chave)).value_or(padrao));
     }
-    double Decimal(const char *chave) const { return DecimalComPonto(nome_, chave, Texto(chave)); }
+    double Decimal(const char *chave) const {
+        return readHostDecimal(nome_, chave, Texto(chave)).value_or(0.0);
+    }
     Currency Valor(const char *chave) const {
-        const double valor = Decimal(chave);
-        try {
-            return Currency(valor);
-        } catch (const EConvertError &) { // beyond what money holds
-            RecusarNumero(nome_, chave, Texto(chave), true);
-        }
+        return readHostMoney(nome_, chave, Texto(chave)).value_or(Currency());
     }
     TDateTime DataHora(const char *chave) const {
         const std::string texto = Texto(chave);
@@ -175,11 +137,9 @@ public:
                                 "' não é uma data válida");
         return valor;
     }
-    template <typename T>
-    T Codigo(T (*conversao)(bool &, std::string_view), const char *chave,
-             const char *padrao = "") const {
-        bool ok = false;
-        return conversao(ok, Texto(chave, padrao));
+    // A code of E's table; blank gives the default code's member.
+    template <typename E> E Codigo(const char *chave, const char *padrao = "") const {
+        return readHostCode<E>(nome_, chave, Texto(chave), padrao);
     }
 
 private:
@@ -220,15 +180,15 @@ void LerDetPag(const IniFile &ini, TdetPagCollection &pagamentos) {
         if (valor == "FIM" || !TemDigito(valor))
             break;
         TdetPagCollectionItem &pag = pagamentos.New();
-        pag.indPag = secao.Codigo(&CodigoParaIndicadorPagamento, "indPag");
-        pag.tPag = secao.Codigo(&CodigoParaMeioPagamento, "tPag", "01");
+        pag.indPag = secao.Codigo<TpcnIndicadorPagamento>("indPag");
+        pag.tPag = secao.Codigo<TpcnFormaPagamento>("tPag", "01");
         pag.xPag = secao.Texto("xPag");
         pag.vPag = secao.Valor("vPag");
         pag.dPag = secao.DataHora("dPag");
         pag.CNPJPag = secao.Texto("CNPJPag");
         pag.UFPag = secao.Texto("UFPag");
         pag.CNPJIF = secao.Texto("CNPJIF");
-        pag.tBand = secao.Codigo(&CodigoParaBandeiraCartao, "tBand");
+        pag.tBand = secao.Codigo<TpcnBandeiraCartao>("tBand");
         pag.cAut = secao.Texto("cAut");
         pag.CNPJReceb = secao.Texto("CNPJReceb");
         pag.UFReceb = secao.Texto("UFReceb");
@@ -266,8 +226,7 @@ bool TEventoNFe::LerFromIni(const std::string &AIniString, bool CCe) {
 
     // [EVENTO] idLote, else [CCE] idLote; blank or absent is 0.
     const std::string secaoDoLote = ini.ValueExists("EVENTO", "idLote") ? "EVENTO" : "CCE";
-    idLote = InteiroEscrito<std::int64_t>(secaoDoLote, "idLote",
-                                          ini.ReadString(secaoDoLote, "idLote", ""))
+    idLote = readHostInteger(secaoDoLote, "idLote", ini.ReadString(secaoDoLote, "idLote", ""), 64)
                  .value_or(0);
 
     TitemPedidoCollection itensPedido;
@@ -285,7 +244,7 @@ bool TEventoNFe::LerFromIni(const std::string &AIniString, bool CCe) {
 
         TInfEvento &inf = Evento.New().InfEvento;
         TDetEvento &d = inf.detEvento;
-        inf.tpEvento = CCe ? T::teCCe : secao.Codigo(&CodigoParaTipoEventoNFe, "tpEvento");
+        inf.tpEvento = CCe ? T::teCCe : secao.Codigo<TpcnTpEvento>("tpEvento");
         const T tipo = inf.tpEvento;
         const bool insucesso =
             tipo == T::teInsucessoEntregaNFe || tipo == T::teCancInsucessoEntregaNFe;
@@ -300,9 +259,9 @@ bool TEventoNFe::LerFromIni(const std::string &AIniString, bool CCe) {
         d.verAplic = secao.Texto("verAplic", "1.0");
 
         if (tipo == T::teEPECNFe) {
-            d.tpAutor = secao.Codigo(&CodigoParaTipoAutor, "tpAutor", "1");
+            d.tpAutor = secao.Codigo<TpcnTipoAutor>("tpAutor", "1");
             d.dhEmi = secao.DataHora("dhEmi");
-            d.tpNF = secao.Codigo(&CodigoParaTipoNFe, "tpNF", "1");
+            d.tpNF = secao.Codigo<TpcnTipoNFe>("tpNF", "1");
             d.IE = secao.Texto("IE");
             d.dest.UF = ini.ReadString("DEST", "DestUF", "");
             d.dest.CNPJCPF = ini.ReadString("DEST", "DestCNPJCPF", "");
@@ -329,7 +288,7 @@ bool TEventoNFe::LerFromIni(const std::string &AIniString, bool CCe) {
             d.idPedidoCancelado = secao.Texto("idPedidoCancelado");
             break;
         case T::teComprEntregaNFe:
-            d.tpAutor = secao.Codigo(&CodigoParaTipoAutor, "tpAutor", "1");
+            d.tpAutor = secao.Codigo<TpcnTipoAutor>("tpAutor", "1");
             d.dhEntrega = secao.DataHora("dhEntrega");
             d.nDoc = secao.Texto("nDoc");
             d.xNome = secao.Texto("xNome");
@@ -339,18 +298,18 @@ bool TEventoNFe::LerFromIni(const std::string &AIniString, bool CCe) {
             d.dhHashComprovante = secao.DataHora("dhHashComprovante");
             break;
         case T::teCancComprEntregaNFe:
-            d.tpAutor = secao.Codigo(&CodigoParaTipoAutor, "tpAutor", "1");
+            d.tpAutor = secao.Codigo<TpcnTipoAutor>("tpAutor", "1");
             d.nProtEvento = secao.Texto("nProtEvento");
             break;
         case T::teAtorInteressadoNFe:
-            d.tpAutor = secao.Codigo(&CodigoParaTipoAutor, "tpAutor", "1");
-            d.tpAutorizacao = secao.Codigo(&CodigoParaAutorizacao, "tpAutorizacao");
+            d.tpAutor = secao.Codigo<TpcnTipoAutor>("tpAutor", "1");
+            d.tpAutorizacao = secao.Codigo<TAutorizacao>("tpAutorizacao");
             d.autXML = partes;
             break;
         case T::teInsucessoEntregaNFe:
             d.dhTentativaEntrega = secao.DataHora("dhTentativaEntrega");
             d.nTentativa = secao.Inteiro("nTentativa", 1);
-            d.tpMotivo = secao.Codigo(&CodigoParaMotivoInsucesso, "tpMotivo", "1");
+            d.tpMotivo = secao.Codigo<TtpMotivo>("tpMotivo", "1");
             d.xJustMotivo = secao.Texto("xJustMotivo");
             d.latGPS = secao.Decimal("latGPS");
             d.longGPS = secao.Decimal("longGPS");

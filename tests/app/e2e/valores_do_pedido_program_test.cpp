@@ -87,5 +87,104 @@ TEST_F(ValoresDoPedido, NumeroMalEscritoRecusaOPedidoAntesDeAssinar) {
     EXPECT_NE(estado.find("\"prot\":0,"), std::string::npos) << estado;
 }
 
+// A code the host writes is the code it means, or the request is refused
+// before anything is signed: never another code of the table, never a
+// production invoice under AMBIENTENFE=2.
+TEST_F(ValoresDoPedido, CodigoLidoComoEscritoOuRecusado) {
+    ASSERT_NO_FATAL_FAILURE(preparar());
+    using testing::Modelo;
+    const std::string codigo = "' não é um código válido";
+    const struct {
+        Modelo modelo;
+        std::string linha;  // the line of the sample request that changes
+        std::string troca;  // appended to the item when `linha` is empty
+        std::string lido;   // read: what the signed XML holds
+        std::string recusa; // refused: the start of the message
+    } casos[] = {
+        {Modelo::NFe, "tpAmb=2", "tpAmb=02", "<tpAmb>2</tpAmb>", ""},
+        {Modelo::NFe, "tpAmb=2", "tpAmb=x", "", "[ide] tpAmb: 'x" + codigo + " (válidos: 1, 2)"},
+        {Modelo::NFe, "tPag=3", "tPag=3", "<tPag>03</tPag>", ""},
+        {Modelo::NFe, "tPag=3", "tPag=abc", "", "[DadosNota] tPag: 'abc" + codigo},
+        {Modelo::NFCe, "tPag=3", "tPag=17", "<tPag>17</tPag>", ""},
+        {Modelo::NFe, "", "\n[transp]\nmodFrete=x\n", "", "[transp] modFrete: 'x" + codigo},
+        {Modelo::NFe, "ICMS_orig=0", "ICMS_orig=x", "", "[det nItem=1] ICMS_orig: 'x" + codigo},
+        {Modelo::NFe, "finNFe=1", "finNFe=7", "", "[ide] finNFe: '7" + codigo},
+    };
+    int nNF = 600;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.troca);
+        const std::string numero = std::to_string(++nNF);
+        const std::string nome = "codigo" + numero + ".ini";
+        const fs::path arquivo = pedido(nome, numero, c.modelo);
+        std::string texto = readFile(arquivo);
+        if (c.linha.empty())
+            texto += c.troca;
+        else
+            substituir(texto, "\n" + c.linha + "\n", "\n" + c.troca + "\n");
+        writeFile(arquivo, texto);
+        const int antes = notasNaAutoridade();
+
+        const auto r = rodar({"-opENVIAR", "-ini" + arquivo.string()});
+        if (!c.lido.empty()) {
+            // Authorised with the code meant, in homologation.
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            const std::string chave = valor(enviados() / nome, "ChaveAcesso", "id");
+            const fs::path xml = enviados() / (chave + "-nfe.xml");
+            ASSERT_TRUE(fs::exists(xml)) << r.err << arvore();
+            const std::string assinado = readFile(xml);
+            EXPECT_NE(assinado.find(c.lido), std::string::npos) << assinado;
+            EXPECT_EQ(ocorrencias(assinado, "<tpAmb>1</tpAmb>"), 0) << assinado;
+            EXPECT_NE(assinado.find("<tpAmb>2</tpAmb><finNFe>"), std::string::npos) << assinado;
+            EXPECT_EQ(notasNaAutoridade(), antes + 1);
+            continue;
+        }
+        // Refused before anything was signed or sent, the key named.
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        ASSERT_TRUE(fs::exists(naoEnviados() / nome)) << r.err << arvore();
+        const fs::path erro = naoEnviados() / ("ErroNota" + numero + "-1.txt");
+        ASSERT_TRUE(fs::exists(erro)) << arvore();
+        EXPECT_NE(testing::textoDoArquivoDeErro(erro).find(c.recusa), std::string::npos)
+            << testing::textoDoArquivoDeErro(erro);
+        EXPECT_NE(r.err.find(c.recusa), std::string::npos) << r.err;
+        EXPECT_EQ(valor(naoEnviados() / nome, "ChaveAcesso", "id"), "");
+        EXPECT_EQ(notasNaAutoridade(), antes);
+    }
+}
+
+// A correction letter refused for a value answers in the error file of its
+// number, whichever value it was, and tells the cause on standard error;
+// nothing is sent.
+TEST_F(ValoresDoPedido, CartaDeCorrecaoRecusadaNoArquivoDoSeuNumero) {
+    ASSERT_NO_FATAL_FAILURE(preparar());
+    const struct {
+        std::string linha, troca, mensagem;
+    } casos[] = {
+        {"cceAmb=2", "cceAmb=2,0", "[cce] cceAmb: '2,0' não é um código válido (válidos: 1, 2)"},
+        {"cceUF=43", "cceUF=RS", "[cce] cceUF: 'RS' não é um número válido"},
+    };
+    int nNF = 700;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.troca);
+        const std::string numero = std::to_string(++nNF);
+        const std::string nome = "cce" + numero + ".ini";
+        const std::string arquivo =
+            pedidoCCe(nome, "43240311222333000181550010000007011000007015", numero);
+        std::string texto = readFile(arquivo);
+        substituir(texto, c.linha + "\n", c.troca + "\n");
+        writeFile(arquivo, texto);
+
+        const auto r = rodar({"-opCCE", "-ini" + arquivo});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        const fs::path erro = naoEnviados() / ("ErroCCE" + numero + ".txt");
+        ASSERT_TRUE(fs::exists(erro)) << arvore();
+        EXPECT_NE(testing::textoDoArquivoDeErro(erro).find(c.mensagem), std::string::npos)
+            << testing::textoDoArquivoDeErro(erro);
+        EXPECT_NE(r.err.find(c.mensagem), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(naoEnviados() / nome)) << arvore();
+    }
+    EXPECT_EQ(eventosNaAutoridade(), 0);
+    EXPECT_FALSE(fs::exists(naoEnviados() / "ErroCCE.txt"));
+}
+
 } // namespace
 } // namespace orvo

@@ -94,10 +94,10 @@ TEST(CarregarDet, IcmsCodeFollowsTheRegime) {
         {"000", "3", true, TpcnCSTIcms::cst00, TpcnCSOSNIcms{}},
         {"220", "3", true, TpcnCSTIcms::cst20, TpcnCSOSNIcms{}},
         {"00", "3", true, TpcnCSTIcms::cst00, TpcnCSOSNIcms{}},
-        {"000", "1", false, TpcnCSTIcms{}, TpcnCSOSNIcms{}}, // no such CSOSN
         {"102", "1", true, TpcnCSTIcms{}, TpcnCSOSNIcms::csosn102},
         {"900", "2", true, TpcnCSTIcms{}, TpcnCSOSNIcms::csosn900},
-        {"", "3", false, TpcnCSTIcms{}, TpcnCSOSNIcms{}},
+        {"", "3", true, TpcnCSTIcms::cst00, TpcnCSOSNIcms{}}, // empty: the default "00"
+        {"", "1", false, TpcnCSTIcms{}, TpcnCSOSNIcms{}},     // and "00" is no CSOSN
     };
     for (const auto &c : cases) {
         PedidoLido p(UmItem(std::string("ICMS_CST=") + c.cst +
@@ -115,11 +115,11 @@ TEST(CarregarDet, IcmsCodeFollowsTheRegime) {
     }
 }
 
-TEST(CarregarDet, UnknownIcmsCodeReadsNoIcmsValue) {
-    PedidoLido p(UmItem("ICMS_CST=77\nvTotTrib=5\nICMS_vBC=100\n"));
-    p.LerTudo();
-    EXPECT_EQ(p.nfe.Det[0].Imposto.vTotTrib, Currency());
-    EXPECT_EQ(p.nfe.Det[0].Imposto.ICMS.vBC, Currency());
+TEST(CarregarDet, UnknownIcmsCodeIsRefusedNotDropped) {
+    for (const char *crt : {"1", "3"}) {
+        PedidoLido p(UmItem("ICMS_CST=77\nvTotTrib=5\nICMS_vBC=100\n", crt));
+        EXPECT_THROW(p.LerTudo(), EConvertError) << crt;
+    }
 }
 
 TEST(CarregarDet, IcmsSubstituteAmount) {
@@ -192,11 +192,11 @@ TEST(CarregarDet, IpiPisAndCofinsDependOnTheirCodes) {
         EXPECT_EQ(item.Imposto.COFINSST.vCOFINS, Currency::FromRaw(7000));
     }
     {
-        PedidoLido p(UmItem(amounts + "IPI_CST=77\nPIS_CST=01\nCOFINS_CST=01\n"));
+        PedidoLido p(UmItem(amounts + "IPI_CST=50\nPIS_CST=01\nCOFINS_CST=01\n"));
         p.LerTudo();
         const TDetCollectionItem &item = p.nfe.Det[0];
-        EXPECT_EQ(item.Imposto.IPI.vIPI, Currency());
-        EXPECT_EQ(item.vIPIDevol, Currency());
+        EXPECT_EQ(item.Imposto.IPI.CST, TpcnCstIpi::ipi50);
+        EXPECT_EQ(item.Imposto.IPI.vIPI, Currency(10));
         EXPECT_EQ(item.Imposto.II.vBc, Currency(7));
         EXPECT_EQ(item.Imposto.PIS.CST, TpcnCstPis::pis01);
         EXPECT_EQ(item.Imposto.PIS.pPIS, Currency::FromRaw(16500));

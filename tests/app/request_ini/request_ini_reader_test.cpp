@@ -83,7 +83,7 @@ TEST(CarregarIde, IntermediaryIsReadOnlyForRemoteSales) {
         {"5", "1", TindIntermed::iiOperacaoSemIntermediador, false},
         {"2", "1", TindIntermed::iiOperacaoComIntermediador, true},
         {"3", "0", TindIntermed::iiOperacaoSemIntermediador, false},
-        {"4", "01", TindIntermed::iiSemOperacao, false}, // unknown code, and not exactly "1"
+        {"4", "01", TindIntermed::iiOperacaoComIntermediador, true}, // the number of "1"
         {"9", "1", TindIntermed::iiOperacaoComIntermediador, true},
     };
     for (const auto &c : cases) {
@@ -221,10 +221,10 @@ TEST(CarregarEmit, EmitterAndTechnicalResponsible) {
         EXPECT_EQ(q.nfe.infRespTec, TinfRespTec{}) << variant;
     }
 
-    // A regime code outside 1..3 leaves the model's value; absent is 1.
-    PedidoLido outro("[emit]\nCRT=7\n[enderEmit]\ncMun=\nCEP=\n");
+    // The MEI regime is read as written; absent is 1.
+    PedidoLido outro("[emit]\nCRT=4\n[enderEmit]\ncMun=\nCEP=\n");
     outro.Leitor().CarregarEmit();
-    EXPECT_EQ(outro.nfe.Emit.CRT, TEmit{}.CRT);
+    EXPECT_EQ(outro.nfe.Emit.CRT, TpcnCRT::crtMEI);
     EXPECT_EQ(outro.nfe.Emit.EnderEmit.cMun, 4314902);
     EXPECT_EQ(outro.nfe.Emit.EnderEmit.CEP, 0);
     PedidoLido ausente("[emit]\nIM=1.234\n");
@@ -258,7 +258,8 @@ TEST(CarregarDest, StateRegistrationIndicator) {
         {"IE=123.456\n", "SP", I::inContribuinte, false, "123456"},
         {"IE=123\nindIEDest=2\n", "RS", I::inIsento, false, "123"},
         {"IE=123\nindIEDest=9\n", "RS", I::inNaoContribuinte, true, "123"},
-        {"indIEDest=7\n", "SP", I::inContribuinte, false, ""}, // unknown code: first member
+        {"indIEDest=\n", "SP", I::inNaoContribuinte, true, ""}, // empty: as absent
+        {"indIEDest=02\n", "SP", I::inIsento, false, ""},
     };
     for (const auto &c : cases) {
         PedidoLido p(kIde + "indFinal=0\n[dest]\nCNPJ=11222333000181\n" + c.dest +
@@ -456,7 +457,9 @@ TEST(CarregarPag, NfePaymentInstallmentsAndBill) {
     }
 }
 
-TEST(CarregarPag, NfceUsesPlainNumbers) {
+// The NFC-e reads its payment through the layout's table too; the other
+// keys follow the NFC-e's own rules (no installments, no bill).
+TEST(CarregarPag, NfceUsesTheLayoutTable) {
     const struct {
         const char *tPag;
         TpcnFormaPagamento form;
@@ -464,6 +467,7 @@ TEST(CarregarPag, NfceUsesPlainNumbers) {
     } cases[] = {
         {"1", TpcnFormaPagamento::fpDinheiro, ""},
         {"3", TpcnFormaPagamento::fpCartaoCredito, ""},
+        {"17", TpcnFormaPagamento::fpPagamentoInstantaneo, ""},
         {"99", TpcnFormaPagamento::fpOutro, "Faturas"},
     };
     for (const auto &c : cases) {

@@ -9,62 +9,6 @@
 namespace orvo {
 namespace {
 
-TEST(RequestValueTexts, Integers) {
-    const struct {
-        const char *text;
-        std::optional<int> expected;
-    } cases[] = {
-        {"42", 42},  {"-7", -7},  {"+3", 3},          {"0x1F", 31}, {"0X1f", 31}, {"", {}},
-        {"12a", {}}, {"1.0", {}}, {"2147483648", {}}, {"0x", {}},   {"ABC", {}},  {" 5 ", 5},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(requestInteger(c.text), c.expected) << c.text;
-}
-
-TEST(RequestValueTexts, DecimalsTakeOnlyThePoint) {
-    const struct {
-        const char *text;
-        std::optional<double> expected;
-    } cases[] = {
-        {"12.5", 12.5},  {"-0.25", -0.25}, {"3", 3.0},  {"1e3", 1000.0}, {"12,5", {}},
-        {"1,234.5", {}}, {"", {}},         {"abc", {}}, {".5", 0.5},     {"1.2.3", {}},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(requestDecimal(c.text), c.expected) << c.text;
-}
-
-TEST(RequestValueTexts, MoneyRoundsHalvesToEvenFromTheDigits) {
-    const struct {
-        const char *text;
-        std::optional<std::int64_t> raw;
-    } cases[] = {
-        {"0.00005", 0},
-        {"0.00015", 2},
-        {"0.00025", 2},
-        {"0.000251", 3},
-        {"-0.00015", -2},
-        {"1.23456", 12346},
-        {"1234.5", 12345000},
-        // 2.675 is 2.67499999... as a double; the text is what counts.
-        {"2.67500", 26750},
-        {"0.0000499999", 0},
-        {"1e-5", 0},
-        {"1.5e2", 1500000},
-        {"922337203685477.5807", std::numeric_limits<std::int64_t>::max()},
-        {"922337203685477.5808", {}},
-        {"12,50", {}},
-        {"x", {}},
-        {"", {}},
-    };
-    for (const auto &c : cases) {
-        const auto money = requestMoney(c.text);
-        ASSERT_EQ(money.has_value(), c.raw.has_value()) << c.text;
-        if (money) {
-            EXPECT_EQ(money->Raw(), *c.raw) << c.text;
-        }
-    }
-}
-
 TEST(RequestValueTexts, ShortDatesAndTimes) {
     EXPECT_EQ(requestShortDateTime("05/03/2019"), EncodeDate(2019, 3, 5));
     EXPECT_EQ(requestShortDateTime("5/3/2019 14:07"), EncodeDateTime(2019, 3, 5, 14, 7, 0));
@@ -105,35 +49,6 @@ TEST(RequestValueTexts, TextHelpers) {
     EXPECT_TRUE(CodigoParaIndPag("-1"));
     EXPECT_FALSE(CodigoParaIndPag("0"));
     EXPECT_FALSE(CodigoParaIndPag("sim"));
-}
-
-TEST(RequestValueTexts, PaymentFormsFromPlainNumbers) {
-    using F = TpcnFormaPagamento;
-    const struct {
-        const char *text;
-        F form;
-    } cases[] = {
-        {"1", F::fpDinheiro},
-        {"01", F::fpDinheiro},
-        {"2", F::fpCheque},
-        {"3", F::fpCartaoCredito},
-        {"4", F::fpCartaoDebito},
-        {"5", F::fpCreditoLoja},
-        {"10", F::fpValeAlimentacao},
-        {"11", F::fpValeRefeicao},
-        {"12", F::fpValePresente},
-        {"13", F::fpValeCombustivel},
-        {"14", F::fpDuplicataMercantil},
-        {"15", F::fpBoletoBancario},
-        {"90", F::fpSemPagamento},
-        {"99", F::fpOutro},
-        {"6", F::fpDinheiro},
-        {"17", F::fpDinheiro},
-        {"PIX", F::fpSemPagamento},
-        {"", F::fpSemPagamento},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(CodigoParaFormaPagamento(c.text), c.form) << c.text;
 }
 
 TEST(RequestValues, EmptyAndAbsentKeys) {

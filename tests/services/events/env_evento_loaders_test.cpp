@@ -249,6 +249,58 @@ TEST(LerFromIni, InteirosEQuantidadesQueNaoSaoNumerosRecusados) {
     EXPECT_EQ(lote.Evento[0].InfEvento.detEvento.itemPedido[0].qtdeItem, Currency(1.5));
 }
 
+// The codes of an event INI are one of their table's codes, or a number of
+// the same value, or refused: never an unmapped event, never the table's
+// first member.
+TEST(LerFromIni, CodigosDaTabelaOuRecusados) {
+    const std::string evento = "[EVENTO001]\nchNFe=35240511222333000181550010000001011123456788\n";
+    const std::string codigo = "' não é um código válido";
+    const std::string conciliacao = evento + "tpEvento=110750\n[detPag001]\nvPag=10.00\n";
+    const RecusaEsperada casos[] = {
+        {evento + "tpEvento=110199\n", "[EVENTO001] tpEvento: '110199" + codigo},
+        {evento + "tpEvento=cancelamento\n", "[EVENTO001] tpEvento: 'cancelamento" + codigo},
+        {evento + "tpEvento=110130\ntpAutor=4\n",
+         "[EVENTO001] tpAutor: '4" + codigo + " (válidos: 1, 2, 3, 5, 6, 9)"},
+        {evento + "tpEvento=110140\ntpNF=S\n",
+         "[EVENTO001] tpNF: 'S" + codigo + " (válidos: 0, 1)"},
+        {evento + "tpEvento=110150\ntpAutorizacao=2\n",
+         "[EVENTO001] tpAutorizacao: '2" + codigo + " (válidos: 0, 1)"},
+        {evento + "tpEvento=110192\ntpMotivo=5\n",
+         "[EVENTO001] tpMotivo: '5" + codigo + " (válidos: 1, 2, 3, 4)"},
+        {conciliacao + "tPag=PIX\n", "[detPag001] tPag: 'PIX" + codigo},
+        {conciliacao + "indPag=3\n", "[detPag001] indPag: '3" + codigo + " (válidos: 0, 1, 2)"},
+        {conciliacao + "tBand=28\n", "[detPag001] tBand: '28" + codigo},
+    };
+    ConferirRecusas(casos);
+
+    // Numbers of the same value are the codes; blank keeps the default.
+    TEventoNFe lote;
+    ASSERT_TRUE(lote.LerFromIni(conciliacao + "tPag=17\ntBand=2\nindPag=\n" + "[EVENTO002]\n" +
+                                "chNFe=35240511222333000181550010000001011123456788\n"
+                                "tpEvento=110192\ntpMotivo=02\n"));
+    ASSERT_EQ(lote.Evento.Count(), 2);
+    const TdetPagCollectionItem &pag = lote.Evento[0].InfEvento.detEvento.detPag[0];
+    EXPECT_EQ(pag.tPag, TpcnFormaPagamento::fpPagamentoInstantaneo);
+    EXPECT_EQ(pag.tBand, TpcnBandeiraCartao::bcMasterCard);
+    EXPECT_EQ(pag.indPag, TpcnIndicadorPagamento::ipNenhum);
+    EXPECT_EQ(lote.Evento[1].InfEvento.detEvento.tpMotivo, TtpMotivo::tmRecusa);
+}
+
+// Integers and money follow the request's rule: hexadecimal integers are
+// read, and a value below the fourth decimal is rounded from its digits,
+// halves to even (0.00005 is no 0.0001).
+TEST(LerFromIni, NumerosPelaMesmaRegraDoPedido) {
+    TEventoNFe lote;
+    ASSERT_TRUE(lote.LerFromIni("[EVENTO]\nidLote=0x10\n[EVENTO001]\n"
+                                "chNFe=35240511222333000181550010000001011123456788\n"
+                                "tpEvento=110750\n[detPag001]\nvPag=0.00005\n[detPag002]\n"
+                                "vPag=0.00015\n"));
+    EXPECT_EQ(lote.idLote, 16);
+    ASSERT_EQ(lote.Evento[0].InfEvento.detEvento.detPag.Count(), 2);
+    EXPECT_EQ(lote.Evento[0].InfEvento.detEvento.detPag[0].vPag.Raw(), 0);
+    EXPECT_EQ(lote.Evento[0].InfEvento.detEvento.detPag[1].vPag.Raw(), 2);
+}
+
 TEST(LerFromIni, ArgumentoInutilizavel) {
     struct Caso {
         std::string argumento;
