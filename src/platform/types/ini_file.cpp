@@ -1,6 +1,7 @@
 #include "platform/types/ini_file.h"
 
 #include "platform/exceptions.h"
+#include "platform/types/keyed_hash.h"
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
 #include "platform/util/numbers.h"
@@ -161,16 +162,24 @@ std::string foldIniName(std::string_view name) {
     return out;
 }
 
+std::uint64_t iniNameHash(std::string_view name, std::uint64_t scope) {
+    SipHasher hasher(processHashKey());
+    hasher.addWord(scope);
+    bool trail = false;
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        hasher.add(foldIniByte(c, trail));
+        trail = !trail && c == 0xC3;
+    }
+    return hasher.finish();
+}
+
 namespace {
 
-// Spreads the bits of a hash over the table's positions.
-std::uint32_t mixHash(std::uint32_t h) {
-    h ^= h >> 16;
-    h *= 0x85ebca6bu;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35u;
-    h ^= h >> 16;
-    return h;
+// The hash the settings tables keep: its low bits place a name, its high
+// bits stand for it in a section's bit mask.
+std::uint32_t nameHash(std::string_view name) {
+    return static_cast<std::uint32_t>(iniNameHash(name));
 }
 
 // Equal once folded; folding keeps the length and the place of every 0xC3
@@ -205,7 +214,7 @@ namespace {
 // nothing.
 constexpr std::uint32_t kDeletedEntry = 0xFFFFFFFFu;
 constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
-// Sections with up to this many keys are walked instead of indexed; past
+// Sections with up to this many lines are walked instead of indexed; past
 // that a table holds up to three quarters of its slots.
 constexpr std::uint32_t kWalkedKeys = 8;
 constexpr std::uint32_t kFirstTable = 32;
@@ -252,11 +261,14 @@ std::uint32_t IniFile::store(std::string_view name, std::string_view value, bool
 }
 
 std::uint32_t IniFile::findSection(std::string_view name) const {
+    return findSection(name, nameHash(name));
+}
+
+std::uint32_t IniFile::findSection(std::string_view name, std::uint32_t hash) const {
     if (sectionSlots_.empty())
         return kNone;
-    const std::uint32_t hash = iniNameHash(name);
     const std::size_t mask = sectionSlots_.size() - 1;
-    for (std::size_t i = mixHash(hash) & mask; sectionSlots_[i] != 0; i = (i + 1) & mask) {
+    for (std::size_t i = hash & mask; sectionSlots_[i] != 0; i = (i + 1) & mask) {
         const std::uint32_t s = sectionSlots_[i] - 1;
         if (sections_[s].hash == hash && sameIniName(sectionName(sections_[s]), name))
             return s;
@@ -269,7 +281,7 @@ std::size_t IniFile::findSlot(const Section &section, std::string_view key,
     if (section.size == 0)
         return kNoSlot;
     const std::size_t mask = section.size - 1;
-    for (std::size_t i = mixHash(hash) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint32_t slot = keySlots_[section.tableStart + i];
         if (slot == 0)
             return kNoSlot;
@@ -306,7 +318,7 @@ void IniFile::indexSection(std::uint32_t section) {
 
 void IniFile::placeSection(std::uint32_t section) {
     const std::size_t mask = sectionSlots_.size() - 1;
-    std::size_t i = mixHash(sections_[section].hash) & mask;
+    std::size_t i = sections_[section].hash & mask;
     while (sectionSlots_[i] != 0)
         i = (i + 1) & mask;
     sectionSlots_[i] = section + 1;
@@ -330,7 +342,7 @@ void IniFile::buildKeyTable(Section &section) {
 
 void IniFile::indexKey(Section &section, std::uint32_t entry) {
     const std::size_t mask = section.size - 1;
-    std::size_t i = mixHash(entries_[entry].hash) & mask;
+    std::size_t i = entries_[entry].hash & mask;
     while (keySlots_[section.tableStart + i] != 0)
         i = (i + 1) & mask;
     keySlots_[section.tableStart + i] = entry + 1;
@@ -350,13 +362,15 @@ void IniFile::append(std::uint32_t section, const Entry &entry, bool indexed) {
     s.last = e;
     if (entry.isKey())
         s.mask[maskWord(entry.hash)] |= maskBit(entry.hash);
-    if (!indexed)
-        return;
     if (s.size == 0) {
+        // Every line counts: a walk passes repeated keys and lines without
+        // "=" too.
         if (++s.keys > kWalkedKeys)
             buildKeyTable(s);
         return;
     }
+    if (!indexed)
+        return;
     if (tableFull(s.keys + 1, s.size))
         buildKeyTable(s);
     else
@@ -364,7 +378,8 @@ void IniFile::append(std::uint32_t section, const Entry &entry, bool indexed) {
 }
 
 IniFile::SectionId IniFile::SectionForWrite(std::string_view name, bool *added) {
-    std::uint32_t s = findSection(name);
+    const std::uint32_t hash = nameHash(name);
+    std::uint32_t s = findSection(name, hash);
     if (added)
         *added = s == kNone;
     if (s == kNone) {
@@ -373,7 +388,7 @@ IniFile::SectionId IniFile::SectionForWrite(std::string_view name, bool *added) 
         section.nameOffset = store(name, {}, false);
         section.nameSize = static_cast<std::uint32_t>(name.size());
         textBytes_ += name.size();
-        section.hash = iniNameHash(name);
+        section.hash = hash;
         sections_.push_back(section);
         indexSection(s);
     }
@@ -435,7 +450,7 @@ void IniFile::LoadFromText(std::string_view text) {
         const std::string_view name = trimView(line.substr(0, eq));
         const std::string_view value = trimView(line.substr(eq + 1));
         Entry e;
-        e.hash = iniNameHash(name);
+        e.hash = nameHash(name);
         // A repeated key is kept as a line of its own; the first one is found.
         const bool first = findKey(current, name, e.hash) == kNone;
         e.line = store(name, value, true);
@@ -477,7 +492,7 @@ const IniFile::Entry *IniFile::findEntry(std::string_view section, std::string_v
     const std::uint32_t s = findSection(section);
     if (s == kNone)
         return nullptr;
-    const std::uint32_t e = findKey(s, key, iniNameHash(key));
+    const std::uint32_t e = findKey(s, key, nameHash(key));
     return e == kNone ? nullptr : &entries_[e];
 }
 
@@ -493,7 +508,8 @@ bool IniFile::FindValue(SectionId section, std::string_view key, std::string_vie
 bool IniFile::FindValue(SectionId section, const Key &key, std::string_view &out) const {
     if (section >= sections_.size())
         return false;
-    const std::uint32_t e = findKey(static_cast<std::uint32_t>(section), key.name(), key.hash());
+    const std::uint32_t e =
+        findKey(static_cast<std::uint32_t>(section), key.name(), nameHash(key.name()));
     if (e == kNone)
         return false;
     out = value(entries_[e]);
@@ -573,7 +589,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 
 void IniFile::WriteString(SectionId section, const Key &key, std::string_view value) {
     const auto s = static_cast<std::uint32_t>(section);
-    const std::uint32_t found = findKey(s, key.name(), key.hash());
+    const std::uint32_t hash = nameHash(key.name());
+    const std::uint32_t found = findKey(s, key.name(), hash);
     if (found != kNone) {
         // The line again with the new value; the first spelling stays.
         Entry &e = entries_[found];
@@ -584,16 +601,21 @@ void IniFile::WriteString(SectionId section, const Key &key, std::string_view va
         e.valueSize = static_cast<std::uint32_t>(value.size());
         return;
     }
-    AppendString(section, key, value);
+    append(s, key.name(), hash, value);
 }
 
 void IniFile::AppendString(SectionId section, const Key &key, std::string_view value) {
+    append(static_cast<std::uint32_t>(section), key.name(), nameHash(key.name()), value);
+}
+
+void IniFile::append(std::uint32_t section, std::string_view key, std::uint32_t hash,
+                     std::string_view value) {
     Entry e;
-    e.line = store(key.name(), value, true);
-    e.nameSize = static_cast<std::uint32_t>(key.name().size());
+    e.line = store(key, value, true);
+    e.nameSize = static_cast<std::uint32_t>(key.size());
     e.valueSize = static_cast<std::uint32_t>(value.size());
-    e.hash = key.hash();
-    append(static_cast<std::uint32_t>(section), e, true);
+    e.hash = hash;
+    append(section, e, true);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -678,7 +700,7 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
     if (s == kNone)
         return;
     Section &sec = sections_[s];
-    const std::uint32_t hash = iniNameHash(key);
+    const std::uint32_t hash = nameHash(key);
     const std::uint32_t found = findKey(s, key, hash);
     if (found == kNone)
         return;

@@ -33,34 +33,22 @@ constexpr unsigned char foldIniByte(unsigned char c, bool trail) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
-// Hash of a name as folded for comparison: equal for names that compare
-// equal.
-constexpr std::uint32_t iniNameHash(std::string_view name) {
-    std::uint32_t h = 2166136261u;
-    bool trail = false;
-    for (char ch : name) {
-        const auto c = static_cast<unsigned char>(ch);
-        h = (h ^ foldIniByte(c, trail)) * 16777619u;
-        trail = !trail && c == 0xC3;
-    }
-    return h;
-}
+// Hash of a name as folded for comparison, under this process's hash key:
+// equal for names that compare equal, and out of reach of whoever writes
+// the names. `scope` sets apart the same name in different places.
+std::uint64_t iniNameHash(std::string_view name, std::uint64_t scope = 0);
 
 class IniFile {
 public:
-    // A key name with its folded hash worked out once: key names the code
-    // spells out are prepared at compile time.
+    // A key name: a literal the code spells out, or any text.
     class Key {
     public:
-        template <std::size_t N>
-        consteval Key(const char (&name)[N]) : name_(name, N - 1), hash_(iniNameHash(name_)) {}
-        constexpr explicit Key(std::string_view name) : name_(name), hash_(iniNameHash(name)) {}
+        template <std::size_t N> consteval Key(const char (&name)[N]) : name_(name, N - 1) {}
+        constexpr explicit Key(std::string_view name) : name_(name) {}
         constexpr std::string_view name() const { return name_; }
-        constexpr std::uint32_t hash() const { return hash_; }
 
     private:
         std::string_view name_;
-        std::uint32_t hash_;
     };
     // A section found or added for writing, valid until a section is
     // erased or the document is cleared or loaded.
@@ -170,22 +158,26 @@ private:
         std::uint32_t line = 0;      // where "name=value" (or the bare line) starts
         std::uint32_t nameSize = 0;  // kNone for a line without "="
         std::uint32_t valueSize = 0; // the whole line when there is no "="
-        std::uint32_t hash = 0;      // iniNameHash(name)
+        std::uint32_t hash = 0;      // iniNameHash(name), its low half
         std::uint32_t next = kNone;  // the next entry of its section
         bool isKey() const { return nameSize != kNone; }
     };
-    // A section's keys are found by walking it while it is short, after a
-    // look at a bit mask of the hashes of its keys: a key whose bit is not
-    // set is not there. Past that the section gets a table of its own: a
-    // block of keySlots_ (entry + 1, 0 for a free slot), replaced by one
-    // twice the size as the section grows.
+    // A section's keys are found by walking it while it has few lines of
+    // any kind, after a look at a bit mask of the hashes of its keys: a key
+    // whose bit is not set is not there. Past that the section gets a table
+    // of its own: a block of keySlots_ (entry + 1, 0 for a free slot),
+    // replaced by one twice the size as the section grows. Names are placed
+    // and told apart by their hash under the process's key, so that no
+    // choice of names fills one run of slots.
     struct Section {
         std::uint32_t nameOffset = 0;
         std::uint32_t nameSize = 0;
         std::uint32_t hash = 0;
         std::uint32_t first = kNone;
         std::uint32_t last = kNone;
-        std::uint32_t keys = 0;       // key entries added (the table's slots in use)
+        // Key entries in the table (its slots in use); while it has none, the
+        // entries of any kind added to the section.
+        std::uint32_t keys = 0;
         std::uint32_t tableStart = 0; // first slot of the table
         std::uint32_t size = 0;       // slots of the table, a power of two; 0 for none
         std::uint64_t mask[4] = {};
@@ -210,6 +202,7 @@ private:
     // returns where they start.
     std::uint32_t store(std::string_view name, std::string_view value, bool isKey);
     std::uint32_t findSection(std::string_view name) const;
+    std::uint32_t findSection(std::string_view name, std::uint32_t hash) const;
     // The table slot of the section's first entry of the key, or the
     // largest size_t (also for a section without table).
     std::size_t findSlot(const Section &section, std::string_view key, std::uint32_t hash) const;
@@ -218,6 +211,9 @@ private:
     // Adds the entry at the end of the section; `indexed` when it is the
     // first of its key there.
     void append(std::uint32_t section, const Entry &entry, bool indexed);
+    // Appends the key line "key=value" to the section, as the first of its key.
+    void append(std::uint32_t section, std::string_view key, std::uint32_t hash,
+                std::string_view value);
     void indexKey(Section &section, std::uint32_t entry);
     void buildKeyTable(Section &section);
     void indexSection(std::uint32_t section);

@@ -167,36 +167,31 @@ std::optional<std::string> readBoundedFile(const std::filesystem::path &path) {
 // Lines longer than this, or documents whose bytes pass it, are not held.
 constexpr std::size_t kMaxHeld = (std::size_t{1} << 30) - 1;
 
-// FNV-1a of a folded name, mixed with `seed`.
-std::uint64_t hashName(std::string_view folded, std::uint64_t seed = 0) {
-    std::uint64_t h = 14695981039346656037ull ^ (seed * 0x9E3779B97F4A7C15ull);
-    for (char c : folded) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h ^ (h >> 29);
-}
-
 // Slots for `count` names: a power of two at least twice the count.
-std::vector<std::uint32_t> slotsFor(std::size_t count) {
+template <typename Slot> std::vector<Slot> slotsFor(std::size_t count) {
     std::size_t size = 8;
     while (size < 2 * count)
         size *= 2;
-    return std::vector<std::uint32_t>(size, 0);
+    return std::vector<Slot>(size, Slot{0, 0});
 }
 
-// Walks the slots of hash `h` until `visit` says stop (true) or a free slot
-// is reached; the free slot, when that is where it ended.
-template <typename Visit>
-std::optional<std::size_t> probe(const std::vector<std::uint32_t> &slots, std::uint64_t h,
-                                 Visit visit) {
+std::uint32_t tagOf(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+// Walks the slots of hash `h` until `visit` says stop (true) for a slot of
+// the same tag, or a free slot is reached; the free slot, when that is
+// where it ended.
+template <typename Slot, typename Visit>
+std::optional<std::size_t> probe(const std::vector<Slot> &slots, std::uint64_t h, Visit visit) {
     if (slots.empty()) // an empty document has no table yet
         return std::nullopt;
     const std::size_t mask = slots.size() - 1;
+    const std::uint32_t tag = tagOf(h);
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-        if (slots[i] == 0)
+        if (slots[i].ref == 0)
             return i;
-        if (visit(slots[i] - 1))
+        if (slots[i].tag == tag && visit(slots[i].ref - 1))
             return std::nullopt;
     }
 }
@@ -485,8 +480,8 @@ void ProfileFile::buildIndex() {
     sectionSlots_ = {};
     keySlots_ = {};
     sections_.reserve(headers);
-    sectionSlots_ = slotsFor(headers);
-    keySlots_ = slotsFor(keys);
+    sectionSlots_ = slotsFor<Slot>(headers);
+    keySlots_ = slotsFor<Slot>(keys);
 
     bool current = false; // inside the first section of its name
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -496,14 +491,14 @@ void ProfileFile::buildIndex() {
             if (current)
                 sections_.back().end = index;
             const std::string folded = foldIniName(*name);
-            const std::uint64_t h = hashName(folded);
+            const std::uint64_t h = iniNameHash(folded);
             const auto free = probe(sectionSlots_, h, [&](std::uint32_t s) {
                 return foldIniName(headerName(text(sections_[s].header)).value_or("")) == folded;
             });
             current = free.has_value();
             if (current) {
                 sections_.push_back({index, static_cast<std::uint32_t>(lines_.size())});
-                sectionSlots_[*free] = static_cast<std::uint32_t>(sections_.size());
+                sectionSlots_[*free] = {static_cast<std::uint32_t>(sections_.size()), tagOf(h)};
             }
             continue;
         }
@@ -512,13 +507,13 @@ void ProfileFile::buildIndex() {
         if (const auto key = keyName(line)) {
             const std::size_t section = sections_.size() - 1;
             const std::string folded = foldIniName(*key);
-            const auto free =
-                probe(keySlots_, hashName(folded, section + 1), [&](std::uint32_t other) {
-                    return other > sections_[section].header &&
-                           foldIniName(keyName(text(other)).value_or("")) == folded;
-                });
+            const std::uint64_t h = iniNameHash(folded, section + 1);
+            const auto free = probe(keySlots_, h, [&](std::uint32_t other) {
+                return other > sections_[section].header &&
+                       foldIniName(keyName(text(other)).value_or("")) == folded;
+            });
             if (free) // the first one stays
-                keySlots_[*free] = index + 1;
+                keySlots_[*free] = {index + 1, tagOf(h)};
         }
     }
 }
@@ -534,7 +529,7 @@ std::string ProfileFile::Bytes() const {
 
 std::optional<std::size_t> ProfileFile::findSection(std::string_view folded) const {
     std::optional<std::size_t> found;
-    probe(sectionSlots_, hashName(folded), [&](std::uint32_t s) {
+    probe(sectionSlots_, iniNameHash(folded), [&](std::uint32_t s) {
         if (foldIniName(headerName(text(sections_[s].header)).value_or("")) != folded)
             return false;
         found = s;
@@ -547,7 +542,7 @@ std::optional<std::size_t> ProfileFile::findKey(std::size_t section,
                                                 std::string_view folded) const {
     const Section &range = sections_[section];
     std::optional<std::size_t> found;
-    probe(keySlots_, hashName(folded, section + 1), [&](std::uint32_t line) {
+    probe(keySlots_, iniNameHash(folded, section + 1), [&](std::uint32_t line) {
         if (line <= range.header || line >= range.end ||
             foldIniName(keyName(text(line)).value_or("")) != folded)
             return false;

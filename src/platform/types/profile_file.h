@@ -130,10 +130,18 @@ private:
     std::vector<Line> lines_;
     // The first section of each name, in file order.
     std::vector<Section> sections_;
-    // Open-addressed tables of folded names: section number + 1 and line
-    // number + 1 of the key's first line in its section; 0 is a free slot.
-    std::vector<std::uint32_t> sectionSlots_;
-    std::vector<std::uint32_t> keySlots_;
+    // Open-addressed tables of names, placed by their hash under the
+    // process's key (keys with their section's number mixed in): no choice
+    // of names fills one run of slots. A slot holds the section number + 1,
+    // or the line number + 1 of the key's first line in its section (0 for
+    // a free slot), and the high half of the name's hash: a probe compares
+    // that and decodes a line only where it matches.
+    struct Slot {
+        std::uint32_t ref;
+        std::uint32_t tag;
+    };
+    std::vector<Slot> sectionSlots_;
+    std::vector<Slot> keySlots_;
 };
 
 } // namespace orvo

@@ -384,7 +384,11 @@ TEST(IniFile, WritesThroughAFoundSection) {
     ini.AppendString(b, IniFile::Key(std::string_view("Ção")), "2");
     ini.WriteString(b, "çÃO", "3");
     EXPECT_EQ(ini.Text("\r\n", false), "[A]\r\nx=2\r\n[B]\r\nk=1\r\nÇão=3\r\n");
-    EXPECT_EQ(IniFile::Key("Ção").hash(), iniNameHash("çÃO"));
+    // Names that compare equal hash alike; the scope sets them apart.
+    EXPECT_EQ(iniNameHash("Ção"), iniNameHash("çÃO"));
+    EXPECT_EQ(iniNameHash("INFORMAÇÕES", 7), iniNameHash("informações", 7));
+    EXPECT_NE(iniNameHash("Ção", 1), iniNameHash("Ção", 2));
+    EXPECT_NE(iniNameHash("Ção"), iniNameHash("Cão"));
     // A key appended twice is saved twice; the first value is read.
     ini.AppendString(b, "k", "again");
     EXPECT_EQ(ini.ReadString("B", "K", ""), "1");
