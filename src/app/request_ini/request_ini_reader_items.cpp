@@ -20,20 +20,6 @@ std::string paddedNcm(std::string_view ncm) {
     return out;
 }
 
-// The ICMS code `cst` (the host's text `written`, without an origin digit
-// where the regime drops it): nothing when blank, refused as written when
-// it is no code of E's table.
-template <typename E>
-std::optional<E> icmsCode(std::string_view section, std::string_view written,
-                          std::string_view cst) {
-    if (trimView(cst).empty())
-        return std::nullopt;
-    const std::span<const CodePair<E>> table = readCodes(E{});
-    if (const std::optional<E> code = hostCode<E>(cst, table))
-        return code;
-    refuseHostCode(section, "ICMS_CST", written, hostCodes<E>(table));
-}
-
 bool isOneOf(std::string_view value, std::initializer_list<std::string_view> list) {
     for (std::string_view item : list)
         if (value == item)
@@ -159,11 +145,11 @@ void RequestIniReader::readIcms(const std::string &section, TDetCollectionItem &
     // regime, and then the group is not read.
     bool known = false;
     if (crt == TpcnCRT::crtRegimeNormal) {
-        const auto code = icmsCode<TpcnCSTIcms>(section, written, cst);
+        const auto code = readHostCode<TpcnCSTIcms>(section, "ICMS_CST", cst, written);
         icms.CST = code ? *code : CodigoParaCSTICMS(known, "00");
         known = known || code;
     } else {
-        const auto code = icmsCode<TpcnCSOSNIcms>(section, written, cst);
+        const auto code = readHostCode<TpcnCSOSNIcms>(section, "ICMS_CST", cst, written);
         icms.CSOSN = code ? *code : CodigoParaCSOSN(known, "00");
         known = known || code;
     }

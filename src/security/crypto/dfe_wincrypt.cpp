@@ -232,14 +232,7 @@ void TDFeWinCrypt::PreencherDadosCertificado() {
     FpCertificadoLido = true;
     if (!FpNoCartao)
         return;
-    try {
-        EntregarPinCartao();
-    } catch (const EOrvoDFeException &) {
-        // No second attempt with the same PIN: that could block the card.
-        FpDFeSSL.SetSenha("");
-        FpDFeSSL.DescarregarCertificado();
-        throw;
-    }
+    EntregarPinOuDescarregar();
 }
 
 void TDFeWinCrypt::EntregarPinPendente() {
@@ -250,9 +243,14 @@ void TDFeWinCrypt::EntregarPinPendente() {
         return;
     // The token no longer holds the login this process gave it.
     ListaPinsCartao::Remover(FpDadosCertificado.NumeroSerie);
+    EntregarPinOuDescarregar();
+}
+
+void TDFeWinCrypt::EntregarPinOuDescarregar() {
     try {
         EntregarPinCartao();
     } catch (const EOrvoDFeException &) {
+        // No second attempt with the same PIN: that could block the card.
         FpDFeSSL.SetSenha("");
         FpDFeSSL.DescarregarCertificado();
         throw;

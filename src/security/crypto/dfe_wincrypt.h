@@ -68,6 +68,7 @@ private:
     void AbrirCertStore();
     // Logs in to the token of a smart-card certificate and takes its key.
     void EntregarPinCartao();
+    void EntregarPinOuDescarregar();
     // Asks the user interface for the PIN until the token takes one; raises
     // when the user cancels, the token blocks or the same refused PIN comes
     // back.
