@@ -89,7 +89,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user) {
     constexpr std::string_view kLength = "content-length:";
     if (line.size() > kLength.size() && lowerAscii(line.substr(0, kLength.size())) == kLength) {
         const std::string value = trim(line.substr(kLength.size()));
-        if (value.find_first_not_of("0123456789") == std::string::npos &&
+        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
             (value.size() > 18 || std::stoull(value) > t->request->maxBodyBytes)) {
             t->tooLarge = true;
             return 0;
