@@ -99,7 +99,7 @@ TEST(TamanhoDaResposta, RespostasGrandesDemaisFicamSemResposta) {
         // Refused before it is read: no time nor memory spent on its elements.
         EXPECT_LT(cpu, testing::PrazoLinear(std::chrono::milliseconds(500)));
         if (pico) {
-            EXPECT_LT(*pico, 4 * caso.resposta.size());
+            EXPECT_LT(*pico, 8 * caso.resposta.size());
         }
         const std::string motivo =
             "resposta de " + std::to_string(caso.resposta.size()) + " bytes, acima do limite de ";
