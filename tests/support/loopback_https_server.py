@@ -16,7 +16,11 @@ Routes (any method):
   /peer                  200; body: the client certificate subject, a line
                          break and the TLS version
   /files/<name>          200 with the bytes of <name> from --files
-  /stats                 200; body: "connects=<n> auth=<last Proxy-Authorization>"
+  /stats                 200; body: "connects=<n> auth=<last Proxy-Authorization>
+                         grande=<bytes /grande sent last>"
+  /grande/<n>[/tamanho]  200; a body of <n> bytes of empty elements, sent in
+                         blocks until the client stops reading; with
+                         "tamanho" its Content-Length first, else none
 
 The proxy port speaks CONNECT; with --proxy-auth user:pass it answers 407 to a
 CONNECT without the matching Basic credentials.
@@ -33,7 +37,7 @@ import time
 
 from loopback_tls import TlsServer, server_context, start_in_background, wait_until_stopped
 
-STATS = {"connects": 0, "auth": ""}
+STATS = {"connects": 0, "auth": "", "grande": 0}
 STATS_LOCK = threading.Lock()
 
 SOAP_FAULT = (
@@ -69,6 +73,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(body)
         self.close_connection = True
+
+    def _big(self, size, announced):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/soap+xml; charset=utf-8")
+        if announced:
+            self.send_header("Content-Length", str(size))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        block = b"<a/>" * 16384
+        sent = 0
+        with STATS_LOCK:
+            STATS["grande"] = 0
+        try:
+            while sent < size:
+                chunk = block[: size - sent]
+                self.wfile.write(chunk)
+                sent += len(chunk)
+                with STATS_LOCK:
+                    STATS["grande"] = sent
+        except OSError:
+            pass
 
     def _handle(self):
         if self.path.startswith("/noread"):
@@ -121,7 +147,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self._reply(404, "not found")
         elif parts[0] == "stats":
             with STATS_LOCK:
-                self._reply(200, "connects=%d auth=%s" % (STATS["connects"], STATS["auth"]))
+                self._reply(200, "connects=%d auth=%s grande=%d"
+                            % (STATS["connects"], STATS["auth"], STATS["grande"]))
+        elif parts[0] == "grande" and len(parts) > 1:
+            self._big(int(parts[1]), len(parts) > 2 and parts[2] == "tamanho")
         else:
             self._reply(404, "not found")
 

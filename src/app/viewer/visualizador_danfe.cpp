@@ -162,13 +162,17 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
         }
         TNotasFiscais &notas = componente.NotasFiscais();
         notas.Clear();
+        std::string motivo;
         try {
             notas.LoadFromFile(xml.string(), false);
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
             notas.Clear();
+            motivo = e.what();
         }
         if (notas.Count() == 0) {
             erros << kNaoENFe << std::endl;
+            if (!motivo.empty())
+                erros << motivo << std::endl;
             return kVisualizadorFalhou;
         }
 

@@ -55,10 +55,15 @@ struct Transfer {
     Clock::time_point lastActivity;
     curl_off_t uploaded = 0;
     curl_off_t downloaded = 0;
+    bool tooLarge = false; // the reply passed request->maxBodyBytes
 };
 
 size_t onBody(char *data, size_t size, size_t count, void *user) {
     auto *t = static_cast<Transfer *>(user);
+    if (t->response->body.size() + size * count > t->request->maxBodyBytes) {
+        t->tooLarge = true;
+        return 0; // libcurl stops the transfer
+    }
     t->response->body.append(data, size * count);
     t->lastActivity = Clock::now();
     return size * count;
@@ -80,6 +85,16 @@ size_t onHeader(char *data, size_t size, size_t count, void *user) {
     }
     if (!line.empty())
         t->response->headerLines.push_back(line);
+    // A length announced past the limit: nothing of the body is read.
+    constexpr std::string_view kLength = "content-length:";
+    if (line.size() > kLength.size() && lowerAscii(line.substr(0, kLength.size())) == kLength) {
+        const std::string value = trim(line.substr(kLength.size()));
+        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+            (value.size() > 18 || std::stoull(value) > t->request->maxBodyBytes)) {
+            t->tooLarge = true;
+            return 0;
+        }
+    }
     return size * count;
 }
 
@@ -438,6 +453,14 @@ HttpResponse HttpExchange::perform(const HttpRequest &request) {
     if (end.errorCode != 0)
         return fail(end.errorCode, end.errorDetail);
     readReply(h, request, end.result, abortRequested_.load(), response);
+    if (transfer.tooLarge) {
+        // The reply began: the request went out whole.
+        response.sent = true;
+        response.body.clear();
+        return fail(errors::kResponseTooLarge, "resposta maior que " +
+                                                   std::to_string(request.maxBodyBytes) +
+                                                   " bytes: não lida até o fim");
+    }
     return response;
 }
 
@@ -558,6 +581,8 @@ std::string platformErrorText(int code) {
         return "O servidor exige um certificado de cliente";
     case errors::kInvalidServerResponse:
         return "A resposta do servidor é inválida";
+    case errors::kResponseTooLarge:
+        return "A resposta do servidor passa do tamanho máximo aceito";
     default:
         return {};
     }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,7 +46,14 @@ inline constexpr int kSecureChannelError = 12157;
 inline constexpr int kSecureFailure = 12175;
 inline constexpr int kClientCertNoPrivateKey = 12185;
 inline constexpr int kClientCertKeyFailure = 12186;
+// The reply body passed the request's limit: the rest was not read.
+inline constexpr int kResponseTooLarge = 12184;
 } // namespace errors
+
+// The most of a reply body kept by default: the largest answer any service
+// of the authority takes. Past it the exchange stops reading and fails with
+// kResponseTooLarge, the request counted as sent.
+inline constexpr std::size_t kMaxResponseBody = 16u * 1024u * 1024u;
 
 // Accepted TLS protocol versions. Nothing older than TLS 1.2 is offered.
 enum class TlsRange { Tls12Only, Tls13Only, Tls12To13 };
@@ -104,6 +112,8 @@ struct HttpRequest {
     // trust_store.h for how they are loaded.
     std::vector<std::string> trustFolders;
     std::string caFile;
+    // A reply announced or growing past this many body bytes is not read on.
+    std::size_t maxBodyBytes = kMaxResponseBody;
 };
 
 struct HttpResponse {

@@ -1,5 +1,6 @@
 #include "security/signer/schema_validator.h"
 
+#include "platform/util/xml_prescan.h"
 #include "security/signer/libxml_errors.h"
 #include "security/signer/schema_cache.h"
 #include "serialization/dom/libxml_support.h"
@@ -24,7 +25,7 @@ bool Validate(const std::string &xml, std::string &msgErro,
     xmlResetLastError();
     std::string detail;
     libxml::DocPtr doc = libxml::ParseMemory(xml, libxml::InputEncoding::Utf8, detail);
-    if (detail == libxml::kDtdRefused) {
+    if (detail == libxml::kDtdRefused || detail.rfind(xmlprescan::kRefused, 0) == 0) {
         msgErro = detail;
         return false;
     }

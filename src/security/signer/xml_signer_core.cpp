@@ -3,6 +3,7 @@
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
 #include "platform/util/scope_exit.h"
+#include "platform/util/xml_prescan.h"
 #include "security/signer/libxml_errors.h"
 #include "security/signer/serialized_form.h"
 #include "security/signer/signature_text.h"
@@ -311,19 +312,14 @@ std::string Lower(std::string_view text) {
 // Parses UTF-8 text whatever its declaration says, with every option
 // stated here and forced over the process-wide defaults: no entity
 // substitution, no DTD loading or validation, no network, blanks kept.
-// Documents parsed here keep their names in a dictionary of their own.
-DocPtr ParseUtf8(const std::string &xml, bool &doctype) {
-    if (xml.empty() || xml.size() > static_cast<std::size_t>(INT_MAX))
-        return nullptr;
-    libxml::ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size())));
+// Documents parsed here keep their names in a dictionary of their own. A
+// text the pre-scan refuses gets its reason in `refused`.
+DocPtr ParseUtf8(const std::string &xml, bool &doctype, std::string &refused) {
+    libxml::ParserCtxtPtr ctxt =
+        libxml::CreateParser(xml, libxml::InputEncoding::Utf8,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, refused);
     if (!ctxt)
         return nullptr;
-    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                      XML_PARSE_IGNORE_ENC);
-    libxml::ForceSafeDefaults(ctxt.get());
-    if (ctxt->sax != nullptr)
-        ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
-    xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
     libxml::RefuseDtd(ctxt.get(), &doctype);
     xmlParseDocument(ctxt.get());
     DocPtr doc(ctxt->myDoc);
@@ -337,11 +333,14 @@ DocPtr Parse(const std::string &xml, std::string &error) {
     libxml::EnsureInitialised();
     xmlResetLastError();
     bool doctype = false;
-    DocPtr doc = ParseUtf8(xml, doctype);
+    std::string refused;
+    DocPtr doc = ParseUtf8(xml, doctype, refused);
     if (doc && xmlDocGetRootElement(doc.get()) == nullptr)
         doc.reset();
     if (doctype)
         error = libxml::kDtdRefused;
+    else if (!doc && refused.rfind(xmlprescan::kRefused, 0) == 0)
+        error = refused;
     else if (!doc)
         error = std::string(kMsgParse) + LibXmlErrorSuffix();
     return doc;

@@ -1,5 +1,7 @@
 #include "serialization/dom/libxml_support.h"
 
+#include "platform/util/xml_prescan.h"
+
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
@@ -55,7 +57,8 @@ void ForceSafeDefaults(xmlParserCtxt *ctxt) {
     ctxt->keepBlanks = 1;
 }
 
-DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &error) {
+ParserCtxtPtr CreateParser(std::string_view bytes, InputEncoding encoding, int options,
+                           std::string &error) {
     EnsureInitialised();
     error.clear();
     if (bytes.empty()) {
@@ -66,12 +69,16 @@ DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &
         error = "Documento XML grande demais.";
         return nullptr;
     }
+    error = xmlprescan::Refusal(bytes, encoding == InputEncoding::Utf8
+                                           ? xmlprescan::Encoding::Utf8
+                                           : xmlprescan::Encoding::Declared);
+    if (!error.empty())
+        return nullptr;
     ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
     if (!ctxt) {
         error = LastErrorMessage("Não foi possível criar o analisador XML.");
         return nullptr;
     }
-    int options = kSafeParseOptions;
     if (encoding == InputEncoding::Utf8)
         options |= XML_PARSE_IGNORE_ENC;
     xmlCtxtUseOptions(ctxt.get(), options);
@@ -80,6 +87,13 @@ DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &
         ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
     if (encoding == InputEncoding::Utf8)
         xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
+    return ctxt;
+}
+
+DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &error) {
+    ParserCtxtPtr ctxt = CreateParser(bytes, encoding, kSafeParseOptions, error);
+    if (!ctxt)
+        return nullptr;
     bool doctype = false;
     RefuseDtd(ctxt.get(), &doctype);
 

@@ -87,8 +87,21 @@ void ForceSafeDefaults(xmlParserCtxt *ctxt);
 // Makes the parse of ctxt stop at a DOCTYPE and set *seen.
 void RefuseDtd(xmlParserCtxt *ctxt, bool *seen);
 
+// The one way this system makes a libxml2 parser over bytes. The text is
+// looked at first, in one linear pass (platform/util/xml_prescan.h): a text
+// with more attributes on one element or more namespace declarations in
+// scope than any document of the layout holds never reaches libxml2, which
+// would read it in quadratic time. Then the parser is set up over the bytes
+// with `options` (XML_PARSE_IGNORE_ENC added for UTF-8 input) and the safe
+// defaults forced, blanks kept as text. Null with the reason in `error` when
+// the text is refused or the parser cannot be made; the caller refuses the
+// DTD (RefuseDtd) and parses.
+ParserCtxtPtr CreateParser(std::string_view bytes, InputEncoding encoding, int options,
+                           std::string &error);
+
 // Parses a document with the safe options. On failure returns null and puts
-// libxml2's message (kDtdRefused for a document with a DTD) into error.
+// the reason into error: the pre-scan's, kDtdRefused for a document with a
+// DTD, or libxml2's message.
 DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &error);
 
 // Serialises a document (node == nullptr) or one node of it with the given

@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
+#include "platform/util/xml_prescan.h"
 #include "platform/util/xml_text.h"
 #include "serialization/dom/libxml_support.h"
 #include "serialization/reader/nfe_reader_campos.h"
@@ -637,20 +638,15 @@ void instrucao(void *ctx, const xmlChar *alvo, const xmlChar *dados) {
 // Null when the text is not a well-formed document with an infNFe: such a
 // text is read as it stands. A document with a DTD is refused.
 std::optional<Partes> separarPartes(const std::string &arquivo) {
-    libxml::EnsureInitialised();
-    if (arquivo.empty() || arquivo.size() > static_cast<std::size_t>(INT_MAX))
+    // The settings of the document model's parser, text taken as UTF-8. A
+    // text the pre-scan refuses is refused as a whole, as one with a DTD.
+    std::string recusa;
+    libxml::ParserCtxtPtr ctxt = libxml::CreateParser(arquivo, libxml::InputEncoding::Utf8,
+                                                      libxml::kSafeParseOptions, recusa);
+    if (!ctxt && recusa.rfind(xmlprescan::kRefused, 0) == 0)
+        throw EOrvoDFeException(recusa);
+    if (!ctxt || ctxt->sax == nullptr)
         return std::nullopt;
-    libxml::ParserCtxtPtr ctxt(
-        xmlCreateMemoryParserCtxt(arquivo.data(), static_cast<int>(arquivo.size())));
-    if (!ctxt)
-        return std::nullopt;
-    // The settings of the document model's parser, text taken as UTF-8.
-    xmlCtxtUseOptions(ctxt.get(), libxml::kSafeParseOptions | XML_PARSE_IGNORE_ENC);
-    libxml::ForceSafeDefaults(ctxt.get());
-    if (ctxt->sax == nullptr)
-        return std::nullopt;
-    ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
-    xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
     Coleta coleta;
     coleta.comentario = ctxt->sax->comment;
     coleta.instrucao = ctxt->sax->processingInstruction;

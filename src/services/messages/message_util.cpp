@@ -5,6 +5,7 @@
 #include "serialization/writer/nfe_writer.h"
 
 #include "platform/exceptions.h"
+#include "platform/http/http_exchange.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -86,6 +87,37 @@ TpcnTipoAmbiente Ambiente(const TOrvoXmlNode *no, const char *nome) {
 
 std::string Atributo(const TOrvoXmlNode *no, const char *nome) {
     return no != nullptr ? LerConteudoAtributo(no->Attributes()[nome]) : std::string();
+}
+
+std::size_t TamanhoMaximoDaResposta(PorteDaResposta porte) {
+    switch (porte) {
+    case PorteDaResposta::Curta:
+        return 256u * 1024u;
+    case PorteDaResposta::Consulta:
+        return 1024u * 1024u;
+    case PorteDaResposta::Lote:
+        break;
+    }
+    return http::kMaxResponseBody;
+}
+
+std::size_t ElementosMaximosDaResposta(PorteDaResposta porte) {
+    return porte == PorteDaResposta::Curta ? 4096u : 16384u;
+}
+
+std::string RecusaPorTamanho(std::string_view resposta, PorteDaResposta porte) {
+    const std::size_t maximo = TamanhoMaximoDaResposta(porte);
+    if (resposta.size() > maximo)
+        return "resposta de " + std::to_string(resposta.size()) + " bytes, acima do limite de " +
+               std::to_string(maximo / 1024) + " KiB do serviço";
+    const std::size_t elementos = ElementosMaximosDaResposta(porte);
+    std::size_t contados = 0;
+    for (std::size_t i = resposta.find('<'); i != std::string_view::npos;
+         i = resposta.find('<', i + 1))
+        if ((i + 1 == resposta.size() || resposta[i + 1] != '/') && ++contados > elementos)
+            return "resposta com mais de " + std::to_string(elementos) +
+                   " elementos, acima do limite do serviço";
+    return {};
 }
 
 bool LerRaiz(const std::string &xml, bool semRaiz,

@@ -39,6 +39,27 @@ TpcnTipoAmbiente Ambiente(const TOrvoXmlNode *no, const char *nome);
 // The trimmed value of an attribute of the node; empty when absent.
 std::string Atributo(const TOrvoXmlNode *no, const char *nome);
 
+// How large the answers of a service grow. Each kind has a cap on the bytes
+// of the whole reply (the SOAP envelope included) and on the elements in it
+// (every "<" that is not an end tag counts: comments and sections too). The
+// largest genuine answer of each kind fits both several times over; the
+// densest reply within them (every element empty, each a node of a tree or
+// a part read and kept on its own) is read in a few seconds and well under
+// 256 MiB of memory.
+enum class PorteDaResposta {
+    Curta,    // status, voiding, events, batch send, CSC: a few KB
+    Consulta, // query with its events, batch receipt, registry: tens of KB
+    Lote,     // distribution batch of 50 documents, free-form send: a few MB
+};
+std::size_t TamanhoMaximoDaResposta(PorteDaResposta porte);
+std::size_t ElementosMaximosDaResposta(PorteDaResposta porte);
+
+// Why an answer is refused for its size ("resposta de N bytes, acima do
+// limite de M KiB do serviço") or for its elements ("resposta com mais de N
+// elementos, acima do limite do serviço"); empty when it fits. One pass over
+// the text. The transport never keeps more than the largest size cap.
+std::string RecusaPorTamanho(std::string_view resposta, PorteDaResposta porte);
+
 // Parses an answer text and hands its root to `ler`. An empty text, one that
 // does not parse or whose reading throws gives false; one without a root gives
 // `semRaiz`.

@@ -56,6 +56,7 @@ std::string TNFeEnvioWebService::GerarVersaoDadosSoap() {
 
 bool TNFeEnvioWebService::TratarResposta() {
     // The Body by its local name, whatever prefix the peer chose.
+    RecusarRespostaGrande();
     FPRetWS = ConteudoDaResposta(FPRetornoWS, {"Body"});
     ChecarRespostaVazia();
     return true;

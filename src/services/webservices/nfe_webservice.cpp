@@ -22,6 +22,7 @@ namespace {
 using S = ServicoNFe;
 using St = TStatusOrvoNFe;
 using L = TLayOut;
+using P = mensagens::PorteDaResposta;
 
 const std::vector<InfoServicoNFe> &tabela() {
     static const std::vector<InfoServicoNFe> linhas = {
@@ -62,7 +63,8 @@ const std::vector<InfoServicoNFe> &tabela() {
          false,
          {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg",
           "nfeRetRecepcao2Result"},
-         ""},
+         "",
+         P::Consulta},
         {S::Recibo,
          "TNFeRecibo",
          St::stNFeRecibo,
@@ -75,7 +77,8 @@ const std::vector<InfoServicoNFe> &tabela() {
          false,
          {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg",
           "nfeRetRecepcao2Result"},
-         ""},
+         "",
+         P::Consulta},
         {S::Consulta,
          "TNFeConsulta",
          St::stNFeConsulta,
@@ -87,7 +90,8 @@ const std::vector<InfoServicoNFe> &tabela() {
          "NfeConsulta2",
          false,
          {"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"},
-         ""},
+         "",
+         P::Consulta},
         {S::Inutilizacao,
          "TNFeInutilizacao",
          St::stNFeInutilizacao,
@@ -112,7 +116,8 @@ const std::vector<InfoServicoNFe> &tabela() {
          false,
          {"consultaCadastroResult", "consultaCadastro2Result", "nfeResultMsg",
           "consultaCadastro4Result"},
-         ""},
+         "",
+         P::Consulta},
         {S::EnvEvento,
          "TNFeEnvEvento",
          St::stNFeEvento,
@@ -148,7 +153,8 @@ const std::vector<InfoServicoNFe> &tabela() {
          "NFeDistribuicaoDFe",
          true,
          {"nfeDistDFeInteresseResult", "nfeResultMsg"},
-         "WebService Distribuição de DFe:\r\n- Inativo ou Inoperante tente novamente."},
+         "WebService Distribuição de DFe:\r\n- Inativo ou Inoperante tente novamente.",
+         P::Lote},
         // No address lookup and nothing saved: the caller gives address and action.
         {S::EnvioWebService,
          "TNFeEnvioWebService",
@@ -161,7 +167,8 @@ const std::vector<InfoServicoNFe> &tabela() {
          "",
          true,
          {},
-         ""},
+         "",
+         P::Lote},
     };
     return linhas;
 }
@@ -392,7 +399,14 @@ void TNFeWebService::DefinirServicoEActionDaTabela(bool layout40, const std::str
     }
 }
 
+void TNFeWebService::RecusarRespostaGrande() {
+    if (const std::string recusa = mensagens::RecusaPorTamanho(FPRetornoWS, Info().porte);
+        !recusa.empty())
+        RespostaInutilizavel(recusa);
+}
+
 void TNFeWebService::ExtrairRetWS() {
+    RecusarRespostaGrande();
     FPRetWS = ConteudoDaResposta(FPRetornoWS, Info().elementosResposta);
     if (FPRetWS.empty()) {
         FRespostaIncerta = true;

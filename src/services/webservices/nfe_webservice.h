@@ -7,6 +7,7 @@
 #include "model/codes/nfe_layout_codes.h"
 #include "platform/types/datetime.h"
 #include "security/frame/dfe_webservice.h"
+#include "services/messages/message_util.h"
 
 #include <initializer_list>
 #include <string>
@@ -48,6 +49,7 @@ struct InfoServicoNFe {
     bool sempre;            // namespace and action always set, whatever the table gives
     std::vector<const char *> elementosResposta; // answer elements tried, in order
     const char *mensagemErro;                    // text shown for an unexpected failure; "" none
+    mensagens::PorteDaResposta porte = mensagens::PorteDaResposta::Curta; // its size cap
 };
 
 // The row of a service.
@@ -101,7 +103,11 @@ protected:
     // (layout version, Id digits, emission time, total).
     void ParametrosDoDocumentoNoIntegrador(const TNFe &nfe);
     // RetWS from the answer elements of the row; then the empty-answer check.
+    // An answer past the cap of the row is refused first.
     void ExtrairRetWS();
+    // An answer past the cap of the row is unusable, whichever way it came
+    // (transport, integrator, the transmission hook).
+    void RecusarRespostaGrande();
     // Marks the answer of this call as unusable (outcome unknown) and raises.
     [[noreturn]] void RespostaInutilizavel(const std::string &motivo);
 

@@ -422,6 +422,47 @@ TEST_F(HttpExchangeLoopback, RedirectsAreReportedNotFollowed) {
     EXPECT_EQ(resp.body, "hop 1");
 }
 
+// A reply past the limit is not read on: announced by its length, nothing of
+// its body is read; sent without one, reading stops at the limit. Either way
+// the request counts as sent, nothing of the body is kept, and the server
+// is left with most of its body unsent. A reply within the limit is read
+// whole.
+TEST_F(HttpExchangeLoopback, AReplyPastTheLimitStopsBeingRead) {
+    constexpr std::size_t kTotal = 4 * kMaxResponseBody;
+    // What the server managed to send of its last large body, once it stops
+    // changing.
+    auto sentByServer = [this] {
+        HttpExchange ex;
+        long long last = -1;
+        for (int i = 0; i < 50; ++i) {
+            const auto stats = ex.perform(request("/stats"));
+            const long long now = std::stoll(stats.body.substr(stats.body.find("grande=") + 7));
+            if (now == last)
+                return now;
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return last;
+    };
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "Content-Length" : "sem Content-Length");
+        HttpExchange ex;
+        auto r = request("/grande/" + std::to_string(kTotal) + (announced ? "/tamanho" : ""));
+        r.method = "POST";
+        r.body = "<consStatServ/>";
+        const auto resp = ex.perform(r);
+        EXPECT_EQ(resp.errorCode, errors::kResponseTooLarge) << resp.errorDetail;
+        EXPECT_TRUE(resp.sent);
+        EXPECT_EQ(resp.status, 200);
+        EXPECT_TRUE(resp.body.empty());
+        EXPECT_LT(sentByServer(), static_cast<long long>(kTotal / 2));
+    }
+    HttpExchange ex;
+    const auto within = ex.perform(request("/grande/1000000"));
+    ASSERT_TRUE(within.ok()) << within.errorCode << " " << within.errorDetail;
+    EXPECT_EQ(within.body.size(), 1000000u);
+}
+
 TEST_F(HttpExchangeLoopback, SilentServerTripsTheReceiveTimeOut) {
     HttpExchange ex;
     auto r = request("/silent");

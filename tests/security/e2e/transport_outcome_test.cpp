@@ -1,8 +1,11 @@
 // Every HTTPS engine the settings can choose tells alike what became of a
 // request: answered, never sent, or possibly delivered with its answer
-// missing. The authority simulator plays the server and its faults.
+// missing. The authority simulator plays the server and its faults; the
+// loopback server sends an answer larger than any authority's.
 
+#include "platform/http/http_exchange.h"
 #include "security/ssl_facade.h"
+#include "support/loopback_https_server.h"
 #include "support/security/security_test_support.h"
 #include "support/simulator_fixture.h"
 #include "support/test_certificates.h"
@@ -130,6 +133,10 @@ TEST_P(TransportOutcome, EachFailureIsToldAsNotSentOrPossiblyDelivered) {
              sim_->fault("NfeStatusServico", "delay", 1, "after", "\"seconds\":6");
          },
          statusUrl(), R::SemResposta},
+        {"answer past the largest an authority sends", [](TDFeSSL &) {},
+         testing::sharedLoopbackServer().url("/grande/" +
+                                             std::to_string(4 * http::kMaxResponseBody)),
+         R::SemResposta},
     };
     for (const auto &c : casos) {
         sim_->clearFaults();

@@ -10,6 +10,7 @@
 #include "services/messages/ret_cons_cad.h"
 #include "services/messages/ret_cons_reci_dfe.h"
 #include "services/messages/ret_cons_sit_nfe.h"
+#include "services/messages/ret_cons_stat_serv.h"
 #include "services/messages/ret_dist_dfe_int.h"
 
 #include "platform/exceptions.h"
@@ -219,6 +220,75 @@ TEST(RespostaGrande, DistribuicaoComVinteDocumentosNoLimite) {
     ASSERT_EQ(static_cast<std::size_t>(ret.docZip().Count()), cabem);
     EXPECT_EQ(ret.docZip().Items(0).resDFe.chDFe, "35240511222333000181550010000005011123456780");
     EXPECT_EQ(ret.docZip().Items(static_cast<int>(cabem) - 1).NSU, "000000000000014");
+}
+
+// The densest answers the caps let through (every element empty: a tree
+// node each, or a part read and kept each) are read in time linear in them
+// and in memory well under 256 MiB: the caps are small enough for the
+// readers that build a tree of the whole answer or keep every part.
+TEST(RespostaGrande, DensasNoLimiteCabemNaMemoria) {
+    using mensagens::PorteDaResposta;
+    constexpr std::size_t k256MiB = 256u * 1024u * 1024u;
+    // As many copies of `elemento` as the caps of `porte` let through, and
+    // one more refused.
+    auto encher = [](const std::string &abre, const std::string &elemento, const std::string &fecha,
+                     PorteDaResposta porte) {
+        const std::size_t maximo = mensagens::TamanhoMaximoDaResposta(porte);
+        std::size_t elementos = 0;
+        for (const std::string &parte : {abre, fecha})
+            for (std::size_t i = parte.find('<'); i != std::string::npos;
+                 i = parte.find('<', i + 1))
+                elementos += parte[i + 1] != '/';
+        std::string xml = abre;
+        while (xml.size() + elemento.size() + fecha.size() <= maximo &&
+               elementos < mensagens::ElementosMaximosDaResposta(porte)) {
+            xml += elemento;
+            ++elementos;
+        }
+        EXPECT_EQ(mensagens::RecusaPorTamanho(xml + fecha, porte), "");
+        EXPECT_NE(mensagens::RecusaPorTamanho(xml + elemento + fecha, porte), "");
+        return xml + fecha;
+    };
+    struct Caso {
+        const char *nome;
+        std::string xml;
+        std::function<bool(const std::string &)> ler;
+    };
+    const Caso casos[] = {
+        {"status",
+         encher("<retConsStatServ versao=\"4.00\"><cStat>107</cStat>", "<a/>", "</retConsStatServ>",
+                PorteDaResposta::Curta),
+         [](const std::string &xml) {
+             TRetConsStatServ ret;
+             ret.XmlRetorno = xml;
+             return ret.LerXml();
+         }},
+        {"consulta",
+         encher("<retConsSitNFe versao=\"4.00\"><cStat>100</cStat>", "<procEventoNFe/>",
+                "</retConsSitNFe>", PorteDaResposta::Consulta),
+         [](const std::string &xml) {
+             TRetConsSitNFe ret("4.00");
+             ret.XmlRetorno = xml;
+             return ret.LerXml();
+         }},
+        {"cadastro",
+         encher("<retConsCad versao=\"2.00\"><infCons><cStat>111</cStat>", "<infCad/>",
+                "</infCons></retConsCad>", PorteDaResposta::Consulta),
+         [](const std::string &xml) {
+             TRetConsCad ret;
+             ret.XmlRetorno = xml;
+             return ret.LerXML();
+         }},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        std::optional<std::size_t> pico;
+        EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { EXPECT_TRUE(caso.ler(caso.xml)); }); }),
+                  PrazoLinear(std::chrono::seconds(2)));
+        if (pico) {
+            EXPECT_LT(*pico, k256MiB) << *pico << ": resposta de " << caso.xml.size() << " bytes";
+        }
+    }
 }
 
 } // namespace

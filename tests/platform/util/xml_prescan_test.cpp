@@ -1,0 +1,169 @@
+#include "platform/util/xml_prescan.h"
+
+#include "support/time_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace orvo {
+namespace {
+
+using xmlprescan::Encoding;
+using xmlprescan::Refusal;
+
+// ` xmlns:pK="u"` for K from `from` on, n times.
+std::string Declarations(int n, int from = 0) {
+    std::string out;
+    for (int i = from; i < from + n; ++i)
+        out += " xmlns:p" + std::to_string(i) + "=\"u\"";
+    return out;
+}
+
+std::string Attributes(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    return out;
+}
+
+std::string Repeated(const std::string &text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += text;
+    return out;
+}
+
+const std::string kTooManyInScope =
+    "Documento XML recusado: elemento <x> com mais de 32 declarações de namespace em vigor";
+
+TEST(XmlPrescan, WhatDocumentsHoldPasses) {
+    const std::string cases[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope "
+        "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body><r "
+        "xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao='4.00'><cStat>107</cStat></r>"
+        "</soap:Body></soap:Envelope>",
+        "\xEF\xBB\xBF<?xml version='1.0' standalone='yes' ?>\n<r" + Attributes(64) + "/>",
+        // 32 in scope at most: each sibling's declarations end with it.
+        "<r" + Declarations(16) + ">" + Repeated("<x" + Declarations(16, 16) + "/>", 1000) +
+            Repeated("<x" + Declarations(16, 16) + "><y/></x>", 1000) + "</r>",
+        // What comments, sections, instructions and values hold is text.
+        "<r" + Declarations(20) + "><!-- <x" + Declarations(20, 20) + "> --><![CDATA[<x" +
+            Declarations(20, 20) + ">]]><?pi <x" + Declarations(20, 20) + ">?><v a=\"<x" +
+            "\"/></r>",
+        // After the root element and before it, where the parser stops.
+        "<r" + Declarations(20) + "/><x" + Declarations(20, 20) + "/>",
+        "texto<x" + Declarations(20) + "><x" + Declarations(20, 20) + "/></x>",
+        // Not XML at all: the parser says so.
+        "",
+        "isto não é XML",
+        "<",
+        "<<<>>>",
+        "<r a='1",
+        "</r>",
+    };
+    for (const std::string &xml : cases) {
+        SCOPED_TRACE(xml.substr(0, 120));
+        EXPECT_EQ(Refusal(xml, Encoding::Utf8), "");
+    }
+}
+
+TEST(XmlPrescan, ShapesTheParserWouldReadInQuadraticTime) {
+    struct Case {
+        const char *name;
+        std::string xml;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"65 attributes", "<r><x" + Attributes(65) + "/></r>",
+         "Documento XML recusado: elemento <x> com mais de 64 atributos"},
+        {"attributes and declarations together", "<x" + Attributes(40) + Declarations(25) + ">",
+         "Documento XML recusado: elemento <x> com mais de 64 atributos"},
+        {"attributes inside a comment still count", "<r><!--<x" + Attributes(65) + "/>--></r>",
+         "Documento XML recusado: elemento <x> com mais de 64 atributos"},
+        {"33 declarations on one element", "<x" + Declarations(33) + "/>", kTooManyInScope},
+        {"declarations of the ancestors add up",
+         "<r" + Declarations(20) + "><q><x" + Declarations(13, 20) + "/></q></r>",
+         "Documento XML recusado: elemento <x> com mais de 32 declarações de namespace em vigor"},
+        {"a name the reason cannot show", "<\x01" + Attributes(65),
+         "Documento XML recusado: elemento com mais de 64 atributos"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Refusal(c.xml, Encoding::Utf8), c.refusal);
+    }
+}
+
+// Where the text leaves the grammar and the parser may go on reading
+// elements the look would otherwise skip, every declaration from there on
+// counts as in scope.
+TEST(XmlPrescan, NothingHidesDeclarationsFromTheCount) {
+    const std::string inner = "<x" + Declarations(20, 20) + "/>";
+    struct Case {
+        const char *name;
+        std::string xml;
+    };
+    const Case cases[] = {
+        // The parser ends these at the control character and reads on.
+        {"comment", "<r" + Declarations(20) + "><!-- \x01 " + inner + " --></r>"},
+        {"section", "<r" + Declarations(20) + "><![CDATA[\x02" + inner + "]]></r>"},
+        {"instruction", "<r" + Declarations(20) + "><?pi \x03" + inner + "?></r>"},
+        {"instruction without a target", "<r" + Declarations(20) + "><? " + inner + " ?></r>"},
+        {"value broken by a \"<\"", "<r" + Declarations(20) + "><v a=\"" + inner + "\"/></r>"},
+        {"value with a control character",
+         "<r" + Declarations(20) + "><v a=\"\x04\"/>" + inner + "</r>"},
+        {"start tag without blank", "<r" + Declarations(20) + "><v a='1'b='2'/>" + inner + "</r>"},
+        {"end tag of another element", "<r" + Declarations(20) + "><v></w>" + inner + "</r>"},
+        {"name outside ASCII", "<r" + Declarations(20) + "><\xC3\x97/>" + inner + "</r>"},
+        {"document type", "<!DOCTYPE r><r" + Declarations(20) + ">" + inner + "</r>"},
+        {"XML declaration out of form",
+         "<?xml version=\"1.0\" x ><r" + Declarations(20) + ">" + inner + "</r>?>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Refusal(c.xml, Encoding::Utf8), kTooManyInScope);
+    }
+}
+
+TEST(XmlPrescan, OnlyEncodingsWithAsciiMarkup) {
+    const std::string refused =
+        "Documento XML recusado: só são aceitas as codificações UTF-8, ISO-8859 e Windows-125x";
+    for (const std::string &xml :
+         {std::string("\xFF\xFE<\0r\0/\0>\0", 10), std::string("\xFE\xFF\0<\0r\0/\0>", 10),
+          std::string("<\0?\0x\0m\0l\0", 10), std::string("\xEF\xBB\xBF<\0r\0", 7),
+          std::string("\x4C\x6F\xA7\x94\x93")}) {
+        EXPECT_EQ(Refusal(xml, Encoding::Utf8), refused);
+        EXPECT_EQ(Refusal(xml, Encoding::Declared), refused);
+    }
+    for (const char *encoding : {"UTF-8", "utf-8", "ISO-8859-1", "windows-1252", "US-ASCII"})
+        EXPECT_EQ(Refusal(std::string("<?xml version='1.0' encoding='") + encoding + "'?><r/>",
+                          Encoding::Declared),
+                  "")
+            << encoding;
+    const std::string utf7 = "<?xml version='1.0' encoding='UTF-7'?><r/>";
+    EXPECT_EQ(Refusal(utf7, Encoding::Declared), refused + " (o documento declara UTF-7)");
+    EXPECT_EQ(Refusal(utf7, Encoding::Utf8), "") << "the declaration is not read";
+    EXPECT_EQ(Refusal("<?xml version='1.0' encoding='UTF-16' x='1'?><r/>", Encoding::Declared),
+              "Documento XML recusado: declaração XML inválida");
+}
+
+// One pass, whatever the text: far from markup or all of it.
+TEST(XmlPrescan, LinearInTheText) {
+    const std::string texts[] = {
+        Repeated("<a b='1' c=\"2\"><![CDATA[x]]><!--y--><?p q?>", 50000) + Repeated("</a>", 50000),
+        Repeated("<", 2000000),
+        Repeated("<a x='", 350000),
+        "<r>" + Repeated("<q" + Declarations(30) + "></q>", 5000) + "</r>",
+    };
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text.size());
+        std::string refusal;
+        EXPECT_LT(testing::CpuDe([&] { refusal = Refusal(text, Encoding::Utf8); }),
+                  testing::PrazoLinear(std::chrono::milliseconds(500)));
+    }
+}
+
+} // namespace
+} // namespace orvo
