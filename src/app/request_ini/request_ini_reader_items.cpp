@@ -145,11 +145,11 @@ void RequestIniReader::readIcms(const std::string &section, TDetCollectionItem &
     // regime, and then the group is not read.
     bool known = false;
     if (crt == TpcnCRT::crtRegimeNormal) {
-        const auto code = readHostCode<TpcnCSTIcms>(section, "ICMS_CST", cst, written);
+        const auto code = readHostCodeWithin<TpcnCSTIcms>(section, "ICMS_CST", cst, written);
         icms.CST = code ? *code : CodigoParaCSTICMS(known, "00");
         known = known || code;
     } else {
-        const auto code = readHostCode<TpcnCSOSNIcms>(section, "ICMS_CST", cst, written);
+        const auto code = readHostCodeWithin<TpcnCSOSNIcms>(section, "ICMS_CST", cst, written);
         icms.CSOSN = code ? *code : CodigoParaCSOSN(known, "00");
         known = known || code;
     }

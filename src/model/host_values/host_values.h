@@ -101,18 +101,25 @@ template <typename E> std::vector<std::string_view> hostCodes(std::span<const Co
     return codes;
 }
 
-// The code of [section] key in the table of E (readCodes(E{})). A refusal
-// quotes `written` when given: the host's whole text where the code is only
-// part of it.
+// The code `text` of [section] key in the table of E (readCodes(E{})); a
+// refusal quotes `written`, the host's whole text where the code is only
+// part of it (an ICMS CST after its origin digit).
 template <typename E>
-std::optional<E> readHostCode(std::string_view section, std::string_view key,
-                              std::string_view text, std::string_view written = {}) {
+std::optional<E> readHostCodeWithin(std::string_view section, std::string_view key,
+                                    std::string_view text, std::string_view written) {
     if (trimView(text).empty())
         return std::nullopt;
     const std::span<const CodePair<E>> table = readCodes(E{});
     if (const std::optional<E> code = hostCode<E>(text, table))
         return code;
-    refuseHostCode(section, key, written.empty() ? text : written, hostCodes<E>(table));
+    refuseHostCode(section, key, written, hostCodes<E>(table));
+}
+
+// The code of [section] key in the table of E.
+template <typename E>
+std::optional<E> readHostCode(std::string_view section, std::string_view key,
+                              std::string_view text) {
+    return readHostCodeWithin<E>(section, key, text, text);
 }
 
 // As above; a blank value gives the member of `defaultCode`, converted as

@@ -68,6 +68,8 @@ private:
     void AbrirCertStore();
     // Logs in to the token of a smart-card certificate and takes its key.
     void EntregarPinCartao();
+    // The same, unloading the certificate when the token refuses: no second
+    // attempt with the same PIN, which could block the card.
     void EntregarPinOuDescarregar();
     // Asks the user interface for the PIN until the token takes one; raises
     // when the user cancels, the token blocks or the same refused PIN comes
