@@ -1,5 +1,6 @@
 #include "app/forms/program_settings.h"
 
+#include "model/host_values/host_values.h"
 #include "platform/exceptions.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/numbers.h"
@@ -29,17 +30,17 @@ bool LegivelPorOutros(const std::filesystem::path &arquivo) {
 }
 
 // The environment the company asks for: 1 production, 2 homologation (also
-// when the key is absent or empty). Nothing for any other value: the program
-// would have to guess where invoices go.
+// when the key is absent or empty), read as a host's code ("02" is 2).
+// Nothing for any other value: the program would have to guess where
+// invoices go.
 std::optional<std::uint8_t> AmbienteValido(const std::string &texto) {
     if (texto.empty())
         return 2;
-    const bool digitos = std::all_of(texto.begin(), texto.end(),
-                                     [](unsigned char c) { return c >= '0' && c <= '9'; });
-    const std::optional<int> numero = digitos ? tryParseInt(texto) : std::nullopt;
-    if (numero == 1 || numero == 2)
-        return static_cast<std::uint8_t>(*numero);
-    return std::nullopt;
+    const std::optional<TpcnTipoAmbiente> ambiente =
+        hostCode<TpcnTipoAmbiente>(texto, readCodes(TpcnTipoAmbiente{}));
+    if (!ambiente)
+        return std::nullopt;
+    return *ambiente == TpcnTipoAmbiente::taProducao ? 1 : 2;
 }
 
 std::string MensagemAmbienteInvalido(const std::filesystem::path &arquivo,

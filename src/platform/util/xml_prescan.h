@@ -29,6 +29,11 @@ inline constexpr std::size_t kMaxNamespacesInScope = 32;
 // How every refusal begins.
 inline constexpr const char *kRefused = "Documento XML recusado: ";
 
+// True when `reason` is one of Refusal's answers.
+inline bool IsRefusal(std::string_view reason) {
+    return reason.starts_with(kRefused);
+}
+
 enum class Encoding {
     // The bytes are read as UTF-8 whatever the declaration names.
     Utf8,

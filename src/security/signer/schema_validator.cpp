@@ -25,7 +25,7 @@ bool Validate(const std::string &xml, std::string &msgErro,
     xmlResetLastError();
     std::string detail;
     libxml::DocPtr doc = libxml::ParseMemory(xml, libxml::InputEncoding::Utf8, detail);
-    if (detail == libxml::kDtdRefused || detail.rfind(xmlprescan::kRefused, 0) == 0) {
+    if (detail == libxml::kDtdRefused || xmlprescan::IsRefusal(detail)) {
         msgErro = detail;
         return false;
     }

@@ -339,7 +339,7 @@ DocPtr Parse(const std::string &xml, std::string &error) {
         doc.reset();
     if (doctype)
         error = libxml::kDtdRefused;
-    else if (!doc && refused.rfind(xmlprescan::kRefused, 0) == 0)
+    else if (!doc && xmlprescan::IsRefusal(refused))
         error = refused;
     else if (!doc)
         error = std::string(kMsgParse) + LibXmlErrorSuffix();

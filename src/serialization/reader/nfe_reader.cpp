@@ -643,7 +643,7 @@ std::optional<Partes> separarPartes(const std::string &arquivo) {
     std::string recusa;
     libxml::ParserCtxtPtr ctxt = libxml::CreateParser(arquivo, libxml::InputEncoding::Utf8,
                                                       libxml::kSafeParseOptions, recusa);
-    if (!ctxt && recusa.rfind(xmlprescan::kRefused, 0) == 0)
+    if (!ctxt && xmlprescan::IsRefusal(recusa))
         throw EOrvoDFeException(recusa);
     if (!ctxt || ctxt->sax == nullptr)
         return std::nullopt;
