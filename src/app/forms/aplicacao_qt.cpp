@@ -12,11 +12,19 @@ namespace {
 
 QtMessageHandler gAnterior = nullptr;
 
-// Passes everything on but the platform plugins' warnings.
-void semAvisosDePlataforma(QtMsgType tipo, const QMessageLogContext &contexto,
-                           const QString &texto) {
-    if (tipo != QtFatalMsg && contexto.category != nullptr &&
-        std::strncmp(contexto.category, "qt.qpa.", 7) == 0)
+// Qt's own diagnostics, in English and meant for a developer: the platform
+// plugins' lines (a display that could not be reached, a session bus that is
+// missing), and the runtime folder it picked by itself when XDG_RUNTIME_DIR
+// is not set. Hosts read standard error; what matters there the programs say
+// themselves, in Portuguese.
+bool mensagemDoProprioQt(const QMessageLogContext &contexto, const QString &texto) {
+    if (contexto.category != nullptr && std::strncmp(contexto.category, "qt.", 3) == 0)
+        return true;
+    return texto.startsWith(QLatin1String("QStandardPaths: "));
+}
+
+void semMensagensDoQt(QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto) {
+    if (tipo != QtFatalMsg && tipo != QtCriticalMsg && mensagemDoProprioQt(contexto, texto))
         return;
     if (gAnterior != nullptr)
         gAnterior(tipo, contexto, texto);
@@ -37,14 +45,16 @@ AplicacaoQt::AplicacaoQt(int argc, char **argv, const std::string &nome)
         argv_.push_back(texto.data());
     argv_.push_back(nullptr);
     argc_ = static_cast<int>(textos_.size());
-    gAnterior = qInstallMessageHandler(semAvisosDePlataforma);
+    gAnterior = qInstallMessageHandler(semMensagensDoQt);
     aplicacao_ = std::make_unique<QApplication>(argc_, argv_.data());
-    qInstallMessageHandler(gAnterior);
-    gAnterior = nullptr;
     QApplication::setApplicationName(QString::fromStdString(nome));
 }
 
-AplicacaoQt::~AplicacaoQt() = default;
+AplicacaoQt::~AplicacaoQt() {
+    aplicacao_.reset();
+    qInstallMessageHandler(gAnterior);
+    gAnterior = nullptr;
+}
 
 bool AplicacaoQt::TelaInacessivel() const {
     return escolha_.pedeTela && QGuiApplication::platformName() == "offscreen";

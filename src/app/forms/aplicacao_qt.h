@@ -17,9 +17,10 @@ class AplicacaoQt {
 public:
     // `argc` and `argv` as main() got them; the platform list is added as a
     // "-platform" argument of the application's own copy, so that nothing
-    // the programs start inherits it. Qt's own lines about a platform it
-    // could not load are kept out of standard error while the application
-    // starts: the programs say it in Portuguese (AvisoTelaInacessivel).
+    // the programs start inherits it. Qt's own diagnostic lines (a platform
+    // it could not load, the runtime folder it chose by itself) are kept out
+    // of standard error while the application lives: the programs say what
+    // matters in Portuguese (AvisoTelaInacessivel).
     AplicacaoQt(int argc, char **argv, const std::string &nome);
     ~AplicacaoQt();
     AplicacaoQt(const AplicacaoQt &) = delete;

@@ -26,7 +26,15 @@ constexpr const char *kUso =
     "     orvo-danfe --forma <retrato|paisagem|simplificado> <pedido arquivado>\n"
     "     orvo-danfe --help | -h\n"
     "Imprime o DANFE da nota do pedido arquivado pelo orvo-nfe; sem tela, ou com\n"
-    "[Impressao] ImprimirEmPDF=1, grava o PDF e escreve o seu caminho.";
+    "[Impressao] ImprimirEmPDF=1, grava o PDF e escreve o seu caminho.\n"
+    "Códigos de saída:\n"
+    "  0  impresso (ou visualizado); a assinatura confere\n"
+    "  1  nada impresso: argumentos errados, o pedido ou o seu XML ausente, chave\n"
+    "     inválida, arquivo que não é nota ou falha na impressão; a causa vai para\n"
+    "     a saída de erro\n"
+    "  4  impresso, mas a assinatura do XML processado não confere: o documento\n"
+    "     leva \"DOCUMENTO COM ASSINATURA INVÁLIDA\" e a saída de erro nomeia o\n"
+    "     arquivo";
 
 // The viewer has no window of its own: what the engine would show goes to
 // standard error.

@@ -394,6 +394,11 @@ TEST_F(LinhaDeComando, VisualizadorMostraAAjuda) {
             EXPECT_EQ(r.exitCode, 0) << r.err;
             EXPECT_NE(r.out.find("Uso: orvo-danfe <pedido arquivado>"), std::string::npos) << r.out;
             EXPECT_NE(r.out.find("--forma"), std::string::npos) << r.out;
+            // The exit codes a host tells apart, as README's table gives them.
+            for (const char *codigo :
+                 {"Códigos de saída:", "\n  0  impresso", "\n  1  nada impresso",
+                  "\n  4  impresso, mas a assinatura", "DOCUMENTO COM ASSINATURA INVÁLIDA"})
+                EXPECT_NE(r.out.find(codigo), std::string::npos) << codigo << "\n" << r.out;
             EXPECT_EQ(r.err.find("Arquivo não encontrado"), std::string::npos) << r.err;
         }
     }

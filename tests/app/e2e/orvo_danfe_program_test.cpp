@@ -162,6 +162,35 @@ TEST_F(VisualizadorDANFE, NotaEModeloDoCupomViramPdf) {
     }
 }
 
+// Hosts read the viewer's standard error: a good print leaves it empty, with
+// none of Qt's own English lines (the runtime folder it picks when
+// XDG_RUNTIME_DIR is not set, a missing session bus), and a tampered file
+// leaves only the program's own line.
+TEST_F(VisualizadorDANFE, SaidaDeErroSoComAsLinhasDoPrograma) {
+    const std::string chave = arquivar(false);
+    const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
+    const auto rodarSemAmbienteDeSessao = [&] {
+        return testing::runCommand({"env", "-u", "XDG_RUNTIME_DIR", "-u",
+                                    "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM=offscreen",
+                                    "ORVO_NFE_DIR=" + (raiz / "dados").string(), "timeout", "120",
+                                    (programFolder() / "orvo-danfe").string(),
+                                    (raiz / "Enviados" / "pedido.ini").string()});
+    };
+    const auto bom = rodarSemAmbienteDeSessao();
+    EXPECT_EQ(bom.exitCode, 0) << bom.err;
+    EXPECT_EQ(bom.err, "");
+
+    std::string texto = readFile(xml);
+    const std::size_t vNF = texto.find("<vNF>");
+    ASSERT_NE(vNF, std::string::npos);
+    texto.insert(vNF + 5, "1");
+    writeFile(xml, texto);
+    const auto alterado = rodarSemAmbienteDeSessao();
+    EXPECT_EQ(alterado.exitCode, 4) << alterado.err;
+    EXPECT_EQ(alterado.err.find("QStandardPaths"), std::string::npos) << alterado.err;
+    EXPECT_EQ(alterado.err.rfind("Assinatura inválida em " + xml.string(), 0), 0u) << alterado.err;
+}
+
 // A filed invoice edited after signing (its total changed, so the digest no
 // longer matches; or its signature value changed) is still printed, but with
 // the mark on its page and a line on standard error, and the viewer ends
