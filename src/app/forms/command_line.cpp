@@ -1,6 +1,7 @@
 #include "app/forms/command_line.h"
 
 #include "model/codes/dfe_codes.h"
+#include "model/host_values/layout_codes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The emission forms as the usage and the refusal of "-fm" name them.
+// The emission forms as the refusal of "-fm" names them; the layout's own
+// (layoutCodes) are the valid ones.
 constexpr std::pair<TpcnTipoEmissao, const char *> kFormasDeEmissao[] = {
     {TpcnTipoEmissao::teNormal, "normal"},
     {TpcnTipoEmissao::teContingencia, "contingência"},
@@ -40,11 +42,12 @@ std::optional<std::string> RecusaDaFormaDeEmissao(const std::vector<std::string>
         return std::nullopt;
     const std::string valor = ValorParametro(argumentos, "-fm", "");
     std::string formas;
-    for (const auto &[forma, nome] : kFormasDeEmissao) {
-        const std::string codigo = TipoEmissaoParaCodigo(forma);
-        if (codigo == valor)
+    for (const CodePair<TpcnTipoEmissao> &forma : layoutCodes(TpcnTipoEmissao{})) {
+        if (forma.code == valor)
             return std::nullopt;
-        formas += (formas.empty() ? "" : ", ") + codigo + " " + nome;
+        const auto nome = std::find_if(std::begin(kFormasDeEmissao), std::end(kFormasDeEmissao),
+                                       [&forma](const auto &f) { return f.first == forma.value; });
+        formas += (formas.empty() ? "" : ", ") + std::string(forma.code) + " " + nome->second;
     }
     return "Forma de emissão inválida em -fm: '" + valor + "' (use -fm seguido de " + formas + ").";
 }
@@ -132,7 +135,7 @@ std::string UsoOrvoNFe() {
            "  -ini<pedido>   o arquivo INI do pedido, colado a -ini, sem espaço\n"
            "                 (-ini/caminho/pedido.ini)\n"
            "  -fm<forma>     forma de emissão: 1 normal (padrão), 2 contingência, 3 SCAN,\n"
-           "                 4 DPEC, 5 FSDA, 6 SVC-AN, 7 SVC-RS, 8 SVC-SP,\n"
+           "                 4 DPEC, 5 FSDA, 6 SVC-AN, 7 SVC-RS,\n"
            "                 9 contingência off-line da NFC-e; outro valor recusa a execução\n"
            "  --importar-pfx <arquivo.pfx>\n"
            "                 importa o certificado para o repositório do usuário (senha\n"
@@ -145,9 +148,11 @@ std::string UsoOrvoNFe() {
            "Códigos de saída:\n"
            "  0  sucesso: autorizado, cancelado ou registrado, e arquivado em NFE/Enviados\n"
            "     (também --help)\n"
-           "  1  falhou: a autoridade recusou, ou a situação ficou indefinida (o arquivo de\n"
-           "     erro diz \"Situação indefinida\": a nota ou o evento pode ter sido aceito;\n"
-           "     envie de novo o mesmo pedido arquivado, nunca o número com outra chave)\n"
+           "  1  falhou: a autoridade recusou; o programa recusou o pedido antes de enviá-lo\n"
+           "     (um valor ou código mal escrito, a validação do schema; o arquivo de erro\n"
+           "     diz a causa); ou a situação ficou indefinida (o arquivo de erro diz\n"
+           "     \"Situação indefinida\": a nota ou o evento pode ter sido aceito; envie de\n"
+           "     novo o mesmo pedido arquivado, nunca o número com outra chave)\n"
            "  2  nada foi executado: falha ao iniciar, pedido ausente, operação desconhecida\n"
            "     ou que precisa de tela, -fm inválido, AMBIENTENFE inválido no config.ini,\n"
            "     certificado fora do repositório, pasta de dados ocupada ou sem gravação;\n"

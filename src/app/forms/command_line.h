@@ -41,7 +41,8 @@ std::string UsoOrvoNFe();
 // the window): an unknown operation, an operation that needs a request
 // without "-ini" (or with "-ini" and the path in the next argument), a
 // request file that does not exist, or "-fm" holding no emission form of the
-// layout (one digit, 1 to 9; this refuses a run without an operation too).
+// layout (one digit, 1 to 7 or 9; this refuses a run without an operation
+// too).
 // Nothing for a run that may go on.
 std::optional<std::string> RecusaDaLinhaDeComando(const std::vector<std::string> &argumentos);
 
@@ -90,8 +91,10 @@ std::string AvisoTelaInacessivel(const std::string &tela);
 // How a run ended, as the process exit code.
 enum class CodigoSaida : int {
     sucesso = 0,        // the operation ran and succeeded
-    falha = 1,          // the operation ran and failed, or its outcome is still open (the
-                        // error file says "Situação indefinida")
+    falha = 1,          // the operation ran and failed: the authority refused it, or the
+                        // program refused the request before sending it (a value, the schema
+                        // check); or its outcome is still open (the error file says "Situação
+                        // indefinida")
     nadaExecutado = 2,  // nothing ran: start-up failure, missing "-ini" or request file, an
                         // operation that is unknown or needs a person without a screen, an
                         // invalid "-fm", a run without an operation and without a screen

@@ -2,6 +2,8 @@
 
 #include "platform/util/strings.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace orvo {
@@ -31,6 +33,8 @@ void RequestIniReader::readAll() {
         nfe_.Ide.idDest = TpcnDestinoOperacao::doInterna;
         nfe_.Ide.indPres = TpcnPresencaComprador::pcPresencial;
         nfe_.Transp.modFrete = TpcnModalidadeFrete::mfSemFrete;
+        // No transport is read; its code is checked all the same.
+        static_cast<void>(values_.Code<TpcnModalidadeFrete>("transp", "modFrete"));
     } else {
         CarregarTransp();
     }
@@ -87,26 +91,45 @@ void RequestIniReader::CarregarIde() {
     }
 
     ide.cMunFG = v.Number("ide", "cMunFG", 4314902);
-    ide.tpImp =
-        isNFCe() ? TpcnTipoImpressao::tiNFCe : v.Code<TpcnTipoImpressao>("ide", "tpImp", "1");
+    // The NFC-e prints its receipt whatever the key says; the key is a code all the same.
+    ide.tpImp = v.Code<TpcnTipoImpressao>("ide", "tpImp", "1");
+    if (isNFCe())
+        ide.tpImp = TpcnTipoImpressao::tiNFCe;
     ide.procEmi = v.Code<TpcnProcessoEmissao>("ide", "procEmi", "0");
     if (const auto indFinal = v.Code<TpcnConsumidorFinal>("ide", "indFinal"))
         ide.indFinal = *indFinal;
     ide.indPres = v.Code<TpcnPresencaComprador>("ide", "indPres", "1");
 
-    using P = TpcnPresencaComprador;
-    if (ide.indPres == P::pcInternet || ide.indPres == P::pcTeleatendimento ||
-        ide.indPres == P::pcEntregaDomicilio || ide.indPres == P::pcOutros) {
-        ide.indIntermed = v.Code<TindIntermed>("ide", "indIntermed", "0");
-        if (ide.indIntermed == TindIntermed::iiOperacaoComIntermediador) {
-            nfe_.infIntermed.CNPJ = v.Text("ide", "infIntermed_CNPJ");
-            nfe_.infIntermed.idCadIntTran = v.Text("ide", "infIntermed_idCadIntTran");
-        }
-    } else {
-        ide.indIntermed = TindIntermed::iiOperacaoSemIntermediador;
-    }
+    readIntermediary();
 
     readReferencedDocuments();
+}
+
+void RequestIniReader::readIntermediary() {
+    const auto &v = values_;
+    TIde &ide = nfe_.Ide;
+    using P = TpcnPresencaComprador;
+    // Only a sale at a distance (or "other") may have an intermediary.
+    const P remote[] = {P::pcInternet, P::pcTeleatendimento, P::pcEntregaDomicilio, P::pcOutros};
+    const auto indIntermed = v.Code<TindIntermed>("ide", "indIntermed");
+    ide.indIntermed = indIntermed.value_or(TindIntermed::iiOperacaoSemIntermediador);
+    if (ide.indIntermed != TindIntermed::iiOperacaoComIntermediador)
+        return;
+    if (std::find(std::begin(remote), std::end(remote), ide.indPres) == std::end(remote)) {
+        std::string codes;
+        for (const P p : remote) {
+            if (!codes.empty())
+                codes += p == remote[std::size(remote) - 1] ? " ou " : ", ";
+            codes += PresencaCompradorParaCodigo(p);
+        }
+        const std::string indPres = v.Text("ide", "indPres");
+        refuseHostCombination("ide", "indIntermed", v.Text("ide", "indIntermed"), "indPres",
+                              trim(indPres).empty() ? PresencaCompradorParaCodigo(ide.indPres)
+                                                    : indPres,
+                              "só há intermediador com indPres " + codes);
+    }
+    nfe_.infIntermed.CNPJ = v.Text("ide", "infIntermed_CNPJ");
+    nfe_.infIntermed.idCadIntTran = v.Text("ide", "infIntermed_idCadIntTran");
 }
 
 void RequestIniReader::readReferencedDocuments() {

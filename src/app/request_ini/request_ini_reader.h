@@ -85,6 +85,7 @@ private:
     bool isNFCe() const { return nfe_.Ide.modelo == 65; }
     TDateTime now() const { return context_.Relogio->Now(); }
 
+    void readIntermediary();
     void readReferencedDocuments();
     void readPaymentNFe(TpagCollectionItem &pag);
     void readPaymentOther(TpagCollectionItem &pag);

@@ -181,11 +181,12 @@ void RequestIniReader::CarregarInfAdic() {
 void RequestIniReader::CarregarTransp() {
     const auto &v = values_;
     TTransp &transp = nfe_.Transp;
+    // The NFC-e carries no freight whatever the key says; the key is a code all the same.
+    transp.modFrete = v.Code<TpcnModalidadeFrete>("transp", "modFrete", "0");
     if (isNFCe()) {
         transp.modFrete = TpcnModalidadeFrete::mfSemFrete;
         return;
     }
-    transp.modFrete = v.Code<TpcnModalidadeFrete>("transp", "modFrete", "0");
     if (nfe_.Ide.modelo != 55 || transp.modFrete == TpcnModalidadeFrete::mfSemFrete)
         return;
 

@@ -27,6 +27,17 @@ bool isOneOf(std::string_view value, std::initializer_list<std::string_view> lis
     return false;
 }
 
+// The origin digit in front of a normal-regime CST of three characters.
+TpcnOrigemMercadoria originDigit(const std::string &section, std::string_view digit,
+                                 std::string_view written) {
+    const auto origins = layoutCodes(TpcnOrigemMercadoria{});
+    if (const auto origin = hostCode<TpcnOrigemMercadoria>(digit, origins))
+        return *origin;
+    refuseHostCodeBecause(section, "ICMS_CST", written,
+                          "com três caracteres, o primeiro é a origem da mercadoria: " +
+                              hostCodeList(hostCodes<TpcnOrigemMercadoria>(origins)));
+}
+
 } // namespace
 
 void RequestIniReader::CarregarDets() {
@@ -136,12 +147,17 @@ void RequestIniReader::readIcms(const std::string &section, TDetCollectionItem &
     const TpcnCRT crt = nfe_.Emit.CRT;
     const std::string written = v.Text(section, "ICMS_CST");
     std::string cst = written;
-    // Regime normal codes may come with the origin digit in front.
-    if (utf8Length(cst) == 3 && crt == TpcnCRT::crtRegimeNormal)
-        cst = utf8CodePoints(cst)[1] + utf8CodePoints(cst)[2];
+    // A normal-regime CST of three characters is the goods' origin followed
+    // by the CST.
+    std::optional<TpcnOrigemMercadoria> origin;
+    if (utf8Length(cst) == 3 && crt == TpcnCRT::crtRegimeNormal) {
+        const auto chars = utf8CodePoints(cst);
+        origin = originDigit(section, chars[0], written);
+        cst = chars[1] + chars[2];
+    }
     // Simples Nacional (the MEI included, whose group is written as one)
     // takes a CSOSN, the normal regime a CST. A code the host wrote is one of
-    // its table's or refused; only the default "00" may be no code of the
+    // the layout's or refused; only the default "00" may be no code of the
     // regime, and then the group is not read.
     bool known = false;
     if (crt == TpcnCRT::crtRegimeNormal) {
@@ -153,13 +169,22 @@ void RequestIniReader::readIcms(const std::string &section, TDetCollectionItem &
         icms.CSOSN = code ? *code : CodigoParaCSOSN(known, "00");
         known = known || code;
     }
+    // The group's codes are checked even where the group is not read.
+    const auto orig = v.Code<TpcnOrigemMercadoria>(section, "ICMS_orig");
+    if (origin && orig && *orig != *origin)
+        refuseHostCombination(section, "ICMS_CST", written, "ICMS_orig",
+                              v.Text(section, "ICMS_orig"),
+                              "o primeiro caractere é a origem da mercadoria: " +
+                                  OrigemMercadoriaParaCodigo(*origin));
+    const auto modBC = v.Code<TpcnDeterminacaoBaseIcms>(section, "ICMS_modBC", "0");
+    const auto modBCST = v.Code<TpcnDeterminacaoBaseIcmsST>(section, "ICMS_modBCST", "0");
     if (!known)
         return;
 
     item.Imposto.vTotTrib = v.Money(section, "vTotTrib");
-    icms.orig = v.Code<TpcnOrigemMercadoria>(section, "ICMS_orig", "0");
-    icms.modBC = v.Code<TpcnDeterminacaoBaseIcms>(section, "ICMS_modBC", "0");
-    icms.modBCST = v.Code<TpcnDeterminacaoBaseIcmsST>(section, "ICMS_modBCST", "0");
+    icms.orig = orig ? *orig : origin.value_or(TpcnOrigemMercadoria::oeNacional);
+    icms.modBC = modBC;
+    icms.modBCST = modBCST;
     const struct {
         const char *name;
         Currency TICMS::*field;

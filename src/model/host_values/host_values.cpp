@@ -149,20 +149,37 @@ void refuseHostNumber(std::string_view section, std::string_view key, std::strin
                 "' não é um número válido", decimal ? " (o separador decimal é o ponto)" : ""}));
 }
 
+std::string hostCodeList(const std::vector<std::string_view> &codes) {
+    std::string list;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (i > 0)
+            list += ", ";
+        list += codes[i];
+    }
+    return list;
+}
+
 void refuseHostCode(std::string_view section, std::string_view key, std::string_view text,
                     const std::vector<std::string_view> &codes) {
     std::string message = concat(
         {"[", section, "] ", key, ": '", truncatedForMessage(text), "' não é um código válido"});
-    if (!codes.empty() && codes.size() <= kCodigosListados) {
-        message += " (válidos: ";
-        for (std::size_t i = 0; i < codes.size(); ++i) {
-            if (i > 0)
-                message += ", ";
-            message += codes[i];
-        }
-        message += ")";
-    }
+    if (!codes.empty() && codes.size() <= kCodigosListados)
+        message += concat({" (válidos: ", hostCodeList(codes), ")"});
     throw EConvertError(message);
+}
+
+void refuseHostCodeBecause(std::string_view section, std::string_view key, std::string_view text,
+                           std::string_view why) {
+    throw EConvertError(concat({"[", section, "] ", key, ": '", truncatedForMessage(text),
+                                "' não é um código válido (", why, ")"}));
+}
+
+void refuseHostCombination(std::string_view section, std::string_view key, std::string_view text,
+                           std::string_view otherKey, std::string_view otherText,
+                           std::string_view why) {
+    throw EConvertError(
+        concat({"[", section, "] ", key, ": '", truncatedForMessage(text), "' não combina com ",
+                otherKey, ": '", truncatedForMessage(otherText), "' (", why, ")"}));
 }
 
 std::optional<std::int64_t> readHostInteger(std::string_view section, std::string_view key,

@@ -9,9 +9,10 @@
 //            exponent: "29.90", "-0.5", "1e3".
 //   money    a decimal taken straight from its digits to four decimals,
 //            halves to even ("0.00005" -> 0, "0.00015" -> 0.0002).
-//   code     one of the table's codes, letter case ignored; or a run of
-//            digits equal as a number to the code of one member ("3" is
-//            "03", "02" is "2"). "2,0", "2.0", "+2" and "x" are no code.
+//   code     one of the codes the layout has for the field
+//            (layout_codes.h), letter case ignored; or a run of digits
+//            equal as a number to the code of one member ("3" is "03", "02"
+//            is "2"). "2,0", "2.0", "+2" and "x" are no code.
 //
 // A blank value (absent, empty or blanks only) is nothing: the reader keeps
 // its default. Any other value that is not what its key takes raises
@@ -19,9 +20,13 @@
 //   "[secao] chave: '29,90' não é um número válido (o separador decimal é o ponto)"
 //   "[secao] chave: 'abc' não é um número válido"           (integers)
 //   "[secao] chave: 'x' não é um código válido (válidos: 1, 2)"
-// The valid codes are listed when the table has at most kCodigosListados.
+// The valid codes are listed when the field has at most kCodigosListados.
+// A valid code that the invoice cannot carry beside another key's value
+// names both keys:
+//   "[secao] chave: '1' não combina com outra: '1' (<por quê>)"
 
 #include "model/codes/codes.h"
+#include "model/host_values/layout_codes.h"
 #include "platform/types/currency.h"
 #include "platform/util/strings.h"
 
@@ -77,6 +82,17 @@ inline constexpr std::size_t kCodigosListados = 10;
                                    std::string_view text, bool decimal);
 [[noreturn]] void refuseHostCode(std::string_view section, std::string_view key,
                                  std::string_view text, const std::vector<std::string_view> &codes);
+// As refuseHostCode, saying why in place of the valid codes.
+[[noreturn]] void refuseHostCodeBecause(std::string_view section, std::string_view key,
+                                        std::string_view text, std::string_view why);
+// [section] key holds a valid code that the invoice cannot carry with the
+// value of [section] otherKey.
+[[noreturn]] void refuseHostCombination(std::string_view section, std::string_view key,
+                                        std::string_view text, std::string_view otherKey,
+                                        std::string_view otherText, std::string_view why);
+
+// "1, 2, 3".
+std::string hostCodeList(const std::vector<std::string_view> &codes);
 
 // The value of [section] key read from its text: nothing when blank; any
 // other text that is not what the key takes raises EConvertError.
@@ -101,15 +117,15 @@ template <typename E> std::vector<std::string_view> hostCodes(std::span<const Co
     return codes;
 }
 
-// The code `text` of [section] key in the table of E (readCodes(E{})); a
-// refusal quotes `written`, the host's whole text where the code is only
-// part of it (an ICMS CST after its origin digit).
+// The code `text` of [section] key among the layout's codes of E
+// (layoutCodes(E{})); a refusal quotes `written`, the host's whole text
+// where the code is only part of it (an ICMS CST after its origin digit).
 template <typename E>
 std::optional<E> readHostCodeWithin(std::string_view section, std::string_view key,
                                     std::string_view text, std::string_view written) {
     if (trimView(text).empty())
         return std::nullopt;
-    const std::span<const CodePair<E>> table = readCodes(E{});
+    const std::span<const CodePair<E>> table = layoutCodes(E{});
     if (const std::optional<E> code = hostCode<E>(text, table))
         return code;
     refuseHostCode(section, key, written, hostCodes<E>(table));

@@ -49,7 +49,7 @@ const Ambiente kEsperaCurta{"espera curta pela pasta",
 std::string recusaFm(const std::string &valor) {
     return "Forma de emissão inválida em -fm: '" + valor +
            "' (use -fm seguido de 1 normal, 2 contingência, 3 SCAN, 4 DPEC, 5 FSDA, 6 SVC-AN, "
-           "7 SVC-RS, 8 SVC-SP, 9 contingência off-line da NFC-e).";
+           "7 SVC-RS, 9 contingência off-line da NFC-e).";
 }
 
 class LinhaDeComando : public ::testing::Test {
@@ -171,7 +171,7 @@ TEST_F(LinhaDeComandoNoSimulador, SemTelaEmiteENoticiaOArquivoAnteriorAfastado) 
 // signed: the invoice would otherwise go out as a normal one.
 TEST_F(LinhaDeComandoNoSimulador, FormaDeEmissaoForaDoLeiauteNadaEnvia) {
     ASSERT_NO_FATAL_FAILURE(prepararEmissao());
-    for (const std::string forma : {"0", "12"}) {
+    for (const std::string forma : {"0", "8", "12"}) {
         SCOPED_TRACE("-fm" + forma);
         const std::string nota = pedido("nota.ini", "130");
         const std::string antes = readFile(nota);

@@ -151,6 +151,103 @@ TEST_F(ValoresDoPedido, CodigoLidoComoEscritoOuRecusado) {
     }
 }
 
+// The codes a host writes are the NF-e layout's own, through orvo-nfe
+// against the authority: a three-character CST of the normal regime carries
+// the goods' origin; a code the layout lacks, or an intermediary for a sale
+// in person, refuses the request before anything is signed, naming the key
+// (and the key it clashes with); the request's spellings of the repass and
+// shared groups still reach their groups.
+TEST_F(ValoresDoPedido, CodigosDoLeiauteNaEmissao) {
+    ASSERT_NO_FATAL_FAILURE(preparar());
+    const std::string codigo = "' não é um código válido";
+    const struct {
+        std::string ide;                 // added to [ide]
+        std::string item;                // the item's ICMS keys, regime normal
+        std::vector<std::string> lido;   // authorised: what the signed XML holds
+        std::vector<std::string> recusa; // refused: parts of the message
+        std::string grupo = "";          // read into this group, which the schema check
+                                         // turns down: the partition's own fields are no key
+    } casos[] = {
+        {"", "ICMS_CST=200\n", {"<ICMS00><orig>2</orig><CST>00</CST>"}, {}},
+        {"", "ICMS_CST=200\nICMS_orig=2\n", {"<ICMS00><orig>2</orig><CST>00</CST>"}, {}},
+        {"",
+         "ICMS_CST=41rep\nICMS_orig=1\nICMS_vBCSTRet=10\nICMS_vICMSSTRet=1.8\n",
+         {"<ICMSST><orig>1</orig><CST>41</CST><vBCSTRet>10.00</vBCSTRet>"},
+         {}},
+        {"",
+         "ICMS_CST=500\nICMS_orig=2\n",
+         {},
+         {"[det nItem=1] ICMS_CST: '500' não combina com ICMS_orig: '2'"}},
+        {"", "ICMS_CST=x00\n", {}, {"[det nItem=1] ICMS_CST: 'x00" + codigo}},
+        {"tpEmis=8\n",
+         "ICMS_CST=00\n",
+         {},
+         {"[ide] tpEmis: '8" + codigo + " (válidos: 1, 2, 3, 4, 5, 6, 7, 9)"}},
+        {"",
+         "ICMS_CST=00\nICMS_orig=9\n",
+         {},
+         {"[det nItem=1] ICMS_orig: '9" + codigo + " (válidos: 0, 1, 2, 3, 4, 5, 6, 7, 8)"}},
+        {"", "ICMS_CST=45\n", {}, {"[det nItem=1] ICMS_CST: '45" + codigo}},
+        {"", "ICMS_CST=91\n", {}, {"[det nItem=1] ICMS_CST: '91" + codigo}},
+        {"", "ICMS_CST=SN\n", {}, {"[det nItem=1] ICMS_CST: 'SN" + codigo}},
+        {"indPres=1\nindIntermed=1\n",
+         "ICMS_CST=00\n",
+         {},
+         {"[ide] indIntermed: '1' não combina com indPres: '1'"}},
+        {"", "ICMS_CST=10part\nICMS_orig=0\n", {}, {}, "ICMSPart"},
+    };
+    int nNF = 800;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.ide + c.item);
+        const std::string numero = std::to_string(++nNF);
+        const std::string nome = "leiaute" + numero + ".ini";
+        const fs::path arquivo = pedido(nome, numero);
+        std::string texto = readFile(arquivo);
+        substituir(texto, "\nCRT=1\n", "\nCRT=3\n");
+        substituir(texto, "ICMS_CST=102\nICMS_orig=0\n", c.item);
+        substituir(texto, "[ide]\n", "[ide]\n" + c.ide);
+        writeFile(arquivo, texto);
+        const int antes = notasNaAutoridade();
+
+        const auto r = rodar({"-opENVIAR", "-ini" + arquivo.string()});
+        if (!c.grupo.empty()) {
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            const fs::path erro = naoEnviados() / ("ErroNota" + numero + "-1.txt");
+            ASSERT_TRUE(fs::exists(erro)) << arvore();
+            const std::string mensagem = testing::textoDoArquivoDeErro(erro);
+            EXPECT_EQ(mensagem.find("não é um código válido"), std::string::npos) << mensagem;
+            EXPECT_NE(mensagem.find("'{http://www.portalfiscal.inf.br/nfe}" + c.grupo + "'"),
+                      std::string::npos)
+                << mensagem;
+            EXPECT_EQ(notasNaAutoridade(), antes);
+            continue;
+        }
+        if (!c.lido.empty()) {
+            EXPECT_EQ(r.exitCode, 0) << r.err << arvore();
+            const std::string chave = valor(enviados() / nome, "ChaveAcesso", "id");
+            const fs::path xml = enviados() / (chave + "-nfe.xml");
+            ASSERT_TRUE(fs::exists(xml)) << r.err << arvore();
+            const std::string assinado = readFile(xml);
+            for (const std::string &parte : c.lido)
+                EXPECT_NE(assinado.find(parte), std::string::npos) << parte << "\n" << assinado;
+            EXPECT_EQ(notasNaAutoridade(), antes + 1);
+            continue;
+        }
+        // Refused before anything was signed or sent, the keys named.
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        ASSERT_TRUE(fs::exists(naoEnviados() / nome)) << r.err << arvore();
+        const fs::path erro = naoEnviados() / ("ErroNota" + numero + "-1.txt");
+        ASSERT_TRUE(fs::exists(erro)) << arvore();
+        const std::string mensagem = testing::textoDoArquivoDeErro(erro);
+        for (const std::string &parte : c.recusa) {
+            EXPECT_NE(mensagem.find(parte), std::string::npos) << parte << "\n" << mensagem;
+            EXPECT_NE(r.err.find(parte), std::string::npos) << parte << "\n" << r.err;
+        }
+        EXPECT_EQ(valor(naoEnviados() / nome, "ChaveAcesso", "id"), "");
+        EXPECT_EQ(notasNaAutoridade(), antes);
+    }
+}
+
 // A correction letter refused for a value answers in the error file of its
 // number, whichever value it was, and tells the cause on standard error;
 // nothing is sent.

@@ -94,7 +94,7 @@ TEST(LinhaDeComando, OperacaoEAjudaSoDepoisDoPrograma) {
 std::string recusaFm(const std::string &valor) {
     return "Forma de emissão inválida em -fm: '" + valor +
            "' (use -fm seguido de 1 normal, 2 contingência, 3 SCAN, 4 DPEC, 5 FSDA, 6 SVC-AN, "
-           "7 SVC-RS, 8 SVC-SP, 9 contingência off-line da NFC-e).";
+           "7 SVC-RS, 9 contingência off-line da NFC-e).";
 }
 
 TEST(LinhaDeComando, RecusaAntesDeIniciar) {
@@ -139,6 +139,9 @@ TEST(LinhaDeComando, RecusaAntesDeIniciar) {
          "O pedido não é um arquivo comum: " + pasta.string()},
         {"cada forma de emissão", {"orvo-nfe", "-opENVIAR", "-ini" + pedido, "-fm1"}, std::nullopt},
         {"contingência off-line", {"orvo-nfe", "-fm9", "-opENVIAR", "-ini" + pedido}, std::nullopt},
+        {"SVC-RS", {"orvo-nfe", "-opENVIAR", "-ini" + pedido, "-fm7"}, std::nullopt},
+        // SVC-SP is no emission form of the layout.
+        {"forma 8", {"orvo-nfe", "-opENVIAR", "-ini" + pedido, "-fm8"}, recusaFm("8")},
         {"forma 0", {"orvo-nfe", "-opENVIAR", "-ini" + pedido, "-fm0"}, recusaFm("0")},
         {"forma 12", {"orvo-nfe", "-opENVIAR", "-ini" + pedido, "-fm12"}, recusaFm("12")},
         {"forma com zero à esquerda",

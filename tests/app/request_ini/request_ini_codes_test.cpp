@@ -44,8 +44,9 @@ TEST(CodigosDoPedido, CodigoQueNaoEDaTabelaRecusaOPedido) {
         {Pedido("finNFe=7\n"), "[ide] finNFe: '7" + codigo + " (válidos: 1, 2, 3, 4, 5, 6)"},
         {Pedido("mod=57\n"), "[ide] mod: '57" + codigo + " (válidos: 55, 65)"},
         {Pedido("tpNF=2\n"), "[ide] tpNF: '2" + codigo + " (válidos: 0, 1)"},
-        {Pedido("tpEmis=0\n"),
-         "[ide] tpEmis: '0" + codigo + " (válidos: 1, 2, 3, 4, 5, 6, 7, 8, 9)"},
+        {Pedido("tpEmis=0\n"), "[ide] tpEmis: '0" + codigo + " (válidos: 1, 2, 3, 4, 5, 6, 7, 9)"},
+        // SVC-SP is no emission form of the layout.
+        {Pedido("tpEmis=8\n"), "[ide] tpEmis: '8" + codigo + " (válidos: 1, 2, 3, 4, 5, 6, 7, 9)"},
         {Pedido("tpImp=retrato\n"),
          "[ide] tpImp: 'retrato" + codigo + " (válidos: 0, 1, 2, 3, 4, 5)"},
         {Pedido("procEmi=4\n"), "[ide] procEmi: '4" + codigo + " (válidos: 0, 1, 2, 3)"},
@@ -66,7 +67,10 @@ TEST(CodigosDoPedido, CodigoQueNaoEDaTabelaRecusaOPedido) {
          "[transp] modFrete: 'x" + codigo + " (válidos: 0, 1, 2, 3, 4, 9)"},
         {Pedido("", "indTot=2\n"), "[det nItem=1] indTot: '2" + codigo + " (válidos: 0, 1)"},
         {Pedido("", "ICMS_orig=x\n"),
-         "[det nItem=1] ICMS_orig: 'x" + codigo + " (válidos: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9)"},
+         "[det nItem=1] ICMS_orig: 'x" + codigo + " (válidos: 0, 1, 2, 3, 4, 5, 6, 7, 8)"},
+        // 9 is reserved: no origin of the layout.
+        {Pedido("", "ICMS_orig=9\n"),
+         "[det nItem=1] ICMS_orig: '9" + codigo + " (válidos: 0, 1, 2, 3, 4, 5, 6, 7, 8)"},
         {Pedido("", "ICMS_modBC=4\n"),
          "[det nItem=1] ICMS_modBC: '4" + codigo + " (válidos: 0, 1, 2, 3)"},
         {Pedido("", "ICMS_modBCST=7\n"),
@@ -74,6 +78,13 @@ TEST(CodigosDoPedido, CodigoQueNaoEDaTabelaRecusaOPedido) {
         // An unknown ICMS code no longer drops the item's ICMS group.
         {Pedido("", "ICMS_CST=77\n"), "[det nItem=1] ICMS_CST: '77" + codigo},
         {Pedido("", "ICMS_CST=077\n"), "[det nItem=1] ICMS_CST: '077" + codigo},
+        // Codes of other documents: never signed as another code of the layout.
+        {Pedido("", "ICMS_CST=45\n"), "[det nItem=1] ICMS_CST: '45" + codigo},
+        {Pedido("", "ICMS_CST=80\n"), "[det nItem=1] ICMS_CST: '80" + codigo},
+        {Pedido("", "ICMS_CST=81\n"), "[det nItem=1] ICMS_CST: '81" + codigo},
+        {Pedido("", "ICMS_CST=91\n"), "[det nItem=1] ICMS_CST: '91" + codigo},
+        {Pedido("", "ICMS_CST=SN\n"), "[det nItem=1] ICMS_CST: 'SN" + codigo},
+        {Pedido("", "ICMS_CST=245\n"), "[det nItem=1] ICMS_CST: '245" + codigo},
         {Pedido("", "ICMS_CST=000\n", "", "1"),
          "[det nItem=1] ICMS_CST: '000" + codigo +
              " (válidos: 101, 102, 103, 201, 202, 203, 300, 400, 500, 900)"},
@@ -90,6 +101,47 @@ TEST(CodigosDoPedido, CodigoQueNaoEDaTabelaRecusaOPedido) {
             EXPECT_EQ(std::string(e.what()), c.mensagem);
         }
     }
+}
+
+// A code key is checked wherever it is written, also where the request
+// does not use it (the NFC-e prints a receipt and carries no freight, an item
+// of CFOP 5929 has no transport, a Simples Nacional item without an ICMS code
+// has no ICMS group): a malformed code refuses the request all the same.
+TEST(CodigosDoPedido, CodigoConferidoEmQualquerContexto) {
+    const std::string codigo = "' não é um código válido";
+    const struct {
+        std::string pedido;
+        std::string mensagem;
+    } casos[] = {
+        {Pedido("mod=65\ntpImp=retrato\n"),
+         "[ide] tpImp: 'retrato" + codigo + " (válidos: 0, 1, 2, 3, 4, 5)"},
+        {Pedido("mod=65\n", "", "[transp]\nmodFrete=x\n"),
+         "[transp] modFrete: 'x" + codigo + " (válidos: 0, 1, 2, 3, 4, 9)"},
+        {Pedido("", "CFOP=5929\n", "[transp]\nmodFrete=8\n"),
+         "[transp] modFrete: '8" + codigo + " (válidos: 0, 1, 2, 3, 4, 9)"},
+        {Pedido("indPres=1\nindIntermed=x\n"),
+         "[ide] indIntermed: 'x" + codigo + " (válidos: 0, 1)"},
+        {Pedido("", "ICMS_CST=\nICMS_orig=x\n", "", "1"),
+         "[det nItem=1] ICMS_orig: 'x" + codigo + " (válidos: 0, 1, 2, 3, 4, 5, 6, 7, 8)"},
+        {Pedido("", "ICMS_CST=\nICMS_modBC=9\n", "", "1"),
+         "[det nItem=1] ICMS_modBC: '9" + codigo + " (válidos: 0, 1, 2, 3)"},
+        {Pedido("", "ICMS_CST=\nICMS_modBCST=x\n", "", "2"),
+         "[det nItem=1] ICMS_modBCST: 'x" + codigo + " (válidos: 0, 1, 2, 3, 4, 5, 6)"},
+    };
+    for (const auto &c : casos) {
+        PedidoLido p(c.pedido);
+        try {
+            p.LerTudo();
+            ADD_FAILURE() << c.mensagem << ": lido sem erro";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(std::string(e.what()), c.mensagem);
+        }
+    }
+    // Well written, they keep the rules of their context.
+    PedidoLido nfce(Pedido("mod=65\ntpImp=1\n", "", "[transp]\nmodFrete=0\n"));
+    nfce.LerTudo();
+    EXPECT_EQ(nfce.nfe.Ide.tpImp, TpcnTipoImpressao::tiNFCe);
+    EXPECT_EQ(nfce.nfe.Transp.modFrete, TpcnModalidadeFrete::mfSemFrete);
 }
 
 // A code written as a number of the same value is that code; an absent or

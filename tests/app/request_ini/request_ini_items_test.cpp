@@ -91,7 +91,7 @@ TEST(CarregarDet, IcmsCodeFollowsTheRegime) {
         TpcnCSTIcms cstValue;
         TpcnCSOSNIcms csosn;
     } cases[] = {
-        {"000", "3", true, TpcnCSTIcms::cst00, TpcnCSOSNIcms{}},
+        {"200", "3", true, TpcnCSTIcms::cst00, TpcnCSOSNIcms{}},
         {"220", "3", true, TpcnCSTIcms::cst20, TpcnCSOSNIcms{}},
         {"00", "3", true, TpcnCSTIcms::cst00, TpcnCSOSNIcms{}},
         {"102", "1", true, TpcnCSTIcms{}, TpcnCSOSNIcms::csosn102},
@@ -112,6 +112,77 @@ TEST(CarregarDet, IcmsCodeFollowsTheRegime) {
         EXPECT_EQ(tax.ICMS.orig == TpcnOrigemMercadoria::oeEstrangeiraAdquiridaBrasil, c.read);
         EXPECT_EQ(tax.ICMS.vBC, c.read ? Currency(100) : Currency());
         EXPECT_EQ(tax.ICMS.vCredICMSSN, c.read ? Currency::FromRaw(15000) : Currency());
+    }
+}
+
+// A normal-regime CST of three characters carries the goods' origin in
+// front: it is the item's origin when ICMS_orig is absent, and must be the
+// same origin when ICMS_orig is written. Never dropped unread: foreign goods
+// filed as national change the interstate rate.
+TEST(CarregarDet, OriginInAThreeCharacterCst) {
+    using O = TpcnOrigemMercadoria;
+    using C = TpcnCSTIcms;
+    const struct {
+        const char *keys, *crt;
+        C cst;
+        TpcnCSOSNIcms csosn;
+        O orig;
+    } read[] = {
+        {"ICMS_CST=200\n", "3", C::cst00, {}, O::oeEstrangeiraAdquiridaBrasil},
+        {"ICMS_CST=200\nICMS_orig=2\n", "3", C::cst00, {}, O::oeEstrangeiraAdquiridaBrasil},
+        {"ICMS_CST=200\nICMS_orig=02\n", "3", C::cst00, {}, O::oeEstrangeiraAdquiridaBrasil},
+        {"ICMS_CST=200\nICMS_orig=\n", "3", C::cst00, {}, O::oeEstrangeiraAdquiridaBrasil},
+        {"ICMS_CST=860\n", "3", C::cst60, {}, O::oeNacionalConteudoImportacaoSuperior70},
+        {"ICMS_CST=000\n", "3", C::cst00, {}, O::oeNacional},
+        // Two characters: the origin is ICMS_orig's alone.
+        {"ICMS_CST=00\nICMS_orig=2\n", "3", C::cst00, {}, O::oeEstrangeiraAdquiridaBrasil},
+        // A CSOSN's three characters are all code.
+        {"ICMS_CST=500\nICMS_orig=2\n",
+         "1",
+         {},
+         TpcnCSOSNIcms::csosn500,
+         O::oeEstrangeiraAdquiridaBrasil},
+    };
+    for (const auto &c : read) {
+        PedidoLido p(UmItem(c.keys, c.crt));
+        p.LerTudo();
+        const TICMS &icms = p.nfe.Det[0].Imposto.ICMS;
+        EXPECT_EQ(icms.CST, c.cst) << c.keys;
+        EXPECT_EQ(icms.CSOSN, c.csosn) << c.keys;
+        EXPECT_EQ(icms.orig, c.orig) << c.keys;
+    }
+
+    const std::string origem =
+        "' não é um código válido (com três caracteres, o primeiro é a origem da mercadoria: "
+        "0, 1, 2, 3, 4, 5, 6, 7, 8)";
+    const struct {
+        const char *keys;
+        std::string message;
+    } refused[] = {
+        {"ICMS_CST=500\nICMS_orig=2\n",
+         "[det nItem=1] ICMS_CST: '500' não combina com ICMS_orig: '2' (o primeiro caractere é a "
+         "origem da mercadoria: 5)"},
+        {"ICMS_CST=000\nICMS_orig=8\n",
+         "[det nItem=1] ICMS_CST: '000' não combina com ICMS_orig: '8' (o primeiro caractere é a "
+         "origem da mercadoria: 0)"},
+        {"ICMS_CST=x00\n", "[det nItem=1] ICMS_CST: 'x00" + origem},
+        {"ICMS_CST=x00\nICMS_orig=0\n", "[det nItem=1] ICMS_CST: 'x00" + origem},
+        {"ICMS_CST=900\n", "[det nItem=1] ICMS_CST: '900" + origem}, // 9 is reserved
+        {"ICMS_CST=\"-00\"\n", "[det nItem=1] ICMS_CST: '-00" + origem},
+        {"ICMS_CST=2SN\n", "[det nItem=1] ICMS_CST: '2SN' não é um código válido"},
+        {"ICMS_CST=545\n", "[det nItem=1] ICMS_CST: '545' não é um código válido"},
+        {"ICMS_CST=200\nICMS_orig=x\n",
+         "[det nItem=1] ICMS_orig: 'x' não é um código válido (válidos: 0, 1, 2, 3, 4, 5, 6, 7, "
+         "8)"},
+    };
+    for (const auto &c : refused) {
+        PedidoLido p(UmItem(c.keys));
+        try {
+            p.LerTudo();
+            ADD_FAILURE() << c.keys << ": lido sem erro";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
     }
 }
 

@@ -73,14 +73,18 @@ TEST(CarregarIde, ReadsEveryKeyAndSetsTheConfiguration) {
     EXPECT_EQ(p.nfe.infIntermed.idCadIntTran, "loja-x");
 }
 
-TEST(CarregarIde, IntermediaryIsReadOnlyForRemoteSales) {
+// The intermediary is read wherever it is written. Only a sale at a
+// distance (or "other") has one: an intermediary written for any other sale
+// refuses the request naming both keys, never filed as a sale without one.
+TEST(CarregarIde, IntermediaryOnlyForRemoteSales) {
     const struct {
         const char *indPres, *indIntermed;
         TindIntermed expected;
         bool group;
     } cases[] = {
-        {"1", "1", TindIntermed::iiOperacaoSemIntermediador, false}, // in person: not read
-        {"5", "1", TindIntermed::iiOperacaoSemIntermediador, false},
+        {"1", "0", TindIntermed::iiOperacaoSemIntermediador, false}, // in person, as written
+        {"1", "", TindIntermed::iiOperacaoSemIntermediador, false},
+        {"5", "0", TindIntermed::iiOperacaoSemIntermediador, false},
         {"2", "1", TindIntermed::iiOperacaoComIntermediador, true},
         {"3", "0", TindIntermed::iiOperacaoSemIntermediador, false},
         {"4", "01", TindIntermed::iiOperacaoComIntermediador, true}, // the number of "1"
@@ -92,6 +96,32 @@ TEST(CarregarIde, IntermediaryIsReadOnlyForRemoteSales) {
         p.Leitor().CarregarIde();
         EXPECT_EQ(p.nfe.Ide.indIntermed, c.expected) << c.indPres << "/" << c.indIntermed;
         EXPECT_EQ(p.nfe.infIntermed.CNPJ.empty(), !c.group) << c.indPres;
+    }
+
+    const std::string semIntermediador = " (só há intermediador com indPres 2, 3, 4 ou 9)";
+    const struct {
+        std::string keys, message;
+    } refused[] = {
+        {"indPres=1\nindIntermed=1\n",
+         "[ide] indIntermed: '1' não combina com indPres: '1'" + semIntermediador},
+        {"indPres=5\nindIntermed=01\n",
+         "[ide] indIntermed: '01' não combina com indPres: '5'" + semIntermediador},
+        {"indPres=0\nindIntermed=1\n",
+         "[ide] indIntermed: '1' não combina com indPres: '0'" + semIntermediador},
+        // Without indPres the sale is in person.
+        {"indIntermed=1\n",
+         "[ide] indIntermed: '1' não combina com indPres: '1'" + semIntermediador},
+        {"indPres=1\nindIntermed=x\n",
+         "[ide] indIntermed: 'x' não é um código válido (válidos: 0, 1)"},
+    };
+    for (const auto &c : refused) {
+        PedidoLido p(kIde + c.keys);
+        try {
+            p.Leitor().CarregarIde();
+            ADD_FAILURE() << c.keys << ": lido sem erro";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
     }
 }
 

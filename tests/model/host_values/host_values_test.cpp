@@ -149,7 +149,7 @@ TEST(HostKeys, RefusalsNameTheSectionTheKeyAndFewValidCodes) {
     // The empty code of a table is no code a host writes.
     EXPECT_EQ(recusa([] { readHostCode<TpcnOrigemMercadoria>("det nItem=1", "ICMS_orig", "x"); }),
               "[det nItem=1] ICMS_orig: 'x' não é um código válido "
-              "(válidos: 0, 1, 2, 3, 4, 5, 6, 7, 8, 9)");
+              "(válidos: 0, 1, 2, 3, 4, 5, 6, 7, 8)");
     // A long table is not listed.
     EXPECT_EQ(recusa([] { readHostCode<TpcnFormaPagamento>("DadosNota", "tPag", "abc"); }),
               "[DadosNota] tPag: 'abc' não é um código válido");
@@ -160,6 +160,47 @@ TEST(HostKeys, RefusalsNameTheSectionTheKeyAndFewValidCodes) {
               "ponto)");
     EXPECT_EQ(recusa([] { readHostMoney("ICMSTot", "vNF", "1e300"); }),
               "[ICMSTot] vNF: '1e300' não é um número válido (o separador decimal é o ponto)");
+}
+
+// A host writes only the codes the layout has for the field; stored XML is
+// still read with the wider tables (a document of an earlier layout, another
+// document's ICMS codes).
+TEST(HostKeys, OnlyTheLayoutsCodes) {
+    EXPECT_EQ(recusa([] { readHostCode<TpcnTipoEmissao>("ide", "tpEmis", "8"); }),
+              "[ide] tpEmis: '8' não é um código válido (válidos: 1, 2, 3, 4, 5, 6, 7, 9)");
+    EXPECT_EQ(recusa([] { readHostCode<TpcnOrigemMercadoria>("det nItem=1", "ICMS_orig", "9"); }),
+              "[det nItem=1] ICMS_orig: '9' não é um código válido "
+              "(válidos: 0, 1, 2, 3, 4, 5, 6, 7, 8)");
+    EXPECT_EQ(readHostCode<TpcnTipoEmissao>("ide", "tpEmis", "9"), TpcnTipoEmissao::teOffLine);
+    EXPECT_EQ(readHostCode<TpcnOrigemMercadoria>("s", "k", "08"),
+              TpcnOrigemMercadoria::oeNacionalConteudoImportacaoSuperior70);
+
+    using C = TpcnCSTIcms;
+    for (const char *outro : {"45", "80", "81", "91", "SN", "sn"})
+        EXPECT_THROW(readHostCode<C>("det nItem=1", "ICMS_CST", outro), EConvertError) << outro;
+    const struct {
+        const char *texto;
+        C cst;
+    } doLeiaute[] = {
+        {"00", C::cst00},         {"2", C::cst02},          {"10", C::cst10},
+        {"15", C::cst15},         {"20", C::cst20},         {"30", C::cst30},
+        {"40", C::cst40},         {"41", C::cst41},         {"50", C::cst50},
+        {"51", C::cst51},         {"53", C::cst53},         {"60", C::cst60},
+        {"61", C::cst61},         {"70", C::cst70},         {"90", C::cst90},
+        {"10part", C::cstPart10}, {"90PART", C::cstPart90}, {"41rep", C::cstRep41},
+        {"60Rep", C::cstRep60},
+    };
+    for (const auto &c : doLeiaute)
+        EXPECT_EQ(readHostCode<C>("det nItem=1", "ICMS_CST", c.texto), c.cst) << c.texto;
+
+    // Stored XML keeps its tables.
+    bool ok = false;
+    EXPECT_EQ(CodigoParaTipoEmissao(ok, "8"), TpcnTipoEmissao::teSVCSP);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(CodigoParaOrigemMercadoria(ok, "9"), TpcnOrigemMercadoria::oeReservadoParaUsoFuturo);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(CodigoParaCSTICMS(ok, "91"), C::cstICMSOutraUF);
+    EXPECT_TRUE(ok);
 }
 
 TEST(HostKeys, BlankKeepsTheDefault) {
