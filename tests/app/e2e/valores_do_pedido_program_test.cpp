@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace orvo {
 namespace {
@@ -25,6 +26,42 @@ namespace fs = std::filesystem;
 class ValoresDoPedido : public testing::ProgramaDoHost {
 protected:
     ValoresDoPedido() : ProgramaDoHost("orvo-valores") {}
+
+    // The run `r` of the request `nome` was authorised: its signed XML is
+    // filed under its key and holds every one of `partes`, and the authority
+    // holds one invoice more than `antes`. The signed XML.
+    std::string esperarAutorizado(const testing::CommandResult &r, const std::string &nome,
+                                  int antes, const std::vector<std::string> &partes) const {
+        EXPECT_EQ(r.exitCode, 0) << r.err << arvore();
+        const std::string chave = valor(enviados() / nome, "ChaveAcesso", "id");
+        const fs::path xml = enviados() / (chave + "-nfe.xml");
+        EXPECT_TRUE(fs::exists(xml)) << r.err << arvore();
+        const std::string assinado = fs::exists(xml) ? readFile(xml) : std::string();
+        for (const std::string &parte : partes)
+            EXPECT_NE(assinado.find(parte), std::string::npos) << parte << "\n" << assinado;
+        EXPECT_EQ(notasNaAutoridade(), antes + 1);
+        return assinado;
+    }
+
+    // The run `r` refused the request `nome` (number `numero`) before
+    // anything was signed or sent: it is filed in "Não Enviados" without a
+    // key, and every one of `partes` is in its error file and on standard
+    // error.
+    void esperarRecusado(const testing::CommandResult &r, const std::string &nome,
+                         const std::string &numero, int antes,
+                         const std::vector<std::string> &partes) const {
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        ASSERT_TRUE(fs::exists(naoEnviados() / nome)) << r.err << arvore();
+        const fs::path erro = naoEnviados() / ("ErroNota" + numero + "-1.txt");
+        ASSERT_TRUE(fs::exists(erro)) << arvore();
+        const std::string mensagem = testing::textoDoArquivoDeErro(erro);
+        for (const std::string &parte : partes) {
+            EXPECT_NE(mensagem.find(parte), std::string::npos) << parte << "\n" << mensagem;
+            EXPECT_NE(r.err.find(parte), std::string::npos) << parte << "\n" << r.err;
+        }
+        EXPECT_EQ(valor(naoEnviados() / nome, "ChaveAcesso", "id"), "");
+        EXPECT_EQ(notasNaAutoridade(), antes);
+    }
 };
 
 // The sample sale of one item with `linha` replaced by `troca` (an empty
@@ -127,27 +164,12 @@ TEST_F(ValoresDoPedido, CodigoLidoComoEscritoOuRecusado) {
         const auto r = rodar({"-opENVIAR", "-ini" + arquivo.string()});
         if (!c.lido.empty()) {
             // Authorised with the code meant, in homologation.
-            EXPECT_EQ(r.exitCode, 0) << r.err;
-            const std::string chave = valor(enviados() / nome, "ChaveAcesso", "id");
-            const fs::path xml = enviados() / (chave + "-nfe.xml");
-            ASSERT_TRUE(fs::exists(xml)) << r.err << arvore();
-            const std::string assinado = readFile(xml);
-            EXPECT_NE(assinado.find(c.lido), std::string::npos) << assinado;
+            const std::string assinado = esperarAutorizado(r, nome, antes, {c.lido});
             EXPECT_EQ(ocorrencias(assinado, "<tpAmb>1</tpAmb>"), 0) << assinado;
             EXPECT_NE(assinado.find("<tpAmb>2</tpAmb><finNFe>"), std::string::npos) << assinado;
-            EXPECT_EQ(notasNaAutoridade(), antes + 1);
             continue;
         }
-        // Refused before anything was signed or sent, the key named.
-        EXPECT_EQ(r.exitCode, 1) << r.err;
-        ASSERT_TRUE(fs::exists(naoEnviados() / nome)) << r.err << arvore();
-        const fs::path erro = naoEnviados() / ("ErroNota" + numero + "-1.txt");
-        ASSERT_TRUE(fs::exists(erro)) << arvore();
-        EXPECT_NE(testing::textoDoArquivoDeErro(erro).find(c.recusa), std::string::npos)
-            << testing::textoDoArquivoDeErro(erro);
-        EXPECT_NE(r.err.find(c.recusa), std::string::npos) << r.err;
-        EXPECT_EQ(valor(naoEnviados() / nome, "ChaveAcesso", "id"), "");
-        EXPECT_EQ(notasNaAutoridade(), antes);
+        esperarRecusado(r, nome, numero, antes, {c.recusa});
     }
 }
 
@@ -223,28 +245,10 @@ TEST_F(ValoresDoPedido, CodigosDoLeiauteNaEmissao) {
             continue;
         }
         if (!c.lido.empty()) {
-            EXPECT_EQ(r.exitCode, 0) << r.err << arvore();
-            const std::string chave = valor(enviados() / nome, "ChaveAcesso", "id");
-            const fs::path xml = enviados() / (chave + "-nfe.xml");
-            ASSERT_TRUE(fs::exists(xml)) << r.err << arvore();
-            const std::string assinado = readFile(xml);
-            for (const std::string &parte : c.lido)
-                EXPECT_NE(assinado.find(parte), std::string::npos) << parte << "\n" << assinado;
-            EXPECT_EQ(notasNaAutoridade(), antes + 1);
+            esperarAutorizado(r, nome, antes, c.lido);
             continue;
         }
-        // Refused before anything was signed or sent, the keys named.
-        EXPECT_EQ(r.exitCode, 1) << r.err;
-        ASSERT_TRUE(fs::exists(naoEnviados() / nome)) << r.err << arvore();
-        const fs::path erro = naoEnviados() / ("ErroNota" + numero + "-1.txt");
-        ASSERT_TRUE(fs::exists(erro)) << arvore();
-        const std::string mensagem = testing::textoDoArquivoDeErro(erro);
-        for (const std::string &parte : c.recusa) {
-            EXPECT_NE(mensagem.find(parte), std::string::npos) << parte << "\n" << mensagem;
-            EXPECT_NE(r.err.find(parte), std::string::npos) << parte << "\n" << r.err;
-        }
-        EXPECT_EQ(valor(naoEnviados() / nome, "ChaveAcesso", "id"), "");
-        EXPECT_EQ(notasNaAutoridade(), antes);
+        esperarRecusado(r, nome, numero, antes, c.recusa);
     }
 }
 

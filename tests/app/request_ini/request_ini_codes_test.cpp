@@ -32,6 +32,17 @@ std::string Pedido(const std::string &ide, const std::string &item = "", std::st
            resto;
 }
 
+// Reading the whole of `pedido` refuses it with exactly `mensagem`.
+void EsperarRecusa(const std::string &pedido, const std::string &mensagem) {
+    PedidoLido p(pedido);
+    try {
+        p.LerTudo();
+        ADD_FAILURE() << mensagem << ": lido sem erro";
+    } catch (const EConvertError &e) {
+        EXPECT_EQ(std::string(e.what()), mensagem);
+    }
+}
+
 TEST(CodigosDoPedido, CodigoQueNaoEDaTabelaRecusaOPedido) {
     const std::string codigo = "' não é um código válido";
     const struct {
@@ -92,15 +103,8 @@ TEST(CodigosDoPedido, CodigoQueNaoEDaTabelaRecusaOPedido) {
         {Pedido("", "PIS_CST=10\n"), "[det nItem=1] PIS_CST: '10" + codigo},
         {Pedido("", "COFINS_CST=x\n"), "[det nItem=1] COFINS_CST: 'x" + codigo},
     };
-    for (const auto &c : casos) {
-        PedidoLido p(c.pedido);
-        try {
-            p.LerTudo();
-            ADD_FAILURE() << c.mensagem << ": lido sem erro";
-        } catch (const EConvertError &e) {
-            EXPECT_EQ(std::string(e.what()), c.mensagem);
-        }
-    }
+    for (const auto &c : casos)
+        EsperarRecusa(c.pedido, c.mensagem);
 }
 
 // A code key is checked wherever it is written, also where the request
@@ -128,15 +132,8 @@ TEST(CodigosDoPedido, CodigoConferidoEmQualquerContexto) {
         {Pedido("", "ICMS_CST=\nICMS_modBCST=x\n", "", "2"),
          "[det nItem=1] ICMS_modBCST: 'x" + codigo + " (válidos: 0, 1, 2, 3, 4, 5, 6)"},
     };
-    for (const auto &c : casos) {
-        PedidoLido p(c.pedido);
-        try {
-            p.LerTudo();
-            ADD_FAILURE() << c.mensagem << ": lido sem erro";
-        } catch (const EConvertError &e) {
-            EXPECT_EQ(std::string(e.what()), c.mensagem);
-        }
-    }
+    for (const auto &c : casos)
+        EsperarRecusa(c.pedido, c.mensagem);
     // Well written, they keep the rules of their context.
     PedidoLido nfce(Pedido("mod=65\ntpImp=1\n", "", "[transp]\nmodFrete=0\n"));
     nfce.LerTudo();
