@@ -93,9 +93,11 @@ enum class ParseOutcome {
     // A well-formed document.
     Parsed,
     // The look before the parser (platform/util/xml_prescan.h) refused the
-    // text: libxml2 never saw it.
+    // text, a document type declaration with kDtdRefused: libxml2 never saw
+    // it.
     Refused,
-    // libxml2 met a document type declaration and stopped there.
+    // libxml2 met a document type declaration the look let through, and
+    // stopped there.
     DtdRefused,
     // Not a well-formed document (or empty, or past libxml2's size): libxml2
     // stopped at its first fatal error.
