@@ -1,9 +1,10 @@
 // The look before the XML parser against the parser itself: whatever text
 // the look lets through, the parser (in recovery mode, so that it reports
 // every element it reads, also after an error) never meets an element with
-// more attributes, or more namespace declarations in scope, than the look
-// allows. The first byte chooses how the text is taken (UTF-8 or as
-// declared).
+// more attributes (its own or a document type's defaults), or more namespace
+// declarations in scope, than the look allows, nor a document type, a markup
+// declaration or a comment holding "--". The first byte chooses how the text
+// is taken (UTF-8 or as declared).
 #include "platform/util/xml_prescan.h"
 
 #include <libxml/SAX2.h>
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -30,6 +32,29 @@ void startElement(void *context, const xmlChar *localname, const xmlChar *prefix
         std::abort();
     xmlSAX2StartElementNs(context, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
                           nbDefaulted, attributes);
+}
+
+void doctype(void *, const xmlChar *, const xmlChar *, const xmlChar *) {
+    std::abort();
+}
+
+void entityDecl(void *, const xmlChar *, int, const xmlChar *, const xmlChar *, xmlChar *) {
+    std::abort();
+}
+
+void attributeDecl(void *, const xmlChar *, const xmlChar *, int, int, const xmlChar *,
+                   xmlEnumeration *) {
+    std::abort();
+}
+
+void elementDecl(void *, const xmlChar *, int, xmlElementContent *) {
+    std::abort();
+}
+
+void comment(void *context, const xmlChar *value) {
+    if (std::strstr(reinterpret_cast<const char *>(value), "--") != nullptr)
+        std::abort();
+    xmlSAX2Comment(context, value);
 }
 
 } // namespace
@@ -52,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!declared)
         xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
     ctxt->sax->startElementNs = startElement;
+    ctxt->sax->internalSubset = doctype;
+    ctxt->sax->externalSubset = doctype;
+    ctxt->sax->entityDecl = entityDecl;
+    ctxt->sax->attributeDecl = attributeDecl;
+    ctxt->sax->elementDecl = elementDecl;
+    ctxt->sax->comment = comment;
     xmlParseDocument(ctxt);
     xmlFreeDoc(ctxt->myDoc);
     xmlFreeParserCtxt(ctxt);

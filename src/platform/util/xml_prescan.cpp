@@ -174,27 +174,59 @@ std::string tooManyNamespaces(std::string_view name) {
            std::to_string(kMaxNamespacesInScope) + " declarações de namespace em vigor";
 }
 
-// Every "<" that may start an element, whatever surrounds it: no element the
-// parser reads is missed, and none has more attributes than counted here.
-std::string attributesRefusal(std::string_view t) {
-    for (Pos lt = t.find('<'); lt != kNone; lt = t.find('<', lt + 1)) {
+// The refusal of the markup declaration at lt: a "<!" that starts neither a
+// comment nor a CDATA section.
+std::string markupDeclaration(std::string_view t, Pos lt) {
+    if (t.substr(lt, 9) == "<!DOCTYPE")
+        return kDtdRefused;
+    Pos p = lt + 2;
+    while (p < t.size() && !endsName(t[p]) && t[p] != '[' && p - lt < 64)
+        ++p;
+    const std::string_view name = t.substr(lt + 2, p - lt - 2);
+    return std::string(kRefused) + "declaração de marcação" +
+           (plainName(name) ? " <!" + std::string(name) : std::string()) + " não é aceita";
+}
+
+std::string brokenComment() {
+    return std::string(kRefused) + "comentário com \"--\" antes do seu fim";
+}
+
+// The comment at lt ("<!--") holds "--" before its end: the parser would
+// stop there, or (libxml2) copy what it read so far at every "--" it meets.
+bool commentBroken(std::string_view t, Pos lt) {
+    const Pos dashes = t.find("--", lt + 4);
+    return dashes != kNone && byteAt(t, dashes + 2) != '>';
+}
+
+// The "<!" at lt is where the text ends, cut inside the opening of a comment
+// or a CDATA section: the parser stops there, with nothing after it to read.
+bool openingCutShort(std::string_view t, Pos lt) {
+    const std::string_view after = t.substr(lt + 2);
+    return std::string_view("--").starts_with(after) ||
+           std::string_view("[CDATA[").starts_with(after);
+}
+
+// From `from` on, every "<" counts, whatever surrounds it: every start tag
+// with all its attributes, every declaration as in scope (nothing closes),
+// every "<!" that is not a well-formed comment or a section refused.
+std::string fromHereOn(std::string_view t, Pos from, std::size_t inScope) {
+    for (Pos lt = t.find('<', from); lt != kNone; lt = t.find('<', lt + 1)) {
         const char next = static_cast<char>(byteAt(t, lt + 1));
-        if (next == '/' || next == '!' || next == '?')
+        if (next == '!') {
+            const std::string_view rest = t.substr(lt);
+            if (rest.starts_with("<!--")) {
+                if (commentBroken(t, lt))
+                    return brokenComment();
+            } else if (!rest.starts_with("<![CDATA[") && !openingCutShort(t, lt)) {
+                return markupDeclaration(t, lt);
+            }
+            continue;
+        }
+        if (next == '/' || next == '?')
             continue;
         const StartTag tag = readStartTag(t, lt);
         if (tag.attributes > kMaxAttributesPerElement)
             return tooManyAttributes(tag.name);
-    }
-    return {};
-}
-
-// From `from` on, every declaration counts as in scope: nothing closes.
-std::string namespacesFromHereOn(std::string_view t, Pos from, std::size_t inScope) {
-    for (Pos lt = t.find('<', from); lt != kNone; lt = t.find('<', lt + 1)) {
-        const char next = static_cast<char>(byteAt(t, lt + 1));
-        if (next == '/' || next == '!' || next == '?')
-            continue;
-        const StartTag tag = readStartTag(t, lt);
         inScope += tag.declarations;
         if (inScope > kMaxNamespacesInScope)
             return tooManyNamespaces(tag.name);
@@ -202,11 +234,13 @@ std::string namespacesFromHereOn(std::string_view t, Pos from, std::size_t inSco
     return {};
 }
 
-// The elements as the parser opens and closes them, from `i` (past the XML
-// declaration). Outside the root element the parser reads only blanks,
-// comments and instructions: before it, anything else ends the parse; after
-// it, the parse ends anyway.
-std::string namespacesRefusal(std::string_view t, Pos i) {
+// The text as the parser reads it, from `i` (past the XML declaration):
+// elements opened and closed, what comments, sections, instructions and
+// values hold skipped as text. Outside the root element the parser reads
+// only blanks, comments and instructions (and, before it, the document type
+// declaration): before it, anything else ends the parse; after it, any
+// element or text does.
+std::string walk(std::string_view t, Pos i) {
     struct Open {
         std::string_view name;
         std::size_t declarations;
@@ -215,8 +249,6 @@ std::string namespacesRefusal(std::string_view t, Pos i) {
     std::size_t inScope = 0;
     bool rootRead = false;
     for (;;) {
-        if (open.empty() && rootRead)
-            return {};
         const Pos lt = t.find('<', i);
         if (open.empty() && skipBlanks(t, i) < (lt == kNone ? t.size() : lt))
             return {};
@@ -230,15 +262,20 @@ std::string namespacesRefusal(std::string_view t, Pos i) {
                     close != kNone && !forbiddenIn(t, lt + 2, close))
                     end = close + 2;
         } else if (rest.starts_with("<!--")) {
-            if (const Pos close = t.find("-->", lt + 4);
-                close != kNone && !forbiddenIn(t, lt + 4, close))
-                end = close + 3;
+            const Pos dashes = t.find("--", lt + 4);
+            if (dashes != kNone && !forbiddenIn(t, lt + 4, dashes)) {
+                if (byteAt(t, dashes + 2) != '>')
+                    return brokenComment();
+                end = dashes + 3;
+            }
         } else if (rest.starts_with("<![CDATA[")) {
             if (const Pos close = t.find("]]>", lt + 9);
                 !open.empty() && close != kNone && !forbiddenIn(t, lt + 9, close))
                 end = close + 3;
         } else if (rest.starts_with("<!")) {
-            // A document type declaration, or no markup the parser knows.
+            if (openingCutShort(t, lt))
+                return {};
+            return markupDeclaration(t, lt);
         } else if (rest.starts_with("</")) {
             Pos p = lt + 2;
             while (p < t.size() && !endsName(t[p]))
@@ -250,8 +287,12 @@ std::string namespacesRefusal(std::string_view t, Pos i) {
                 open.pop_back();
                 end = p + 1;
             }
+        } else if (open.empty() && rootRead) {
+            return {}; // an element after the root element: the parse ends there
         } else {
             const StartTag tag = readStartTag(t, lt);
+            if (tag.attributes > kMaxAttributesPerElement)
+                return tooManyAttributes(tag.name);
             if (tag.clean) {
                 if (inScope + tag.declarations > kMaxNamespacesInScope)
                     return tooManyNamespaces(tag.name);
@@ -264,7 +305,7 @@ std::string namespacesRefusal(std::string_view t, Pos i) {
             }
         }
         if (end == kNone)
-            return namespacesFromHereOn(t, lt, inScope);
+            return fromHereOn(t, lt, inScope);
         i = end;
     }
 }
@@ -371,19 +412,17 @@ std::string Refusal(std::string_view text, Encoding encoding) {
     Pos start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     if (notAsciiMarkup(text, 0) || notAsciiMarkup(text, start))
         return kEncodingRefused;
-    if (std::string refusal = attributesRefusal(text); !refusal.empty())
-        return refusal;
     if (text.substr(start, 5) == "<?xml" && blank(static_cast<char>(byteAt(text, start + 5)))) {
         std::string_view declared;
         if (!readDeclaration(text, start, declared)) {
             if (encoding == Encoding::Declared)
                 return kRefused + std::string("declaração XML inválida");
-            return namespacesFromHereOn(text, 0, 0);
+            return fromHereOn(text, 0, 0);
         }
         if (encoding == Encoding::Declared && !declared.empty() && !asciiMarkup(declared))
             return kEncodingRefused + " (o documento declara " + std::string(declared) + ")";
     }
-    return namespacesRefusal(text, start);
+    return walk(text, start);
 }
 
 } // namespace orvo::xmlprescan

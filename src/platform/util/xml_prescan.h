@@ -2,18 +2,23 @@
 // One linear look at an XML text before the XML parser gets it, refusing the
 // shapes that no document of this system holds and that make the parser or
 // the canonicalisation before a digest quadratic: an element with very many
-// attributes (the parser checks each against all the others), or very many
+// attributes (the parser checks each against all the others), very many
 // namespace declarations in scope at once (every prefixed name is looked up
-// among them, and the canonical form sorts them again for every element).
-// An NF-e, an event or an answer of the authority carries a handful of each.
+// among them, and the canonical form sorts them again for every element), a
+// markup declaration (a document type's default attributes are added to
+// every element of their name, and its entities expand), and a comment that
+// holds "--" before its end (the parser copies what it read of the comment
+// at every one). An NF-e, an event or an answer of the authority carries a
+// handful of attributes and declarations, and neither of the others.
 //
 // The look follows the parser's own reading of the text (comments, CDATA
-// sections, processing instructions, quoted values), so a declaration hidden
-// from it is hidden from the parser too. Where the text leaves the grammar in
-// a way the parser may read otherwise, it stops closing elements from there
-// on: every declaration after that point counts as in scope, so the count can
-// only come out higher than the parser's, never lower. Attributes are counted
-// from every "<" of the text, whatever surrounds it.
+// sections, processing instructions, quoted values), so what those hold is
+// text to it as to the parser: a tag inside a section is no element. Where
+// the text leaves the grammar in a way the parser may read otherwise, every
+// "<" counts from there on: each start tag with all its attributes, each
+// declaration as in scope (nothing closes any more), each "<!" that is not a
+// comment or a section as a markup declaration. The counts can then only
+// come out higher than the parser's, never lower.
 
 #include <cstddef>
 #include <string>
@@ -26,13 +31,10 @@ inline constexpr std::size_t kMaxAttributesPerElement = 64;
 // The most namespace declarations in scope at any element.
 inline constexpr std::size_t kMaxNamespacesInScope = 32;
 
-// How every refusal begins.
+// How every refusal begins, but a document type declaration's.
 inline constexpr const char *kRefused = "Documento XML recusado: ";
-
-// True when `reason` is one of Refusal's answers.
-inline bool IsRefusal(std::string_view reason) {
-    return reason.starts_with(kRefused);
-}
+// The refusal of a document type declaration.
+inline constexpr const char *kDtdRefused = "Documento XML com DTD não é aceito";
 
 enum class Encoding {
     // The bytes are read as UTF-8 whatever the declaration names.

@@ -1,6 +1,5 @@
 #include "security/signer/schema_validator.h"
 
-#include "platform/util/xml_prescan.h"
 #include "security/signer/libxml_errors.h"
 #include "security/signer/schema_cache.h"
 #include "serialization/dom/libxml_support.h"
@@ -23,12 +22,14 @@ bool Validate(const std::string &xml, std::string &msgErro,
     libxml::EnsureInitialised();
     QuietLibXmlErrors quiet;
     xmlResetLastError();
-    std::string detail;
-    libxml::DocPtr doc = libxml::ParseMemory(xml, libxml::InputEncoding::Utf8, detail);
-    if (detail == libxml::kDtdRefused || xmlprescan::IsRefusal(detail)) {
-        msgErro = detail;
+    libxml::ParseResult parsed =
+        libxml::Parse(xml, libxml::InputEncoding::Utf8, libxml::kSafeParseOptions);
+    if (parsed.outcome == libxml::ParseOutcome::Refused ||
+        parsed.outcome == libxml::ParseOutcome::DtdRefused) {
+        msgErro = parsed.error;
         return false;
     }
+    const libxml::DocPtr doc = std::move(parsed.doc);
     if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
         msgErro = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"" + LibXmlErrorSuffix();
         return false;

@@ -3,7 +3,6 @@
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
 #include "platform/util/scope_exit.h"
-#include "platform/util/xml_prescan.h"
 #include "security/signer/libxml_errors.h"
 #include "security/signer/serialized_form.h"
 #include "security/signer/signature_text.h"
@@ -313,37 +312,28 @@ std::string Lower(std::string_view text) {
 // stated here and forced over the process-wide defaults: no entity
 // substitution, no DTD loading or validation, no network, blanks kept.
 // Documents parsed here keep their names in a dictionary of their own. A
-// text the pre-scan refuses gets its reason in `refused`.
-DocPtr ParseUtf8(const std::string &xml, bool &doctype, std::string &refused) {
-    libxml::ParserCtxtPtr ctxt =
-        libxml::CreateParser(xml, libxml::InputEncoding::Utf8,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, refused);
-    if (!ctxt)
-        return nullptr;
-    libxml::RefuseDtd(ctxt.get(), &doctype);
-    xmlParseDocument(ctxt.get());
-    DocPtr doc(ctxt->myDoc);
-    ctxt->myDoc = nullptr;
-    if (!ctxt->wellFormed || doctype)
-        doc.reset();
-    return doc;
-}
-
+// text refused before libxml2 reads it, or a DTD, gives its own reason; any
+// other text that is no document, libxml2's first error.
 DocPtr Parse(const std::string &xml, std::string &error) {
     libxml::EnsureInitialised();
     xmlResetLastError();
-    bool doctype = false;
-    std::string refused;
-    DocPtr doc = ParseUtf8(xml, doctype, refused);
-    if (doc && xmlDocGetRootElement(doc.get()) == nullptr)
-        doc.reset();
-    if (doctype)
-        error = libxml::kDtdRefused;
-    else if (!doc && xmlprescan::IsRefusal(refused))
-        error = refused;
-    else if (!doc)
-        error = std::string(kMsgParse) + LibXmlErrorSuffix();
-    return doc;
+    libxml::ParseResult parsed =
+        libxml::Parse(xml, libxml::InputEncoding::Utf8,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    switch (parsed.outcome) {
+    case libxml::ParseOutcome::Parsed:
+        if (xmlDocGetRootElement(parsed.doc.get()) != nullptr)
+            return std::move(parsed.doc);
+        break;
+    case libxml::ParseOutcome::Refused:
+    case libxml::ParseOutcome::DtdRefused:
+        error = parsed.error;
+        return nullptr;
+    case libxml::ParseOutcome::Malformed:
+        break;
+    }
+    error = std::string(kMsgParse) + LibXmlErrorSuffix();
+    return nullptr;
 }
 
 // Appends the serialisation of `node` and its subtree, on one line: a line

@@ -20,22 +20,74 @@ std::string Trimmed(const char *message) {
     return text;
 }
 
+// What one parse keeps beside libxml2's context, at its private pointer.
+struct ParseState {
+    bool doctype = false;
+    bool stopped = false;
+    xmlError first{}; // the first fatal error
+    void *caller = nullptr;
+    ~ParseState() { xmlResetError(&first); }
+};
+
+ParseState &StateOf(void *context) {
+    return *static_cast<ParseState *>(static_cast<xmlParserCtxt *>(context)->_private);
+}
+
 void StopAtDoctype(void *context, const xmlChar *, const xmlChar *, const xmlChar *) {
-    auto *ctxt = static_cast<xmlParserCtxt *>(context);
-    if (ctxt->_private != nullptr)
-        *static_cast<bool *>(ctxt->_private) = true;
-    xmlStopParser(ctxt);
+    StateOf(context).doctype = true;
+    xmlStopParser(static_cast<xmlParserCtxt *>(context));
+}
+
+// Every error and warning of the parse comes here (the context's own
+// handler goes before any of the thread's), and none is printed. The first
+// fatal one is kept and ends the parse: libxml2 would otherwise read on to
+// the end of the text, with its handlers off but its costs all there.
+void StopAtFirstError(void *context, xmlError *error) {
+    if (error == nullptr || error->level != XML_ERR_FATAL)
+        return;
+    ParseState &state = StateOf(context);
+    if (!state.stopped) {
+        state.stopped = true;
+        xmlCopyError(error, &state.first);
+    }
+    xmlStopParser(static_cast<xmlParserCtxt *>(context));
+}
+
+// The parser over the bytes, or null with the reason: empty, too large, or
+// refused by the look.
+ParserCtxtPtr CreateParser(std::string_view bytes, InputEncoding encoding, int options,
+                           ParseResult &result) {
+    if (bytes.empty()) {
+        result.error = "Documento XML vazio.";
+        return nullptr;
+    }
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        result.error = "Documento XML grande demais.";
+        return nullptr;
+    }
+    result.error = xmlprescan::Refusal(bytes, encoding == InputEncoding::Utf8
+                                                  ? xmlprescan::Encoding::Utf8
+                                                  : xmlprescan::Encoding::Declared);
+    if (!result.error.empty()) {
+        result.outcome = ParseOutcome::Refused;
+        return nullptr;
+    }
+    ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+    if (!ctxt || ctxt->sax == nullptr) {
+        result.error = LastErrorMessage("Não foi possível criar o analisador XML.");
+        return nullptr;
+    }
+    if (encoding == InputEncoding::Utf8)
+        options |= XML_PARSE_IGNORE_ENC;
+    xmlCtxtUseOptions(ctxt.get(), options);
+    ForceSafeDefaults(ctxt.get());
+    ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
+    if (encoding == InputEncoding::Utf8)
+        xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
+    return ctxt;
 }
 
 } // namespace
-
-void RefuseDtd(xmlParserCtxt *ctxt, bool *seen) {
-    ctxt->_private = seen;
-    if (ctxt->sax != nullptr) {
-        ctxt->sax->internalSubset = StopAtDoctype;
-        ctxt->sax->externalSubset = StopAtDoctype;
-    }
-}
 
 void EnsureInitialised() {
     static std::once_flag once;
@@ -57,59 +109,58 @@ void ForceSafeDefaults(xmlParserCtxt *ctxt) {
     ctxt->keepBlanks = 1;
 }
 
-ParserCtxtPtr CreateParser(std::string_view bytes, InputEncoding encoding, int options,
-                           std::string &error) {
+void *CallerState(void *ctx) {
+    return StateOf(ctx).caller;
+}
+
+ParseResult Parse(std::string_view bytes, InputEncoding encoding, int options,
+                  const SaxHooks &hooks) {
     EnsureInitialised();
-    error.clear();
-    if (bytes.empty()) {
-        error = "Documento XML vazio.";
-        return nullptr;
+    ParseResult result;
+    ParserCtxtPtr ctxt = CreateParser(bytes, encoding, options, result);
+    if (!ctxt)
+        return result;
+    if (hooks.set)
+        hooks.set(*ctxt->sax);
+    // Set last, whatever the reader's handlers: no DTD, no reading on past
+    // the first fatal error.
+    ctxt->sax->internalSubset = StopAtDoctype;
+    ctxt->sax->externalSubset = StopAtDoctype;
+    ctxt->sax->serror = StopAtFirstError;
+    ctxt->userData = ctxt.get();
+    ParseState state;
+    state.caller = hooks.state;
+    ctxt->_private = &state;
+
+    xmlParseDocument(ctxt.get());
+    result.doc.reset(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    if (state.doctype) {
+        result.outcome = ParseOutcome::DtdRefused;
+        result.error = kDtdRefused;
+    } else if (state.stopped || !ctxt->wellFormed || !result.doc) {
+        result.outcome = ParseOutcome::Malformed;
+        if (state.stopped) {
+            // The first error, not whatever the halt left behind.
+            if (xmlError *last = xmlGetLastError(); last != nullptr)
+                xmlCopyError(&state.first, last);
+            result.error = Trimmed(state.first.message);
+        }
+        if (result.error.empty())
+            result.error = LastErrorMessage("Documento XML inválido.");
+    } else {
+        result.outcome = ParseOutcome::Parsed;
+        result.error.clear();
+        return result;
     }
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        error = "Documento XML grande demais.";
-        return nullptr;
-    }
-    error = xmlprescan::Refusal(bytes, encoding == InputEncoding::Utf8
-                                           ? xmlprescan::Encoding::Utf8
-                                           : xmlprescan::Encoding::Declared);
-    if (!error.empty())
-        return nullptr;
-    ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
-    if (!ctxt) {
-        error = LastErrorMessage("Não foi possível criar o analisador XML.");
-        return nullptr;
-    }
-    if (encoding == InputEncoding::Utf8)
-        options |= XML_PARSE_IGNORE_ENC;
-    xmlCtxtUseOptions(ctxt.get(), options);
-    ForceSafeDefaults(ctxt.get());
-    if (ctxt->sax != nullptr)
-        ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
-    if (encoding == InputEncoding::Utf8)
-        xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
-    return ctxt;
+    result.doc.reset();
+    return result;
 }
 
 DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &error) {
-    ParserCtxtPtr ctxt = CreateParser(bytes, encoding, kSafeParseOptions, error);
-    if (!ctxt)
-        return nullptr;
-    bool doctype = false;
-    RefuseDtd(ctxt.get(), &doctype);
-
-    xmlParseDocument(ctxt.get());
-    DocPtr doc(ctxt->myDoc);
-    ctxt->myDoc = nullptr;
-    if (doctype) {
-        error = kDtdRefused;
-        return nullptr;
-    }
-    if (!ctxt->wellFormed || !doc) {
-        std::string message = Trimmed(ctxt->lastError.message);
-        error = message.empty() ? LastErrorMessage("Documento XML inválido.") : message;
-        return nullptr;
-    }
-    return doc;
+    ParseResult result = Parse(bytes, encoding, kSafeParseOptions);
+    error = std::move(result.error);
+    return std::move(result.doc);
 }
 
 bool Save(xmlDoc *doc, xmlNode *node, int options, std::string &out, std::string &error) {

@@ -6,12 +6,15 @@
 // them over whatever defaults the process may carry; every save states its
 // options too, so output never depends on what ran before.
 
+#include "platform/util/xml_prescan.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,33 +78,65 @@ enum class InputEncoding {
     Declared,
 };
 
-// NF-e and SOAP never carry a document type declaration; one that does is
-// refused before its entities are read, whatever they would expand to.
-inline constexpr const char *kDtdRefused = "Documento XML com DTD não é aceito";
+// NF-e and SOAP never carry a document type declaration: the look before
+// the parser refuses one with this reason, and the parser stops at one that
+// got past it.
+inline constexpr const char *kDtdRefused = xmlprescan::kDtdRefused;
 
 // A context starts from the process-wide defaults and options only add to
 // them: forces off everything that would read entities or DTDs and keeps
 // whitespace, whatever those defaults are. Call after xmlCtxtUseOptions.
 void ForceSafeDefaults(xmlParserCtxt *ctxt);
 
-// Makes the parse of ctxt stop at a DOCTYPE and set *seen.
-void RefuseDtd(xmlParserCtxt *ctxt, bool *seen);
+// How a parse ended.
+enum class ParseOutcome {
+    // A well-formed document.
+    Parsed,
+    // The look before the parser (platform/util/xml_prescan.h) refused the
+    // text, a document type declaration with kDtdRefused: libxml2 never saw
+    // it.
+    Refused,
+    // libxml2 met a document type declaration the look let through, and
+    // stopped there.
+    DtdRefused,
+    // Not a well-formed document (or empty, or past libxml2's size): libxml2
+    // stopped at its first fatal error.
+    Malformed,
+};
 
-// The one way this system makes a libxml2 parser over bytes. The text is
-// looked at first, in one linear pass (platform/util/xml_prescan.h): a text
-// with more attributes on one element or more namespace declarations in
-// scope than any document of the layout holds never reaches libxml2, which
-// would read it in quadratic time. Then the parser is set up over the bytes
-// with `options` (XML_PARSE_IGNORE_ENC added for UTF-8 input) and the safe
-// defaults forced, blanks kept as text. Null with the reason in `error` when
-// the text is refused or the parser cannot be made; the caller refuses the
-// DTD (RefuseDtd) and parses.
-ParserCtxtPtr CreateParser(std::string_view bytes, InputEncoding encoding, int options,
-                           std::string &error);
+struct ParseResult {
+    ParseOutcome outcome = ParseOutcome::Malformed;
+    // Why there is no document: the look's reason, kDtdRefused, or libxml2's
+    // first fatal error (which is also left as this thread's last error).
+    std::string error;
+    // The document, only when Parsed; what SAX2 built when a reader of its
+    // own set the handlers.
+    DocPtr doc;
+};
+
+// A reader's own SAX handlers: `set` changes the context's handlers before
+// the parse (it may keep the defaults it replaces and call them); inside
+// them CallerState(ctx) gives `state`.
+struct SaxHooks {
+    std::function<void(xmlSAXHandler &)> set;
+    void *state = nullptr;
+};
+
+// The state a reader handed Parse in its SaxHooks, from inside a handler.
+void *CallerState(void *ctx);
+
+// The one way this system parses bytes with libxml2. The text is looked at
+// first, in one linear pass (platform/util/xml_prescan.h): a shape that no
+// document of the layout holds and that libxml2 would read in quadratic time
+// never reaches it. Then the parser is set up over the bytes with `options`
+// (XML_PARSE_IGNORE_ENC added for UTF-8 input), the safe defaults forced,
+// blanks kept as text, and parses: a document type declaration stops it, and
+// so does its first fatal error, whatever would follow.
+ParseResult Parse(std::string_view bytes, InputEncoding encoding, int options,
+                  const SaxHooks &hooks = {});
 
 // Parses a document with the safe options. On failure returns null and puts
-// the reason into error: the pre-scan's, kDtdRefused for a document with a
-// DTD, or libxml2's message.
+// the reason into error (ParseResult::error).
 DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &error);
 
 // Serialises a document (node == nullptr) or one node of it with the given

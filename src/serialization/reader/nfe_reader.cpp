@@ -9,7 +9,6 @@
 #include "platform/exceptions.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
-#include "platform/util/xml_prescan.h"
 #include "platform/util/xml_text.h"
 #include "serialization/dom/libxml_support.h"
 #include "serialization/reader/nfe_reader_campos.h"
@@ -567,14 +566,8 @@ struct Coleta {
     processingInstructionSAXFunc instrucao = nullptr;
 };
 
-// The parser's private pointer: the DTD flag that RefuseDtd sets first.
-struct EstadoSax {
-    bool doctype = false;
-    Coleta *coleta = nullptr;
-};
-
 Coleta &coletaDe(void *ctx) {
-    return *static_cast<EstadoSax *>(static_cast<xmlParserCtxt *>(ctx)->_private)->coleta;
+    return *static_cast<Coleta *>(libxml::CallerState(ctx));
 }
 
 // The name the element would have in a tree: its local name, or prefix and
@@ -636,35 +629,35 @@ void instrucao(void *ctx, const xmlChar *alvo, const xmlChar *dados) {
 }
 
 // Null when the text is not a well-formed document with an infNFe: such a
-// text is read as it stands. A document with a DTD is refused.
+// text is read as it stands. A text refused before the parse, or with a
+// DTD, is refused.
 std::optional<Partes> separarPartes(const std::string &arquivo) {
     // The settings of the document model's parser, text taken as UTF-8. A
-    // text the pre-scan refuses is refused as a whole, as one with a DTD.
-    std::string recusa;
-    libxml::ParserCtxtPtr ctxt = libxml::CreateParser(arquivo, libxml::InputEncoding::Utf8,
-                                                      libxml::kSafeParseOptions, recusa);
-    if (!ctxt && xmlprescan::IsRefusal(recusa))
-        throw EOrvoDFeException(recusa);
-    if (!ctxt || ctxt->sax == nullptr)
-        return std::nullopt;
+    // text refused before libxml2 reads it, or one with a DTD, is refused as
+    // a whole.
     Coleta coleta;
-    coleta.comentario = ctxt->sax->comment;
-    coleta.instrucao = ctxt->sax->processingInstruction;
-    ctxt->sax->startElementNs = inicioDeElemento;
-    ctxt->sax->endElementNs = fimDeElemento;
-    ctxt->sax->comment = comentario;
-    ctxt->sax->processingInstruction = instrucao;
-    EstadoSax estado;
-    estado.coleta = &coleta;
-    libxml::RefuseDtd(ctxt.get(), &estado.doctype);
-    ctxt->_private = &estado;
-
-    xmlParseDocument(ctxt.get());
-    libxml::DocPtr doc(ctxt->myDoc);
-    ctxt->myDoc = nullptr;
-    if (estado.doctype)
-        throw EOrvoDFeException(libxml::kDtdRefused);
-    if (!ctxt->wellFormed || !doc || !coleta.achouInfNFe)
+    libxml::SaxHooks ganchos;
+    ganchos.state = &coleta;
+    ganchos.set = [&coleta](xmlSAXHandler &sax) {
+        coleta.comentario = sax.comment;
+        coleta.instrucao = sax.processingInstruction;
+        sax.startElementNs = inicioDeElemento;
+        sax.endElementNs = fimDeElemento;
+        sax.comment = comentario;
+        sax.processingInstruction = instrucao;
+    };
+    const libxml::ParseResult lido =
+        libxml::Parse(arquivo, libxml::InputEncoding::Utf8, libxml::kSafeParseOptions, ganchos);
+    switch (lido.outcome) {
+    case libxml::ParseOutcome::Refused:
+    case libxml::ParseOutcome::DtdRefused:
+        throw EOrvoDFeException(lido.error);
+    case libxml::ParseOutcome::Malformed:
+        return std::nullopt;
+    case libxml::ParseOutcome::Parsed:
+        break;
+    }
+    if (!coleta.achouInfNFe)
         return std::nullopt;
     const Varredura v = varrer(arquivo);
     int k = -1;

@@ -6,6 +6,7 @@
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 #include "platform/util/timezone.h"
+#include "platform/util/xml_prescan.h"
 #include "security/integrator/orvo_integrador.h"
 #include "services/messages/cons_stat_serv.h"
 #include "services/messages/message_util.h"
@@ -411,6 +412,10 @@ void TNFeWebService::ExtrairRetWS() {
     if (FPRetWS.empty()) {
         FRespostaIncerta = true;
         FMotivoIncerteza = FPRetornoWS.empty() ? "resposta vazia" : "resposta sem o retorno";
+    } else if (const std::string recusa = xmlprescan::Refusal(FPRetWS, xmlprescan::Encoding::Utf8);
+               !recusa.empty()) {
+        // The readers would refuse it before parsing it: told with its reason.
+        RespostaInutilizavel(recusa);
     }
     ChecarRespostaVazia();
 }

@@ -75,5 +75,56 @@ TEST(VisualizadorDANFELimites, FormaQuadraticaNaAssinaturaERecusadaDepressa) {
     fs::remove_all(raiz);
 }
 
+// A filed invoice changed into a shape the look before the parser refuses:
+// a comment holding "--" and then a document type with hundreds of default
+// attributes for an element the invoice repeats, or a comment full of "--".
+// orvo-danfe prints nothing and ends with 1 and the look's reason.
+TEST(VisualizadorDANFELimites, FormaQueOExameRecusaNaoImprime) {
+    const fs::path raiz =
+        fs::temp_directory_path() / ("orvo-danfe-recusa-" + std::to_string(::getpid()));
+    fs::remove_all(raiz);
+    fs::create_directories(raiz / "dados");
+    fs::create_directories(raiz / "Enviados");
+    teste_servicos::ComponenteDeTeste componente;
+    NotaFiscal &nota = componente.AdicionarNFe();
+    nota.Assinar();
+    const std::string chave = nota.NumID();
+    ASSERT_TRUE(nota.GravarXML(chave + "-nfe.xml", (raiz / "Enviados").string() + "/"));
+    const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
+    const fs::path pedido = raiz / "Enviados" / "pedido.ini";
+    writeFile(pedido, "[ChaveAcesso]\r\nid=" + chave + "\r\n");
+    const std::string original = readFile(xml);
+
+    std::string padroes;
+    for (int i = 0; i < 300; ++i)
+        padroes += "<!ATTLIST x a" + std::to_string(i) + " CDATA \"" + std::to_string(i) + "\">";
+    std::string vazios;
+    for (int i = 0; i < 200; ++i)
+        vazios += "<x/>";
+    std::string hifens;
+    for (int i = 0; i < 5000; ++i)
+        hifens += "--";
+    const std::size_t raizDoXml =
+        original.starts_with("<?xml") ? original.find('<', original.find("?>")) : 0;
+    std::string comDtd = original;
+    comDtd.replace(comDtd.find("</infNFe>"), 0, vazios);
+    comDtd.insert(raizDoXml, "<!-- a -- b --><!DOCTYPE x [" + padroes + "]>");
+    std::string comHifens = original;
+    comHifens.replace(comHifens.find("</infNFe>"), 0, "<!--" + hifens + "-->");
+
+    for (const std::string &alterado : {comDtd, comHifens}) {
+        writeFile(xml, alterado);
+        const testing::CommandResult r = testing::runCommand(
+            {"env", "QT_QPA_PLATFORM=offscreen", "ORVO_NFE_DIR=" + (raiz / "dados").string(),
+             "timeout", "600", (programFolder() / "orvo-danfe").string(), pedido.string()});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("Documento XML recusado: comentário com \"--\" antes do seu fim"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    fs::remove_all(raiz);
+}
+
 } // namespace
 } // namespace orvo

@@ -49,10 +49,17 @@ TEST(XmlPrescan, WhatDocumentsHoldPasses) {
         // 32 in scope at most: each sibling's declarations end with it.
         "<r" + Declarations(16) + ">" + Repeated("<x" + Declarations(16, 16) + "/>", 1000) +
             Repeated("<x" + Declarations(16, 16) + "><y/></x>", 1000) + "</r>",
-        // What comments, sections, instructions and values hold is text.
+        // What comments, sections, instructions and values hold is text:
+        // neither its declarations nor its attributes count, nor does markup
+        // written in it.
         "<r" + Declarations(20) + "><!-- <x" + Declarations(20, 20) + "> --><![CDATA[<x" +
             Declarations(20, 20) + ">]]><?pi <x" + Declarations(20, 20) + ">?><v a=\"<x" +
             "\"/></r>",
+        "<r><![CDATA[<x" + Attributes(65) + "/>]]></r>",
+        "<r><!--<x" + Attributes(65) + "/>--><?pi <x" + Attributes(65) + "/>?></r>",
+        "<r><![CDATA[<!DOCTYPE r [<!ENTITY e 'x'>]><!-- a -- b -->]]><!-- <!ATTLIST r a CDATA "
+        "'1'> --><?pi <!ELEMENT r ANY> -- ?></r>",
+        "<!-- antes --><?pi?><r/><!----><!-- depois - e -->",
         // After the root element and before it, where the parser stops.
         "<r" + Declarations(20) + "/><x" + Declarations(20, 20) + "/>",
         "texto<x" + Declarations(20) + "><x" + Declarations(20, 20) + "/></x>",
@@ -63,6 +70,10 @@ TEST(XmlPrescan, WhatDocumentsHoldPasses) {
         "<<<>>>",
         "<r a='1",
         "</r>",
+        // Cut inside the opening of a comment or a section.
+        "<r><!",
+        "<r><!-",
+        "<r><![CDA",
     };
     for (const std::string &xml : cases) {
         SCOPED_TRACE(xml.substr(0, 120));
@@ -81,7 +92,8 @@ TEST(XmlPrescan, ShapesTheParserWouldReadInQuadraticTime) {
          "Documento XML recusado: elemento <x> com mais de 64 atributos"},
         {"attributes and declarations together", "<x" + Attributes(40) + Declarations(25) + ">",
          "Documento XML recusado: elemento <x> com mais de 64 atributos"},
-        {"attributes inside a comment still count", "<r><!--<x" + Attributes(65) + "/>--></r>",
+        {"attributes of an element inside a section",
+         "<r><![CDATA[x]]><x" + Attributes(65) + "/></r>",
          "Documento XML recusado: elemento <x> com mais de 64 atributos"},
         {"33 declarations on one element", "<x" + Declarations(33) + "/>", kTooManyInScope},
         {"declarations of the ancestors add up",
@@ -117,13 +129,65 @@ TEST(XmlPrescan, NothingHidesDeclarationsFromTheCount) {
         {"start tag without blank", "<r" + Declarations(20) + "><v a='1'b='2'/>" + inner + "</r>"},
         {"end tag of another element", "<r" + Declarations(20) + "><v></w>" + inner + "</r>"},
         {"name outside ASCII", "<r" + Declarations(20) + "><\xC3\x97/>" + inner + "</r>"},
-        {"document type", "<!DOCTYPE r><r" + Declarations(20) + ">" + inner + "</r>"},
         {"XML declaration out of form",
          "<?xml version=\"1.0\" x ><r" + Declarations(20) + ">" + inner + "</r>?>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Refusal(c.xml, Encoding::Utf8), kTooManyInScope);
+    }
+}
+
+// Default attributes from a document type (which the parser adds to every
+// element of their name, and which no start tag shows) and a comment full of
+// "--" (which the parser copies at each one) never reach the parser: no
+// document of the layout holds a markup declaration or such a comment.
+TEST(XmlPrescan, MarkupDeclarationsAndBrokenCommentsAreRefused) {
+    const std::string dtd = "Documento XML com DTD não é aceito";
+    const std::string comment = "Documento XML recusado: comentário com \"--\" antes do seu fim";
+    std::string defaults;
+    for (int i = 0; i < 300; ++i)
+        defaults += "<!ATTLIST x a" + std::to_string(i) + " CDATA \"" + std::to_string(i) + "\">";
+    const std::string doctype = "<!DOCTYPE r [" + defaults + "]>";
+    const std::string elements = "<r>" + Repeated("<x/>", 100) + "</r>";
+    struct Case {
+        const char *name;
+        std::string xml;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"document type", doctype + elements, dtd},
+        {"document type after the declaration", "<?xml version=\"1.0\"?>\n" + doctype + elements,
+         dtd},
+        // The parser stops calling back at its first error: the document type
+        // after it went unnoticed, its defaults did not.
+        {"document type after a broken comment", "<!-- a -- b -->" + doctype + elements, comment},
+        {"document type after a version the parser refuses",
+         "<?xml version=\"2.0\"?>" + doctype + elements, dtd},
+        {"document type after a name the look cannot follow",
+         "<?xml version=\"1.0\"?><\xC3\x97>" + doctype + elements, dtd},
+        {"document type inside the root element", "<r>" + doctype + "</r>", dtd},
+        {"document type after it", "<r/>" + doctype, dtd},
+        {"comment full of \"--\"", "<r><!--" + Repeated("--", 1000) + "--></r>", comment},
+        {"comment ending in \"--->\"", "<r><!-- a ---></r>", comment},
+        {"broken comment after the root element", "<r/><!-- -- -->", comment},
+        {"broken comment after text the look cannot follow", "<r><v></w><!-- a -- b --></r>",
+         comment},
+        {"entity", "<r><!ENTITY e \"x\"></r>",
+         "Documento XML recusado: declaração de marcação <!ENTITY não é aceita"},
+        {"attribute list", "<!ATTLIST r a CDATA \"1\"><r/>",
+         "Documento XML recusado: declaração de marcação <!ATTLIST não é aceita"},
+        {"element", "<r/><!ELEMENT r ANY>",
+         "Documento XML recusado: declaração de marcação <!ELEMENT não é aceita"},
+        {"section outside an element", "<![INCLUDE[<r/>]]>",
+         "Documento XML recusado: declaração de marcação não é aceita"},
+        {"neither a comment nor a section", "<r><!-x</r>",
+         "Documento XML recusado: declaração de marcação não é aceita"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Refusal(c.xml, Encoding::Utf8), c.refusal);
+        EXPECT_EQ(Refusal(c.xml, Encoding::Declared), c.refusal);
     }
 }
 

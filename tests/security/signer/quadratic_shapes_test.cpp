@@ -194,6 +194,53 @@ TEST_F(QuadraticShapes, FormaCanonicaComMilharesDeDeclaracoesEmDoisTamanhos) {
     }
 }
 
+// A document type whose default attributes libxml2 adds to every element of
+// their name, each costing the square of their number, hidden behind a
+// comment the parser stops calling back at; a comment full of "--", copied
+// again at each one. Every way into the parser refuses both with the look's
+// own reason, which it gives before libxml2 reads a byte.
+TEST_F(QuadraticShapes, DtdAposComentarioQuebradoEComentarioCheioDeHifens) {
+    std::string padroes;
+    for (int i = 0; i < 300; ++i)
+        padroes += "<!ATTLIST det a" + std::to_string(i) + " CDATA \"" + std::to_string(i) + "\">";
+    const std::string assinada = SignedInvoice();
+    std::string hifens;
+    for (int i = 0; i < 2000; ++i)
+        hifens += "--";
+    const struct {
+        const char *nome;
+        std::string xml;
+    } casos[] = {
+        {"comentário com -- e DTD com padrões",
+         ReplaceFirst(assinada, "<NFe ", "<!-- a -- b --><!DOCTYPE NFe [" + padroes + "]><NFe ")},
+        {"comentário cheio de --",
+         ReplaceFirst(assinada, "</infNFe>", "<!--" + hifens + "--></infNFe>")},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        for (const Entrada &entrada : Entradas(crypto)) {
+            SCOPED_TRACE(entrada.nome);
+            EXPECT_NE(entrada.ler(caso.xml).find(std::string(kRecusado) +
+                                                 "comentário com \"--\" antes do seu fim"),
+                      std::string::npos);
+        }
+    }
+}
+
+// A tag written inside a CDATA section is text: its attributes are nobody's.
+TEST_F(QuadraticShapes, SecaoCdataComTagDe65AtributosPassa) {
+    const std::string nfe =
+        ReplaceFirst(NfeWithItems(1), "<xNome>", "<xNome><![CDATA[<x" + Attributes(65) + "/>]]>");
+    xmlsign::SignRequest request;
+    request.docElement = "NFe";
+    request.infElement = "infNFe";
+    const std::string assinada = xmlsign::Sign(nfe, request, crypto);
+    std::string msg;
+    EXPECT_TRUE(xmlsign::Verify(assinada, msg, "infNFe", crypto)) << msg;
+    TOrvoXmlDocument doc;
+    EXPECT_NO_THROW(doc.LoadFromXml(nfe));
+}
+
 // What a genuine document holds passes: a SOAP answer with every
 // declaration an authority writes, an invoice with its signature.
 TEST_F(QuadraticShapes, DocumentosComunsPassam) {

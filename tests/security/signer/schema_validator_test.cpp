@@ -94,9 +94,10 @@ TEST(SchemaValidator, InvalidDocumentsGiveTheLastLibxmlError) {
                       "<CEP>01310100</CEP>", "<CEP>0131</CEP>"),
          " --> 1839 - Element '{http://www.portalfiscal.inf.br/nfe}CEP': [facet 'pattern'] The "
          "value '0131' is not accepted by the pattern '[0-9]{8}'.\n"},
+        // Not well-formed: the parse stops at its first error, which is told.
         {"not well-formed", "<NFe><infNFe></NFe>",
-         "Erro: Falha ao interpretar o XML \"xmlParseDoc\" --> 77 - Premature end of data in "
-         "tag NFe line 1\n"},
+         "Erro: Falha ao interpretar o XML \"xmlParseDoc\" --> 76 - Opening and ending tag "
+         "mismatch: infNFe line 1 and NFe\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

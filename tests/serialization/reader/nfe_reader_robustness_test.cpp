@@ -22,7 +22,11 @@ void lerSemFalhar(const std::string &xml, const std::string &contexto) {
         EXPECT_TRUE(leitor.LerXml()) << contexto;
     } catch (const EOrvoDFeException &e) {
         const std::string m = e.what();
-        EXPECT_TRUE(m == "Não encontrei o atributo: Id" || m == "Não encontrei o atributo: versao")
+        // A flip may write a markup declaration ("<!x") or a "--" into a
+        // comment: the look before the parser refuses it with its reason.
+        EXPECT_TRUE(
+            m == "Não encontrei o atributo: Id" || m == "Não encontrei o atributo: versao" ||
+            m.starts_with("Documento XML recusado: ") || m == "Documento XML com DTD não é aceito")
             << m << " / " << contexto;
     } catch (const EOrvoException &e) {
         EXPECT_EQ(std::string(e.what()).rfind("Valor string inválido para TtpGuia: ", 0), 0u)
