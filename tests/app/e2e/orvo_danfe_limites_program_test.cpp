@@ -5,6 +5,7 @@
 // with the invalid-signature mark) in about the time a good reprint takes.
 
 #include "platform/util/files.h"
+#include "support/formas_xml.h"
 #include "support/run_command.h"
 #include "support/services/services_support.h"
 
@@ -29,20 +30,34 @@ std::chrono::microseconds CpuDosFilhos() {
            std::chrono::microseconds(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec);
 }
 
-TEST(VisualizadorDANFELimites, FormaQuadraticaNaAssinaturaERecusadaDepressa) {
-    const fs::path raiz =
-        fs::temp_directory_path() / ("orvo-danfe-limites-" + std::to_string(::getpid()));
-    fs::remove_all(raiz);
-    fs::create_directories(raiz / "dados");
-    fs::create_directories(raiz / "Enviados");
-    teste_servicos::ComponenteDeTeste componente;
-    NotaFiscal &nota = componente.AdicionarNFe();
-    nota.Assinar();
-    const std::string chave = nota.NumID();
-    ASSERT_TRUE(nota.GravarXML(chave + "-nfe.xml", (raiz / "Enviados").string() + "/"));
-    const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
-    const fs::path pedido = raiz / "Enviados" / "pedido.ini";
-    writeFile(pedido, "[ChaveAcesso]\r\nid=" + chave + "\r\n");
+// A signed NF-e filed as key + "-nfe.xml" in Enviados/ of a folder of its
+// own, and the request naming it.
+class VisualizadorDANFELimites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        raiz = fs::temp_directory_path() /
+               ("orvo-danfe-limites-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(raiz);
+        fs::create_directories(raiz / "dados");
+        fs::create_directories(raiz / "Enviados");
+        teste_servicos::ComponenteDeTeste componente;
+        NotaFiscal &nota = componente.AdicionarNFe();
+        nota.Assinar();
+        const std::string chave = nota.NumID();
+        ASSERT_TRUE(nota.GravarXML(chave + "-nfe.xml", (raiz / "Enviados").string() + "/"));
+        xml = raiz / "Enviados" / (chave + "-nfe.xml");
+        pedido = raiz / "Enviados" / "pedido.ini";
+        writeFile(pedido, "[ChaveAcesso]\r\nid=" + chave + "\r\n");
+    }
+    void TearDown() override { fs::remove_all(raiz); }
+
+    fs::path raiz;
+    fs::path xml;
+    fs::path pedido;
+};
+
+TEST_F(VisualizadorDANFELimites, FormaQuadraticaNaAssinaturaERecusadaDepressa) {
 
     auto rodar = [&] {
         const auto antes = CpuDosFilhos();
@@ -72,32 +87,16 @@ TEST(VisualizadorDANFELimites, FormaQuadraticaNaAssinaturaERecusadaDepressa) {
               std::string::npos)
         << r.err;
     EXPECT_LT(cpu, 3 * cpuDaBoa) << "reimpressão boa: " << cpuDaBoa.count() << " us";
-    fs::remove_all(raiz);
 }
 
 // A filed invoice changed into a shape the look before the parser refuses:
 // a comment holding "--" and then a document type with hundreds of default
 // attributes for an element the invoice repeats, or a comment full of "--".
 // orvo-danfe prints nothing and ends with 1 and the look's reason.
-TEST(VisualizadorDANFELimites, FormaQueOExameRecusaNaoImprime) {
-    const fs::path raiz =
-        fs::temp_directory_path() / ("orvo-danfe-recusa-" + std::to_string(::getpid()));
-    fs::remove_all(raiz);
-    fs::create_directories(raiz / "dados");
-    fs::create_directories(raiz / "Enviados");
-    teste_servicos::ComponenteDeTeste componente;
-    NotaFiscal &nota = componente.AdicionarNFe();
-    nota.Assinar();
-    const std::string chave = nota.NumID();
-    ASSERT_TRUE(nota.GravarXML(chave + "-nfe.xml", (raiz / "Enviados").string() + "/"));
-    const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
-    const fs::path pedido = raiz / "Enviados" / "pedido.ini";
-    writeFile(pedido, "[ChaveAcesso]\r\nid=" + chave + "\r\n");
+TEST_F(VisualizadorDANFELimites, FormaQueOExameRecusaNaoImprime) {
     const std::string original = readFile(xml);
 
-    std::string padroes;
-    for (int i = 0; i < 300; ++i)
-        padroes += "<!ATTLIST x a" + std::to_string(i) + " CDATA \"" + std::to_string(i) + "\">";
+    const std::string padroes = testing::PadroesDeAtributo(300);
     std::string vazios;
     for (int i = 0; i < 200; ++i)
         vazios += "<x/>";
@@ -123,7 +122,6 @@ TEST(VisualizadorDANFELimites, FormaQueOExameRecusaNaoImprime) {
             << r.err;
         EXPECT_EQ(r.out, "");
     }
-    fs::remove_all(raiz);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/util/xml_prescan.h"
 
+#include "support/formas_xml.h"
 #include "support/time_budget.h"
 
 #include <gtest/gtest.h>
@@ -21,20 +22,6 @@ std::string Declarations(int n, int from = 0) {
     return out;
 }
 
-std::string Attributes(int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
-    return out;
-}
-
-std::string Repeated(const std::string &text, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += text;
-    return out;
-}
-
 const std::string kTooManyInScope =
     "Documento XML recusado: elemento <x> com mais de 32 declarações de namespace em vigor";
 
@@ -45,18 +32,19 @@ TEST(XmlPrescan, WhatDocumentsHoldPasses) {
         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body><r "
         "xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao='4.00'><cStat>107</cStat></r>"
         "</soap:Body></soap:Envelope>",
-        "\xEF\xBB\xBF<?xml version='1.0' standalone='yes' ?>\n<r" + Attributes(64) + "/>",
+        "\xEF\xBB\xBF<?xml version='1.0' standalone='yes' ?>\n<r" + testing::Atributos(64) + "/>",
         // 32 in scope at most: each sibling's declarations end with it.
-        "<r" + Declarations(16) + ">" + Repeated("<x" + Declarations(16, 16) + "/>", 1000) +
-            Repeated("<x" + Declarations(16, 16) + "><y/></x>", 1000) + "</r>",
+        "<r" + Declarations(16) + ">" +
+            testing::Repetido("<x" + Declarations(16, 16) + "/>", 1000) +
+            testing::Repetido("<x" + Declarations(16, 16) + "><y/></x>", 1000) + "</r>",
         // What comments, sections, instructions and values hold is text:
         // neither its declarations nor its attributes count, nor does markup
         // written in it.
         "<r" + Declarations(20) + "><!-- <x" + Declarations(20, 20) + "> --><![CDATA[<x" +
             Declarations(20, 20) + ">]]><?pi <x" + Declarations(20, 20) + ">?><v a=\"<x" +
             "\"/></r>",
-        "<r><![CDATA[<x" + Attributes(65) + "/>]]></r>",
-        "<r><!--<x" + Attributes(65) + "/>--><?pi <x" + Attributes(65) + "/>?></r>",
+        "<r><![CDATA[<x" + testing::Atributos(65) + "/>]]></r>",
+        "<r><!--<x" + testing::Atributos(65) + "/>--><?pi <x" + testing::Atributos(65) + "/>?></r>",
         "<r><![CDATA[<!DOCTYPE r [<!ENTITY e 'x'>]><!-- a -- b -->]]><!-- <!ATTLIST r a CDATA "
         "'1'> --><?pi <!ELEMENT r ANY> -- ?></r>",
         "<!-- antes --><?pi?><r/><!----><!-- depois - e -->",
@@ -88,18 +76,19 @@ TEST(XmlPrescan, ShapesTheParserWouldReadInQuadraticTime) {
         std::string refusal;
     };
     const Case cases[] = {
-        {"65 attributes", "<r><x" + Attributes(65) + "/></r>",
+        {"65 attributes", "<r><x" + testing::Atributos(65) + "/></r>",
          "Documento XML recusado: elemento <x> com mais de 64 atributos"},
-        {"attributes and declarations together", "<x" + Attributes(40) + Declarations(25) + ">",
+        {"attributes and declarations together",
+         "<x" + testing::Atributos(40) + Declarations(25) + ">",
          "Documento XML recusado: elemento <x> com mais de 64 atributos"},
         {"attributes of an element inside a section",
-         "<r><![CDATA[x]]><x" + Attributes(65) + "/></r>",
+         "<r><![CDATA[x]]><x" + testing::Atributos(65) + "/></r>",
          "Documento XML recusado: elemento <x> com mais de 64 atributos"},
         {"33 declarations on one element", "<x" + Declarations(33) + "/>", kTooManyInScope},
         {"declarations of the ancestors add up",
          "<r" + Declarations(20) + "><q><x" + Declarations(13, 20) + "/></q></r>",
          "Documento XML recusado: elemento <x> com mais de 32 declarações de namespace em vigor"},
-        {"a name the reason cannot show", "<\x01" + Attributes(65),
+        {"a name the reason cannot show", "<\x01" + testing::Atributos(65),
          "Documento XML recusado: elemento com mais de 64 atributos"},
     };
     for (const Case &c : cases) {
@@ -145,11 +134,9 @@ TEST(XmlPrescan, NothingHidesDeclarationsFromTheCount) {
 TEST(XmlPrescan, MarkupDeclarationsAndBrokenCommentsAreRefused) {
     const std::string dtd = "Documento XML com DTD não é aceito";
     const std::string comment = "Documento XML recusado: comentário com \"--\" antes do seu fim";
-    std::string defaults;
-    for (int i = 0; i < 300; ++i)
-        defaults += "<!ATTLIST x a" + std::to_string(i) + " CDATA \"" + std::to_string(i) + "\">";
+    const std::string defaults = testing::PadroesDeAtributo(300);
     const std::string doctype = "<!DOCTYPE r [" + defaults + "]>";
-    const std::string elements = "<r>" + Repeated("<x/>", 100) + "</r>";
+    const std::string elements = "<r>" + testing::Repetido("<x/>", 100) + "</r>";
     struct Case {
         const char *name;
         std::string xml;
@@ -168,7 +155,7 @@ TEST(XmlPrescan, MarkupDeclarationsAndBrokenCommentsAreRefused) {
          "<?xml version=\"1.0\"?><\xC3\x97>" + doctype + elements, dtd},
         {"document type inside the root element", "<r>" + doctype + "</r>", dtd},
         {"document type after it", "<r/>" + doctype, dtd},
-        {"comment full of \"--\"", "<r><!--" + Repeated("--", 1000) + "--></r>", comment},
+        {"comment full of \"--\"", "<r><!--" + testing::Repetido("--", 1000) + "--></r>", comment},
         {"comment ending in \"--->\"", "<r><!-- a ---></r>", comment},
         {"broken comment after the root element", "<r/><!-- -- -->", comment},
         {"broken comment after text the look cannot follow", "<r><v></w><!-- a -- b --></r>",
@@ -216,10 +203,11 @@ TEST(XmlPrescan, OnlyEncodingsWithAsciiMarkup) {
 // One pass, whatever the text: far from markup or all of it.
 TEST(XmlPrescan, LinearInTheText) {
     const std::string texts[] = {
-        Repeated("<a b='1' c=\"2\"><![CDATA[x]]><!--y--><?p q?>", 50000) + Repeated("</a>", 50000),
-        Repeated("<", 2000000),
-        Repeated("<a x='", 350000),
-        "<r>" + Repeated("<q" + Declarations(30) + "></q>", 5000) + "</r>",
+        testing::Repetido("<a b='1' c=\"2\"><![CDATA[x]]><!--y--><?p q?>", 50000) +
+            testing::Repetido("</a>", 50000),
+        testing::Repetido("<", 2000000),
+        testing::Repetido("<a x='", 350000),
+        "<r>" + testing::Repetido("<q" + Declarations(30) + "></q>", 5000) + "</r>",
     };
     for (const std::string &text : texts) {
         SCOPED_TRACE(text.size());

@@ -1,4 +1,5 @@
 #include "serialization/dom/libxml_support.h"
+#include "support/formas_xml.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,6 @@ namespace orvo {
 namespace {
 
 using libxml::InputEncoding;
-
-std::string Repeated(const std::string &text, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += text;
-    return out;
-}
-
-std::string Attributes(int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
-    return out;
-}
 
 // Texts the look lets through that are no well-formed document: the parse
 // stops at libxml2's first fatal error and gives that one, not whatever it
@@ -59,8 +46,8 @@ TEST(ParseEntry, ReadsNothingPastTheFirstFatalError) {
         hooks.state = &lookups;
         hooks.set = [](xmlSAXHandler &sax) { sax.getEntity = CountLookup; };
         const libxml::ParseResult parsed =
-            libxml::Parse(prolog + "<r>" + Repeated("&e;", 100) + "</r>", InputEncoding::Utf8,
-                          libxml::kSafeParseOptions, hooks);
+            libxml::Parse(prolog + "<r>" + testing::Repetido("&e;", 100) + "</r>",
+                          InputEncoding::Utf8, libxml::kSafeParseOptions, hooks);
         EXPECT_EQ(parsed.outcome, libxml::ParseOutcome::Malformed);
         EXPECT_FALSE(parsed.doc);
         EXPECT_EQ(lookups, 0);
@@ -77,9 +64,7 @@ TEST(ParseEntry, ReadsNothingPastTheFirstFatalError) {
 // The outcome says who refused the text; the callers test it, never the
 // wording.
 TEST(ParseEntry, OutcomeTellsWhoRefused) {
-    std::string defaults;
-    for (int i = 0; i < 300; ++i)
-        defaults += "<!ATTLIST x a" + std::to_string(i) + " CDATA \"" + std::to_string(i) + "\">";
+    const std::string defaults = testing::PadroesDeAtributo(300);
     const std::string brokenComment =
         "Documento XML recusado: comentário com \"--\" antes do seu fim";
     const struct {
@@ -90,16 +75,17 @@ TEST(ParseEntry, OutcomeTellsWhoRefused) {
     } cases[] = {
         {"document", "<?xml version=\"1.0\"?><r a='1'><b/>texto</r>", libxml::ParseOutcome::Parsed,
          ""},
-        {"tag of 65 attributes in a section", "<r><![CDATA[<x" + Attributes(65) + "/>]]></r>",
-         libxml::ParseOutcome::Parsed, ""},
+        {"tag of 65 attributes in a section",
+         "<r><![CDATA[<x" + testing::Atributos(65) + "/>]]></r>", libxml::ParseOutcome::Parsed, ""},
         {"comment with \"--\", then defaults for every <x>",
-         "<!-- a -- b --><!DOCTYPE r [" + defaults + "]><r>" + Repeated("<x/>", 100) + "</r>",
+         "<!-- a -- b --><!DOCTYPE r [" + defaults + "]><r>" + testing::Repetido("<x/>", 100) +
+             "</r>",
          libxml::ParseOutcome::Refused, brokenComment},
-        {"comment full of \"--\"", "<r><!--" + Repeated("--", 1000) + "--></r>",
+        {"comment full of \"--\"", "<r><!--" + testing::Repetido("--", 1000) + "--></r>",
          libxml::ParseOutcome::Refused, brokenComment},
         {"document type", "<!DOCTYPE r><r/>", libxml::ParseOutcome::Refused,
          "Documento XML com DTD não é aceito"},
-        {"65 attributes", "<r" + Attributes(65) + "/>", libxml::ParseOutcome::Refused,
+        {"65 attributes", "<r" + testing::Atributos(65) + "/>", libxml::ParseOutcome::Refused,
          "Documento XML recusado: elemento <r> com mais de 64 atributos"},
         {"empty", "", libxml::ParseOutcome::Malformed, "Documento XML vazio."},
         {"unclosed tag", "<r><a></r>", libxml::ParseOutcome::Malformed,
@@ -142,7 +128,7 @@ TEST(ParseEntry, StopsCleanlyWhereverTheErrorComes) {
         "<r><![CDATA[x</r>",
         "<r><!-- x</r>",
         "texto",
-        "<r>" + Repeated("<a>", 300) + Repeated("</b>", 300) + "</r>",
+        "<r>" + testing::Repetido("<a>", 300) + testing::Repetido("</b>", 300) + "</r>",
     };
     for (const std::string &xml : texts) {
         SCOPED_TRACE(xml.substr(0, 60));

@@ -10,6 +10,7 @@
 #include "platform/util/files.h"
 #include "services/orvo_nfe.h"
 #include "services/webservices/web_services.h"
+#include "support/formas_xml.h"
 #include "support/loopback_https_server.h"
 #include "support/services/services_support.h"
 #include "support/test_certificates.h"
@@ -30,13 +31,6 @@ using teste_servicos::ComponenteDeTeste;
 
 const std::string kNs = " xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
 
-std::string Repetido(const std::string &parte, int vezes) {
-    std::string texto;
-    for (int i = 0; i < vezes; ++i)
-        texto += parte;
-    return texto;
-}
-
 std::string Envelope(const std::string &conteudo) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
            "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg>" +
@@ -44,9 +38,7 @@ std::string Envelope(const std::string &conteudo) {
 }
 
 std::string ComentarioEDtd(const std::string &raiz) {
-    std::string padroes;
-    for (int i = 0; i < 300; ++i)
-        padroes += "<!ATTLIST x a" + std::to_string(i) + " CDATA \"" + std::to_string(i) + "\">";
+    const std::string padroes = testing::PadroesDeAtributo(300);
     return "<!-- a -- b --><!DOCTYPE " + raiz + " [" + padroes + "]>";
 }
 
@@ -76,7 +68,7 @@ TEST(RespostasRecusadasPorHttps, FicamSemRespostaComOMotivoDoExame) {
                                  "><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>100</cStat>"
                                  "<xMotivo>Autorizado</xMotivo><cUF>35</cUF><chNFe>" +
                                  chave + "</chNFe>";
-    const std::string hifens = "<!--" + Repetido("--", 5000) + "-->";
+    const std::string hifens = "<!--" + testing::Repetido("--", 5000) + "-->";
     const auto chamarStatus = [](TOrvoNFe &nfe) -> const TNFeWebService & {
         try {
             nfe.WebServices().StatusServico().Executar();
@@ -106,13 +98,13 @@ TEST(RespostasRecusadasPorHttps, FicamSemRespostaComOMotivoDoExame) {
         std::function<const TNFeWebService &(TOrvoNFe &)> chamar;
     } casos[] = {
         {"status com comentário quebrado e DTD de padrões", "status.xml",
-         Envelope(ComentarioEDtd("retConsStatServ") + status + Repetido("<x/>", 200) +
+         Envelope(ComentarioEDtd("retConsStatServ") + status + testing::Repetido("<x/>", 200) +
                   "</retConsStatServ>"),
          chamarStatus},
         {"status com comentário cheio de --", "status.xml",
          Envelope(status + hifens + "</retConsStatServ>"), chamarStatus},
         {"consulta com comentário quebrado e DTD de padrões", "consulta.xml",
-         Envelope(ComentarioEDtd("retConsSitNFe") + consulta + Repetido("<x/>", 200) +
+         Envelope(ComentarioEDtd("retConsSitNFe") + consulta + testing::Repetido("<x/>", 200) +
                   "</retConsSitNFe>"),
          chamarConsulta},
         {"consulta com comentário cheio de --", "consulta.xml",

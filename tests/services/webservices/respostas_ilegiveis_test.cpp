@@ -62,18 +62,8 @@ TEST(RespostasIlegiveis, SemStatusEhSituacaoIndefinidaComOMotivo) {
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
         ComponenteDeTeste c;
-        auto &cfg = c.nfe.Configuracoes();
-        cfg.Geral().SetModeloDF(caso.modelo);
-        cfg.WebServices().SetUF("AM");
-        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
-        cfg.Geral().Salvar = false;
-        cfg.WebServices().Salvar = false;
-        cfg.Arquivos().Salvar = false;
-        c.nfe.OnTransmit = [&caso](const std::string &, const std::string &, const std::string &,
-                                   const std::string &, std::string &resp, int &http, int &) {
-            resp = caso.resposta;
-            http = 200;
-        };
+        c.nfe.Configuracoes().Geral().SetModeloDF(caso.modelo);
+        ResponderSempre(c, "AM", caso.resposta);
         try {
             caso.chamar(c.nfe);
             ADD_FAILURE() << "resposta ilegível tomada por resposta";

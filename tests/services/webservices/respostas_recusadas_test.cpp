@@ -10,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "services/orvo_nfe.h"
 #include "services/webservices/web_services.h"
+#include "support/formas_xml.h"
 #include "support/services/services_support.h"
 
 #include <gtest/gtest.h>
@@ -37,20 +38,10 @@ std::string Envelope(const std::string &conteudo) {
            conteudo + "</nfeResultMsg></soap:Body></soap:Envelope>";
 }
 
-std::string Repetido(const std::string &parte, int vezes) {
-    std::string texto;
-    for (int i = 0; i < vezes; ++i)
-        texto += parte;
-    return texto;
-}
-
 // The prolog of the shape: the broken comment, then the document type with
 // `n` defaults for <x>.
 std::string ComentarioEDtd(const std::string &raiz, int n) {
-    std::string padroes;
-    for (int i = 0; i < n; ++i)
-        padroes += "<!ATTLIST x a" + std::to_string(i) + " CDATA \"" + std::to_string(i) + "\">";
-    return "<!-- a -- b --><!DOCTYPE " + raiz + " [" + padroes + "]>";
+    return "<!-- a -- b --><!DOCTYPE " + raiz + " [" + testing::PadroesDeAtributo(n) + "]>";
 }
 
 TEST(RespostasRecusadas, FormasQueOExameRecusaFicamSemResposta) {
@@ -80,36 +71,26 @@ TEST(RespostasRecusadas, FormasQueOExameRecusaFicamSemResposta) {
     };
     const Caso casos[] = {
         {"status com comentário quebrado e DTD de padrões",
-         Envelope(ComentarioEDtd("retConsStatServ", 300) + status + Repetido("<x/>", 200) +
+         Envelope(ComentarioEDtd("retConsStatServ", 300) + status + testing::Repetido("<x/>", 200) +
                   "</retConsStatServ>"),
          chamarStatus, servicoStatus, comentario},
         {"status com comentário cheio de --",
-         Envelope(status + "<!--" + Repetido("--", 5000) + "--></retConsStatServ>"), chamarStatus,
-         servicoStatus, comentario},
+         Envelope(status + "<!--" + testing::Repetido("--", 5000) + "--></retConsStatServ>"),
+         chamarStatus, servicoStatus, comentario},
         {"consulta com comentário quebrado e DTD de padrões",
-         Envelope(ComentarioEDtd("retConsSitNFe", 300) + consulta + Repetido("<x/>", 200) +
+         Envelope(ComentarioEDtd("retConsSitNFe", 300) + consulta + testing::Repetido("<x/>", 200) +
                   "</retConsSitNFe>"),
          chamarConsulta, servicoConsulta, comentario},
         {"consulta com comentário cheio de --",
-         Envelope(consulta + "<!--" + Repetido("--", 5000) + "--></retConsSitNFe>"), chamarConsulta,
-         servicoConsulta, comentario},
+         Envelope(consulta + "<!--" + testing::Repetido("--", 5000) + "--></retConsSitNFe>"),
+         chamarConsulta, servicoConsulta, comentario},
         {"status com DTD", Envelope("<!DOCTYPE retConsStatServ>" + status + "</retConsStatServ>"),
          chamarStatus, servicoStatus, "Documento XML com DTD não é aceito"},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
         ComponenteDeTeste c;
-        auto &cfg = c.nfe.Configuracoes();
-        cfg.WebServices().SetUF("SP");
-        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
-        cfg.Geral().Salvar = false;
-        cfg.WebServices().Salvar = false;
-        cfg.Arquivos().Salvar = false;
-        c.nfe.OnTransmit = [&caso](const std::string &, const std::string &, const std::string &,
-                                   const std::string &, std::string &resp, int &http, int &) {
-            resp = caso.resposta;
-            http = 200;
-        };
+        ResponderSempre(c, "SP", caso.resposta);
         std::string erro;
         try {
             caso.chamar(c.nfe);

@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "services/orvo_nfe.h"
 #include "services/webservices/web_services.h"
+#include "support/formas_xml.h"
 #include "support/heap_peak.h"
 #include "support/services/services_support.h"
 #include "support/time_budget.h"
@@ -38,14 +39,6 @@ std::string Envelope(const std::string &elemento, const std::string &conteudo) {
            elemento + ">" + conteudo + "</" + elemento + "></soap:Body></soap:Envelope>";
 }
 
-std::string Repetido(const std::string &parte, std::size_t vezes) {
-    std::string texto;
-    texto.reserve(parte.size() * vezes);
-    for (std::size_t i = 0; i < vezes; ++i)
-        texto += parte;
-    return texto;
-}
-
 TEST(TamanhoDaResposta, RespostasGrandesDemaisFicamSemResposta) {
     struct Caso {
         const char *nome;
@@ -59,14 +52,15 @@ TEST(TamanhoDaResposta, RespostasGrandesDemaisFicamSemResposta) {
          Envelope("nfeResultMsg", "<retConsStatServ versao=\"4.00\"" + kNs +
                                       "><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>107</cStat>"
                                       "<xMotivo>Servico em Operacao</xMotivo><cUF>35</cUF>" +
-                                      Repetido("<a/>", 2000000) + "</retConsStatServ>"),
+                                      testing::Repetido("<a/>", 2000000) + "</retConsStatServ>"),
          [](TOrvoNFe &nfe) { nfe.WebServices().StatusServico().Executar(); },
          [](TOrvoNFe &nfe) -> const TNFeWebService & { return nfe.WebServices().StatusServico(); }},
         {"consulta com dois milhões de eventos vazios",
          Envelope("nfeResultMsg", "<retConsSitNFe versao=\"4.00\"" + kNs +
                                       "><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>100</cStat>"
                                       "<xMotivo>Autorizado</xMotivo><cUF>35</cUF><chNFe>" +
-                                      chave + "</chNFe>" + Repetido("<procEventoNFe/>", 2000000) +
+                                      chave + "</chNFe>" +
+                                      testing::Repetido("<procEventoNFe/>", 2000000) +
                                       "</retConsSitNFe>"),
          [chave](TOrvoNFe &nfe) { nfe.Consultar(chave); },
          [](TOrvoNFe &nfe) -> const TNFeWebService & { return nfe.WebServices().Consulta(); }},
@@ -74,17 +68,7 @@ TEST(TamanhoDaResposta, RespostasGrandesDemaisFicamSemResposta) {
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
         ComponenteDeTeste c;
-        auto &cfg = c.nfe.Configuracoes();
-        cfg.WebServices().SetUF("SP");
-        cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
-        cfg.Geral().Salvar = false;
-        cfg.WebServices().Salvar = false;
-        cfg.Arquivos().Salvar = false;
-        c.nfe.OnTransmit = [&caso](const std::string &, const std::string &, const std::string &,
-                                   const std::string &, std::string &resp, int &http, int &) {
-            resp = caso.resposta;
-            http = 200;
-        };
+        ResponderSempre(c, "SP", caso.resposta);
         std::string erro;
         std::optional<std::size_t> pico;
         const auto cpu = testing::CpuDe([&] {

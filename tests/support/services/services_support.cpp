@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <unistd.h>
+#include <utility>
 
 namespace orvo::teste_servicos {
 
@@ -48,6 +49,21 @@ NotaFiscal &ComponenteDeTeste::AdicionarNFCe() {
     NotaFiscal &nota = nfe.NotasFiscais().Add();
     testing::PreencherNFCe(nota.NFe());
     return nota;
+}
+
+void ResponderSempre(ComponenteDeTeste &c, const std::string &uf, std::string resposta) {
+    auto &cfg = c.nfe.Configuracoes();
+    cfg.WebServices().SetUF(uf);
+    cfg.WebServices().Ambiente = TpcnTipoAmbiente::taHomologacao;
+    cfg.Geral().Salvar = false;
+    cfg.WebServices().Salvar = false;
+    cfg.Arquivos().Salvar = false;
+    c.nfe.OnTransmit = [resposta = std::move(resposta)](const std::string &, const std::string &,
+                                                        const std::string &, const std::string &,
+                                                        std::string &resp, int &http, int &) {
+        resp = resposta;
+        http = 200;
+    };
 }
 
 void ConfigurarParaSimulador(TConfiguracoesNFe &cfg, const testing::AuthoritySimulator &sim) {

@@ -51,6 +51,11 @@ private:
 // they need afterwards.
 void ConfigurarParaSimulador(TConfiguracoesNFe &cfg, const testing::AuthoritySimulator &sim);
 
+// Every post of `c` is answered with `resposta` (HTTP 200) without leaving
+// the process, for the state `uf` in homologation, nothing saved: a service
+// then reads that answer as the authority's.
+void ResponderSempre(ComponenteDeTeste &c, const std::string &uf, std::string resposta);
+
 inline constexpr const char *kCSCTeste = "0123456789ABCDEF0123456789ABCDEF";
 
 } // namespace orvo::teste_servicos
