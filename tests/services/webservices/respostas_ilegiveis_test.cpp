@@ -17,11 +17,6 @@ namespace {
 
 using teste_servicos::ComponenteDeTeste;
 
-std::string Envelope(const std::string &elemento, const std::string &conteudo) {
-    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
-           elemento + ">" + conteudo + "</" + elemento + "></soap:Body></soap:Envelope>";
-}
-
 TEST(RespostasIlegiveis, SemStatusEhSituacaoIndefinidaComOMotivo) {
     struct Caso {
         const char *nome;
@@ -46,18 +41,20 @@ TEST(RespostasIlegiveis, SemStatusEhSituacaoIndefinidaComOMotivo) {
     const std::string ns = " xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
     const Caso casos[] = {
         {"CSC sem cStat",
-         Envelope("admCscNFCeResult",
-                  "<retAdmCscNFCe versao=\"1.00\"" + ns + "><tpAmb>2</tpAmb></retAdmCscNFCe>"),
+         teste_servicos::EnvelopeSoap("admCscNFCeResult", "<retAdmCscNFCe versao=\"1.00\"" + ns +
+                                                              "><tpAmb>2</tpAmb></retAdmCscNFCe>"),
          csc, servicoCsc, "retorno da administração do CSC sem cStat", TpcnModeloDF::moNFCe},
-        {"CSC que não é XML", Envelope("admCscNFCeResult", "Servico em manutencao"), csc,
-         servicoCsc, "retorno da administração do CSC sem cStat", TpcnModeloDF::moNFCe},
+        {"CSC que não é XML",
+         teste_servicos::EnvelopeSoap("admCscNFCeResult", "Servico em manutencao"), csc, servicoCsc,
+         "retorno da administração do CSC sem cStat", TpcnModeloDF::moNFCe},
         {"distribuição sem cStat",
-         Envelope("nfeDistDFeInteresseResult",
-                  "<retDistDFeInt versao=\"1.01\"" + ns + "><tpAmb>2</tpAmb></retDistDFeInt>"),
+         teste_servicos::EnvelopeSoap("nfeDistDFeInteresseResult",
+                                      "<retDistDFeInt versao=\"1.01\"" + ns +
+                                          "><tpAmb>2</tpAmb></retDistDFeInt>"),
          distribuicao, servicoDist, "retorno da distribuição sem cStat", TpcnModeloDF::moNFe},
         {"distribuição que não é XML",
-         Envelope("nfeDistDFeInteresseResult", "Servico em manutencao"), distribuicao, servicoDist,
-         "retorno da distribuição sem cStat", TpcnModeloDF::moNFe},
+         teste_servicos::EnvelopeSoap("nfeDistDFeInteresseResult", "Servico em manutencao"),
+         distribuicao, servicoDist, "retorno da distribuição sem cStat", TpcnModeloDF::moNFe},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);

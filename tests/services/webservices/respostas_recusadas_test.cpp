@@ -23,19 +23,8 @@ namespace {
 
 using teste_servicos::ComponenteDeTeste;
 
-const std::string kNs = " xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
-
-std::string Chave() {
-    std::string chave = "3526121122233300018155001000000001100000001";
-    int digito = 0;
-    EXPECT_TRUE(DigitoChaveAcesso(chave, digito));
-    return chave + static_cast<char>('0' + digito);
-}
-
 std::string Envelope(const std::string &conteudo) {
-    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
-           "<nfeResultMsg>" +
-           conteudo + "</nfeResultMsg></soap:Body></soap:Envelope>";
+    return teste_servicos::EnvelopeSoap("nfeResultMsg", conteudo);
 }
 
 // The prolog of the shape: the broken comment, then the document type with
@@ -45,11 +34,11 @@ std::string ComentarioEDtd(const std::string &raiz, int n) {
 }
 
 TEST(RespostasRecusadas, FormasQueOExameRecusaFicamSemResposta) {
-    const std::string chave = Chave();
-    const std::string status = "<retConsStatServ versao=\"4.00\"" + kNs +
+    const std::string chave = teste_servicos::ChaveDeTeste();
+    const std::string status = "<retConsStatServ versao=\"4.00\"" + teste_servicos::kNsNFe +
                                "><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>107</cStat>"
                                "<xMotivo>Servico em Operacao</xMotivo><cUF>35</cUF>";
-    const std::string consulta = "<retConsSitNFe versao=\"4.00\"" + kNs +
+    const std::string consulta = "<retConsSitNFe versao=\"4.00\"" + teste_servicos::kNsNFe +
                                  "><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>100</cStat>"
                                  "<xMotivo>Autorizado</xMotivo><cUF>35</cUF><chNFe>" +
                                  chave + "</chNFe>";

@@ -25,20 +25,6 @@ namespace {
 
 using teste_servicos::ComponenteDeTeste;
 
-const std::string kNs = " xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
-// A valid key of state 35 with the test issuer's CNPJ.
-std::string Chave() {
-    std::string chave = "3526121122233300018155001000000001100000001";
-    int digito = 0;
-    EXPECT_TRUE(DigitoChaveAcesso(chave, digito));
-    return chave + static_cast<char>('0' + digito);
-}
-
-std::string Envelope(const std::string &elemento, const std::string &conteudo) {
-    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
-           elemento + ">" + conteudo + "</" + elemento + "></soap:Body></soap:Envelope>";
-}
-
 TEST(TamanhoDaResposta, RespostasGrandesDemaisFicamSemResposta) {
     struct Caso {
         const char *nome;
@@ -46,22 +32,24 @@ TEST(TamanhoDaResposta, RespostasGrandesDemaisFicamSemResposta) {
         std::function<void(TOrvoNFe &)> chamar;
         std::function<const TNFeWebService &(TOrvoNFe &)> servico;
     };
-    const std::string chave = Chave();
+    const std::string chave = teste_servicos::ChaveDeTeste();
     const Caso casos[] = {
         {"status com dois milhões de elementos vazios",
-         Envelope("nfeResultMsg", "<retConsStatServ versao=\"4.00\"" + kNs +
-                                      "><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>107</cStat>"
-                                      "<xMotivo>Servico em Operacao</xMotivo><cUF>35</cUF>" +
-                                      testing::Repetido("<a/>", 2000000) + "</retConsStatServ>"),
+         teste_servicos::EnvelopeSoap(
+             "nfeResultMsg", "<retConsStatServ versao=\"4.00\"" + teste_servicos::kNsNFe +
+                                 "><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>107</cStat>"
+                                 "<xMotivo>Servico em Operacao</xMotivo><cUF>35</cUF>" +
+                                 testing::Repetido("<a/>", 2000000) + "</retConsStatServ>"),
          [](TOrvoNFe &nfe) { nfe.WebServices().StatusServico().Executar(); },
          [](TOrvoNFe &nfe) -> const TNFeWebService & { return nfe.WebServices().StatusServico(); }},
         {"consulta com dois milhões de eventos vazios",
-         Envelope("nfeResultMsg", "<retConsSitNFe versao=\"4.00\"" + kNs +
-                                      "><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>100</cStat>"
-                                      "<xMotivo>Autorizado</xMotivo><cUF>35</cUF><chNFe>" +
-                                      chave + "</chNFe>" +
-                                      testing::Repetido("<procEventoNFe/>", 2000000) +
-                                      "</retConsSitNFe>"),
+         teste_servicos::EnvelopeSoap(
+             "nfeResultMsg", "<retConsSitNFe versao=\"4.00\"" + teste_servicos::kNsNFe +
+                                 "><tpAmb>2</tpAmb><verAplic>SP</verAplic><cStat>100</cStat>"
+                                 "<xMotivo>Autorizado</xMotivo><cUF>35</cUF><chNFe>" +
+                                 chave + "</chNFe>" +
+                                 testing::Repetido("<procEventoNFe/>", 2000000) +
+                                 "</retConsSitNFe>"),
          [chave](TOrvoNFe &nfe) { nfe.Consultar(chave); },
          [](TOrvoNFe &nfe) -> const TNFeWebService & { return nfe.WebServices().Consulta(); }},
     };

@@ -1,7 +1,11 @@
 #include "support/services/services_support.h"
 
+#include "model/validation/access_key.h"
+
 #include "support/serialization/nfe_writer_support.h"
 #include "support/test_certificates.h"
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <unistd.h>
@@ -49,6 +53,18 @@ NotaFiscal &ComponenteDeTeste::AdicionarNFCe() {
     NotaFiscal &nota = nfe.NotasFiscais().Add();
     testing::PreencherNFCe(nota.NFe());
     return nota;
+}
+
+std::string ChaveDeTeste() {
+    std::string chave = "3526121122233300018155001000000001100000001";
+    int digito = 0;
+    EXPECT_TRUE(DigitoChaveAcesso(chave, digito));
+    return chave + static_cast<char>('0' + digito);
+}
+
+std::string EnvelopeSoap(const std::string &elemento, const std::string &conteudo) {
+    return "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
+           elemento + ">" + conteudo + "</" + elemento + "></soap:Body></soap:Envelope>";
 }
 
 void ResponderSempre(ComponenteDeTeste &c, const std::string &uf, std::string resposta) {

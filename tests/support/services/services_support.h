@@ -51,6 +51,16 @@ private:
 // they need afterwards.
 void ConfigurarParaSimulador(TConfiguracoesNFe &cfg, const testing::AuthoritySimulator &sim);
 
+// The layout's namespace as an attribute of a root element.
+inline const std::string kNsNFe = " xmlns=\"http://www.portalfiscal.inf.br/nfe\"";
+
+// A valid access key of state 35 with the test issuer's CNPJ.
+std::string ChaveDeTeste();
+
+// `conteudo` inside <elemento> in the body of a SOAP 1.2 envelope, as the
+// authority answers.
+std::string EnvelopeSoap(const std::string &elemento, const std::string &conteudo);
+
 // Every post of `c` is answered with `resposta` (HTTP 200) without leaving
 // the process, for the state `uf` in homologation, nothing saved: a service
 // then reads that answer as the authority's.
