@@ -23,7 +23,7 @@
 // The valid codes are listed when the field has at most kCodigosListados.
 // A valid code that the invoice cannot carry beside another key's value
 // names both keys:
-//   "[secao] chave: '1' não combina com outra: '1' (<por quê>)"
+//   "[ide] indIntermed: '1' não combina com indPres: '1' (<por quê>)"
 
 #include "model/codes/codes.h"
 #include "model/host_values/layout_codes.h"
