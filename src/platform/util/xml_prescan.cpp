@@ -30,8 +30,7 @@ bool nameStart(char c) {
     return letter(c) || c == '_' || c == ':';
 }
 
-// A name made of ASCII name characters only: the parser reads it exactly as
-// this look does. Anything else may be read otherwise.
+// A name made of ASCII name characters only, which a refusal can show.
 bool plainName(std::string_view name) {
     if (name.empty() || !nameStart(name[0]))
         return false;
@@ -45,13 +44,27 @@ unsigned char byteAt(std::string_view t, Pos i) {
     return i < t.size() ? static_cast<unsigned char>(t[i]) : 0;
 }
 
-// A character XML does not allow starts at t[i] (a control character, a
-// surrogate, U+FFFE or U+FFFF, a code past U+10FFFF): the parser ends a
-// comment, a section, an instruction or a value there and reads on after it.
-bool forbiddenAt(std::string_view t, Pos i) {
+// A name as the look reads it: the bytes up to a blank or markup. It starts
+// with an ASCII name-start character or with a byte outside ASCII, which may
+// start a name (non-ASCII letters are name characters). Where libxml2's name
+// ends sooner, at a character that is none, it raises a fatal error there
+// (a name must be followed by a blank or markup), so reading on past it
+// never makes the look see less than libxml2.
+bool nameAsRead(std::string_view name) {
+    return !name.empty() && (nameStart(name[0]) || static_cast<unsigned char>(name[0]) >= 0x80);
+}
+
+// A character XML does not allow starts at t[i]: a control character; in
+// UTF-8 also a surrogate, U+FFFE or U+FFFF, a code past U+10FFFF or a byte
+// that starts no character. libxml2 raises a fatal error there. In a
+// one-byte encoding every other byte is a character (a byte the encoding
+// leaves undefined ends libxml2's input there, so nothing after it is read).
+bool forbiddenAt(std::string_view t, Pos i, bool singleByte) {
     const unsigned char c = byteAt(t, i);
     if (c < 0x20)
         return c != '\t' && c != '\n' && c != '\r';
+    if (singleByte)
+        return false;
     if (c == 0xED)
         return byteAt(t, i + 1) >= 0xA0;
     if (c == 0xEF)
@@ -61,9 +74,9 @@ bool forbiddenAt(std::string_view t, Pos i) {
     return c > 0xF4;
 }
 
-bool forbiddenIn(std::string_view t, Pos from, Pos to) {
+bool forbiddenIn(std::string_view t, Pos from, Pos to, bool singleByte) {
     for (Pos i = from; i < to; ++i)
-        if (forbiddenAt(t, i))
+        if (forbiddenAt(t, i, singleByte))
             return true;
     return false;
 }
@@ -75,23 +88,25 @@ Pos skipBlanks(std::string_view t, Pos p) {
 }
 
 // A start tag read from its "<": it never reads past the next "<" of the
-// text, so reading one from every "<" stays linear.
+// text.
 struct StartTag {
     std::string_view name;
     Pos end = 0; // just past its ">" or "/>", or where the reading stopped
     std::size_t attributes = 0;
     std::size_t declarations = 0;
-    bool clean = true; // read to its end by the grammar, with plain names
+    // Read to its end by the grammar. Otherwise libxml2 raises a fatal error
+    // inside the tag, having read at most what the look counted.
+    bool clean = true;
     bool empty = false;
 };
 
-StartTag readStartTag(std::string_view t, Pos lt) {
+StartTag readStartTag(std::string_view t, Pos lt, bool singleByte) {
     StartTag tag;
     Pos p = lt + 1;
     while (p < t.size() && !endsName(t[p]))
         ++p;
     tag.name = t.substr(lt + 1, p - lt - 1);
-    tag.clean = plainName(tag.name);
+    tag.clean = nameAsRead(tag.name);
     if (tag.name.empty()) {
         // The parser reads no attribute of a tag without a name.
         tag.end = p;
@@ -127,7 +142,7 @@ StartTag readStartTag(std::string_view t, Pos lt) {
             tag.clean = false;
             break;
         }
-        if (!plainName(attribute))
+        if (!nameAsRead(attribute))
             tag.clean = false;
         p = skipBlanks(t, p);
         if (p >= t.size() || t[p] != '=') {
@@ -145,7 +160,7 @@ StartTag readStartTag(std::string_view t, Pos lt) {
             ++tag.declarations;
         // A value ends at its quote, or, for the parser, at a "<".
         while (p < t.size() && t[p] != quote && t[p] != '<') {
-            if (forbiddenAt(t, p))
+            if (forbiddenAt(t, p, singleByte))
                 tag.clean = false;
             ++p;
         }
@@ -191,13 +206,6 @@ std::string brokenComment() {
     return std::string(kRefused) + "comentário com \"--\" antes do seu fim";
 }
 
-// The comment at lt ("<!--") holds "--" before its end: the parser would
-// stop there, or (libxml2) copy what it read so far at every "--" it meets.
-bool commentBroken(std::string_view t, Pos lt) {
-    const Pos dashes = t.find("--", lt + 4);
-    return dashes != kNone && byteAt(t, dashes + 2) != '>';
-}
-
 // The "<!" at lt is where the text ends, cut inside the opening of a comment
 // or a CDATA section: the parser stops there, with nothing after it to read.
 bool openingCutShort(std::string_view t, Pos lt) {
@@ -206,41 +214,21 @@ bool openingCutShort(std::string_view t, Pos lt) {
            std::string_view("[CDATA[").starts_with(after);
 }
 
-// From `from` on, every "<" counts, whatever surrounds it: every start tag
-// with all its attributes, every declaration as in scope (nothing closes),
-// every "<!" that is not a well-formed comment or a section refused.
-std::string fromHereOn(std::string_view t, Pos from, std::size_t inScope) {
-    for (Pos lt = t.find('<', from); lt != kNone; lt = t.find('<', lt + 1)) {
-        const char next = static_cast<char>(byteAt(t, lt + 1));
-        if (next == '!') {
-            const std::string_view rest = t.substr(lt);
-            if (rest.starts_with("<!--")) {
-                if (commentBroken(t, lt))
-                    return brokenComment();
-            } else if (!rest.starts_with("<![CDATA[") && !openingCutShort(t, lt)) {
-                return markupDeclaration(t, lt);
-            }
-            continue;
-        }
-        if (next == '/' || next == '?')
-            continue;
-        const StartTag tag = readStartTag(t, lt);
-        if (tag.attributes > kMaxAttributesPerElement)
-            return tooManyAttributes(tag.name);
-        inScope += tag.declarations;
-        if (inScope > kMaxNamespacesInScope)
-            return tooManyNamespaces(tag.name);
-    }
-    return {};
-}
-
-// The text as the parser reads it, from `i` (past the XML declaration):
+// The text as libxml2 reads it, from `i` (past the XML declaration):
 // elements opened and closed, what comments, sections, instructions and
-// values hold skipped as text. Outside the root element the parser reads
-// only blanks, comments and instructions (and, before it, the document type
+// values hold skipped as text. Outside the root element libxml2 reads only
+// blanks, comments and instructions (and, before it, the document type
 // declaration): before it, anything else ends the parse; after it, any
 // element or text does.
-std::string walk(std::string_view t, Pos i) {
+//
+// The parse entry ends the parse at libxml2's first fatal error, and
+// libxml2 reads nothing after it. So where the text breaks the grammar in a
+// way libxml2 stops at (a control character in a comment, a tag it cannot
+// end, an end tag of another element), the look stops too, and the text
+// goes to libxml2, which says why it is no document; the look never reads
+// on with a guess of its own. Until there it reads exactly what libxml2
+// reads, in the encoding libxml2 reads the bytes in.
+std::string walk(std::string_view t, Pos i, bool singleByte) {
     struct Open {
         std::string_view name;
         std::size_t declarations;
@@ -251,27 +239,32 @@ std::string walk(std::string_view t, Pos i) {
     for (;;) {
         const Pos lt = t.find('<', i);
         if (open.empty() && skipBlanks(t, i) < (lt == kNone ? t.size() : lt))
-            return {};
+            return {}; // text outside the root element
         if (lt == kNone)
             return {};
         const std::string_view rest = t.substr(lt);
-        Pos end = kNone;
         if (rest.starts_with("<?")) {
-            if (nameStart(static_cast<char>(byteAt(t, lt + 2))))
-                if (const Pos close = t.find("?>", lt + 2);
-                    close != kNone && !forbiddenIn(t, lt + 2, close))
-                    end = close + 2;
+            // An instruction's target is a name; its text ends at the first
+            // "?>".
+            const unsigned char target = byteAt(t, lt + 2);
+            if (target < 0x80 && !nameStart(static_cast<char>(target)))
+                return {};
+            const Pos close = t.find("?>", lt + 2);
+            if (close == kNone || forbiddenIn(t, lt + 2, close, singleByte))
+                return {};
+            i = close + 2;
         } else if (rest.starts_with("<!--")) {
             const Pos dashes = t.find("--", lt + 4);
-            if (dashes != kNone && !forbiddenIn(t, lt + 4, dashes)) {
-                if (byteAt(t, dashes + 2) != '>')
-                    return brokenComment();
-                end = dashes + 3;
-            }
+            if (dashes == kNone || forbiddenIn(t, lt + 4, dashes, singleByte))
+                return {};
+            if (byteAt(t, dashes + 2) != '>')
+                return brokenComment();
+            i = dashes + 3;
         } else if (rest.starts_with("<![CDATA[")) {
-            if (const Pos close = t.find("]]>", lt + 9);
-                !open.empty() && close != kNone && !forbiddenIn(t, lt + 9, close))
-                end = close + 3;
+            const Pos close = t.find("]]>", lt + 9);
+            if (open.empty() || close == kNone || forbiddenIn(t, lt + 9, close, singleByte))
+                return {};
+            i = close + 3;
         } else if (rest.starts_with("<!")) {
             if (openingCutShort(t, lt))
                 return {};
@@ -282,31 +275,28 @@ std::string walk(std::string_view t, Pos i) {
                 ++p;
             const std::string_view name = t.substr(lt + 2, p - lt - 2);
             p = skipBlanks(t, p);
-            if (!open.empty() && name == open.back().name && byteAt(t, p) == '>') {
-                inScope -= open.back().declarations;
-                open.pop_back();
-                end = p + 1;
-            }
+            if (open.empty() || name != open.back().name || byteAt(t, p) != '>')
+                return {};
+            inScope -= open.back().declarations;
+            open.pop_back();
+            i = p + 1;
         } else if (open.empty() && rootRead) {
-            return {}; // an element after the root element: the parse ends there
+            return {}; // an element after the root element
         } else {
-            const StartTag tag = readStartTag(t, lt);
+            const StartTag tag = readStartTag(t, lt, singleByte);
             if (tag.attributes > kMaxAttributesPerElement)
                 return tooManyAttributes(tag.name);
-            if (tag.clean) {
-                if (inScope + tag.declarations > kMaxNamespacesInScope)
-                    return tooManyNamespaces(tag.name);
-                if (!tag.empty) {
-                    open.push_back({tag.name, tag.declarations});
-                    inScope += tag.declarations;
-                }
-                rootRead = true;
-                end = tag.end;
+            if (inScope + tag.declarations > kMaxNamespacesInScope)
+                return tooManyNamespaces(tag.name);
+            if (!tag.clean)
+                return {};
+            if (!tag.empty) {
+                open.push_back({tag.name, tag.declarations});
+                inScope += tag.declarations;
             }
+            rootRead = true;
+            i = tag.end;
         }
-        if (end == kNone)
-            return fromHereOn(t, lt, inScope);
-        i = end;
     }
 }
 
@@ -321,6 +311,13 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
             return false;
     }
     return true;
+}
+
+// UTF-8 as libxml2 names it in a declaration.
+bool utf8Named(std::string_view encoding) {
+    return encoding.size() == 5   ? startsWithNoCase(encoding, "utf-8")
+           : encoding.size() == 4 ? startsWithNoCase(encoding, "utf8")
+                                  : false;
 }
 
 // Encodings whose markup bytes are plain ASCII, as the parser names them.
@@ -409,20 +406,34 @@ bool notAsciiMarkup(std::string_view t, Pos p) {
 std::string Refusal(std::string_view text, Encoding encoding) {
     const std::string kEncodingRefused =
         kRefused + std::string("só são aceitas as codificações UTF-8, ISO-8859 e Windows-125x");
-    Pos start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    // libxml2 skips one byte-order mark when it detects the encoding, and a
+    // second when the text is taken as UTF-8 (the switch to UTF-8 skips one
+    // too). No document carries two: a second is refused, so that the look
+    // never starts anywhere but where libxml2 does.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    Pos start = 0;
+    if (text.starts_with(kBom)) {
+        start = kBom.size();
+        if (text.substr(start).starts_with(kBom))
+            return kRefused + std::string("mais de uma marca de ordem de bytes (BOM) no início");
+    }
     if (notAsciiMarkup(text, 0) || notAsciiMarkup(text, start))
         return kEncodingRefused;
+    bool singleByte = false;
     if (text.substr(start, 5) == "<?xml" && blank(static_cast<char>(byteAt(text, start + 5)))) {
         std::string_view declared;
         if (!readDeclaration(text, start, declared)) {
             if (encoding == Encoding::Declared)
                 return kRefused + std::string("declaração XML inválida");
-            return fromHereOn(text, 0, 0);
+            return {}; // libxml2 stops at the declaration with a fatal error
         }
-        if (encoding == Encoding::Declared && !declared.empty() && !asciiMarkup(declared))
-            return kEncodingRefused + " (o documento declara " + std::string(declared) + ")";
+        if (encoding == Encoding::Declared && !declared.empty()) {
+            if (!asciiMarkup(declared))
+                return kEncodingRefused + " (o documento declara " + std::string(declared) + ")";
+            singleByte = !utf8Named(declared);
+        }
     }
-    return walk(text, start);
+    return walk(text, start, singleByte);
 }
 
 } // namespace orvo::xmlprescan

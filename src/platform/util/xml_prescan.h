@@ -12,13 +12,15 @@
 // handful of attributes and declarations, and neither of the others.
 //
 // The look follows the parser's own reading of the text (comments, CDATA
-// sections, processing instructions, quoted values), so what those hold is
-// text to it as to the parser: a tag inside a section is no element. Where
-// the text leaves the grammar in a way the parser may read otherwise, every
-// "<" counts from there on: each start tag with all its attributes, each
-// declaration as in scope (nothing closes any more), each "<!" that is not a
-// comment or a section as a markup declaration. The counts can then only
-// come out higher than the parser's, never lower.
+// sections, processing instructions, quoted values, names outside ASCII), in
+// the encoding the parser reads it in (UTF-8, or the one-byte encoding a
+// file declares), so what those hold is text to it as to the parser: a tag
+// inside a section is no element. The parse entry (libxml::Parse) ends every
+// parse at libxml2's first fatal error and lets it read nothing after; where
+// the text breaks the grammar in a way libxml2 stops at with such an error,
+// the look stops too and leaves the text to libxml2. It never guesses past a
+// point it cannot read as libxml2 does: a text whose start it cannot read so
+// (two byte-order marks, an encoding other than those below) is refused.
 
 #include <cstddef>
 #include <string>

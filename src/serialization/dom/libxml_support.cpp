@@ -7,6 +7,7 @@
 #include <libxml/xmlerror.h>
 
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 namespace orvo::libxml {
@@ -33,9 +34,34 @@ ParseState &StateOf(void *context) {
     return *static_cast<ParseState *>(static_cast<xmlParserCtxt *>(context)->_private);
 }
 
+// Ends the parse from inside one of libxml2's own callbacks. Halting the
+// parser there (xmlStopParser) frees the input under the parsing function
+// that raised the error, which then reads on from its own pointer into the
+// freed block. Nothing is freed or moved here: the text not yet read is
+// overwritten with NULs, where every reading loop of the parser ends as at
+// the end of a text held in memory (its buffer ends in one), also the text
+// an encoding has not yet converted; the state says the parse is over and
+// handlers are off, so nothing after this point reaches a reader, and the
+// errors the NULs raise are not even reported. The buffers stay the parser's
+// until the context is freed.
+void EndInput(xmlParserCtxt *ctxt) {
+    ctxt->disableSAX = 1;
+    ctxt->instate = XML_PARSER_EOF;
+    xmlParserInput *input = ctxt->input;
+    if (input == nullptr)
+        return;
+    if (input->cur != nullptr && input->end != nullptr && input->cur < input->end)
+        std::memset(const_cast<xmlChar *>(input->cur), 0,
+                    static_cast<std::size_t>(input->end - input->cur));
+    if (input->buf != nullptr && input->buf->raw != nullptr) {
+        if (xmlChar *raw = xmlBufContent(input->buf->raw); raw != nullptr)
+            std::memset(raw, 0, xmlBufUse(input->buf->raw));
+    }
+}
+
 void StopAtDoctype(void *context, const xmlChar *, const xmlChar *, const xmlChar *) {
     StateOf(context).doctype = true;
-    xmlStopParser(static_cast<xmlParserCtxt *>(context));
+    EndInput(static_cast<xmlParserCtxt *>(context));
 }
 
 // Every error and warning of the parse comes here (the context's own
@@ -46,11 +72,11 @@ void StopAtFirstError(void *context, xmlError *error) {
     if (error == nullptr || error->level != XML_ERR_FATAL)
         return;
     ParseState &state = StateOf(context);
-    if (!state.stopped) {
-        state.stopped = true;
-        xmlCopyError(error, &state.first);
-    }
-    xmlStopParser(static_cast<xmlParserCtxt *>(context));
+    if (state.stopped)
+        return;
+    state.stopped = true;
+    xmlCopyError(error, &state.first);
+    EndInput(static_cast<xmlParserCtxt *>(context));
 }
 
 // The parser over the bytes, or null with the reason: empty, too large, or

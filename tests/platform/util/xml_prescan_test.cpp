@@ -97,34 +97,68 @@ TEST(XmlPrescan, ShapesTheParserWouldReadInQuadraticTime) {
     }
 }
 
-// Where the text leaves the grammar and the parser may go on reading
-// elements the look would otherwise skip, every declaration from there on
-// counts as in scope.
-TEST(XmlPrescan, NothingHidesDeclarationsFromTheCount) {
+// Where libxml2 stops at a fatal error, the look stops too and leaves the
+// text to it (the parse entry lets libxml2 read nothing after that error):
+// what follows is never counted, nor guessed at.
+TEST(XmlPrescan, StopsWhereTheParserStops) {
     const std::string inner = "<x" + Declarations(20, 20) + "/>";
     struct Case {
         const char *name;
         std::string xml;
     };
     const Case cases[] = {
-        // The parser ends these at the control character and reads on.
-        {"comment", "<r" + Declarations(20) + "><!-- \x01 " + inner + " --></r>"},
-        {"section", "<r" + Declarations(20) + "><![CDATA[\x02" + inner + "]]></r>"},
-        {"instruction", "<r" + Declarations(20) + "><?pi \x03" + inner + "?></r>"},
+        {"control character in a comment",
+         "<r" + Declarations(20) + "><!-- \x01 " + inner + " --></r>"},
+        {"control character in a section",
+         "<r" + Declarations(20) + "><![CDATA[\x02" + inner + "]]></r>"},
+        {"control character in an instruction",
+         "<r" + Declarations(20) + "><?pi \x03" + inner + "?></r>"},
         {"instruction without a target", "<r" + Declarations(20) + "><? " + inner + " ?></r>"},
         {"value broken by a \"<\"", "<r" + Declarations(20) + "><v a=\"" + inner + "\"/></r>"},
         {"value with a control character",
          "<r" + Declarations(20) + "><v a=\"\x04\"/>" + inner + "</r>"},
         {"start tag without blank", "<r" + Declarations(20) + "><v a='1'b='2'/>" + inner + "</r>"},
         {"end tag of another element", "<r" + Declarations(20) + "><v></w>" + inner + "</r>"},
-        {"name outside ASCII", "<r" + Declarations(20) + "><\xC3\x97/>" + inner + "</r>"},
+        {"broken UTF-8 in a comment", "<r" + Declarations(20) + "><!-- \xF5 " + inner + " --></r>"},
         {"XML declaration out of form",
          "<?xml version=\"1.0\" x ><r" + Declarations(20) + ">" + inner + "</r>?>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Refusal(c.xml, Encoding::Utf8), kTooManyInScope);
+        EXPECT_EQ(Refusal(c.xml, Encoding::Utf8), "");
     }
+}
+
+// Names outside ASCII, and bytes of a one-byte encoding a file declares,
+// are read as what they are: what follows them is read by the grammar.
+TEST(XmlPrescan, ReadsNamesAndBytesOutsideAscii) {
+    const std::string over = "<r>" + testing::Repetido("<x" + Declarations(1) + "/>", 33) + "<y" +
+                             Declarations(33) + "/></r>";
+    const std::string section = "<r><![CDATA[<!x]]></r>";
+    const std::string latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?>";
+    struct Case {
+        const char *name;
+        std::string prolog;
+        Encoding encoding;
+    };
+    const Case cases[] = {
+        {"Latin-1 in a comment", latin1 + "<!-- a\xF5 -->", Encoding::Declared},
+        {"Latin-1 in an instruction", latin1 + "<?pi a\xF5?>", Encoding::Declared},
+        {"UTF-8 in a comment", "<?xml version='1.0'?><!-- ação -->", Encoding::Utf8},
+        {"instruction named outside ASCII", "<?a\xC3\xA7\xC3\xA3o x?>", Encoding::Utf8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Refusal(c.prolog + section, c.encoding), "");
+        EXPECT_EQ(Refusal(c.prolog + over, c.encoding),
+                  "Documento XML recusado: elemento <y> com mais de 32 declarações de namespace "
+                  "em vigor");
+    }
+    EXPECT_EQ(Refusal("<a\xC3\xA7\xC3\xA3o>" + section + "</a\xC3\xA7\xC3\xA3o>", Encoding::Utf8),
+              "");
+    EXPECT_EQ(Refusal("<a\xC3\xA7\xC3\xA3o>" + over + "</a\xC3\xA7\xC3\xA3o>", Encoding::Utf8),
+              "Documento XML recusado: elemento <y> com mais de 32 declarações de namespace em "
+              "vigor");
 }
 
 // Default attributes from a document type (which the parser adds to every
@@ -158,8 +192,6 @@ TEST(XmlPrescan, MarkupDeclarationsAndBrokenCommentsAreRefused) {
         {"comment full of \"--\"", "<r><!--" + testing::Repetido("--", 1000) + "--></r>", comment},
         {"comment ending in \"--->\"", "<r><!-- a ---></r>", comment},
         {"broken comment after the root element", "<r/><!-- -- -->", comment},
-        {"broken comment after text the look cannot follow", "<r><v></w><!-- a -- b --></r>",
-         comment},
         {"entity", "<r><!ENTITY e \"x\"></r>",
          "Documento XML recusado: declaração de marcação <!ENTITY não é aceita"},
         {"attribute list", "<!ATTLIST r a CDATA \"1\"><r/>",

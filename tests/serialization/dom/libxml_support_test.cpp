@@ -1,8 +1,10 @@
 #include "serialization/dom/libxml_support.h"
 #include "support/formas_xml.h"
+#include "support/time_budget.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace orvo {
@@ -139,6 +141,124 @@ TEST(ParseEntry, StopsCleanlyWhereverTheErrorComes) {
             EXPECT_FALSE(parsed.error.empty());
             EXPECT_FALSE(parsed.doc);
         }
+    }
+}
+
+// ` xmlns:pK="u"` for K from 0, n times: the declarations of one start tag.
+std::string Declaracoes(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += " xmlns:p" + std::to_string(i) + "=\"u\"";
+    return out;
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+// The look starts where libxml2 starts: after the one byte-order mark it
+// skips whatever the entry. A text with more than one is refused, whatever
+// follows, so the marks never hide a text from the look.
+TEST(ParseEntry, ByteOrderMarksHideNothing) {
+    const std::string hostis[] = {
+        "<r" + testing::Atributos(65) + "/>",
+        "<r" + Declaracoes(33) + "/>",
+        "<r>" + testing::Repetido("<q" + Declaracoes(11) + ">", 3) + testing::Repetido("</q>", 3) +
+            "</r>",
+    };
+    for (const InputEncoding encoding : {InputEncoding::Utf8, InputEncoding::Declared}) {
+        for (int marcas = 1; marcas <= 3; ++marcas) {
+            for (const std::string &xml : hostis) {
+                SCOPED_TRACE(std::to_string(marcas) + " " + xml.substr(0, 40));
+                const libxml::ParseResult r =
+                    libxml::Parse(testing::Repetido(kBom, static_cast<std::size_t>(marcas)) + xml,
+                                  encoding, libxml::kSafeParseOptions);
+                EXPECT_EQ(r.outcome, libxml::ParseOutcome::Refused);
+                EXPECT_EQ(r.error.rfind("Documento XML recusado: ", 0), 0u) << r.error;
+            }
+        }
+        const std::string bom2 = "Documento XML recusado: mais de uma marca de ordem de bytes "
+                                 "(BOM) no início";
+        EXPECT_EQ(libxml::Parse(kBom + kBom + "<r/>", encoding, libxml::kSafeParseOptions).error,
+                  bom2);
+        const libxml::ParseResult uma =
+            libxml::Parse(kBom + "<?xml version=\"1.0\"?><r" + Declaracoes(32) + "/>", encoding,
+                          libxml::kSafeParseOptions);
+        EXPECT_EQ(uma.outcome, libxml::ParseOutcome::Parsed) << uma.error;
+    }
+}
+
+// Well-formed texts the look reads to their end as libxml2 does (bytes of a
+// one-byte encoding, names outside ASCII), beside the hostile shapes it
+// still refuses after the same start.
+TEST(ParseEntry, ReadsWellFormedTextsOutsideAsciiToTheEnd) {
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    const struct {
+        const char *nome;
+        std::string abre, fecha;
+        InputEncoding entrada;
+    } inicios[] = {
+        {"Latin-1 num comentário", latin1 + "<r><!-- a\xF5 -->", "</r>", InputEncoding::Declared},
+        {"Latin-1 num atributo", latin1 + "<r a='\xF5'>", "</r>", InputEncoding::Declared},
+        {"windows-1252 no texto",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>a\xE7\xE3o \x80", "</r>",
+         InputEncoding::Declared},
+        {"nome fora do ASCII", "<a\xC3\xA7\xC3\xA3o>", "</a\xC3\xA7\xC3\xA3o>",
+         InputEncoding::Utf8},
+        {"nome fora do ASCII, declarado", "<?xml version=\"1.0\"?><\xC3\xA9 x='1'>", "</\xC3\xA9>",
+         InputEncoding::Declared},
+    };
+    const std::string secao = "<![CDATA[<!x]]>";
+    const std::string irmaos = testing::Repetido("<x" + Declaracoes(1) + "/>", 33);
+    const std::string recusado = "Documento XML recusado: ";
+    for (const auto &inicio : inicios) {
+        SCOPED_TRACE(inicio.nome);
+        for (const std::string &meio : {secao, irmaos, secao + irmaos}) {
+            const libxml::ParseResult r = libxml::Parse(inicio.abre + meio + inicio.fecha,
+                                                        inicio.entrada, libxml::kSafeParseOptions);
+            EXPECT_EQ(r.outcome, libxml::ParseOutcome::Parsed) << r.error;
+        }
+        const struct {
+            std::string meio, motivo;
+        } hostis[] = {
+            {"<x" + testing::Atributos(65) + "/>",
+             recusado + "elemento <x> com mais de 64 atributos"},
+            {"<x" + Declaracoes(33) + "/>",
+             recusado + "elemento <x> com mais de 32 declarações de namespace em vigor"},
+            {"<!-- a -- b -->", recusado + "comentário com \"--\" antes do seu fim"},
+            {"<!ENTITY e 'x'>", recusado + "declaração de marcação <!ENTITY não é aceita"},
+        };
+        for (const auto &h : hostis) {
+            const libxml::ParseResult r = libxml::Parse(inicio.abre + h.meio + inicio.fecha,
+                                                        inicio.entrada, libxml::kSafeParseOptions);
+            EXPECT_EQ(r.outcome, libxml::ParseOutcome::Refused);
+            EXPECT_EQ(r.error, h.motivo);
+        }
+    }
+}
+
+// Where libxml2 stops at its first fatal error the look stops too: what
+// follows is never parsed, however costly it would be to read.
+TEST(ParseEntry, NothingAfterTheFirstFatalErrorIsRead) {
+    const std::string custoso = "<x" + testing::Atributos(20000) + "/>" +
+                                testing::Repetido("<q" + Declaracoes(30) + ">", 2000);
+    const struct {
+        std::string inicio, motivo;
+    } casos[] = {
+        {"<r><v></w>", "Opening and ending tag mismatch: v line 1 and w"},
+        {"<r><!-- \x01 -->", "xmlParseComment: invalid xmlChar value 1"},
+        {"<r><v a='1'b='2'/>", "attributes construct error"},
+        {"<r><!-- \xF5 -->", "Input is not proper UTF-8, indicate encoding !"},
+        {"<r><? x?>", "xmlParsePI : no target name"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.inicio);
+        libxml::ParseResult r;
+        const auto cpu = testing::CpuDe([&] {
+            r = libxml::Parse(c.inicio + custoso + "</r>", InputEncoding::Utf8,
+                              libxml::kSafeParseOptions);
+        });
+        EXPECT_EQ(r.outcome, libxml::ParseOutcome::Malformed);
+        EXPECT_EQ(r.error.rfind(c.motivo, 0), 0u) << r.error;
+        EXPECT_LT(cpu, testing::PrazoLinear(std::chrono::milliseconds(300)));
     }
 }
 
