@@ -9,7 +9,10 @@
 #include "app/forms/form_inutiliza.h"
 #include "app/forms/form_principal.h"
 #include "app/forms/janela_de_teste.h"
+#include "printing/danfe/danfe_rl.h"
 
+#include "platform/report/preview.h"
+#include "platform/report/progress.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/file_lock.h"
 #include "platform/util/files.h"
@@ -216,6 +219,95 @@ TEST_F(JanelaEHostNaMesmaPasta, HostEmiteEnquantoAJanelaEsperaPelaPessoa) {
         EXPECT_TRUE(pastaLivre());
         form->close();
     }
+}
+
+// A preview that, when shown, lets the test act as if a person were looking
+// at it.
+class PreviewQueAge final : public report::PreviewPort {
+public:
+    explicit PreviewQueAge(std::function<void()> aoMostrar) : aoMostrar_(std::move(aoMostrar)) {}
+    void preview(const report::DisplayList &paginas, const report::PreviewOptions &) override {
+        paginasMostradas = static_cast<int>(paginas.pages.size());
+        aoMostrar_();
+    }
+    int paginasMostradas = 0;
+
+private:
+    std::function<void()> aoMostrar_;
+};
+
+// The window's cancellation opens the event's preview once the data folder
+// is released: while it is open a host's issuing runs at once; the box that
+// says the invoice was cancelled comes after it. On an X server the real
+// preview opens and the test closes it as a person would; without a screen
+// a stand-in takes its place.
+TEST_F(JanelaEHostNaMesmaPasta, PreviewDoCancelamentoComAPastaLivre) {
+    const fs::path nota = pedido("130");
+    ASSERT_EQ(host({"-opENVIAR", "-ini" + nota.string()}).exitCode, 0);
+    const fs::path arquivado = dados() / "NFE" / "Enviados" / nota.filename();
+    ASSERT_TRUE(fs::exists(arquivado));
+    const fs::path doHost = pedido("131");
+
+    auto dialogos = std::make_unique<DialogosQueEsperam>();
+    DialogosQueEsperam &falsos = *dialogos;
+    falsos.arquivos.push_back(arquivado.string());
+    std::optional<testing::CommandResult> resultado;
+    bool pastaLivreNoPreview = false;
+    std::size_t caixasNoPreview = 99;
+    const auto noPreview = [&] {
+        pastaLivreNoPreview = pastaLivre();
+        caixasNoPreview = falsos.caixas.size();
+        resultado = host({"-opENVIAR", "-ini" + doHost.string()});
+    };
+    PreviewQueAge substituto(noPreview);
+    const bool naTela = report::canShowWindows();
+    if (std::getenv("ORVO_TESTE_NA_TELA") != nullptr) {
+        ASSERT_TRUE(naTela) << "sem tela no servidor X";
+    }
+
+    OpcoesFormPrincipal opcoes;
+    opcoes.argumentos = {(raiz / "janela" / "orvo-nfe").string()};
+    opcoes.pastas = pastasDaJanela();
+    opcoes.dialogos = std::move(dialogos);
+    opcoes.criarMotor = [&](EngineHost &anfitriao) {
+        auto motor = std::make_unique<TProcessoNFe>(anfitriao);
+        if (!naTela)
+            dynamic_cast<TOrvoNFeDANFeRL &>(motor->ImpressoraA4()).SetPortaPreview(&substituto);
+        return motor;
+    };
+    auto form = std::make_unique<TFormPrincipal>(std::move(opcoes));
+    ASSERT_EQ(form->FalhaInicio(), "");
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto *preview = dynamic_cast<report::PreviewDialog *>(QApplication::activeModalWidget());
+        if (preview == nullptr)
+            return;
+        vigia.stop();
+        EXPECT_GT(preview->pageCount(), 0);
+        noPreview();
+        preview->close();
+    });
+    if (naTela)
+        vigia.start(50);
+    form->findChild<QPushButton *>("BitBtnCancelaNFe")->click();
+    vigia.stop();
+
+    ASSERT_TRUE(resultado.has_value()) << "o preview do evento não abriu";
+    EXPECT_TRUE(pastaLivreNoPreview);
+    EXPECT_EQ(resultado->exitCode, 0) << resultado->err;
+    EXPECT_EQ(ProfileFile(dados() / "NFE" / "Enviados" / doHost.filename())
+                  .ReadString("ProtocoloRecebimento", "nProt", "")
+                  .size(),
+              15u);
+    // Cancelled and filed before the preview; its box after it.
+    EXPECT_EQ(ProfileFile(arquivado).ReadString("protocoloCancelamento", "nProt", "").size(), 15u);
+    EXPECT_EQ(caixasNoPreview, 0u);
+    ASSERT_EQ(falsos.caixas.size(), 1u);
+    EXPECT_EQ(falsos.caixas[0].texto, "Nota Fiscal Eletrônica cancelada com sucesso.");
+    EXPECT_TRUE(naTela || substituto.paginasMostradas > 0);
+    EXPECT_EQ(form->ExitCode(), CodigoSaida::sucesso);
+    EXPECT_TRUE(pastaLivre());
+    form->close();
 }
 
 // Another run holds the folder: the window says so in the status pop-up,
