@@ -9,10 +9,8 @@
 #include "app/forms/form_inutiliza.h"
 #include "app/forms/form_principal.h"
 #include "app/forms/janela_de_teste.h"
-#include "printing/danfe/danfe_rl.h"
 
 #include "platform/report/preview.h"
-#include "platform/report/progress.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/file_lock.h"
 #include "platform/util/files.h"
@@ -24,6 +22,7 @@
 #include "support/test_certificates.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -221,26 +220,10 @@ TEST_F(JanelaEHostNaMesmaPasta, HostEmiteEnquantoAJanelaEsperaPelaPessoa) {
     }
 }
 
-// A preview that, when shown, lets the test act as if a person were looking
-// at it.
-class PreviewQueAge final : public report::PreviewPort {
-public:
-    explicit PreviewQueAge(std::function<void()> aoMostrar) : aoMostrar_(std::move(aoMostrar)) {}
-    void preview(const report::DisplayList &paginas, const report::PreviewOptions &) override {
-        paginasMostradas = static_cast<int>(paginas.pages.size());
-        aoMostrar_();
-    }
-    int paginasMostradas = 0;
-
-private:
-    std::function<void()> aoMostrar_;
-};
-
 // The window's cancellation opens the event's preview once the data folder
 // is released: while it is open a host's issuing runs at once; the box that
-// says the invoice was cancelled comes after it. On an X server the real
-// preview opens and the test closes it as a person would; without a screen
-// a stand-in takes its place.
+// says the invoice was cancelled comes after it. The test closes the preview
+// as a person would (on an X server too: no_servidor_x.sh).
 TEST_F(JanelaEHostNaMesmaPasta, PreviewDoCancelamentoComAPastaLivre) {
     const fs::path nota = pedido("130");
     ASSERT_EQ(host({"-opENVIAR", "-ini" + nota.string()}).exitCode, 0);
@@ -259,23 +242,10 @@ TEST_F(JanelaEHostNaMesmaPasta, PreviewDoCancelamentoComAPastaLivre) {
         caixasNoPreview = falsos.caixas.size();
         resultado = host({"-opENVIAR", "-ini" + doHost.string()});
     };
-    PreviewQueAge substituto(noPreview);
-    const bool naTela = report::canShowWindows();
     if (std::getenv("ORVO_TESTE_NA_TELA") != nullptr) {
-        ASSERT_TRUE(naTela) << "sem tela no servidor X";
+        ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
     }
-
-    OpcoesFormPrincipal opcoes;
-    opcoes.argumentos = {(raiz / "janela" / "orvo-nfe").string()};
-    opcoes.pastas = pastasDaJanela();
-    opcoes.dialogos = std::move(dialogos);
-    opcoes.criarMotor = [&](EngineHost &anfitriao) {
-        auto motor = std::make_unique<TProcessoNFe>(anfitriao);
-        if (!naTela)
-            dynamic_cast<TOrvoNFeDANFeRL &>(motor->ImpressoraA4()).SetPortaPreview(&substituto);
-        return motor;
-    };
-    auto form = std::make_unique<TFormPrincipal>(std::move(opcoes));
+    auto form = janela(std::move(dialogos));
     ASSERT_EQ(form->FalhaInicio(), "");
     QTimer vigia;
     QObject::connect(&vigia, &QTimer::timeout, [&] {
@@ -287,8 +257,7 @@ TEST_F(JanelaEHostNaMesmaPasta, PreviewDoCancelamentoComAPastaLivre) {
         noPreview();
         preview->close();
     });
-    if (naTela)
-        vigia.start(50);
+    vigia.start(50);
     form->findChild<QPushButton *>("BitBtnCancelaNFe")->click();
     vigia.stop();
 
@@ -304,7 +273,6 @@ TEST_F(JanelaEHostNaMesmaPasta, PreviewDoCancelamentoComAPastaLivre) {
     EXPECT_EQ(caixasNoPreview, 0u);
     ASSERT_EQ(falsos.caixas.size(), 1u);
     EXPECT_EQ(falsos.caixas[0].texto, "Nota Fiscal Eletrônica cancelada com sucesso.");
-    EXPECT_TRUE(naTela || substituto.paginasMostradas > 0);
     EXPECT_EQ(form->ExitCode(), CodigoSaida::sucesso);
     EXPECT_TRUE(pastaLivre());
     form->close();
