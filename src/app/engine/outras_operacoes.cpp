@@ -237,6 +237,7 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
         ExigirNomeDeArquivo(numero);
         arquivoErro += numero + ".txt";
         nomeCompleto = true;
+        requireCorrectionLetter(*ini);
         const CorrectionLetterRequest req = readCorrectionLetterRequest(*ini);
         ExigirNomeDeArquivo(req.chave);
         chave = req.chave;
@@ -282,6 +283,15 @@ OperationResult TProcessoNFe::GerarCCE(const std::string &pedido) {
                                        falhas);
         }
         OcultarStatus();
+    } catch (const EPedidoSemCartaDeCorrecao &erro) {
+        // Some other file (an invoice's filed request, say): it stays where
+        // it is; only the answer goes to "Não Enviados".
+        OcultarStatus();
+        ini.reset();
+        AddLogAndSave(arquivoErro, erro.what());
+        host_.AdicionarLog(erro.what());
+        MoverArquivos(true, "", TipoArquivo::Evento, arquivoErro, "");
+        return OperationResult::Falha;
     } catch (const std::exception &erro) {
         OcultarStatus();
         ini.reset();

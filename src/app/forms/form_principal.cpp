@@ -94,6 +94,26 @@ public:
     void preview(const report::DisplayList &, const report::PreviewOptions &) override {}
 };
 
+// A print component's preview at a screen: while the engine works with the
+// data folder held, the pages are kept and shown through `porta` once the
+// folder is released; otherwise at once.
+class PreviewAdiavel final : public report::PreviewPort {
+public:
+    PreviewAdiavel(std::function<report::PreviewPort &()> porta,
+                   std::function<bool(std::function<void()>)> adiar)
+        : porta_(std::move(porta)), adiar_(std::move(adiar)) {}
+
+    void preview(const report::DisplayList &paginas,
+                 const report::PreviewOptions &opcoes) override {
+        if (!adiar_([this, paginas, opcoes] { porta_().preview(paginas, opcoes); }))
+            porta_().preview(paginas, opcoes);
+    }
+
+private:
+    std::function<report::PreviewPort &()> porta_;
+    std::function<bool(std::function<void()>)> adiar_;
+};
+
 // How the certificate back-end says that no certificate of the serial
 // number is in the store.
 constexpr std::string_view kSerieForaDoRepositorio = "Certificado Série: \"";
@@ -320,6 +340,7 @@ void TFormPrincipal::FormCreate() {
             FSerieImportada));
         FMotor->OrvoNFePrincipal().SetInterfaceUsuario(FInterfaceUsuario.get());
         semPreviewSemTela();
+        adiarPreviewsNaTela();
         FConfigIni = FOpcoes.pastas.dados / kArquivoConfiguracaoPrograma;
         if (FComControles)
             FPageControlLog->setCurrentIndex(0);
@@ -383,6 +404,29 @@ void TFormPrincipal::semPreviewSemTela() {
             cupom->PortaVisualizacao = FPreviewSemTela.get();
         }
     }
+}
+
+void TFormPrincipal::adiarPreviewsNaTela() {
+    if (!FDialogos->Interativo())
+        return;
+    // The receipt component previews nothing in an operation (it prints or
+    // writes its PDF); the A4 one previews the event reports.
+    auto *a4 = dynamic_cast<TOrvoNFeDANFeRL *>(&FMotor->ImpressoraA4());
+    if (a4 == nullptr)
+        return;
+    // The preview it had (the modal one unless another was set), made only
+    // when first shown.
+    report::PreviewPort *anterior = a4->PortaPreviewDefinida();
+    FPreviewAdiavel = std::make_unique<PreviewAdiavel>(
+        [this, a4, anterior]() -> report::PreviewPort & {
+            if (anterior != nullptr)
+                return *anterior;
+            if (!FPreviewDaTela)
+                FPreviewDaTela = std::make_unique<report::QtPreview>(&a4->PortaImpressora());
+            return *FPreviewDaTela;
+        },
+        [this](std::function<void()> mostrar) { return adiarAteLiberar(std::move(mostrar)); });
+    a4->SetPortaPreview(FPreviewAdiavel.get());
 }
 
 void TFormPrincipal::LerConfiguracao() {
@@ -707,9 +751,9 @@ void TFormPrincipal::naPastaDeDados(const std::function<void()> &trabalho) {
     if (travou && FDialogos->Interativo())
         entregarPinAntes();
     travarPastaDeDados();
-    const bool adiando = FDialogos->Interativo() && !FAdiandoCaixas;
+    const bool adiando = FDialogos->Interativo() && !FAdiando;
     if (adiando)
-        FAdiandoCaixas = true;
+        FAdiando = true;
     // With the folder held no PIN dialog opens.
     const bool semPin = FInterfaceUsuario->SemDialogoDePin();
     FInterfaceUsuario->SetSemDialogoDePin(true);
@@ -720,9 +764,16 @@ void TFormPrincipal::naPastaDeDados(const std::function<void()> &trabalho) {
             FTrava.Release();
         if (!adiando)
             return;
-        FAdiandoCaixas = false;
-        for (const auto &[mostrar, texto] : std::exchange(FCaixasAdiadas, {}))
-            (FDialogos.get()->*mostrar)(texto);
+        FAdiando = false;
+        for (const auto &mostrar : std::exchange(FAdiados, {})) {
+            try {
+                mostrar();
+            } catch (const std::exception &e) {
+                // What the engine did stands; only the showing failed.
+                AdicionarLog(e.what());
+                std::cerr << e.what() << std::endl;
+            }
+        }
     };
     try {
         trabalho();
@@ -731,6 +782,13 @@ void TFormPrincipal::naPastaDeDados(const std::function<void()> &trabalho) {
         throw;
     }
     fim();
+}
+
+bool TFormPrincipal::adiarAteLiberar(std::function<void()> mostrar) {
+    if (!FAdiando)
+        return false;
+    FAdiados.push_back(std::move(mostrar));
+    return true;
 }
 
 void TFormPrincipal::entregarPinAntes() {
@@ -747,9 +805,7 @@ void TFormPrincipal::entregarPinAntes() {
 
 void TFormPrincipal::caixa(void (Dialogos::*mostrar)(const std::string &),
                            const std::string &texto) {
-    if (FAdiandoCaixas)
-        FCaixasAdiadas.emplace_back(mostrar, texto);
-    else
+    if (!adiarAteLiberar([this, mostrar, texto] { (FDialogos.get()->*mostrar)(texto); }))
         (FDialogos.get()->*mostrar)(texto);
 }
 

@@ -178,10 +178,13 @@ private:
     // goes to the log).
     void executar(const std::function<void()> &acao);
     // Runs the engine's part of an operation, after the person has chosen
-    // what it works on, with the data folder's lock. The boxes the engine
-    // shows meanwhile wait until the lock is released: nothing holds the
-    // folder while a person reads them.
+    // what it works on, with the data folder's lock. The boxes and previews
+    // the engine shows meanwhile wait, in their order, until the lock is
+    // released: nothing holds the folder while a person looks at them.
     void naPastaDeDados(const std::function<void()> &trabalho);
+    // During naPastaDeDados at a screen: `mostrar` is kept to be shown once
+    // the folder is released (true). Otherwise false, and nothing is kept.
+    bool adiarAteLiberar(std::function<void()> mostrar);
     // At a screen, before the data folder is taken: a certificate that needs
     // a smart card's PIN and holds none asks for it now, so that no PIN
     // dialog waits for the person with the folder held. A failure is left
@@ -196,6 +199,8 @@ private:
     // Without a screen the print components preview nothing (their PDF
     // files are still written).
     void semPreviewSemTela();
+    // At a screen the A4 component's previews go through adiarAteLiberar.
+    void adiarPreviewsNaTela();
     // Takes the data folder's lock unless this window holds it already. At a
     // screen the wait for another run shows in the status pop-up, which can
     // stop it, and the window keeps answering meanwhile.
@@ -211,10 +216,13 @@ private:
     std::unique_ptr<TInterfaceUsuario> FInterfaceUsuario;
     std::unique_ptr<TProcessoNFe> FMotor;
     FileLock FTrava;
-    // Inside naPastaDeDados at a screen: the engine's boxes are kept for later.
-    bool FAdiandoCaixas = false;
-    std::vector<std::pair<void (Dialogos::*)(const std::string &), std::string>> FCaixasAdiadas;
+    // Inside naPastaDeDados at a screen: the engine's boxes and previews are
+    // kept for later, in order.
+    bool FAdiando = false;
+    std::vector<std::function<void()>> FAdiados;
     std::unique_ptr<report::PreviewPort> FPreviewSemTela;
+    std::unique_ptr<report::PreviewPort> FPreviewDaTela;
+    std::unique_ptr<report::PreviewPort> FPreviewAdiavel;
     ControleStatus FStatus;
     ConfiguracaoPrograma FConfigPrograma;
     TInternalConfig FInternalConfig;

@@ -26,6 +26,17 @@ CancellationRequest readCancellationRequest(const ProfileFile &ini) {
     return r;
 }
 
+void requireCorrectionLetter(const ProfileFile &ini) {
+    if (!ini.SectionExists("cce"))
+        throw EPedidoSemCartaDeCorrecao(
+            "O arquivo não é um pedido de carta de correção: falta a seção [cce] com a chave "
+            "de acesso da NF-e em cceChave.");
+    if (trim(ini.ReadString("cce", "cceChave", "")).empty())
+        throw EPedidoSemCartaDeCorrecao(
+            "O arquivo não é um pedido de carta de correção: [cce] cceChave (a chave de acesso "
+            "da NF-e) não foi informada.");
+}
+
 std::string readCorrectionLetterNumber(const ProfileFile &ini) {
     return ini.ReadString("cce", "cceNumNF", "0");
 }

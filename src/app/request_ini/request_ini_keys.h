@@ -3,6 +3,7 @@
 // correction letter, viewing) and the keys every operation writes back.
 
 #include "model/codes/codes.h"
+#include "platform/exceptions.h"
 #include "platform/types/datetime.h"
 #include "platform/types/profile_file.h"
 
@@ -37,6 +38,16 @@ struct CorrectionLetterRequest {
     int nSeqEvento = 1;                                          // cceSeqEvento
     std::string correcao;                                        // cceCorrecao
 };
+// A file given as a correction letter that is none: it has no [cce] section,
+// or no cceChave there. Nothing of it is sent, and it is left where it is.
+class EPedidoSemCartaDeCorrecao : public EOrvoException {
+public:
+    using EOrvoException::EOrvoException;
+};
+// Raises EPedidoSemCartaDeCorrecao, naming the section and the key, when the
+// file has no [cce] section or its "cceChave" is absent or blank.
+void requireCorrectionLetter(const ProfileFile &ini);
+
 // [cce] "cceNumNF" (default "0"): read before anything else, so that a
 // request refused for a value still names its error file.
 std::string readCorrectionLetterNumber(const ProfileFile &ini);

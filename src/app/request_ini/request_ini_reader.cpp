@@ -29,6 +29,7 @@ void RequestIniReader::readAll() {
     context_.TemCFOP5929 = false;
     CarregarDets();
     if (context_.TemCFOP5929) {
+        refuseIntermediaryInPerson();
         nfe_.Ide.indFinal = TpcnConsumidorFinal::cfConsumidorFinal;
         nfe_.Ide.idDest = TpcnDestinoOperacao::doInterna;
         nfe_.Ide.indPres = TpcnPresencaComprador::pcPresencial;
@@ -105,31 +106,57 @@ void RequestIniReader::CarregarIde() {
     readReferencedDocuments();
 }
 
+namespace {
+
+using P = TpcnPresencaComprador;
+// Only a sale at a distance (or "other") may have an intermediary.
+constexpr P kRemote[] = {P::pcInternet, P::pcTeleatendimento, P::pcEntregaDomicilio, P::pcOutros};
+
+// "só há intermediador com indPres 2, 3, 4 ou 9"
+std::string onlyRemoteSales() {
+    std::string codes;
+    for (const P p : kRemote) {
+        if (!codes.empty())
+            codes += p == kRemote[std::size(kRemote) - 1] ? " ou " : ", ";
+        codes += PresencaCompradorParaCodigo(p);
+    }
+    return "só há intermediador com indPres " + codes;
+}
+
+} // namespace
+
 void RequestIniReader::readIntermediary() {
     const auto &v = values_;
     TIde &ide = nfe_.Ide;
-    using P = TpcnPresencaComprador;
-    // Only a sale at a distance (or "other") may have an intermediary.
-    const P remote[] = {P::pcInternet, P::pcTeleatendimento, P::pcEntregaDomicilio, P::pcOutros};
     const auto indIntermed = v.Code<TindIntermed>("ide", "indIntermed");
     ide.indIntermed = indIntermed.value_or(TindIntermed::iiOperacaoSemIntermediador);
     if (ide.indIntermed != TindIntermed::iiOperacaoComIntermediador)
         return;
-    if (std::find(std::begin(remote), std::end(remote), ide.indPres) == std::end(remote)) {
-        std::string codes;
-        for (const P p : remote) {
-            if (!codes.empty())
-                codes += p == remote[std::size(remote) - 1] ? " ou " : ", ";
-            codes += PresencaCompradorParaCodigo(p);
-        }
+    if (std::find(std::begin(kRemote), std::end(kRemote), ide.indPres) == std::end(kRemote)) {
         const std::string indPres = v.Text("ide", "indPres");
         refuseHostCombination("ide", "indIntermed", v.Text("ide", "indIntermed"), "indPres",
                               trim(indPres).empty() ? PresencaCompradorParaCodigo(ide.indPres)
                                                     : indPres,
-                              "só há intermediador com indPres " + codes);
+                              onlyRemoteSales());
     }
     nfe_.infIntermed.CNPJ = v.Text("ide", "infIntermed_CNPJ");
     nfe_.infIntermed.idCadIntTran = v.Text("ide", "infIntermed_idCadIntTran");
+}
+
+void RequestIniReader::refuseIntermediaryInPerson() const {
+    const bool intermediary = nfe_.Ide.indIntermed == TindIntermed::iiOperacaoComIntermediador ||
+                              !nfe_.infIntermed.CNPJ.empty() ||
+                              !nfe_.infIntermed.idCadIntTran.empty();
+    if (!intermediary)
+        return;
+    for (const TDetCollectionItem &item : nfe_.Det) {
+        if (item.Prod.CFOP != "5929")
+            continue;
+        refuseHostCombination(
+            "ide", "indIntermed", values_.Text("ide", "indIntermed"),
+            "[det nItem=" + std::to_string(item.Prod.nItem) + "] CFOP", item.Prod.CFOP,
+            "com o CFOP 5929 a venda é presencial, indPres 1, e " + onlyRemoteSales());
+    }
 }
 
 void RequestIniReader::readReferencedDocuments() {

@@ -86,6 +86,10 @@ private:
     TDateTime now() const { return context_.Relogio->Now(); }
 
     void readIntermediary();
+    // An item with CFOP 5929 makes the sale in person (indPres 1), which
+    // takes no intermediary: indIntermed 1 (or an infIntermed group) is
+    // refused naming the item's CFOP.
+    void refuseIntermediaryInPerson() const;
     void readReferencedDocuments();
     void readPaymentNFe(TpagCollectionItem &pag);
     void readPaymentOther(TpagCollectionItem &pag);

@@ -73,6 +73,9 @@ public:
     void SetPortaImpressora(report::PrinterPort *porta) { FPortaImpressora = porta; }
     report::PreviewPort &PortaPreview();
     void SetPortaPreview(report::PreviewPort *porta) { FPortaPreview = porta; }
+    // The preview set with SetPortaPreview; null when none is (the modal
+    // preview is then made on first use).
+    report::PreviewPort *PortaPreviewDefinida() const { return FPortaPreview; }
     // A preview can be shown: another preview was set, or a screen is there.
     bool PodeMostrarPreview() const;
     // PDF in place of printing: ImprimirEmPDF, or the machine has no printer.

@@ -2,9 +2,11 @@
 # The programs people run, as scripts/setup builds them (its install folder,
 # given as the second argument): an optimised build that links no sanitizer
 # runtime; its install folder copied elsewhere issues and prints on its own;
-# under an X server without a session bus a host's -opENVIAR ends with 0 and
+# under an X server without a session bus a host's -opENVIAR ends with 0
+# (also without XDG_RUNTIME_DIR, with nothing on standard error) and
 # orvo-danfe with 0 on a filed invoice and 4 on a tampered one, with nothing
-# but the programs' own lines on standard error.
+# but the programs' own lines on standard error. The install folder holds the
+# programs for use only.
 set -euo pipefail
 ROOT=$1
 BUILD=$2
@@ -12,9 +14,16 @@ TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 falha() { echo "FALHA: $*" >&2; exit 1; }
 
-# 1. The build: optimised, no sanitizers.
+# 1. The build: optimised, no sanitizers; its install folder holds the
+# programs for use and nothing else, also once the picture program of
+# scripts/screenshots is built in the same tree.
 CACHE="$BUILD/CMakeCache.txt"
 [ -f "$CACHE" ] || falha "não há build dos programas em $BUILD (rode scripts/setup)"
+cmake --build "$BUILD" --target orvo-nfe-telas >"$TMP/telas.txt" 2>&1 ||
+    { cat "$TMP/telas.txt"; falha "o programa de scripts/screenshots não compilou em $BUILD"; }
+conteudo=$(cd "$BUILD/bin" && ls -A | sort | tr '\n' ' ')
+[ "$conteudo" = "Schemas certs orvo-danfe orvo-indice-ca orvo-nfe " ] ||
+    falha "$BUILD/bin não traz só os programas de uso: $conteudo"
 grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Release|RelWithDebInfo)$' "$CACHE" ||
     falha "o build de $BUILD não é otimizado: $(grep '^CMAKE_BUILD_TYPE' "$CACHE")"
 grep -q '^ORVO_SANITIZE:BOOL=OFF$' "$CACHE" || falha "o build de $BUILD usa sanitizers"
@@ -52,13 +61,59 @@ done
 command -v xvfb-run >/dev/null || falha "xvfb-run não instalado (rode scripts/setup)"
 sem_sessao() { env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM "$@"; }
 SAIDA="$TMP/demo"
+PORTA=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 sem_sessao xvfb-run -a -s "-screen 0 1024x768x24" \
     "$ROOT/scripts/demo" --sem-setup --com-tela --programas "$INSTALADO" --saida "$SAIDA" \
-    >"$TMP/demo.txt" 2>&1 || { cat "$TMP/demo.txt"; falha "scripts/demo pelos programas de uso"; }
+    --porta "$PORTA" >"$TMP/demo.txt" 2>&1 ||
+    { cat "$TMP/demo.txt"; falha "scripts/demo pelos programas de uso"; }
 LOG="$SAIDA/orvo-nfe.log"
 if grep -Eq '^(QStandardPaths|qt\.|ERROR: (Address|Leak)Sanitizer)' "$LOG"; then
     falha "linhas do Qt ou de sanitizer na saída do orvo-nfe: $(grep -E '^(QStandardPaths|qt\.|ERROR)' "$LOG")"
 fi
+
+# 3b. A host's run where no runtime folder is set (a service, a bare
+# session): XDG_RUNTIME_DIR unset (the demo sets one), on the X server. The
+# invoice is issued with nothing on standard error: no start-up line of Qt.
+python3 "$ROOT/tests/simulator/simulador.py" --demo "$SAIDA/simulador" --port "$PORTA" \
+    --scenario "$SAIDA/simulador/cenario.json" --lifetime 600 >"$TMP/simulador.log" 2>&1 &
+SIMULADOR=$!
+trap 'kill "$SIMULADOR" 2>/dev/null || true; rm -rf "$TMP"' EXIT
+for _ in $(seq 1 600); do
+    grep -q '^READY ' "$TMP/simulador.log" && break
+    kill -0 "$SIMULADOR" 2>/dev/null || { cat "$TMP/simulador.log"; falha "o simulador não reiniciou"; }
+    sleep 0.1
+done
+grep -q '^READY ' "$TMP/simulador.log" || falha "o simulador não ficou pronto"
+DADOS="$SAIDA/dados"
+PEDIDO="$TMP/sem-runtime.ini"
+python3 - "$ROOT/data/exemplos/nfe.ini" "$PEDIDO" "$DADOS/config.ini" <<'PY'
+import datetime, random, re, sys
+origem, destino, config = sys.argv[1:4]
+cnpj = re.search(r"^CNPJ=(\d+)", open(config, encoding="utf-8").read(), re.M).group(1)
+trocas = {("emit", "cnpj"): cnpj, ("ide", "nnf"): str(random.randint(100000, 999999)),
+          ("ide", "demi"): datetime.date.today().isoformat()}
+secao, linhas = "", []
+for linha in open(origem, encoding="utf-8").read().splitlines():
+    texto = linha.strip()
+    if texto.startswith("[") and texto.endswith("]"):
+        secao = texto[1:-1].strip().lower()
+    elif "=" in texto and not texto.startswith(";"):
+        chave = texto.split("=", 1)[0].strip()
+        if (secao, chave.lower()) in trocas:
+            linha = "%s=%s" % (chave, trocas[(secao, chave.lower())])
+    linhas.append(linha)
+open(destino, "w", encoding="utf-8", newline="\r\n").write("\n".join(linhas) + "\n")
+PY
+codigo=0
+sem_sessao ORVO_NFE_DIR="$DADOS" XDG_DATA_HOME="$SAIDA/xdg" XDG_CACHE_HOME="$SAIDA/cache" \
+    XDG_CONFIG_HOME="$SAIDA/config" xvfb-run -a -s "-screen 0 1024x768x24" \
+    timeout 120 "$INSTALADO/orvo-nfe" -opENVIAR "-ini$PEDIDO" \
+    >"$TMP/sem-runtime.out" 2>"$TMP/sem-runtime.err" || codigo=$?
+[ "$codigo" = 0 ] ||
+    falha "orvo-nfe sem XDG_RUNTIME_DIR terminou com $codigo: $(cat "$TMP/sem-runtime.err")"
+[ ! -s "$TMP/sem-runtime.err" ] ||
+    falha "orvo-nfe sem XDG_RUNTIME_DIR escreveu na saída de erro: $(cat "$TMP/sem-runtime.err")"
+kill "$SIMULADOR" 2>/dev/null || true
 
 # 4. orvo-danfe on a copy of the filed NF-e: 0 with an empty standard error,
 # then 4 once the XML is changed.

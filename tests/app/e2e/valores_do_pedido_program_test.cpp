@@ -252,6 +252,42 @@ TEST_F(ValoresDoPedido, CodigosDoLeiauteNaEmissao) {
     }
 }
 
+// An item of CFOP 5929 makes the sale in person: a remote sale with an
+// intermediary is refused before signing, naming the intermediary and the
+// CFOP; without the intermediary the same sale is authorised in person.
+TEST_F(ValoresDoPedido, Cfop5929SemIntermediador) {
+    ASSERT_NO_FATAL_FAILURE(preparar());
+    const struct {
+        std::string ide;
+        std::vector<std::string> lido, recusa;
+    } casos[] = {
+        {"indPres=2\nindIntermed=1\ninfIntermed_CNPJ=99888777000166\n",
+         {},
+         {"[ide] indIntermed: '1' não combina com [det nItem=1] CFOP: '5929'", "indPres 1"}},
+        {"indPres=2\n", {"<indPres>1</indPres>", "<CFOP>5929</CFOP>"}, {}},
+    };
+    int nNF = 900;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.ide);
+        const std::string numero = std::to_string(++nNF);
+        const std::string nome = "cfop" + numero + ".ini";
+        const fs::path arquivo = pedido(nome, numero);
+        std::string texto = readFile(arquivo);
+        substituir(texto, "\nCFOP=5102\n", "\nCFOP=5929\n");
+        substituir(texto, "[ide]\n", "[ide]\n" + c.ide);
+        writeFile(arquivo, texto);
+        const int antes = notasNaAutoridade();
+
+        const auto r = rodar({"-opENVIAR", "-ini" + arquivo.string()});
+        if (c.recusa.empty()) {
+            const std::string assinado = esperarAutorizado(r, nome, antes, c.lido);
+            EXPECT_EQ(assinado.find("infIntermed"), std::string::npos) << assinado;
+            continue;
+        }
+        esperarRecusado(r, nome, numero, antes, c.recusa);
+    }
+}
+
 // A correction letter refused for a value answers in the error file of its
 // number, whichever value it was, and tells the cause on standard error;
 // nothing is sent.
@@ -285,6 +321,74 @@ TEST_F(ValoresDoPedido, CartaDeCorrecaoRecusadaNoArquivoDoSeuNumero) {
     }
     EXPECT_EQ(eventosNaAutoridade(), 0);
     EXPECT_FALSE(fs::exists(naoEnviados() / "ErroCCE.txt"));
+}
+
+// A file that is no correction-letter request (an invoice's filed request,
+// a file without [cce], one without cceChave) is refused before anything is
+// signed, says which section and key it lacks in the error file of its
+// number, and stays where it was. A real correction letter the authority
+// rejects still goes to "Não Enviados".
+TEST_F(ValoresDoPedido, ArquivoQueNaoECartaDeCorrecaoFicaOndeEsta) {
+    ASSERT_NO_FATAL_FAILURE(preparar());
+    const std::string nota = pedido("nota950.ini", "950");
+    ASSERT_EQ(rodar({"-opENVIAR", "-ini" + nota}).exitCode, 0);
+    const fs::path notaArquivada = enviados() / "nota950.ini";
+    const std::string chave = valor(notaArquivada, "ChaveAcesso", "id");
+    ASSERT_EQ(chave.size(), 44u) << arvore();
+    const int notas = notasNaAutoridade();
+
+    const std::string semSecao = "falta a seção [cce] com a chave de acesso da NF-e em cceChave";
+    const std::string semChave = "[cce] cceChave (a chave de acesso da NF-e) não foi informada";
+    const struct {
+        std::string descricao;
+        fs::path arquivo;
+        std::string texto; // written to `arquivo`; empty: the file as it stands
+        std::string numero, mensagem;
+    } casos[] = {
+        {"o pedido arquivado da nota", notaArquivada, "", "0", semSecao},
+        {"sem [cce]", raiz / "pedidos" / "outro.ini", "[ide]\nnNF=951\n[CCE_]\ncceNumNF=951\n", "0",
+         semSecao},
+        {"sem cceChave", raiz / "pedidos" / "semchave.ini",
+         "[cce]\ncceNumNF=952\ncceUF=43\ncceCorrecao=Correcao do endereco\n", "952", semChave},
+        {"cceChave em branco", raiz / "pedidos" / "embranco.ini",
+         "[cce]\ncceNumNF=953\ncceChave=   \ncceCorrecao=Correcao do endereco\n", "953", semChave},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        if (!c.texto.empty())
+            writeFile(c.arquivo, c.texto);
+        const std::string antes = readFile(c.arquivo);
+        fs::remove(naoEnviados() / ("ErroCCE" + c.numero + ".txt"));
+
+        const auto r = rodar({"-opCCE", "-ini" + c.arquivo.string()});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(c.mensagem), std::string::npos) << r.err;
+        const fs::path erro = naoEnviados() / ("ErroCCE" + c.numero + ".txt");
+        ASSERT_TRUE(fs::exists(erro)) << arvore();
+        EXPECT_NE(testing::textoDoArquivoDeErro(erro).find(c.mensagem), std::string::npos)
+            << testing::textoDoArquivoDeErro(erro);
+        // Left where it was, as it was.
+        ASSERT_TRUE(fs::exists(c.arquivo)) << arvore();
+        EXPECT_EQ(readFile(c.arquivo), antes);
+        EXPECT_FALSE(fs::exists(naoEnviados() / c.arquivo.filename())) << arvore();
+    }
+    EXPECT_EQ(eventosNaAutoridade(), 0);
+    EXPECT_EQ(notasNaAutoridade(), notas);
+
+    // A correction letter of the invoice that the authority rejects: filed
+    // as not sent with its answer.
+    sim.fault("RecepcaoEvento", "cstat", 1, "before",
+              R"("cStat":217,"xMotivo":"Rejeição: NF-e não consta na base de dados da SEFAZ",)"
+              R"("target":"protocol")");
+    const std::string cce = pedidoCCe("cce954.ini", chave, "954");
+    const auto r = rodar({"-opCCE", "-ini" + cce});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_FALSE(fs::exists(cce));
+    EXPECT_TRUE(fs::exists(naoEnviados() / "cce954.ini")) << arvore();
+    const fs::path erro = naoEnviados() / "ErroCCE954.txt";
+    ASSERT_TRUE(fs::exists(erro)) << arvore();
+    EXPECT_NE(testing::textoDoArquivoDeErro(erro).find("217 - "), std::string::npos)
+        << testing::textoDoArquivoDeErro(erro);
 }
 
 } // namespace

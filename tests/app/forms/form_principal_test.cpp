@@ -529,14 +529,28 @@ TEST_F(JanelaPrincipal, ProgramaDeEncerramentoSoQuandoSeguro) {
     EXPECT_EQ(readFile(marca), seguro.string() + "\n");
 }
 
+// Without a screen the preview is skipped and nothing waits; at one, outside
+// an operation, the modal preview opens at once.
 TEST_F(JanelaPrincipal, SemTelaNenhumaVisualizacaoEsperaPorAlguem) {
+    report::DisplayList paginas;
+    paginas.pages.emplace_back();
     for (const bool interativo : {false, true}) {
+        SCOPED_TRACE(interativo);
         auto form = criar({}, interativo);
         auto *a4 = dynamic_cast<TOrvoNFeDANFeRL *>(&form->Motor().ImpressoraA4());
         ASSERT_NE(a4, nullptr);
-        const bool previewDoSistema =
-            dynamic_cast<report::QtPreview *>(&a4->PortaPreview()) != nullptr;
-        EXPECT_EQ(previewDoSistema, interativo);
+        bool aberto = false;
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            if (auto *preview =
+                    dynamic_cast<report::PreviewDialog *>(QApplication::activeModalWidget())) {
+                aberto = true;
+                preview->close();
+            }
+        });
+        vigia.start(20);
+        a4->PortaPreview().preview(paginas, {});
+        EXPECT_EQ(aberto, interativo);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/forms/form_principal.h"
 #include "app/forms/janela_de_teste.h"
 
+#include "platform/report/preview.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/file_lock.h"
 #include "platform/util/files.h"
@@ -21,6 +22,7 @@
 #include "support/test_certificates.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -216,6 +218,64 @@ TEST_F(JanelaEHostNaMesmaPasta, HostEmiteEnquantoAJanelaEsperaPelaPessoa) {
         EXPECT_TRUE(pastaLivre());
         form->close();
     }
+}
+
+// The window's cancellation opens the event's preview once the data folder
+// is released: while it is open a host's issuing runs at once; the box that
+// says the invoice was cancelled comes after it. The test closes the preview
+// as a person would (on an X server too: no_servidor_x.sh).
+TEST_F(JanelaEHostNaMesmaPasta, PreviewDoCancelamentoComAPastaLivre) {
+    const fs::path nota = pedido("130");
+    ASSERT_EQ(host({"-opENVIAR", "-ini" + nota.string()}).exitCode, 0);
+    const fs::path arquivado = dados() / "NFE" / "Enviados" / nota.filename();
+    ASSERT_TRUE(fs::exists(arquivado));
+    const fs::path doHost = pedido("131");
+
+    auto dialogos = std::make_unique<DialogosQueEsperam>();
+    DialogosQueEsperam &falsos = *dialogos;
+    falsos.arquivos.push_back(arquivado.string());
+    std::optional<testing::CommandResult> resultado;
+    bool pastaLivreNoPreview = false;
+    std::size_t caixasNoPreview = 99;
+    const auto noPreview = [&] {
+        pastaLivreNoPreview = pastaLivre();
+        caixasNoPreview = falsos.caixas.size();
+        resultado = host({"-opENVIAR", "-ini" + doHost.string()});
+    };
+    if (std::getenv("ORVO_TESTE_NA_TELA") != nullptr) {
+        ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+    }
+    auto form = janela(std::move(dialogos));
+    ASSERT_EQ(form->FalhaInicio(), "");
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto *preview = dynamic_cast<report::PreviewDialog *>(QApplication::activeModalWidget());
+        if (preview == nullptr)
+            return;
+        vigia.stop();
+        EXPECT_GT(preview->pageCount(), 0);
+        noPreview();
+        preview->close();
+    });
+    vigia.start(50);
+    form->findChild<QPushButton *>("BitBtnCancelaNFe")->click();
+    vigia.stop();
+
+    ASSERT_TRUE(resultado.has_value()) << "o preview do evento não abriu";
+    EXPECT_TRUE(pastaLivreNoPreview);
+    EXPECT_EQ(resultado->exitCode, 0) << resultado->err;
+    EXPECT_EQ(ProfileFile(dados() / "NFE" / "Enviados" / doHost.filename())
+                  .ReadString("ProtocoloRecebimento", "nProt", "")
+                  .size(),
+              15u);
+    // Cancelled and filed before the preview; its box after it.
+    EXPECT_EQ(ProfileFile(arquivado).ReadString("protocoloCancelamento", "nProt", "").size(), 15u);
+    EXPECT_EQ(caixasNoPreview, 0u);
+    ASSERT_EQ(falsos.caixas.size(), 1u);
+    EXPECT_EQ(falsos.caixas[0].texto, "Nota Fiscal Eletrônica cancelada com sucesso.");
+    EXPECT_EQ(form->ExitCode(), CodigoSaida::sucesso);
+    EXPECT_TRUE(pastaLivre());
+    form->close();
 }
 
 // Another run holds the folder: the window says so in the status pop-up,

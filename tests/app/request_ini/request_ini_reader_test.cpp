@@ -588,5 +588,36 @@ TEST(ReadAll, Cfop5929MakesAnInternalFinalSaleWithoutFreight) {
     EXPECT_EQ(p.nfe.Transp.Transporta.xNome, "");
 }
 
+// CFOP 5929 makes the sale in person whatever indPres says, so an
+// intermediary written for a remote sale is refused as for an in-person one,
+// naming the item that makes it so.
+TEST(ReadAll, Cfop5929TakesNoIntermediary) {
+    const std::string itens = "[DadosNota]\nnum_itens_na_nota=2\n"
+                              "[det nItem=1]\nCFOP=5102\n[det nItem=2]\nCFOP=";
+    const std::string intermediario = "indPres=2\nindIntermed=1\ninfIntermed_CNPJ=99888777000166\n";
+    const struct {
+        std::string pedido, recusa;
+    } casos[] = {
+        {kIde + intermediario + itens + "5929\n",
+         "[ide] indIntermed: '1' não combina com [det nItem=2] CFOP: '5929' (com o CFOP 5929 a "
+         "venda é presencial, indPres 1, e só há intermediador com indPres 2, 3, 4 ou 9)"},
+        {kIde + "indPres=9\nindIntermed=01\n" + itens + "5929\n",
+         "[ide] indIntermed: '01' não combina com [det nItem=2] CFOP: '5929' (com o CFOP 5929 a "
+         "venda é presencial, indPres 1, e só há intermediador com indPres 2, 3, 4 ou 9)"},
+        // Without CFOP 5929, or without an intermediary, the request is read.
+        {kIde + intermediario + itens + "6102\n", ""},
+        {kIde + "indPres=2\nindIntermed=0\n" + itens + "5929\n", ""},
+    };
+    for (const auto &c : casos) {
+        PedidoLido p(c.pedido);
+        try {
+            p.LerTudo();
+            EXPECT_EQ(c.recusa, "") << c.pedido << ": lido sem erro";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(std::string(e.what()), c.recusa) << c.pedido;
+        }
+    }
+}
+
 } // namespace
 } // namespace orvo

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The top-level windows of the X server DISPLAY names, as a person sees them.
+
+    janelas_x.py listar                     the titles of the windows shown
+    janelas_x.py esperar TITULO SEGUNDOS    0 once a window whose title begins
+                                            with TITULO is shown, 1 when none is
+    janelas_x.py fechar TITULO              asks each such window to close, as
+                                            its close button does; 1 when none
+
+Only libX11 through ctypes: no package beyond the X server's own libraries.
+"""
+import ctypes
+import sys
+import time
+
+x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+Display = ctypes.c_void_p
+Window = ctypes.c_ulong
+Atom = ctypes.c_ulong
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int),
+                ("depth", ctypes.c_int), ("visual", ctypes.c_void_p), ("root", Window),
+                ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int),
+                ("all_event_masks", ctypes.c_long), ("your_event_mask", ctypes.c_long),
+                ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
+                ("screen", ctypes.c_void_p)]
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", Display), ("window", Window),
+                ("message_type", Atom), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+x11.XOpenDisplay.restype = Display
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = Window
+x11.XDefaultRootWindow.argtypes = [Display]
+x11.XQueryTree.argtypes = [Display, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
+                           ctypes.POINTER(ctypes.POINTER(Window)), ctypes.POINTER(ctypes.c_uint)]
+x11.XInternAtom.restype = Atom
+x11.XInternAtom.argtypes = [Display, ctypes.c_char_p, ctypes.c_int]
+x11.XGetWindowAttributes.argtypes = [Display, Window, ctypes.POINTER(XWindowAttributes)]
+x11.XGetWindowProperty.argtypes = [Display, Window, Atom, ctypes.c_long, ctypes.c_long,
+                                   ctypes.c_int, Atom, ctypes.POINTER(Atom),
+                                   ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
+x11.XSendEvent.argtypes = [Display, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XFlush.argtypes = [Display]
+x11.XCloseDisplay.argtypes = [Display]
+
+
+def titulo(dpy, janela):
+    nome = x11.XInternAtom(dpy, b"_NET_WM_NAME", 0)
+    tipo = Atom()
+    formato = ctypes.c_int()
+    itens = ctypes.c_ulong()
+    resto = ctypes.c_ulong()
+    valor = ctypes.POINTER(ctypes.c_ubyte)()
+    if x11.XGetWindowProperty(dpy, janela, nome, 0, 1024, 0, 0, ctypes.byref(tipo),
+                              ctypes.byref(formato), ctypes.byref(itens), ctypes.byref(resto),
+                              ctypes.byref(valor)) != 0 or not valor:
+        return ""
+    texto = bytes(valor[:itens.value]).decode("utf-8", "replace")
+    x11.XFree(valor)
+    return texto
+
+
+def mostradas(dpy):
+    raiz, pai = Window(), Window()
+    filhas = ctypes.POINTER(Window)()
+    n = ctypes.c_uint()
+    if not x11.XQueryTree(dpy, x11.XDefaultRootWindow(dpy), ctypes.byref(raiz), ctypes.byref(pai),
+                          ctypes.byref(filhas), ctypes.byref(n)):
+        return []
+    janelas = [filhas[i] for i in range(n.value)]
+    if filhas:
+        x11.XFree(filhas)
+    resultado = []
+    for janela in janelas:
+        atributos = XWindowAttributes()
+        if x11.XGetWindowAttributes(dpy, janela, ctypes.byref(atributos)) and \
+                atributos.map_state == 2:  # IsViewable
+            resultado.append((janela, titulo(dpy, janela)))
+    return resultado
+
+
+def fechar(dpy, janela):
+    evento = XEvent()
+    evento.xclient.type = 33  # ClientMessage
+    evento.xclient.window = janela
+    evento.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    evento.xclient.format = 32
+    evento.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    evento.xclient.data[1] = 0  # CurrentTime
+    x11.XSendEvent(dpy, janela, 0, 0, ctypes.byref(evento))
+    x11.XFlush(dpy)
+
+
+def main(argumentos):
+    dpy = x11.XOpenDisplay(None)
+    if not dpy:
+        print("janelas_x: sem servidor X em DISPLAY", file=sys.stderr)
+        return 2
+    try:
+        if argumentos[:1] == ["listar"]:
+            for _, nome in mostradas(dpy):
+                print(nome)
+            return 0
+        if argumentos[:1] == ["esperar"] and len(argumentos) == 3:
+            limite = time.monotonic() + float(argumentos[2])
+            while time.monotonic() < limite:
+                if any(nome.startswith(argumentos[1]) for _, nome in mostradas(dpy)):
+                    return 0
+                time.sleep(0.1)
+            return 1
+        if argumentos[:1] == ["fechar"] and len(argumentos) == 2:
+            alvos = [j for j, nome in mostradas(dpy) if nome.startswith(argumentos[1])]
+            for janela in alvos:
+                fechar(dpy, janela)
+            return 0 if alvos else 1
+        print(__doc__, file=sys.stderr)
+        return 2
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
