@@ -769,9 +769,12 @@ void TFormPrincipal::naPastaDeDados(const std::function<void()> &trabalho) {
             try {
                 mostrar();
             } catch (const std::exception &e) {
-                // What the engine did stands; only the showing failed.
+                // What the engine did stands; only the showing failed, and
+                // the run says so as it says of a print that failed.
                 AdicionarLog(e.what());
                 std::cerr << e.what() << std::endl;
+                if (FCodigoSaida == CodigoSaida::sucesso)
+                    FCodigoSaida = CodigoSaida::falhaImpressao;
             }
         }
     };
