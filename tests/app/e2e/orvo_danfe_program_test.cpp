@@ -7,6 +7,7 @@
 #include "platform/util/files.h"
 #include "printing/base/documento_impresso.h"
 #include "support/run_command.h"
+#include "support/security/signer_test_support.h"
 #include "support/services/services_support.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,43 @@ TEST_F(VisualizadorDANFE, XmlAlteradoSaiComAMarcaDeAssinaturaInvalida) {
         if (alteracao == Alteracao::Total) {
             EXPECT_NE(pdf.find("7,00"), std::string::npos);
         }
+    }
+}
+
+// A processing instruction inside infNFe is part of what the signature
+// covers, as it is for any verifier of Canonical XML: one added after
+// signing marks the invoice, one signed with it does not.
+TEST_F(VisualizadorDANFE, InstrucaoDentroDaNotaContaNaAssinatura) {
+    const std::string chave = arquivar(false);
+    const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
+    const std::string assinada = readFile(xml);
+    const std::string comInstrucao =
+        testing::ReplaceFirst(assinada, "</infNFe>", "<?pi x?></infNFe>");
+    teste_servicos::ComponenteDeTeste componente;
+    struct Caso {
+        const char *nome;
+        std::string texto;
+        bool valida;
+    };
+    const Caso casos[] = {
+        {"acrescentada depois de assinar", comInstrucao, false},
+        {"assinada com ela",
+         componente.nfe.SSL().Assinar(comInstrucao, "NFe", "infNFe", "", "", "", "", ""), true},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ASSERT_NE(caso.texto.find("<?pi x?></infNFe>"), std::string::npos);
+        std::string saidaXmlsec;
+        EXPECT_EQ(testing::XmlsecVerify(caso.texto, "infNFe", saidaXmlsec) == 0, caso.valida)
+            << saidaXmlsec;
+        writeFile(xml, caso.texto);
+        testing::CommandResult r;
+        const std::string pdf = pdfDoPedido(r, {}, caso.valida ? 0 : 4);
+        EXPECT_EQ(pdf.find("DOCUMENTO COM ASSINATURA INVÁLIDA") == std::string::npos, caso.valida)
+            << pdf;
+        EXPECT_EQ(r.err.find("Assinatura inválida em " + xml.string()) == std::string::npos,
+                  caso.valida)
+            << r.err;
     }
 }
 
