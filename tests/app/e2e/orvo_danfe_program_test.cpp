@@ -462,10 +462,13 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
     const std::string chave = arquivar(false);
     const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
     const fs::path pedidoArquivado = raiz / "Enviados" / "pedido.ini";
+    // The first line on standard error says why; a refused file is named
+    // with the parser's reason, and what that means follows.
     struct Caso {
         const char *nome;
         std::function<std::vector<std::string>()> preparar;
         std::string mensagem;
+        std::string depois = {};
     };
     const std::vector<Caso> casos = {
         {"sem argumento", [] { return std::vector<std::string>{}; },
@@ -509,13 +512,27 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
              writeFile(xml, "isto não é XML");
              return std::vector<std::string>{pedidoArquivado.string()};
          },
+         "Erro ao ler " + xml.string() + ": ", "O XML informado não é de nota fiscal eletrônica."},
+        {"XML com DTD",
+         [&] {
+             writeFile(xml, "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY e \"x\">]><NFe>&e;"
+                            "</NFe>");
+             return std::vector<std::string>{pedidoArquivado.string()};
+         },
+         "Erro ao ler " + xml.string() + ": Documento XML com DTD",
          "O XML informado não é de nota fiscal eletrônica."},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
         const auto r = rodar(caso.preparar());
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        EXPECT_NE(r.err.find(caso.mensagem), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind(caso.mensagem, 0), 0u) << r.err;
+        if (!caso.depois.empty()) {
+            const std::size_t fimDaLinha = r.err.find('\n');
+            ASSERT_NE(fimDaLinha, std::string::npos) << r.err;
+            EXPECT_GT(fimDaLinha, caso.mensagem.size()) << r.err;
+            EXPECT_EQ(r.err.compare(fimDaLinha + 1, caso.depois.size(), caso.depois), 0) << r.err;
+        }
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }
