@@ -1,25 +1,13 @@
 // The facade's XML-signature entry points.
 
 #include "platform/exceptions.h"
+#include "platform/util/xml_text.h"
 #include "security/signer/xml_signer_core.h"
 #include "security/ssl_facade.h"
 
 #include <filesystem>
 
 namespace orvo {
-
-namespace {
-
-// From the first "<?" to the next "?>", or empty.
-std::string Declaration(const std::string &xml) {
-    const auto start = xml.find("<?");
-    if (start == std::string::npos)
-        return {};
-    const auto end = xml.find("?>", start);
-    return end == std::string::npos ? std::string() : xml.substr(start, end + 2 - start);
-}
-
-} // namespace
 
 void TDFeSSL::SetSSLXmlSignLib(TSSLXmlSignLib value) {
     if (value == FSSLXmlSignLib)
@@ -50,8 +38,9 @@ std::string TDFeSSL::Assinar(const std::string &ConteudoXML, const std::string &
                              const std::string &infElement, const std::string &SignatureNode,
                              const std::string &SelectionNamespaces, const std::string &IdSignature,
                              const std::string &IdAttr, const std::string &IdSignatureValue) {
-    const std::string declaracao =
-        xmlsign::DeclaredUtf8(ConteudoXML) ? Declaration(ConteudoXML) : std::string();
+    const std::string declaracao(xmlsign::DeclaredUtf8(ConteudoXML)
+                                     ? leadingXmlDeclaration(ConteudoXML)
+                                     : std::string_view());
 
     if (AntesDeAssinar) {
         std::string conteudo = ConteudoXML;
@@ -65,14 +54,12 @@ std::string TDFeSSL::Assinar(const std::string &ConteudoXML, const std::string &
         FSSLXmlSignClass->Assinar(ConteudoXML, docElement, infElement, SignatureNode,
                                   SelectionNamespaces, IdSignature, IdAttr, IdSignatureValue);
     if (!declaracao.empty()) {
-        const auto start = assinado.find("<?xml");
-        if (start == std::string::npos) {
+        const std::string_view written = leadingXmlDeclaration(assinado);
+        if (written.empty()) {
             assinado.insert(0, declaracao);
-        } else {
-            const auto end = assinado.find("?>", start);
-            if (end != std::string::npos &&
-                assinado.compare(start, end + 2 - start, declaracao) != 0)
-                assinado.replace(start, end + 2 - start, declaracao);
+        } else if (written != declaracao) {
+            const auto start = static_cast<std::size_t>(written.data() - assinado.data());
+            assinado.replace(start, written.size(), declaracao);
         }
     }
     return assinado;

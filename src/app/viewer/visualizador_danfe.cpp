@@ -5,10 +5,12 @@
 #include "app/forms/program_settings.h"
 #include "platform/exceptions.h"
 #include "platform/types/profile_file.h"
+#include "platform/util/files.h"
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 #include "printing/base/documento_impresso.h"
 #include "printing/nfce/danfce_fortes.h"
+#include "serialization/dom/libxml_support.h"
 
 #include <filesystem>
 #include <memory>
@@ -86,6 +88,15 @@ bool assinaturaConfere(NotaFiscal &nota, std::string &falha) {
     if (falha.empty())
         falha = "a assinatura não confere";
     return false;
+}
+
+// Why the parser refuses the file (the look before it, or libxml2's first
+// error); empty when it is a well-formed document.
+std::string motivoDoParser(const fs::path &arquivo) {
+    std::string erro;
+    if (libxml::ParseMemory(readFile(arquivo), libxml::InputEncoding::Declared, erro))
+        return {};
+    return erro;
 }
 
 // The PDF of a form asked for other than the invoice's own: key + "-nfe-" +
@@ -178,9 +189,12 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
             motivo = e.what();
         }
         if (notas.Count() == 0) {
-            erros << kNaoENFe << std::endl;
+            // Why the file was refused comes first, naming it.
+            if (motivo.empty())
+                motivo = motivoDoParser(xml);
             if (!motivo.empty())
-                erros << motivo << std::endl;
+                erros << "Erro ao ler " << xml.string() << ": " << motivo << std::endl;
+            erros << kNaoENFe << std::endl;
             return kVisualizadorFalhou;
         }
 

@@ -8,6 +8,7 @@
 #include "platform/util/files.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
+#include "platform/util/xml_text.h"
 
 #include <cmath>
 #include <string_view>
@@ -121,11 +122,7 @@ int CodigoMunicipioPorNome(const std::string &municipio, const std::string &uf,
 
 std::string IsolarGrupoComNamespace(const std::string &xml, const std::string &nome,
                                     const std::string &ns) {
-    std::string declaracao;
-    if (const auto inicio = xml.find("<?"); inicio != std::string::npos) {
-        if (const auto fim = xml.find("?>", inicio); fim != std::string::npos)
-            declaracao = xml.substr(inicio, fim + 2 - inicio);
-    }
+    const std::string declaracao(leadingXmlDeclaration(xml));
 
     std::string resultado;
     const std::string abertura = "<" + nome + " xmlns";

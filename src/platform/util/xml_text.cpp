@@ -220,4 +220,30 @@ std::string maskElementContent(std::string_view text, std::string_view localName
     return out;
 }
 
+std::string_view leadingXmlDeclaration(std::string_view text) {
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    constexpr std::string_view kStart = "<?xml";
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t at = text.starts_with(kBom) ? kBom.size() : 0;
+    while (at < text.size() && blank(text[at]))
+        ++at;
+    const std::size_t after = at + kStart.size();
+    if (text.substr(at, kStart.size()) != kStart || after >= text.size() || !blank(text[after]))
+        return {};
+    const std::size_t end = text.find("?>", after);
+    if (end == std::string_view::npos)
+        return {};
+    return text.substr(at, end + 2 - at);
+}
+
+std::string withoutXmlDeclaration(std::string_view text) {
+    const std::string_view declaration = leadingXmlDeclaration(text);
+    if (declaration.empty())
+        return std::string(text);
+    const auto at = static_cast<std::size_t>(declaration.data() - text.data());
+    std::string out(text.substr(0, at));
+    out += text.substr(at + declaration.size());
+    return out;
+}
+
 } // namespace orvo

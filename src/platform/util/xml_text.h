@@ -1,6 +1,6 @@
 #pragma once
 // Text helpers around XML: escaping, character-reference decoding, accent
-// removal and line-break replacement. Texts are UTF-8.
+// removal, line-break replacement and the XML declaration. Texts are UTF-8.
 
 #include <string>
 #include <string_view>
@@ -40,5 +40,15 @@ std::string replaceLineBreaks(std::string_view text, std::string_view replacemen
 // secrets that must not reach files or logs.
 std::string maskElementContent(std::string_view text, std::string_view localName,
                                std::string_view mask);
+
+// The XML declaration the text starts with: "<?xml" and a blank up to the
+// next "?>", with nothing but a UTF-8 byte-order mark and blanks before it.
+// Empty when the text starts otherwise: a processing instruction, wherever
+// it stands, is never taken for the declaration.
+std::string_view leadingXmlDeclaration(std::string_view text);
+
+// The text without its leading XML declaration (what stands before the
+// declaration stays); the text as it is when it has none.
+std::string withoutXmlDeclaration(std::string_view text);
 
 } // namespace orvo

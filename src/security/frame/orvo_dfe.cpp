@@ -6,6 +6,7 @@
 #include "platform/util/files.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
+#include "platform/util/xml_text.h"
 #include "security/frame/orvo_dfe_ssl.h"
 #include "security/frame/webservice_table.h"
 #include "security/ssl_facade.h"
@@ -18,16 +19,6 @@ namespace orvo {
 namespace {
 
 constexpr const char *kDeclaracaoUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
-std::string semPrimeiraInstrucao(std::string texto) {
-    const auto ini = texto.find("<?");
-    if (ini != std::string::npos) {
-        const auto fim = texto.find("?>", ini);
-        if (fim != std::string::npos)
-            texto.erase(ini, fim + 2 - ini);
-    }
-    return texto;
-}
 
 bool igualSemCaixa(const std::string &a, const std::string &b) {
     return foldIniName(a) == foldIniName(b);
@@ -48,7 +39,7 @@ std::unique_ptr<FrameSecurityFacade> CriarFachadaSegurancaPadrao() {
 std::string PrepararXmlUtf8(std::string_view conteudo) {
     if (DeclaraUtf8(conteudo))
         return std::string(conteudo);
-    return kDeclaracaoUtf8 + semPrimeiraInstrucao(toUtf8FromUtf8OrWin1252(conteudo));
+    return kDeclaracaoUtf8 + withoutXmlDeclaration(toUtf8FromUtf8OrWin1252(conteudo));
 }
 
 // --- Construction ---------------------------------------------------------------
@@ -196,7 +187,7 @@ bool TOrvoDFe::Gravar(const std::string &NomeArquivo, const std::string &Conteud
         else if (trimLeft(conteudo).rfind("<?xml", 0) == 0)
             // A declaration of another encoding is replaced, never stacked
             // under ours (two declarations make the file unreadable).
-            conteudo = kDeclaracaoUtf8 + semPrimeiraInstrucao(conteudo);
+            conteudo = kDeclaracaoUtf8 + withoutXmlDeclaration(conteudo);
         else
             conteudo = kDeclaracaoUtf8 + conteudo;
 

@@ -3,6 +3,7 @@
 #include "platform/exceptions.h"
 #include "platform/util/crypto.h"
 #include "platform/util/scope_exit.h"
+#include "platform/util/xml_text.h"
 #include "security/signer/libxml_errors.h"
 #include "security/signer/serialized_form.h"
 #include "security/signer/signature_text.h"
@@ -282,23 +283,6 @@ std::string WithoutLineBreaks(std::string_view text) {
         if (c != '\r' && c != '\n')
             out += c;
     return out;
-}
-
-// Removes the first XML declaration ("<?xml" + blank ... "?>").
-std::string WithoutFirstDeclaration(std::string text) {
-    std::size_t pos = 0;
-    while ((pos = text.find("<?xml", pos)) != std::string::npos) {
-        std::size_t after = pos + 5;
-        if (after < text.size() && std::isspace(static_cast<unsigned char>(text[after])) != 0) {
-            std::size_t end = text.find("?>", after);
-            if (end == std::string::npos)
-                return text;
-            text.erase(pos, end + 2 - pos);
-            return text;
-        }
-        pos = after;
-    }
-    return text;
 }
 
 std::string Lower(std::string_view text) {
@@ -611,7 +595,7 @@ std::string Sign(const std::string &input, const SignRequest &request, SignCrypt
         reescrito = WithoutLineBreaks(input);
     const bool utf8 = DeclaredUtf8(semQuebras ? input : reescrito);
     if (!utf8)
-        reescrito = kUtf8Declaration + WithoutFirstDeclaration(semQuebras ? input : reescrito);
+        reescrito = kUtf8Declaration + withoutXmlDeclaration(semQuebras ? input : reescrito);
     const std::string &xml = semQuebras && utf8 ? input : reescrito;
 
     const std::string uri = orvo::ExtrairIdReferencia(

@@ -4,6 +4,7 @@
 #include "platform/util/encoding.h"
 #include "platform/util/files.h"
 #include "platform/util/strings.h"
+#include "platform/util/xml_text.h"
 #include "services/danfe_report_base.h"
 #include "services/orvo_nfe.h"
 
@@ -110,21 +111,6 @@ private:
     std::vector<Procura> inicios_;
     std::vector<Procura> fechamentos_;
 };
-
-std::string semPrimeiraInstrucao(std::string texto) {
-    const auto ini = texto.find("<?");
-    if (ini != std::string::npos) {
-        const auto fim = texto.find("?>", ini);
-        if (fim != std::string::npos)
-            texto.erase(ini, fim + 2 - ini);
-    }
-    return texto;
-}
-
-bool temDeclaracao(const std::string &texto) {
-    const auto ini = texto.find("<?");
-    return ini != std::string::npos && texto.find("?>", ini) != std::string::npos;
-}
 
 } // namespace
 
@@ -243,7 +229,7 @@ bool TNotasFiscais::LoadFromString(std::string AXMLString, bool AGerarNFe) {
     if (!trim(AXMLString).empty() && AXMLString.starts_with(kBOM))
         AXMLString.erase(0, kBOM.size());
 
-    std::string texto = DeclaraUtf8(AXMLString) ? semPrimeiraInstrucao(AXMLString)
+    std::string texto = DeclaraUtf8(AXMLString) ? withoutXmlDeclaration(AXMLString)
                                                 : toUtf8FromUtf8OrWin1252(AXMLString);
 
     // Each document is looked for from where the last one ended; after the
@@ -273,7 +259,7 @@ bool TNotasFiscais::LoadFromString(std::string AXMLString, bool AGerarNFe) {
 
 bool TNotasFiscais::LoadFromFile(const std::string &CaminhoArquivo, bool AGerarNFe) {
     std::string texto = readFile(CaminhoArquivo);
-    if (!temDeclaracao(texto))
+    if (leadingXmlDeclaration(texto).empty())
         texto = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + texto;
     const int antes = Count();
     const bool resultado = LoadFromString(texto, AGerarNFe);

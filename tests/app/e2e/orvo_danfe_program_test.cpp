@@ -7,6 +7,7 @@
 #include "platform/util/files.h"
 #include "printing/base/documento_impresso.h"
 #include "support/run_command.h"
+#include "support/security/signer_test_support.h"
 #include "support/services/services_support.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,43 @@ TEST_F(VisualizadorDANFE, XmlAlteradoSaiComAMarcaDeAssinaturaInvalida) {
     }
 }
 
+// A processing instruction inside infNFe is part of what the signature
+// covers, as it is for any verifier of Canonical XML: one added after
+// signing marks the invoice, one signed with it does not.
+TEST_F(VisualizadorDANFE, InstrucaoDentroDaNotaContaNaAssinatura) {
+    const std::string chave = arquivar(false);
+    const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
+    const std::string assinada = readFile(xml);
+    const std::string comInstrucao =
+        testing::ReplaceFirst(assinada, "</infNFe>", "<?pi x?></infNFe>");
+    teste_servicos::ComponenteDeTeste componente;
+    struct Caso {
+        const char *nome;
+        std::string texto;
+        bool valida;
+    };
+    const Caso casos[] = {
+        {"acrescentada depois de assinar", comInstrucao, false},
+        {"assinada com ela",
+         componente.nfe.SSL().Assinar(comInstrucao, "NFe", "infNFe", "", "", "", "", ""), true},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ASSERT_NE(caso.texto.find("<?pi x?></infNFe>"), std::string::npos);
+        std::string saidaXmlsec;
+        EXPECT_EQ(testing::XmlsecVerify(caso.texto, "infNFe", saidaXmlsec) == 0, caso.valida)
+            << saidaXmlsec;
+        writeFile(xml, caso.texto);
+        testing::CommandResult r;
+        const std::string pdf = pdfDoPedido(r, {}, caso.valida ? 0 : 4);
+        EXPECT_EQ(pdf.find("DOCUMENTO COM ASSINATURA INVÁLIDA") == std::string::npos, caso.valida)
+            << pdf;
+        EXPECT_EQ(r.err.find("Assinatura inválida em " + xml.string()) == std::string::npos,
+                  caso.valida)
+            << r.err;
+    }
+}
+
 // An invoice whose cancellation is known is reprinted with the mark, from
 // the key's "-can.xml" beside it or from the event appended to its file.
 TEST_F(VisualizadorDANFE, NotaCanceladaSaiComAMarca) {
@@ -424,10 +462,13 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
     const std::string chave = arquivar(false);
     const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
     const fs::path pedidoArquivado = raiz / "Enviados" / "pedido.ini";
+    // The first line on standard error says why; a refused file is named
+    // with the parser's reason, and what that means follows.
     struct Caso {
         const char *nome;
         std::function<std::vector<std::string>()> preparar;
         std::string mensagem;
+        std::string depois = {};
     };
     const std::vector<Caso> casos = {
         {"sem argumento", [] { return std::vector<std::string>{}; },
@@ -471,13 +512,27 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
              writeFile(xml, "isto não é XML");
              return std::vector<std::string>{pedidoArquivado.string()};
          },
+         "Erro ao ler " + xml.string() + ": ", "O XML informado não é de nota fiscal eletrônica."},
+        {"XML com DTD",
+         [&] {
+             writeFile(xml, "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY e \"x\">]><NFe>&e;"
+                            "</NFe>");
+             return std::vector<std::string>{pedidoArquivado.string()};
+         },
+         "Erro ao ler " + xml.string() + ": Documento XML com DTD",
          "O XML informado não é de nota fiscal eletrônica."},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
         const auto r = rodar(caso.preparar());
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        EXPECT_NE(r.err.find(caso.mensagem), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind(caso.mensagem, 0), 0u) << r.err;
+        if (!caso.depois.empty()) {
+            const std::size_t fimDaLinha = r.err.find('\n');
+            ASSERT_NE(fimDaLinha, std::string::npos) << r.err;
+            EXPECT_GT(fimDaLinha, caso.mensagem.size()) << r.err;
+            EXPECT_EQ(r.err.compare(fimDaLinha + 1, caso.depois.size(), caso.depois), 0) << r.err;
+        }
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }

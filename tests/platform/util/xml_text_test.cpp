@@ -90,5 +90,32 @@ TEST(XmlText, MaskElementContent) {
         EXPECT_EQ(maskElementContent(c.texto, "codigoCsc", "****"), c.esperado) << c.texto;
 }
 
+// Only a declaration at the start counts: a processing instruction, a
+// "<?xml" that is no declaration or one after other markup stays in the text.
+TEST(XmlText, LeadingXmlDeclaration) {
+    struct Caso {
+        std::string texto;
+        std::string declaracao;
+        std::string sem;
+    };
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const Caso casos[] = {
+        {utf8 + "<a/>", utf8, "<a/>"},
+        {"\xEF\xBB\xBF\r\n " + utf8 + "<a/>", utf8, "\xEF\xBB\xBF\r\n <a/>"},
+        {"<?xml\tversion='1.0'?><a><?b c?></a>", "<?xml\tversion='1.0'?>", "<a><?b c?></a>"},
+        {"<a><?pi x?></a>", "", "<a><?pi x?></a>"},
+        {"<?pi x?><a/>", "", "<?pi x?><a/>"},
+        {"<?xml-stylesheet href=\"a\"?><a/>", "", "<?xml-stylesheet href=\"a\"?><a/>"},
+        {"<!-- c --><?xml version=\"1.0\"?><a/>", "", "<!-- c --><?xml version=\"1.0\"?><a/>"},
+        {"<?xml version=\"1.0\"", "", "<?xml version=\"1.0\""},
+        {"<?xml", "", "<?xml"},
+        {"", "", ""},
+    };
+    for (const auto &c : casos) {
+        EXPECT_EQ(leadingXmlDeclaration(c.texto), c.declaracao) << c.texto;
+        EXPECT_EQ(withoutXmlDeclaration(c.texto), c.sem) << c.texto;
+    }
+}
+
 } // namespace
 } // namespace orvo

@@ -182,6 +182,72 @@ TEST(NotaFiscalTest, SignedNFeValidatesAndVerifies) {
         << nota.ErroValidacao();
 }
 
+// Canonical XML without comments keeps processing instructions: one inside
+// infNFe (or SignedInfo) of an invoice read back is part of what is signed,
+// with or without a declaration before it, so one added after signing breaks
+// the signature and one signed in place verifies, here as with xmlsec1. One
+// outside infNFe, or a comment, changes nothing.
+TEST(NotaFiscalTest, ProcessingInstructionsOfAnInvoiceReadBackAreSigned) {
+    ComponenteDeTeste t;
+    t.nfe.Configuracoes().Arquivos().Salvar = false;
+    NotaFiscal &nota = t.AdicionarNFe();
+    nota.Assinar();
+    const std::string assinada = nota.XMLAssinado();
+    const std::string declaracao = assinada.substr(0, assinada.find("?>") + 2);
+    ASSERT_EQ(declaracao.rfind("<?xml ", 0), 0u) << assinada;
+    const std::string inicioInfNFe =
+        assinada.substr(assinada.find("<infNFe "), assinada.find('>', assinada.find("<infNFe ")) +
+                                                       1 - assinada.find("<infNFe "));
+
+    struct Caso {
+        const char *onde;
+        std::string de;
+        std::string para;
+        bool assinada; // inside infNFe or SignedInfo
+    };
+    const Caso casos[] = {
+        {"before the end of infNFe", "</infNFe>", "<?pi x?></infNFe>", true},
+        {"without data, right after the start of infNFe", inicioInfNFe, inicioInfNFe + "<?pi?>",
+         true},
+        {"in a nested element", "<xNome>", "<xNome><?pi a  b ?>", true},
+        {"between two elements of infNFe", "</ide>", "</ide><?pi x?>", true},
+        {"in SignedInfo", "<SignedInfo>", "<SignedInfo><?pi x?>", true},
+        {"between infNFe and Signature", "</infNFe>", "</infNFe><?pi x?>", false},
+        {"before the root", "<NFe ", "<?pi x?><NFe ", false},
+        {"a comment before the end of infNFe", "</infNFe>", "<!-- x --></infNFe>", false},
+    };
+    auto conferida = [](const std::string &texto) {
+        ComponenteDeTeste lida;
+        EXPECT_TRUE(lida.nfe.NotasFiscais().LoadFromString(texto, false));
+        if (lida.nfe.NotasFiscais().Count() != 1)
+            return false;
+        NotaFiscal &nota = lida.nfe.NotasFiscais().Items(0);
+        const bool valida = nota.VerificarAssinatura();
+        EXPECT_TRUE(valida ||
+                    nota.ErroValidacao().find("DigestValue não confere") != std::string::npos ||
+                    nota.ErroValidacao().find("SignatureValue não confere") != std::string::npos)
+            << nota.ErroValidacao();
+        return valida;
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.onde);
+        const std::string acrescentada = testing::ReplaceFirst(assinada, c.de, c.para);
+        std::string saida;
+        EXPECT_EQ(testing::XmlsecVerify(acrescentada, "infNFe", saida) == 0, !c.assinada) << saida;
+        EXPECT_EQ(conferida(acrescentada), !c.assinada);
+        EXPECT_EQ(conferida(acrescentada.substr(declaracao.size())), !c.assinada)
+            << "sem declaração";
+        if (c.de == "<SignedInfo>")
+            continue;
+        const std::string assinadaCom =
+            t.nfe.SSL().Assinar(acrescentada, "NFe", "infNFe", "", "", "", "", "");
+        ASSERT_NE(assinadaCom.find(c.para), std::string::npos) << assinadaCom;
+        EXPECT_EQ(testing::XmlsecVerify(assinadaCom, "infNFe", saida), 0) << saida;
+        EXPECT_TRUE(conferida(assinadaCom));
+        EXPECT_TRUE(conferida(assinadaCom.substr(declaracao.size()))) << "sem declaração";
+    }
+}
+
 TEST(NotaFiscalTest, SignedNFCeCarriesItsQRCodeAndStillVerifies) {
     ComponenteDeTeste t;
     t.nfe.Configuracoes().Arquivos().Salvar = false;
