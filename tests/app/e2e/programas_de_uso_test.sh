@@ -21,9 +21,14 @@ CACHE="$BUILD/CMakeCache.txt"
 [ -f "$CACHE" ] || falha "não há build dos programas em $BUILD (rode scripts/setup)"
 cmake --build "$BUILD" --target orvo-nfe-telas >"$TMP/telas.txt" 2>&1 ||
     { cat "$TMP/telas.txt"; falha "o programa de scripts/screenshots não compilou em $BUILD"; }
-conteudo=$(cd "$BUILD/bin" && ls -A | sort | tr '\n' ' ')
-[ "$conteudo" = "Schemas certs orvo-danfe orvo-indice-ca orvo-nfe " ] ||
-    falha "$BUILD/bin não traz só os programas de uso: $conteudo"
+# (Folders a run of the programs writes there, such as pdf/, are no program.)
+programas=$(cd "$BUILD/bin" && find . -maxdepth 1 -type f -perm -u+x -printf '%f\n' | sort |
+    tr '\n' ' ')
+[ "$programas" = "orvo-danfe orvo-indice-ca orvo-nfe " ] ||
+    falha "$BUILD/bin não traz só os programas de uso: $programas"
+for pasta in Schemas certs; do
+    [ -d "$BUILD/bin/$pasta" ] || falha "$BUILD/bin não traz $pasta/"
+done
 grep -Eq '^CMAKE_BUILD_TYPE:STRING=(Release|RelWithDebInfo)$' "$CACHE" ||
     falha "o build de $BUILD não é otimizado: $(grep '^CMAKE_BUILD_TYPE' "$CACHE")"
 grep -q '^ORVO_SANITIZE:BOOL=OFF$' "$CACHE" || falha "o build de $BUILD usa sanitizers"
