@@ -63,6 +63,16 @@ x11.XFree.argtypes = [ctypes.c_void_p]
 x11.XFlush.argtypes = [Display]
 x11.XCloseDisplay.argtypes = [Display]
 
+# A window can go away between the listing and a question about it (the
+# status pop-up comes and goes): Xlib's own handler would then end this
+# program with 1, which "esperar" means as "not shown". The call that asked
+# fails instead, and the window is passed over.
+ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, Display, ctypes.c_void_p)
+x11.XSetErrorHandler.argtypes = [ErrorHandler]
+x11.XSetErrorHandler.restype = ctypes.c_void_p
+_ignora_erro = ErrorHandler(lambda dpy, evento: 0)
+x11.XSetErrorHandler(_ignora_erro)
+
 
 def titulo(dpy, janela):
     nome = x11.XInternAtom(dpy, b"_NET_WM_NAME", 0)
