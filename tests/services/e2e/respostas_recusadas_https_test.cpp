@@ -42,6 +42,9 @@ std::string ComentarioEDtd(const std::string &raiz) {
     return "<!-- a -- b --><!DOCTYPE " + raiz + " [" + padroes + "]>";
 }
 
+const std::string kComentarioQuebrado =
+    "Documento XML recusado: comentário com \"--\" antes do seu fim";
+
 TEST(RespostasRecusadasPorHttps, FicamSemRespostaComOMotivoDoExame) {
     const fs::path pasta =
         fs::temp_directory_path() / ("orvo-respostas-recusadas-" + std::to_string(::getpid()));
@@ -69,25 +72,23 @@ TEST(RespostasRecusadasPorHttps, FicamSemRespostaComOMotivoDoExame) {
                                  "<xMotivo>Autorizado</xMotivo><cUF>35</cUF><chNFe>" +
                                  chave + "</chNFe>";
     const std::string hifens = "<!--" + testing::Repetido("--", 5000) + "-->";
-    const auto chamarStatus = [](TOrvoNFe &nfe) -> const TNFeWebService & {
+    // What the call raised.
+    std::string erro;
+    const auto chamarStatus = [&erro](TOrvoNFe &nfe) -> const TNFeWebService & {
         try {
             nfe.WebServices().StatusServico().Executar();
             ADD_FAILURE() << "resposta recusada tomada por resposta";
         } catch (const EOrvoDFeException &e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Resposta do webservice inválida: Documento XML recusado: comentário com "
-                      "\"--\" antes do seu fim");
+            erro = e.what();
         }
         return nfe.WebServices().StatusServico();
     };
-    const auto chamarConsulta = [&chave](TOrvoNFe &nfe) -> const TNFeWebService & {
+    const auto chamarConsulta = [&chave, &erro](TOrvoNFe &nfe) -> const TNFeWebService & {
         try {
             nfe.Consultar(chave);
             ADD_FAILURE() << "resposta recusada tomada por resposta";
         } catch (const EOrvoDFeException &e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Resposta do webservice inválida: Documento XML recusado: comentário com "
-                      "\"--\" antes do seu fim");
+            erro = e.what();
         }
         return nfe.WebServices().Consulta();
     };
@@ -96,6 +97,7 @@ TEST(RespostasRecusadasPorHttps, FicamSemRespostaComOMotivoDoExame) {
         const char *arquivo;
         std::string resposta;
         std::function<const TNFeWebService &(TOrvoNFe &)> chamar;
+        std::string motivo = kComentarioQuebrado;
     } casos[] = {
         {"status com comentário quebrado e DTD de padrões", "status.xml",
          Envelope(ComentarioEDtd("retConsStatServ") + status + testing::Repetido("<x/>", 200) +
@@ -109,6 +111,12 @@ TEST(RespostasRecusadasPorHttps, FicamSemRespostaComOMotivoDoExame) {
          chamarConsulta},
         {"consulta com comentário cheio de --", "consulta.xml",
          Envelope(consulta + hifens + "</retConsSitNFe>"), chamarConsulta},
+        // Two byte-order marks before attributes past the limit: whatever
+        // takes the marks off, the look still sees the attributes.
+        {"consulta com duas marcas de ordem de bytes", "consulta.xml",
+         "\xEF\xBB\xBF\xEF\xBB\xBF" +
+             Envelope(consulta + "<x" + testing::Atributos(5000) + "/></retConsSitNFe>"),
+         chamarConsulta, "Documento XML recusado: elemento <x> com mais de 64 atributos"},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -124,10 +132,11 @@ TEST(RespostasRecusadasPorHttps, FicamSemRespostaComOMotivoDoExame) {
         cfg.Geral().Salvar = false;
         cfg.WebServices().Salvar = false;
         cfg.Arquivos().Salvar = false;
+        erro.clear();
         const TNFeWebService &servico = caso.chamar(c.nfe);
+        EXPECT_EQ(erro, "Resposta do webservice inválida: " + caso.motivo);
         EXPECT_TRUE(servico.RespostaIncerta());
-        EXPECT_EQ(servico.MotivoIncerteza(),
-                  "Documento XML recusado: comentário com \"--\" antes do seu fim");
+        EXPECT_EQ(servico.MotivoIncerteza(), caso.motivo);
     }
     fs::remove_all(pasta);
 }
