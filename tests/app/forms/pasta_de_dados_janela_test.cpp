@@ -10,11 +10,13 @@
 #include "app/forms/form_principal.h"
 #include "app/forms/janela_de_teste.h"
 
+#include "platform/exceptions.h"
 #include "platform/report/preview.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/file_lock.h"
 #include "platform/util/files.h"
 #include "platform/util/scope_exit.h"
+#include "printing/danfe/danfe_rl.h"
 #include "support/app/fake_dialogs.h"
 #include "support/app/qt_application.h"
 #include "support/fixtures.h"
@@ -36,8 +38,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -129,13 +133,16 @@ protected:
         return arquivo;
     }
 
-    std::unique_ptr<TFormPrincipal> janela(std::unique_ptr<DialogosQueEsperam> dialogos,
-                                           std::vector<std::string> argumentos = {}) const {
+    // `criarMotor`: the window's engine (none: its own).
+    std::unique_ptr<TFormPrincipal>
+    janela(std::unique_ptr<DialogosQueEsperam> dialogos, std::vector<std::string> argumentos = {},
+           std::function<std::unique_ptr<TProcessoNFe>(EngineHost &)> criarMotor = {}) const {
         OpcoesFormPrincipal opcoes;
         argumentos.insert(argumentos.begin(), (raiz / "janela" / "orvo-nfe").string());
         opcoes.argumentos = std::move(argumentos);
         opcoes.pastas = pastasDaJanela();
         opcoes.dialogos = std::move(dialogos);
+        opcoes.criarMotor = std::move(criarMotor);
         return std::make_unique<TFormPrincipal>(std::move(opcoes));
     }
 
@@ -276,6 +283,85 @@ TEST_F(JanelaEHostNaMesmaPasta, PreviewDoCancelamentoComAPastaLivre) {
     EXPECT_EQ(form->ExitCode(), CodigoSaida::sucesso);
     EXPECT_TRUE(pastaLivre());
     form->close();
+}
+
+// A host's cancellation at a screen whose event preview fails once the data
+// folder is released: the cancellation stays filed, the box that says so
+// still comes, and the run ends with 3. No error file is written, since the
+// folder is no longer this run's: the failure goes to the log and to
+// standard error only.
+TEST_F(JanelaEHostNaMesmaPasta, PreviewDoCancelamentoQueFalhaComAPastaLivre) {
+    const fs::path nota = pedido("140");
+    ASSERT_EQ(host({"-opENVIAR", "-ini" + nota.string()}).exitCode, 0);
+    const fs::path arquivado = dados() / "NFE" / "Enviados" / nota.filename();
+    const std::string chave = ProfileFile(arquivado).ReadString("ChaveAcesso", "id", "");
+    ASSERT_EQ(chave.size(), 44u);
+
+    // The A4 component's preview, as one that finds no screen to open on.
+    class PreviewQueFalha : public report::PreviewPort {
+    public:
+        explicit PreviewQueFalha(std::function<void()> aoMostrar)
+            : aoMostrar_(std::move(aoMostrar)) {}
+        void preview(const report::DisplayList &paginas, const report::PreviewOptions &) override {
+            paginasPedidas += static_cast<int>(paginas.pages.size());
+            aoMostrar_();
+            throw EOrvoException("Visualização indisponível: não há tela");
+        }
+        int paginasPedidas = 0;
+
+    private:
+        std::function<void()> aoMostrar_;
+    };
+    auto dialogos = std::make_unique<DialogosQueEsperam>();
+    DialogosQueEsperam &falsos = *dialogos;
+    bool pastaLivreNoPreview = false;
+    std::string cancelamentoNoPreview;
+    std::size_t caixasNoPreview = 99;
+    PreviewQueFalha preview([&] {
+        pastaLivreNoPreview = pastaLivre();
+        cancelamentoNoPreview =
+            ProfileFile(arquivado).ReadString("protocoloCancelamento", "nProt", "");
+        caixasNoPreview = falsos.caixas.size();
+    });
+
+    std::ostringstream erros;
+    std::streambuf *const errosAntes = std::cerr.rdbuf(erros.rdbuf());
+    const auto restaurar = scopeExit([errosAntes] { std::cerr.rdbuf(errosAntes); });
+    auto form =
+        janela(std::move(dialogos), {"-opCANCELAR", "-ini" + arquivado.string()},
+               [&preview](EngineHost &host) {
+                   auto motor = std::make_unique<TProcessoNFe>(host);
+                   dynamic_cast<TOrvoNFeDANFeRL &>(motor->ImpressoraA4()).SetPortaPreview(&preview);
+                   return motor;
+               });
+    ASSERT_EQ(form->FalhaInicio(), "");
+    testing::mostrarJanela(*form);
+    std::cerr.rdbuf(errosAntes);
+
+    // The run ended, with 3.
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->ExitCode(), CodigoSaida::falhaImpressao);
+    // The preview was asked for once the folder was free, with the
+    // cancellation already filed and before its box.
+    EXPECT_GT(preview.paginasPedidas, 0);
+    EXPECT_TRUE(pastaLivreNoPreview);
+    EXPECT_EQ(cancelamentoNoPreview.size(), 15u);
+    EXPECT_EQ(caixasNoPreview, 0u);
+    // What the engine filed stands.
+    EXPECT_EQ(ProfileFile(arquivado).ReadString("protocoloCancelamento", "nProt", ""),
+              cancelamentoNoPreview);
+    EXPECT_TRUE(fs::exists(dados() / "NFE" / "Enviados" / (chave + "-can.xml")));
+    ASSERT_EQ(falsos.caixas.size(), 1u);
+    EXPECT_EQ(falsos.caixas[0].texto, "Nota Fiscal Eletrônica cancelada com sucesso.");
+    // The failure in the log and on standard error, in no file.
+    const std::string log = form->MemoLog().toPlainText().toStdString();
+    EXPECT_NE(log.find("Visualização indisponível: não há tela"), std::string::npos) << log;
+    EXPECT_NE(erros.str().find("Visualização indisponível: não há tela"), std::string::npos)
+        << erros.str();
+    for (const auto &entrada : fs::recursive_directory_iterator(raiz)) {
+        EXPECT_FALSE(entrada.path().filename().string().starts_with("Erro")) << entrada.path();
+    }
+    EXPECT_TRUE(pastaLivre());
 }
 
 // Another run holds the folder: the window says so in the status pop-up,
