@@ -1,5 +1,6 @@
 #include "platform/util/xml_prescan.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace orvo::xmlprescan {
@@ -74,11 +75,20 @@ bool forbiddenAt(std::string_view t, Pos i, bool singleByte) {
     return c > 0xF4;
 }
 
-bool forbiddenIn(std::string_view t, Pos from, Pos to, bool singleByte) {
+// The first character XML does not allow in t[from, to), or kNone.
+Pos firstForbidden(std::string_view t, Pos from, Pos to, bool singleByte) {
     for (Pos i = from; i < to; ++i)
         if (forbiddenAt(t, i, singleByte))
-            return true;
-    return false;
+            return i;
+    return kNone;
+}
+
+// Just past a character XML does not allow at i, with the bytes libxml2
+// reads to name it: it shows a broken UTF-8 character by its first four
+// bytes, and takes one with fewer than four bytes left for the end of the
+// text, raising no error there.
+Pos pastFault(std::string_view t, Pos i) {
+    return std::min(t.size(), i + 4);
 }
 
 Pos skipBlanks(std::string_view t, Pos p) {
@@ -95,9 +105,12 @@ struct StartTag {
     std::size_t attributes = 0;
     std::size_t declarations = 0;
     // Read to its end by the grammar. Otherwise libxml2 raises a fatal error
-    // inside the tag, having read at most what the look counted.
+    // inside the tag, within the bytes up to `reach`.
     bool clean = true;
     bool empty = false;
+    // Just past the last byte the look read: the end, the byte where the
+    // reading stopped, or a fault in a value with the bytes libxml2 shows.
+    Pos reach = 0;
 };
 
 StartTag readStartTag(std::string_view t, Pos lt, bool singleByte) {
@@ -107,29 +120,30 @@ StartTag readStartTag(std::string_view t, Pos lt, bool singleByte) {
         ++p;
     tag.name = t.substr(lt + 1, p - lt - 1);
     tag.clean = nameAsRead(tag.name);
-    if (tag.name.empty()) {
-        // The parser reads no attribute of a tag without a name.
-        tag.end = p;
+    // Where the reading stops short of the end, the byte it stopped at was
+    // read too: the parser's error is there.
+    const auto stopAt = [&](Pos at) {
+        tag.clean = false;
+        tag.end = at;
+        tag.reach = std::max(tag.reach, std::min(t.size(), at + 1));
         return tag;
-    }
+    };
+    if (tag.name.empty())
+        return stopAt(p); // the parser reads no attribute of a tag without a name
     for (;;) {
         const Pos before = p;
         p = skipBlanks(t, p);
-        if (p >= t.size()) {
-            tag.clean = false;
-            break;
-        }
+        if (p >= t.size())
+            return stopAt(p);
         if (t[p] == '>') {
             ++p;
             break;
         }
         if (t[p] == '/') {
-            if (byteAt(t, p + 1) == '>') {
-                p += 2;
-                tag.empty = true;
-                break;
-            }
-            tag.clean = false;
+            if (byteAt(t, p + 1) != '>')
+                return stopAt(p + 1);
+            p += 2;
+            tag.empty = true;
             break;
         }
         if (p == before)
@@ -138,39 +152,34 @@ StartTag readStartTag(std::string_view t, Pos lt, bool singleByte) {
         while (p < t.size() && !endsName(t[p]))
             ++p;
         const std::string_view attribute = t.substr(nameAt, p - nameAt);
-        if (attribute.empty()) {
-            tag.clean = false;
-            break;
-        }
+        if (attribute.empty())
+            return stopAt(p);
         if (!nameAsRead(attribute))
             tag.clean = false;
         p = skipBlanks(t, p);
-        if (p >= t.size() || t[p] != '=') {
-            tag.clean = false;
-            break;
-        }
+        if (p >= t.size() || t[p] != '=')
+            return stopAt(p);
         p = skipBlanks(t, p + 1);
-        if (p >= t.size() || (t[p] != '"' && t[p] != '\'')) {
-            tag.clean = false;
-            break;
-        }
+        if (p >= t.size() || (t[p] != '"' && t[p] != '\''))
+            return stopAt(p);
         const char quote = t[p++];
         ++tag.attributes;
         if (attribute == "xmlns" || attribute.starts_with("xmlns:"))
             ++tag.declarations;
         // A value ends at its quote, or, for the parser, at a "<".
         while (p < t.size() && t[p] != quote && t[p] != '<') {
-            if (forbiddenAt(t, p, singleByte))
+            if (forbiddenAt(t, p, singleByte)) {
                 tag.clean = false;
+                tag.reach = std::max(tag.reach, pastFault(t, p));
+            }
             ++p;
         }
-        if (p >= t.size() || t[p] != quote) {
-            tag.clean = false;
-            break;
-        }
+        if (p >= t.size() || t[p] != quote)
+            return stopAt(p);
         ++p;
     }
     tag.end = p;
+    tag.reach = std::max(tag.reach, p);
     return tag;
 }
 
@@ -221,54 +230,69 @@ bool openingCutShort(std::string_view t, Pos lt) {
 // declaration): before it, anything else ends the parse; after it, any
 // element or text does.
 //
-// The parse entry ends the parse at libxml2's first fatal error, and
-// libxml2 reads nothing after it. So where the text breaks the grammar in a
-// way libxml2 stops at (a control character in a comment, a tag it cannot
-// end, an end tag of another element), the look stops too, and the text
-// goes to libxml2, which says why it is no document; the look never reads
-// on with a guess of its own. Until there it reads exactly what libxml2
-// reads, in the encoding libxml2 reads the bytes in.
-std::string walk(std::string_view t, Pos i, bool singleByte) {
+// Where the text breaks the grammar (a control character in a comment, a
+// tag it cannot end, an end tag of another element, text outside the root
+// element), the look stops and the parser gets the text only up to and
+// with that spot: the parser meets the fault and says why the text is no
+// document, and whatever it would do there, nothing after it reaches the
+// parser. The look never reads on with a guess of its own. Until there it
+// reads exactly what libxml2 reads, in the encoding libxml2 reads the bytes
+// in.
+Look walk(std::string_view t, Pos i, bool singleByte) {
     struct Open {
         std::string_view name;
         std::size_t declarations;
     };
+    // Stopped: the parser may read the bytes before `upTo`.
+    const auto stop = [&](Pos upTo) { return Look{{}, std::min(upTo, t.size())}; };
+    const auto refuse = [](std::string reason) { return Look{std::move(reason), 0}; };
     std::vector<Open> open;
     std::size_t inScope = 0;
     bool rootRead = false;
     for (;;) {
         const Pos lt = t.find('<', i);
-        if (open.empty() && skipBlanks(t, i) < (lt == kNone ? t.size() : lt))
-            return {}; // text outside the root element
+        if (open.empty()) {
+            const Pos text = skipBlanks(t, i);
+            if (text < (lt == kNone ? t.size() : lt))
+                return stop(text + 1); // text outside the root element
+        }
         if (lt == kNone)
-            return {};
+            return stop(t.size());
         const std::string_view rest = t.substr(lt);
         if (rest.starts_with("<?")) {
             // An instruction's target is a name; its text ends at the first
             // "?>".
             const unsigned char target = byteAt(t, lt + 2);
             if (target < 0x80 && !nameStart(static_cast<char>(target)))
-                return {};
+                return stop(lt + 3);
             const Pos close = t.find("?>", lt + 2);
-            if (close == kNone || forbiddenIn(t, lt + 2, close, singleByte))
-                return {};
+            if (close == kNone)
+                return stop(t.size());
+            if (const Pos fault = firstForbidden(t, lt + 2, close, singleByte); fault != kNone)
+                return stop(pastFault(t, fault));
             i = close + 2;
         } else if (rest.starts_with("<!--")) {
             const Pos dashes = t.find("--", lt + 4);
-            if (dashes == kNone || forbiddenIn(t, lt + 4, dashes, singleByte))
-                return {};
+            if (dashes == kNone)
+                return stop(t.size());
+            if (const Pos fault = firstForbidden(t, lt + 4, dashes, singleByte); fault != kNone)
+                return stop(pastFault(t, fault));
             if (byteAt(t, dashes + 2) != '>')
-                return brokenComment();
+                return refuse(brokenComment());
             i = dashes + 3;
         } else if (rest.starts_with("<![CDATA[")) {
+            if (open.empty())
+                return stop(lt + 9); // a section outside the root element
             const Pos close = t.find("]]>", lt + 9);
-            if (open.empty() || close == kNone || forbiddenIn(t, lt + 9, close, singleByte))
-                return {};
+            if (close == kNone)
+                return stop(t.size());
+            if (const Pos fault = firstForbidden(t, lt + 9, close, singleByte); fault != kNone)
+                return stop(pastFault(t, fault));
             i = close + 3;
         } else if (rest.starts_with("<!")) {
             if (openingCutShort(t, lt))
-                return {};
-            return markupDeclaration(t, lt);
+                return stop(t.size());
+            return refuse(markupDeclaration(t, lt));
         } else if (rest.starts_with("</")) {
             Pos p = lt + 2;
             while (p < t.size() && !endsName(t[p]))
@@ -276,20 +300,20 @@ std::string walk(std::string_view t, Pos i, bool singleByte) {
             const std::string_view name = t.substr(lt + 2, p - lt - 2);
             p = skipBlanks(t, p);
             if (open.empty() || name != open.back().name || byteAt(t, p) != '>')
-                return {};
+                return stop(p + 1);
             inScope -= open.back().declarations;
             open.pop_back();
             i = p + 1;
         } else if (open.empty() && rootRead) {
-            return {}; // an element after the root element
+            return stop(lt + 1); // an element after the root element
         } else {
             const StartTag tag = readStartTag(t, lt, singleByte);
             if (tag.attributes > kMaxAttributesPerElement)
-                return tooManyAttributes(tag.name);
+                return refuse(tooManyAttributes(tag.name));
             if (inScope + tag.declarations > kMaxNamespacesInScope)
-                return tooManyNamespaces(tag.name);
+                return refuse(tooManyNamespaces(tag.name));
             if (!tag.clean)
-                return {};
+                return stop(tag.reach);
             if (!tag.empty) {
                 open.push_back({tag.name, tag.declarations});
                 inScope += tag.declarations;
@@ -330,68 +354,124 @@ bool asciiMarkup(std::string_view encoding) {
            startsWithNoCase(encoding, "windows-125") || startsWithNoCase(encoding, "cp125");
 }
 
-// Reads `"` or `'`, then what `accept` takes, then the same quote.
-template <typename Accept> bool quoted(std::string_view t, Pos &p, Accept accept) {
-    const char quote = static_cast<char>(byteAt(t, p));
-    if (quote != '"' && quote != '\'')
-        return false;
-    const Pos close = t.find(quote, p + 1);
-    if (close == kNone || !accept(t.substr(p + 1, close - p - 1)))
-        return false;
-    p = close + 1;
-    return true;
-}
+// The XML declaration at `start` ("<?xml" and a blank), read by the XML
+// 1.0 grammar: version, then optional encoding and standalone, each after a
+// blank, blanks around "=" and before "?>". libxml2 does not check every
+// blank (told to ignore the declared encoding, it reads a standalone
+// straight after the encoding and goes on), so the look reads the
+// declaration itself and refuses one out of the grammar, naming what it met
+// and where, rather than leave it to the parser. Only a version number is
+// taken as libxml2 takes it (a digit, "." and digits): libxml2 reads on
+// past "1." as past "1.0", and stops at any other itself.
+class Declaration {
+public:
+    Declaration(std::string_view t, Pos start) : t_(t), start_(start) {}
 
-// `name` blanks "=" blanks, at p.
-bool pseudoAttribute(std::string_view t, Pos &p, std::string_view name) {
-    if (t.substr(p, name.size()) != name)
-        return false;
-    p = skipBlanks(t, p + name.size());
-    if (byteAt(t, p) != '=')
-        return false;
-    p = skipBlanks(t, p + 1);
-    return true;
-}
+    // Empty when whole: then `end` is past its "?>" and `encoding` holds the
+    // name it declares (empty when none). Otherwise the refusal.
+    std::string Read(Pos &end, std::string_view &encoding) {
+        Pos p = skipBlanks(t_, start_ + 5);
+        if (!nameAndEquals(p, "version") || !version(p))
+            return fault_;
+        // After each value, a blank before the next pseudo-attribute.
+        Pos blanks = skipBlanks(t_, p);
+        if (blanks > p && t_.substr(blanks).starts_with("encoding")) {
+            p = blanks;
+            if (!nameAndEquals(p, "encoding") || !encodingName(p, encoding))
+                return fault_;
+            blanks = skipBlanks(t_, p);
+        }
+        if (blanks > p && t_.substr(blanks).starts_with("standalone")) {
+            p = blanks;
+            if (!nameAndEquals(p, "standalone") || !standalone(p))
+                return fault_;
+            blanks = skipBlanks(t_, p);
+        }
+        if (t_.substr(blanks, 2) != "?>") {
+            for (const std::string_view name : {"encoding", "standalone"})
+                if (blanks == p && t_.substr(p).starts_with(name)) {
+                    fail(p, "falta um espaço antes de " + std::string(name));
+                    return fault_;
+                }
+            fail(blanks, "\"?>\" esperado");
+            return fault_;
+        }
+        end = blanks + 2;
+        return {};
+    }
 
-// The XML declaration at p ("<?xml" and a blank) in the form the parser
-// reads without error: version, then optional encoding and standalone. On
-// success p is past its "?>".
-bool readDeclaration(std::string_view t, Pos &p, std::string_view &encoding) {
-    Pos q = skipBlanks(t, p + 5);
-    if (!pseudoAttribute(t, q, "version") || !quoted(t, q, [](std::string_view v) {
-            if (v.size() < 2 || !digit(v[0]) || v[1] != '.')
-                return false;
-            for (char c : v.substr(2))
-                if (!digit(c))
-                    return false;
-            return true;
-        }))
+private:
+    bool fail(Pos at, std::string_view what) {
+        fault_ = std::string(kRefused) + "declaração XML inválida: " + std::string(what) +
+                 " (posição " + std::to_string(at - start_ + 1) + " da declaração)";
         return false;
-    Pos r = skipBlanks(t, q);
-    if (r > q && pseudoAttribute(t, r, "encoding")) {
-        if (!quoted(t, r, [&](std::string_view v) {
-                if (v.empty() || !letter(v[0]))
-                    return false;
-                for (char c : v)
-                    if (!letter(c) && !digit(c) && c != '.' && c != '_' && c != '-')
-                        return false;
-                encoding = v;
-                return true;
-            }))
-            return false;
-        q = r;
-        r = skipBlanks(t, q);
     }
-    if (r > q && pseudoAttribute(t, r, "standalone")) {
-        if (!quoted(t, r, [](std::string_view v) { return v == "yes" || v == "no"; }))
-            return false;
-        r = skipBlanks(t, r);
+
+    // `name`, blanks, "=", blanks, at p.
+    bool nameAndEquals(Pos &p, std::string_view name) {
+        if (!t_.substr(p).starts_with(name))
+            return fail(p, std::string(name) + " esperado");
+        p = skipBlanks(t_, p + name.size());
+        if (byteAt(t_, p) != '=')
+            return fail(p, "\"=\" esperado depois de " + std::string(name));
+        p = skipBlanks(t_, p + 1);
+        return true;
     }
-    if (t.substr(r, 2) != "?>")
-        return false;
-    p = r + 2;
-    return true;
-}
+
+    // A quoted value at p, made of the characters `valid` takes (valid(c, k):
+    // character c at k from the value's start) and ended by the quote it
+    // opened with, into `read`; `what` names it in a refusal.
+    template <typename Valid>
+    bool quoted(Pos &p, std::string_view what, Valid valid, std::string_view &read) {
+        const char quote = static_cast<char>(byteAt(t_, p));
+        if (quote != '"' && quote != '\'')
+            return fail(p, "aspas esperadas no valor de " + std::string(what));
+        Pos k = p + 1;
+        while (k < t_.size() && t_[k] != quote && valid(t_[k], k - p - 1))
+            ++k;
+        if (k >= t_.size() || t_[k] != quote)
+            return fail(k, "valor de " + std::string(what) + " inválido");
+        read = t_.substr(p + 1, k - p - 1);
+        p = k + 1;
+        return true;
+    }
+
+    // A digit, ".", then digits.
+    bool version(Pos &p) {
+        const Pos at = p + 1;
+        std::string_view read;
+        if (!quoted(
+                p, "version", [](char c, std::size_t k) { return k == 1 ? c == '.' : digit(c); },
+                read))
+            return false;
+        return read.size() >= 2 || fail(at + read.size(), "valor de version inválido");
+    }
+
+    bool encodingName(Pos &p, std::string_view &encoding) {
+        const Pos at = p + 1;
+        if (!quoted(
+                p, "encoding",
+                [](char c, std::size_t k) {
+                    return letter(c) || (k > 0 && (digit(c) || c == '.' || c == '_' || c == '-'));
+                },
+                encoding))
+            return false;
+        return !encoding.empty() || fail(at, "valor de encoding inválido");
+    }
+
+    bool standalone(Pos &p) {
+        const Pos at = p + 1;
+        std::string_view read;
+        if (!quoted(
+                p, "standalone", [](char c, std::size_t) { return letter(c); }, read))
+            return false;
+        return read == "yes" || read == "no" || fail(at, "standalone só aceita yes ou no");
+    }
+
+    std::string_view t_;
+    Pos start_;
+    std::string fault_;
+};
 
 // The parser reads a text in UTF-16, UTF-32 or EBCDIC when its first bytes
 // say so, whatever it was told.
@@ -403,7 +483,8 @@ bool notAsciiMarkup(std::string_view t, Pos p) {
 
 } // namespace
 
-std::string Refusal(std::string_view text, Encoding encoding) {
+Look Read(std::string_view text, Encoding encoding) {
+    const auto refused = [](std::string reason) { return Look{std::move(reason), 0}; };
     const std::string kEncodingRefused =
         kRefused + std::string("só são aceitas as codificações UTF-8, ISO-8859 e Windows-125x");
     // libxml2 skips one byte-order mark when it detects the encoding, and a
@@ -415,25 +496,28 @@ std::string Refusal(std::string_view text, Encoding encoding) {
     if (text.starts_with(kBom)) {
         start = kBom.size();
         if (text.substr(start).starts_with(kBom))
-            return kRefused + std::string("mais de uma marca de ordem de bytes (BOM) no início");
+            return refused(kRefused +
+                           std::string("mais de uma marca de ordem de bytes (BOM) no início"));
     }
     if (notAsciiMarkup(text, 0) || notAsciiMarkup(text, start))
-        return kEncodingRefused;
+        return refused(kEncodingRefused);
     bool singleByte = false;
     if (text.substr(start, 5) == "<?xml" && blank(static_cast<char>(byteAt(text, start + 5)))) {
         std::string_view declared;
-        if (!readDeclaration(text, start, declared)) {
-            if (encoding == Encoding::Declared)
-                return kRefused + std::string("declaração XML inválida");
-            return {}; // libxml2 stops at the declaration with a fatal error
-        }
+        if (std::string fault = Declaration(text, start).Read(start, declared); !fault.empty())
+            return refused(std::move(fault));
         if (encoding == Encoding::Declared && !declared.empty()) {
             if (!asciiMarkup(declared))
-                return kEncodingRefused + " (o documento declara " + std::string(declared) + ")";
+                return refused(kEncodingRefused + " (o documento declara " + std::string(declared) +
+                               ")");
             singleByte = !utf8Named(declared);
         }
     }
     return walk(text, start, singleByte);
+}
+
+std::string Refusal(std::string_view text, Encoding encoding) {
+    return Read(text, encoding).refusal;
 }
 
 } // namespace orvo::xmlprescan

@@ -15,12 +15,14 @@
 // sections, processing instructions, quoted values, names outside ASCII), in
 // the encoding the parser reads it in (UTF-8, or the one-byte encoding a
 // file declares), so what those hold is text to it as to the parser: a tag
-// inside a section is no element. The parse entry (libxml::Parse) ends every
-// parse at libxml2's first fatal error and lets it read nothing after; where
-// the text breaks the grammar in a way libxml2 stops at with such an error,
-// the look stops too and leaves the text to libxml2. It never guesses past a
-// point it cannot read as libxml2 does: a text whose start it cannot read so
-// (two byte-order marks, an encoding other than those below) is refused.
+// inside a section is no element. It is closed: where it cannot follow the
+// text (a spot that breaks the grammar, where libxml2 raises a fatal error
+// or, in places, reads on by rules of its own), it stops, and the parser is
+// handed only the bytes the look has read, up to and with that spot, so
+// that the parser still names the fault but never reads past it. A text
+// whose start it cannot read as the parser does (two byte-order marks, an
+// encoding other than those below, an XML declaration out of the grammar)
+// is refused.
 
 #include <cstddef>
 #include <string>
@@ -46,8 +48,19 @@ enum class Encoding {
     Declared,
 };
 
-// Why the text must not reach the XML parser, in Portuguese; empty when it
-// may. Texts in UTF-16, UTF-32 or EBCDIC are refused too.
+// What the look made of a text.
+struct Look {
+    // Why the text must not reach the XML parser, in Portuguese; empty when
+    // it may. Texts in UTF-16, UTF-32 or EBCDIC are refused too.
+    std::string refusal;
+    // How many of its bytes, from the first, the parser may be given: all of
+    // them, or where the look stopped, those it has read.
+    std::size_t readable = 0;
+};
+
+Look Read(std::string_view text, Encoding encoding);
+
+// Read(text, encoding).refusal.
 std::string Refusal(std::string_view text, Encoding encoding);
 
 } // namespace orvo::xmlprescan

@@ -91,14 +91,20 @@ ParserCtxtPtr CreateParser(std::string_view bytes, InputEncoding encoding, int o
         result.error = "Documento XML grande demais.";
         return nullptr;
     }
-    result.error = xmlprescan::Refusal(bytes, encoding == InputEncoding::Utf8
-                                                  ? xmlprescan::Encoding::Utf8
-                                                  : xmlprescan::Encoding::Declared);
-    if (!result.error.empty()) {
+    xmlprescan::Look look =
+        xmlprescan::Read(bytes, encoding == InputEncoding::Utf8 ? xmlprescan::Encoding::Utf8
+                                                                : xmlprescan::Encoding::Declared);
+    if (!look.refusal.empty()) {
         result.outcome = ParseOutcome::Refused;
+        result.error = std::move(look.refusal);
         return nullptr;
     }
-    ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+    // Where the look stopped, at a spot that breaks the grammar, libxml2 gets
+    // the text up to and with that spot: it meets the fault and names it, and
+    // never reads what the look has not.
+    const std::string_view readable = bytes.substr(0, look.readable);
+    ParserCtxtPtr ctxt(
+        xmlCreateMemoryParserCtxt(readable.data(), static_cast<int>(readable.size())));
     if (!ctxt || ctxt->sax == nullptr) {
         result.error = LastErrorMessage("Não foi possível criar o analisador XML.");
         return nullptr;

@@ -128,10 +128,12 @@ void *CallerState(void *ctx);
 // The one way this system parses bytes with libxml2. The text is looked at
 // first, in one linear pass (platform/util/xml_prescan.h): a shape that no
 // document of the layout holds and that libxml2 would read in quadratic time
-// never reaches it. Then the parser is set up over the bytes with `options`
-// (XML_PARSE_IGNORE_ENC added for UTF-8 input), the safe defaults forced,
-// blanks kept as text, and parses: a document type declaration stops it, and
-// so does its first fatal error, whatever would follow.
+// never reaches it. Then the parser is set up over the bytes the look has
+// read (all of them, or, where it stopped at a spot that breaks the grammar,
+// those up to and with that spot) with `options` (XML_PARSE_IGNORE_ENC added
+// for UTF-8 input), the safe defaults forced, blanks kept as text, and
+// parses: a document type declaration stops it, and so does its first fatal
+// error, whatever would follow.
 ParseResult Parse(std::string_view bytes, InputEncoding encoding, int options,
                   const SaxHooks &hooks = {});
 

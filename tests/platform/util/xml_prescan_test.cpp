@@ -97,35 +97,96 @@ TEST(XmlPrescan, ShapesTheParserWouldReadInQuadraticTime) {
     }
 }
 
-// Where libxml2 stops at a fatal error, the look stops too and leaves the
-// text to it (the parse entry lets libxml2 read nothing after that error):
-// what follows is never counted, nor guessed at.
-TEST(XmlPrescan, StopsWhereTheParserStops) {
+// Where the text breaks the grammar, the look stops and the parser may read
+// it only up to and with that spot (with a broken character, the bytes
+// libxml2 shows of it): what follows is never counted, nor guessed at, nor
+// read by the parser, whatever the parser would do there.
+TEST(XmlPrescan, StopsWhereTheTextBreaksTheGrammar) {
+    const std::string r = "<r" + Declarations(20) + ">";
     const std::string inner = "<x" + Declarations(20, 20) + "/>";
     struct Case {
         const char *name;
-        std::string xml;
+        std::string read; // what the parser may read
+        std::string rest; // what it never gets
     };
     const Case cases[] = {
-        {"control character in a comment",
-         "<r" + Declarations(20) + "><!-- \x01 " + inner + " --></r>"},
-        {"control character in a section",
-         "<r" + Declarations(20) + "><![CDATA[\x02" + inner + "]]></r>"},
-        {"control character in an instruction",
-         "<r" + Declarations(20) + "><?pi \x03" + inner + "?></r>"},
-        {"instruction without a target", "<r" + Declarations(20) + "><? " + inner + " ?></r>"},
-        {"value broken by a \"<\"", "<r" + Declarations(20) + "><v a=\"" + inner + "\"/></r>"},
-        {"value with a control character",
-         "<r" + Declarations(20) + "><v a=\"\x04\"/>" + inner + "</r>"},
-        {"start tag without blank", "<r" + Declarations(20) + "><v a='1'b='2'/>" + inner + "</r>"},
-        {"end tag of another element", "<r" + Declarations(20) + "><v></w>" + inner + "</r>"},
-        {"broken UTF-8 in a comment", "<r" + Declarations(20) + "><!-- \xF5 " + inner + " --></r>"},
-        {"XML declaration out of form",
-         "<?xml version=\"1.0\" x ><r" + Declarations(20) + ">" + inner + "</r>?>"},
+        {"control character in a comment", r + "<!-- \x01 --", "> " + inner + "</r>"},
+        {"broken UTF-8 in a comment", r + "<!-- \xF5 --", "> " + inner + "</r>"},
+        {"surrogate in a comment", r + "<!-- \xED\xA0\x80 ", "--> " + inner + "</r>"},
+        {"control character in a section", r + "<![CDATA[\x02   ", "]]>" + inner + "</r>"},
+        {"control character in an instruction", r + "<?pi \x03   ", "?>" + inner + "</r>"},
+        {"instruction without a target", r + "<? ", inner + " ?></r>"},
+        {"value broken by a \"<\"", r + "<v a=\"<", "x\"/>" + inner + "</r>"},
+        {"value with a control character", r + "<v a=\"\x04\"/>", inner + "</r>"},
+        {"start tag without blank", r + "<v a='1'b='2'/>", inner + "</r>"},
+        {"start tag cut by a \"/\"", r + "<v /x", inner + "</r>"},
+        {"attribute without \"=\"", r + "<v a b", "='1'/>" + inner + "</r>"},
+        {"end tag of another element", r + "<v></w>", inner + "</r>"},
+        {"end tag not ended", r + "<v></v x", ">" + inner + "</r>"},
+        {"end tag before the root element", "</r>", inner},
+        {"text before the root element", " t", "exto" + inner},
+        {"text after the root element", r + "</r>\n x", "yz" + inner},
+        {"element after the root element", r + "</r><", "x" + inner.substr(2)},
+        {"section before the root element", "<![CDATA[", "x]]>" + inner},
+        {"section after the root element", "<r/><![CDATA[", "x]]>" + inner},
+        // Where the reading ends at the end of the text, all of it.
+        {"comment not ended", r + "<!-- " + inner, ""},
+        {"instruction not ended", r + "<?pi " + inner, ""},
+        {"section not ended", r + "<![CDATA[" + inner, ""},
+        {"cut inside the opening of a comment", r + "<!-", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Refusal(c.xml, Encoding::Utf8), "");
+        for (const Encoding encoding : {Encoding::Utf8, Encoding::Declared}) {
+            const xmlprescan::Look look = xmlprescan::Read(c.read + c.rest, encoding);
+            EXPECT_EQ(look.refusal, "");
+            EXPECT_EQ(look.readable, c.read.size());
+        }
+    }
+    const std::string whole = "<?xml version='1.0'?>" + r + "<v a='1'/><!-- c --><?pi x?></r>";
+    EXPECT_EQ(xmlprescan::Read(whole, Encoding::Utf8).readable, whole.size());
+}
+
+// An XML declaration is read by the grammar in both entries, and one out of
+// it is refused, naming what the look met and where; libxml2, told to
+// ignore the declared encoding, would read on past some of them.
+TEST(XmlPrescan, DeclarationsOutOfTheGrammarAreRefused) {
+    const std::string over = "<x" + testing::Atributos(65) + "/>";
+    struct Case {
+        std::string declaration;
+        std::string fault;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"standalone=\"no\"?>",
+         "falta um espaço antes de standalone (posição 37 da declaração)"},
+        {"<?xml version='1.0'encoding='UTF-8'?>",
+         "falta um espaço antes de encoding (posição 20 da declaração)"},
+        {"<?xml version='1.0'standalone='yes'?>",
+         "falta um espaço antes de standalone (posição 20 da declaração)"},
+        {"<?xml encoding='UTF-8'?>", "version esperado (posição 7 da declaração)"},
+        {"<?xml version '1.0'?>", "\"=\" esperado depois de version (posição 15 da declaração)"},
+        {"<?xml version=1.0?>", "aspas esperadas no valor de version (posição 15 da declaração)"},
+        {"<?xml version='1.0\"?>", "valor de version inválido (posição 19 da declaração)"},
+        {"<?xml version='1'?>", "valor de version inválido (posição 17 da declaração)"},
+        {"<?xml version='1.0' encoding=''?>",
+         "valor de encoding inválido (posição 31 da declaração)"},
+        {"<?xml version='1.0' encoding='UTF 8'?>",
+         "valor de encoding inválido (posição 34 da declaração)"},
+        {"<?xml version='1.0' standalone='sim'?>",
+         "standalone só aceita yes ou no (posição 33 da declaração)"},
+        {"<?xml version='1.0' standalone='yes' encoding='UTF-8'?>",
+         "\"?>\" esperado (posição 38 da declaração)"},
+        {"<?xml version='1.0' x='1'?>", "\"?>\" esperado (posição 21 da declaração)"},
+        {"<?xml version='1.0'", "\"?>\" esperado (posição 20 da declaração)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.declaration);
+        for (const Encoding encoding : {Encoding::Utf8, Encoding::Declared}) {
+            EXPECT_EQ(Refusal(c.declaration + over, encoding),
+                      "Documento XML recusado: declaração XML inválida: " + c.fault);
+            EXPECT_EQ(Refusal("\xEF\xBB\xBF" + c.declaration + "<r/>", encoding),
+                      "Documento XML recusado: declaração XML inválida: " + c.fault);
+        }
     }
 }
 
@@ -229,7 +290,8 @@ TEST(XmlPrescan, OnlyEncodingsWithAsciiMarkup) {
     EXPECT_EQ(Refusal(utf7, Encoding::Declared), refused + " (o documento declara UTF-7)");
     EXPECT_EQ(Refusal(utf7, Encoding::Utf8), "") << "the declaration is not read";
     EXPECT_EQ(Refusal("<?xml version='1.0' encoding='UTF-16' x='1'?><r/>", Encoding::Declared),
-              "Documento XML recusado: declaração XML inválida");
+              "Documento XML recusado: declaração XML inválida: \"?>\" esperado (posição 39 da "
+              "declaração)");
 }
 
 // One pass, whatever the text: far from markup or all of it.

@@ -262,5 +262,172 @@ TEST(ParseEntry, NothingAfterTheFirstFatalErrorIsRead) {
     }
 }
 
+// Every spot where the look stops before the end of a text, followed by
+// what libxml2 reads in quadratic time (one element with 100,000 attributes;
+// 2,000 namespace declarations over 4,000 nested elements): libxml2 never
+// reads past the spot, so the text ends refused or malformed at once, never
+// parsed.
+TEST(ParseEntry, NoSpotWhereTheLookStopsLetsTheParserReadOn) {
+    const std::string atributos = "<x" + testing::Atributos(100000) + "/>";
+    const std::string escopo = "<q" + Declaracoes(2000) + ">" + testing::Repetido("<p0:e>", 4000) +
+                               testing::Repetido("</p0:e>", 4000) + "</q>";
+    const struct {
+        const char *nome;
+        std::string inicio;
+    } paradas[] = {
+        {"declaração sem espaço antes de standalone",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"standalone=\"no\"?><r>"},
+        {"declaração sem espaço antes de encoding", "<?xml version='1.0'encoding='UTF-8'?><r>"},
+        {"declaração fora da forma", "<?xml version=\"1.0\" x ?><r>"},
+        {"texto antes da raiz", "texto<r>"},
+        {"texto depois da raiz", "<r/>texto<r>"},
+        {"elemento depois da raiz", "<r/><r>"},
+        {"seção fora da raiz", "<![CDATA[x]]><r>"},
+        {"controle num comentário", "<r><!-- \x01 -->"},
+        {"UTF-8 quebrado num comentário", "<r><!-- \xF5 -->"},
+        {"controle numa seção", "<r><![CDATA[\x02]]>"},
+        {"controle numa instrução", "<r><?pi \x03?>"},
+        {"UTF-8 quebrado numa instrução", "<r><?pi \xED\xA0\x80?>"},
+        {"instrução sem alvo", "<r><? x?>"},
+        {"marca sem espaço entre atributos", "<r><v a='1'b='2'/>"},
+        {"valor com \"<\"", "<r><v a=\"<\"/>"},
+        {"valor com controle", "<r><v a='\x04'/>"},
+        {"marca sem fim", "<r><v a='1'"},
+        {"fim de outro elemento", "<r><v></w>"},
+        {"\"<!\" curto", "<r><!-"},
+        {"comentário sem fim", "<r><!--"},
+        {"seção sem fim", "<r><![CDATA["},
+    };
+    for (const auto &parada : paradas) {
+        for (const std::string *custoso : {&atributos, &escopo}) {
+            for (const InputEncoding entrada : {InputEncoding::Utf8, InputEncoding::Declared}) {
+                SCOPED_TRACE(std::string(parada.nome) + (custoso == &escopo ? ", escopo" : "") +
+                             (entrada == InputEncoding::Utf8 ? ", UTF-8" : ", declarada"));
+                libxml::ParseResult r;
+                const auto cpu = testing::CpuDe([&] {
+                    r = libxml::Parse(parada.inicio + *custoso + "</r>", entrada,
+                                      libxml::kSafeParseOptions);
+                });
+                EXPECT_TRUE(r.outcome == libxml::ParseOutcome::Refused ||
+                            r.outcome == libxml::ParseOutcome::Malformed)
+                    << static_cast<int>(r.outcome) << " " << r.error;
+                EXPECT_FALSE(r.error.empty());
+                EXPECT_LT(cpu, testing::PrazoLinear(std::chrono::milliseconds(60)));
+            }
+        }
+    }
+}
+
+// XML declarations built from their parts: version, encoding and standalone
+// each there or not, blanks between them and around "=", both quotes (and
+// one that closes with the other), known, unknown and empty encodings, "?>"
+// joined or apart. Whether the XML 1.0 grammar allows one is decided from
+// its parts. Followed by an element over the attribute limit, none is
+// parsed; followed by a small root, each one the grammar allows is, but for
+// an encoding the declared entry does not read, which it refuses as such.
+TEST(ParseEntry, XmlDeclarationsByTheGrammar) {
+    struct Parte {
+        std::string texto;
+        bool valida;
+    };
+    struct Codificacao {
+        std::string nome;
+        bool valida;
+        bool lida; // read by the declared entry
+    };
+    const Parte iguais[] = {{"=", true}, {" = ", true}, {"\t\r\n= \n", true}};
+    const Parte inicios[] = {{" ", true}, {"\n\t ", true}};
+    const Parte versoes[] = {{"", false},    {"1.0", true}, {"1.1", true},
+                             {"2.0", false}, {"1", false},  {"1.x", false}};
+    const Codificacao codificacoes[] = {
+        {"UTF-8", true, true},   {"iso-8859-1", true, true},      {"windows-1252", true, true},
+        {"UTF-16", true, false}, {"x-desconhecida", true, false}, {"", false, false},
+        {"8bits", false, false},
+    };
+    const Parte separadores[] = {{"", false}, {" ", true}, {"\r\n ", true}};
+    const Parte standalones[] = {{"yes", true}, {"no", true}, {"talvez", false}};
+    const Parte fins[] = {{"", true}, {" ", true}, {"\n\n", true}};
+    enum class Aspas { Duplas, Simples, Trocadas };
+
+    const std::string acima = "<x" + testing::Atributos(65) + "/>";
+    const std::string raiz = "<r a='1'><b/>texto</r>";
+    const std::string codificacaoRecusada = "Documento XML recusado: só são aceitas as "
+                                            "codificações UTF-8, ISO-8859 e Windows-125x";
+    int permitidas = 0;
+    int vistas = 0;
+    for (const Aspas aspas : {Aspas::Duplas, Aspas::Simples, Aspas::Trocadas}) {
+        const auto valor = [&](const std::string &v) {
+            switch (aspas) {
+            case Aspas::Duplas:
+                return "\"" + v + "\"";
+            case Aspas::Simples:
+                return "'" + v + "'";
+            default:
+                return "\"" + v + "'";
+            }
+        };
+        for (const Parte &inicio : inicios) {
+            for (const Parte &igual : iguais) {
+                for (int v = -1; v < static_cast<int>(std::size(versoes)); ++v) {
+                    for (int c = -1; c < static_cast<int>(std::size(codificacoes)); ++c) {
+                        for (int s = -1; s < static_cast<int>(std::size(standalones)); ++s) {
+                            for (const Parte &fim : fins) {
+                                // The separators before encoding and
+                                // standalone take turns with the rest.
+                                const Parte &antesC = separadores[(v + c + 3) % 3];
+                                const Parte &antesS = separadores[(c + s + 4) % 3];
+                                std::string d = "<?xml" + inicio.texto;
+                                bool valida = aspas != Aspas::Trocadas && v >= 0;
+                                bool lida = true;
+                                if (v >= 0) {
+                                    d += "version" + igual.texto + valor(versoes[v].texto);
+                                    valida = valida && versoes[v].valida;
+                                }
+                                if (c >= 0) {
+                                    d += antesC.texto + "encoding" + igual.texto +
+                                         valor(codificacoes[c].nome);
+                                    valida = valida && antesC.valida && codificacoes[c].valida;
+                                    lida = codificacoes[c].lida;
+                                }
+                                if (s >= 0) {
+                                    d += antesS.texto + "standalone" + igual.texto +
+                                         valor(standalones[s].texto);
+                                    valida = valida && antesS.valida && standalones[s].valida;
+                                }
+                                d += fim.texto + "?>";
+                                permitidas += valida ? 1 : 0;
+                                ++vistas;
+                                for (const InputEncoding entrada :
+                                     {InputEncoding::Utf8, InputEncoding::Declared}) {
+                                    SCOPED_TRACE(d + (entrada == InputEncoding::Utf8
+                                                          ? " (UTF-8)"
+                                                          : " (declarada)"));
+                                    const libxml::ParseResult hostil = libxml::Parse(
+                                        d + acima, entrada, libxml::kSafeParseOptions);
+                                    ASSERT_NE(hostil.outcome, libxml::ParseOutcome::Parsed);
+                                    const libxml::ParseResult pequena =
+                                        libxml::Parse(d + raiz, entrada, libxml::kSafeParseOptions);
+                                    if (!valida) {
+                                        ASSERT_NE(pequena.outcome, libxml::ParseOutcome::Parsed);
+                                    } else if (entrada == InputEncoding::Utf8 || lida) {
+                                        ASSERT_EQ(pequena.outcome, libxml::ParseOutcome::Parsed)
+                                            << pequena.error;
+                                    } else {
+                                        ASSERT_EQ(pequena.error.rfind(codificacaoRecusada, 0), 0u)
+                                            << pequena.error;
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // The grid holds both kinds, in numbers.
+    EXPECT_GT(permitidas, 500);
+    EXPECT_GT(vistas - permitidas, 500);
+}
+
 } // namespace
 } // namespace orvo
