@@ -3,8 +3,11 @@
 // until its first fatal error (where the entry ends the parse), an element
 // with more attributes or more namespace declarations in scope than the
 // look allows, nor a document type, a markup declaration or a comment
-// holding "--". The first byte chooses how the text is taken (UTF-8 or as
-// declared).
+// holding "--". Where the look stops short of the end and hands libxml2
+// only what it has read, the outcome is the one libxml2 gives the whole
+// text: a well-formed text is never cut into a malformed one, nor a
+// malformed one into a document. The first byte chooses how the text is
+// taken (UTF-8 or as declared).
 #include "serialization/dom/libxml_support.h"
 
 #include <libxml/SAX2.h>
@@ -51,6 +54,28 @@ void comment(void *context, const xmlChar *value) {
     xmlSAX2Comment(context, value);
 }
 
+// Whether libxml2 alone, set up as the parse entry sets it up, takes the
+// whole text for a well-formed document. Only for small texts: without the
+// look, libxml2 reads some shapes in quadratic time.
+bool WellFormedByLibxml2(std::string_view text, bool declared) {
+    orvo::libxml::ParserCtxtPtr ctxt(
+        xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
+    if (!ctxt)
+        return false;
+    int options = orvo::libxml::kSafeParseOptions;
+    if (!declared)
+        options |= XML_PARSE_IGNORE_ENC;
+    xmlCtxtUseOptions(ctxt.get(), options);
+    orvo::libxml::ForceSafeDefaults(ctxt.get());
+    ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
+    if (!declared)
+        xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
+    xmlParseDocument(ctxt.get());
+    orvo::libxml::DocPtr doc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    return ctxt->wellFormed != 0 && doc != nullptr;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -71,6 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         orvo::libxml::kSafeParseOptions, hooks);
     // A document type the look let through.
     if (parsed.outcome == orvo::libxml::ParseOutcome::DtdRefused)
+        std::abort();
+    if (text.empty() || text.size() > 16 * 1024)
+        return 0;
+    const orvo::xmlprescan::Look look = orvo::xmlprescan::Read(
+        text, declared ? orvo::xmlprescan::Encoding::Declared : orvo::xmlprescan::Encoding::Utf8);
+    if (!look.refusal.empty() || look.readable == text.size())
+        return 0;
+    // The look stopped short: the cut changes nothing of the outcome.
+    const bool whole = WellFormedByLibxml2(text, declared);
+    if (whole != (parsed.outcome == orvo::libxml::ParseOutcome::Parsed))
         std::abort();
     return 0;
 }
