@@ -9,6 +9,7 @@
 
 #include "common/nfe_amostra.h"
 #include "serialization/dom/libxml_support.h"
+#include "support/formas_xml.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,27 +19,6 @@
 namespace {
 
 using Relogio = orvo::bench::RelogioDaThread;
-
-std::string Repetido(const std::string &parte, int vezes) {
-    std::string texto;
-    for (int i = 0; i < vezes; ++i)
-        texto += parte;
-    return texto;
-}
-
-std::string Atributos(int n) {
-    std::string texto;
-    for (int i = 0; i < n; ++i)
-        texto += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
-    return texto;
-}
-
-std::string Declaracoes(int n) {
-    std::string texto;
-    for (int i = 0; i < n; ++i)
-        texto += " xmlns:p" + std::to_string(i) + "=\"u\"";
-    return texto;
-}
 
 struct Parada {
     const char *nome;
@@ -68,9 +48,10 @@ double Parse(const std::string &xml) {
 void BM_EntradaHostil(benchmark::State &state) {
     const Parada &parada = kParadas[state.range(0)];
     const std::string custoso = state.range(1) == 0
-                                    ? "<x" + Atributos(100000) + "/>"
-                                    : "<q" + Declaracoes(2000) + ">" + Repetido("<p0:e>", 4000) +
-                                          Repetido("</p0:e>", 4000) + "</q>";
+                                    ? "<x" + orvo::testing::Atributos(100000) + "/>"
+                                    : "<q" + orvo::testing::Declaracoes(2000) + ">" +
+                                          orvo::testing::Repetido("<p0:e>", 4000) +
+                                          orvo::testing::Repetido("</p0:e>", 4000) + "</q>";
     const std::string hostil = parada.inicio + custoso + "</r>";
     const std::string nfe = orvo::bench::NfeDeItens(990);
     double hostilUs = 0;

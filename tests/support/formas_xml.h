@@ -1,6 +1,7 @@
 #pragma once
-// Pieces of the hostile XML shapes the tests build in place: a part repeated,
-// a list of attributes, the default attributes a document type would add.
+// Pieces of the hostile XML shapes the tests and benches build in place: a
+// part repeated, a list of attributes or of namespace declarations, the
+// default attributes a document type would add.
 
 #include <cstddef>
 #include <string>
@@ -21,6 +22,15 @@ inline std::string Atributos(int n) {
     std::string texto;
     for (int i = 0; i < n; ++i)
         texto += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    return texto;
+}
+
+// ` xmlns:pK="u"` for K from `de` on, `n` times: namespace declarations of
+// one start tag.
+inline std::string Declaracoes(int n, int de = 0) {
+    std::string texto;
+    for (int i = de; i < de + n; ++i)
+        texto += " xmlns:p" + std::to_string(i) + "=\"u\"";
     return texto;
 }
 

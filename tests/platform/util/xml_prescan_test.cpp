@@ -14,14 +14,6 @@ namespace {
 using xmlprescan::Encoding;
 using xmlprescan::Refusal;
 
-// ` xmlns:pK="u"` for K from `from` on, n times.
-std::string Declarations(int n, int from = 0) {
-    std::string out;
-    for (int i = from; i < from + n; ++i)
-        out += " xmlns:p" + std::to_string(i) + "=\"u\"";
-    return out;
-}
-
 const std::string kTooManyInScope =
     "Documento XML recusado: elemento <x> com mais de 32 declarações de namespace em vigor";
 
@@ -34,23 +26,23 @@ TEST(XmlPrescan, WhatDocumentsHoldPasses) {
         "</soap:Body></soap:Envelope>",
         "\xEF\xBB\xBF<?xml version='1.0' standalone='yes' ?>\n<r" + testing::Atributos(64) + "/>",
         // 32 in scope at most: each sibling's declarations end with it.
-        "<r" + Declarations(16) + ">" +
-            testing::Repetido("<x" + Declarations(16, 16) + "/>", 1000) +
-            testing::Repetido("<x" + Declarations(16, 16) + "><y/></x>", 1000) + "</r>",
+        "<r" + testing::Declaracoes(16) + ">" +
+            testing::Repetido("<x" + testing::Declaracoes(16, 16) + "/>", 1000) +
+            testing::Repetido("<x" + testing::Declaracoes(16, 16) + "><y/></x>", 1000) + "</r>",
         // What comments, sections, instructions and values hold is text:
         // neither its declarations nor its attributes count, nor does markup
         // written in it.
-        "<r" + Declarations(20) + "><!-- <x" + Declarations(20, 20) + "> --><![CDATA[<x" +
-            Declarations(20, 20) + ">]]><?pi <x" + Declarations(20, 20) + ">?><v a=\"<x" +
-            "\"/></r>",
+        "<r" + testing::Declaracoes(20) + "><!-- <x" + testing::Declaracoes(20, 20) +
+            "> --><![CDATA[<x" + testing::Declaracoes(20, 20) + ">]]><?pi <x" +
+            testing::Declaracoes(20, 20) + ">?><v a=\"<x" + "\"/></r>",
         "<r><![CDATA[<x" + testing::Atributos(65) + "/>]]></r>",
         "<r><!--<x" + testing::Atributos(65) + "/>--><?pi <x" + testing::Atributos(65) + "/>?></r>",
         "<r><![CDATA[<!DOCTYPE r [<!ENTITY e 'x'>]><!-- a -- b -->]]><!-- <!ATTLIST r a CDATA "
         "'1'> --><?pi <!ELEMENT r ANY> -- ?></r>",
         "<!-- antes --><?pi?><r/><!----><!-- depois - e -->",
         // After the root element and before it, where the parser stops.
-        "<r" + Declarations(20) + "/><x" + Declarations(20, 20) + "/>",
-        "texto<x" + Declarations(20) + "><x" + Declarations(20, 20) + "/></x>",
+        "<r" + testing::Declaracoes(20) + "/><x" + testing::Declaracoes(20, 20) + "/>",
+        "texto<x" + testing::Declaracoes(20) + "><x" + testing::Declaracoes(20, 20) + "/></x>",
         // Not XML at all: the parser says so.
         "",
         "isto não é XML",
@@ -79,14 +71,14 @@ TEST(XmlPrescan, ShapesTheParserWouldReadInQuadraticTime) {
         {"65 attributes", "<r><x" + testing::Atributos(65) + "/></r>",
          "Documento XML recusado: elemento <x> com mais de 64 atributos"},
         {"attributes and declarations together",
-         "<x" + testing::Atributos(40) + Declarations(25) + ">",
+         "<x" + testing::Atributos(40) + testing::Declaracoes(25) + ">",
          "Documento XML recusado: elemento <x> com mais de 64 atributos"},
         {"attributes of an element inside a section",
          "<r><![CDATA[x]]><x" + testing::Atributos(65) + "/></r>",
          "Documento XML recusado: elemento <x> com mais de 64 atributos"},
-        {"33 declarations on one element", "<x" + Declarations(33) + "/>", kTooManyInScope},
+        {"33 declarations on one element", "<x" + testing::Declaracoes(33) + "/>", kTooManyInScope},
         {"declarations of the ancestors add up",
-         "<r" + Declarations(20) + "><q><x" + Declarations(13, 20) + "/></q></r>",
+         "<r" + testing::Declaracoes(20) + "><q><x" + testing::Declaracoes(13, 20) + "/></q></r>",
          "Documento XML recusado: elemento <x> com mais de 32 declarações de namespace em vigor"},
         {"a name the reason cannot show", "<\x01" + testing::Atributos(65),
          "Documento XML recusado: elemento com mais de 64 atributos"},
@@ -102,8 +94,8 @@ TEST(XmlPrescan, ShapesTheParserWouldReadInQuadraticTime) {
 // libxml2 shows of it): what follows is never counted, nor guessed at, nor
 // read by the parser, whatever the parser would do there.
 TEST(XmlPrescan, StopsWhereTheTextBreaksTheGrammar) {
-    const std::string r = "<r" + Declarations(20) + ">";
-    const std::string inner = "<x" + Declarations(20, 20) + "/>";
+    const std::string r = "<r" + testing::Declaracoes(20) + ">";
+    const std::string inner = "<x" + testing::Declaracoes(20, 20) + "/>";
     struct Case {
         const char *name;
         std::string read; // what the parser may read
@@ -193,8 +185,8 @@ TEST(XmlPrescan, DeclarationsOutOfTheGrammarAreRefused) {
 // Names outside ASCII, and bytes of a one-byte encoding a file declares,
 // are read as what they are: what follows them is read by the grammar.
 TEST(XmlPrescan, ReadsNamesAndBytesOutsideAscii) {
-    const std::string over = "<r>" + testing::Repetido("<x" + Declarations(1) + "/>", 33) + "<y" +
-                             Declarations(33) + "/></r>";
+    const std::string over = "<r>" + testing::Repetido("<x" + testing::Declaracoes(1) + "/>", 33) +
+                             "<y" + testing::Declaracoes(33) + "/></r>";
     const std::string section = "<r><![CDATA[<!x]]></r>";
     const std::string latin1 = "<?xml version='1.0' encoding='ISO-8859-1'?>";
     struct Case {
@@ -301,7 +293,7 @@ TEST(XmlPrescan, LinearInTheText) {
             testing::Repetido("</a>", 50000),
         testing::Repetido("<", 2000000),
         testing::Repetido("<a x='", 350000),
-        "<r>" + testing::Repetido("<q" + Declarations(30) + "></q>", 5000) + "</r>",
+        "<r>" + testing::Repetido("<q" + testing::Declaracoes(30) + "></q>", 5000) + "</r>",
     };
     for (const std::string &text : texts) {
         SCOPED_TRACE(text.size());

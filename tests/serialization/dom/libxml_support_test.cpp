@@ -144,14 +144,6 @@ TEST(ParseEntry, StopsCleanlyWhereverTheErrorComes) {
     }
 }
 
-// ` xmlns:pK="u"` for K from 0, n times: the declarations of one start tag.
-std::string Declaracoes(int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-        out += " xmlns:p" + std::to_string(i) + "=\"u\"";
-    return out;
-}
-
 const std::string kBom = "\xEF\xBB\xBF";
 
 // The look starts where libxml2 starts: after the one byte-order mark it
@@ -160,9 +152,9 @@ const std::string kBom = "\xEF\xBB\xBF";
 TEST(ParseEntry, ByteOrderMarksHideNothing) {
     const std::string hostis[] = {
         "<r" + testing::Atributos(65) + "/>",
-        "<r" + Declaracoes(33) + "/>",
-        "<r>" + testing::Repetido("<q" + Declaracoes(11) + ">", 3) + testing::Repetido("</q>", 3) +
-            "</r>",
+        "<r" + testing::Declaracoes(33) + "/>",
+        "<r>" + testing::Repetido("<q" + testing::Declaracoes(11) + ">", 3) +
+            testing::Repetido("</q>", 3) + "</r>",
     };
     for (const InputEncoding encoding : {InputEncoding::Utf8, InputEncoding::Declared}) {
         for (int marcas = 1; marcas <= 3; ++marcas) {
@@ -180,8 +172,8 @@ TEST(ParseEntry, ByteOrderMarksHideNothing) {
         EXPECT_EQ(libxml::Parse(kBom + kBom + "<r/>", encoding, libxml::kSafeParseOptions).error,
                   bom2);
         const libxml::ParseResult uma =
-            libxml::Parse(kBom + "<?xml version=\"1.0\"?><r" + Declaracoes(32) + "/>", encoding,
-                          libxml::kSafeParseOptions);
+            libxml::Parse(kBom + "<?xml version=\"1.0\"?><r" + testing::Declaracoes(32) + "/>",
+                          encoding, libxml::kSafeParseOptions);
         EXPECT_EQ(uma.outcome, libxml::ParseOutcome::Parsed) << uma.error;
     }
 }
@@ -207,7 +199,7 @@ TEST(ParseEntry, ReadsWellFormedTextsOutsideAsciiToTheEnd) {
          InputEncoding::Declared},
     };
     const std::string secao = "<![CDATA[<!x]]>";
-    const std::string irmaos = testing::Repetido("<x" + Declaracoes(1) + "/>", 33);
+    const std::string irmaos = testing::Repetido("<x" + testing::Declaracoes(1) + "/>", 33);
     const std::string recusado = "Documento XML recusado: ";
     for (const auto &inicio : inicios) {
         SCOPED_TRACE(inicio.nome);
@@ -221,7 +213,7 @@ TEST(ParseEntry, ReadsWellFormedTextsOutsideAsciiToTheEnd) {
         } hostis[] = {
             {"<x" + testing::Atributos(65) + "/>",
              recusado + "elemento <x> com mais de 64 atributos"},
-            {"<x" + Declaracoes(33) + "/>",
+            {"<x" + testing::Declaracoes(33) + "/>",
              recusado + "elemento <x> com mais de 32 declarações de namespace em vigor"},
             {"<!-- a -- b -->", recusado + "comentário com \"--\" antes do seu fim"},
             {"<!ENTITY e 'x'>", recusado + "declaração de marcação <!ENTITY não é aceita"},
@@ -239,7 +231,7 @@ TEST(ParseEntry, ReadsWellFormedTextsOutsideAsciiToTheEnd) {
 // follows is never parsed, however costly it would be to read.
 TEST(ParseEntry, NothingAfterTheFirstFatalErrorIsRead) {
     const std::string custoso = "<x" + testing::Atributos(20000) + "/>" +
-                                testing::Repetido("<q" + Declaracoes(30) + ">", 2000);
+                                testing::Repetido("<q" + testing::Declaracoes(30) + ">", 2000);
     const struct {
         std::string inicio, motivo;
     } casos[] = {
@@ -269,7 +261,8 @@ TEST(ParseEntry, NothingAfterTheFirstFatalErrorIsRead) {
 // parsed.
 TEST(ParseEntry, NoSpotWhereTheLookStopsLetsTheParserReadOn) {
     const std::string atributos = "<x" + testing::Atributos(100000) + "/>";
-    const std::string escopo = "<q" + Declaracoes(2000) + ">" + testing::Repetido("<p0:e>", 4000) +
+    const std::string escopo = "<q" + testing::Declaracoes(2000) + ">" +
+                               testing::Repetido("<p0:e>", 4000) +
                                testing::Repetido("</p0:e>", 4000) + "</q>";
     const struct {
         const char *nome;
