@@ -58,18 +58,11 @@ void comment(void *context, const xmlChar *value) {
 // whole text for a well-formed document. Only for small texts: without the
 // look, libxml2 reads some shapes in quadratic time.
 bool WellFormedByLibxml2(std::string_view text, bool declared) {
-    orvo::libxml::ParserCtxtPtr ctxt(
-        xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
+    orvo::libxml::ParserCtxtPtr ctxt = orvo::libxml::ParserWithoutLook(
+        text, declared ? orvo::libxml::InputEncoding::Declared : orvo::libxml::InputEncoding::Utf8,
+        orvo::libxml::kSafeParseOptions);
     if (!ctxt)
         return false;
-    int options = orvo::libxml::kSafeParseOptions;
-    if (!declared)
-        options |= XML_PARSE_IGNORE_ENC;
-    xmlCtxtUseOptions(ctxt.get(), options);
-    orvo::libxml::ForceSafeDefaults(ctxt.get());
-    ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
-    if (!declared)
-        xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
     xmlParseDocument(ctxt.get());
     orvo::libxml::DocPtr doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;

@@ -72,9 +72,10 @@ void BM_EntradaHostil(benchmark::State &state) {
     state.SetLabel(std::string(parada.nome) + (state.range(1) == 0 ? "/atributos" : "/escopo"));
     state.counters["hostil_us"] = hostilUs / n;
     state.counters["nfe_us"] = nfeUs / n;
-    state.counters["razao"] =
+    const double razao =
         (hostilUs / static_cast<double>(hostil.size())) / (nfeUs / static_cast<double>(nfe.size()));
-    if (hostilUs / static_cast<double>(hostil.size()) > nfeUs / static_cast<double>(nfe.size()))
+    state.counters["razao"] = razao;
+    if (razao > 1)
         state.SkipWithError("a hostile text costs more per byte than a well-formed NF-e");
 }
 

@@ -102,13 +102,18 @@ ParserCtxtPtr CreateParser(std::string_view bytes, InputEncoding encoding, int o
     // Where the look stopped, at a spot that breaks the grammar, libxml2 gets
     // the text up to and with that spot: it meets the fault and names it, and
     // never reads what the look has not.
-    const std::string_view readable = bytes.substr(0, look.readable);
-    ParserCtxtPtr ctxt(
-        xmlCreateMemoryParserCtxt(readable.data(), static_cast<int>(readable.size())));
-    if (!ctxt || ctxt->sax == nullptr) {
+    ParserCtxtPtr ctxt = ParserWithoutLook(bytes.substr(0, look.readable), encoding, options);
+    if (!ctxt)
         result.error = LastErrorMessage("Não foi possível criar o analisador XML.");
+    return ctxt;
+}
+
+} // namespace
+
+ParserCtxtPtr ParserWithoutLook(std::string_view bytes, InputEncoding encoding, int options) {
+    ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+    if (!ctxt || ctxt->sax == nullptr)
         return nullptr;
-    }
     if (encoding == InputEncoding::Utf8)
         options |= XML_PARSE_IGNORE_ENC;
     xmlCtxtUseOptions(ctxt.get(), options);
@@ -118,8 +123,6 @@ ParserCtxtPtr CreateParser(std::string_view bytes, InputEncoding encoding, int o
         xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
     return ctxt;
 }
-
-} // namespace
 
 void EnsureInitialised() {
     static std::once_flag once;

@@ -137,6 +137,13 @@ void *CallerState(void *ctx);
 ParseResult Parse(std::string_view bytes, InputEncoding encoding, int options,
                   const SaxHooks &hooks = {});
 
+// The parser Parse sets up (options, safe defaults, blanks kept, UTF-8
+// taken as such), over bytes it does NOT look at first; null when libxml2
+// cannot create it. Parse is the way to parse: this serves Parse itself,
+// once the look has passed the bytes, and checks that set the parse entry
+// beside libxml2 alone.
+ParserCtxtPtr ParserWithoutLook(std::string_view bytes, InputEncoding encoding, int options);
+
 // Parses a document with the safe options. On failure returns null and puts
 // the reason into error (ParseResult::error).
 DocPtr ParseMemory(std::string_view bytes, InputEncoding encoding, std::string &error);
