@@ -58,15 +58,16 @@ void comment(void *context, const xmlChar *value) {
 // whole text for a well-formed document. Only for small texts: without the
 // look, libxml2 reads some shapes in quadratic time.
 bool WellFormedByLibxml2(std::string_view text, bool declared) {
-    orvo::libxml::ParserCtxtPtr ctxt = orvo::libxml::ParserWithoutLook(
+    orvo::libxml::Parser parser = orvo::libxml::ParserWithoutLook(
         text, declared ? orvo::libxml::InputEncoding::Declared : orvo::libxml::InputEncoding::Utf8,
         orvo::libxml::kSafeParseOptions);
-    if (!ctxt)
+    if (!parser)
         return false;
-    xmlParseDocument(ctxt.get());
+    xmlParserCtxt *ctxt = parser.Context();
+    xmlParseDocument(ctxt);
     orvo::libxml::DocPtr doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
-    return ctxt->wellFormed != 0 && doc != nullptr;
+    return ctxt->wellFormed != 0 && doc != nullptr && parser.WithinNameBound();
 }
 
 } // namespace

@@ -1,11 +1,18 @@
-// The parse entry on hostile texts beside a well-formed NF-e, per byte: a
-// spot where the look stops (a broken declaration, text outside the root, a
-// control character in a comment, a tag it cannot end...) followed by one
-// element with 100,000 attributes, or by 2,000 namespace declarations over
-// 4,000 nested elements, which libxml2 alone reads in quadratic time. Each
-// costs, per byte, no more than the NF-e of 990 items does ("razao", the
-// hostile text's time per byte over the NF-e's): the entry reads it in one
-// linear look and hands libxml2 at most the bytes before the spot.
+// The parse entry on hostile texts beside a well-formed NF-e, per byte:
+// - a spot where the look stops (a broken declaration, text outside the
+//   root, a control character in a comment, a tag it cannot end...)
+//   followed by one element with 100,000 attributes, or by 2,000 namespace
+//   declarations over 4,000 siblings, which libxml2 alone reads in quadratic
+//   time. Each costs, per byte, no more than the NF-e of 990 items does
+//   ("razao", the hostile text's time per byte over the NF-e's): the entry
+//   reads it in one linear look and hands libxml2 at most the bytes before
+//   the spot.
+// - texts of 2 and 8 MB whose every part brings a name, a prefix, a
+//   namespace URI, an instruction target or a short value of its own, which
+//   libxml2 keeps in a dictionary whose lookups slow down with their
+//   number; parsed without the dictionary of the document model and with
+//   the one of the signature's parse. Each costs, per byte, at most three
+//   times what the NF-e costs.
 
 #include "common/nfe_amostra.h"
 #include "serialization/dom/libxml_support.h"
@@ -36,10 +43,10 @@ const Parada kParadas[] = {
     {"secao_sem_fim", "<r><![CDATA["},
 };
 
-double Parse(const std::string &xml) {
+double Parse(const std::string &xml, int options = orvo::libxml::kSafeParseOptions) {
     const auto t0 = Relogio::now();
-    const orvo::libxml::ParseResult r = orvo::libxml::Parse(xml, orvo::libxml::InputEncoding::Utf8,
-                                                            orvo::libxml::kSafeParseOptions);
+    const orvo::libxml::ParseResult r =
+        orvo::libxml::Parse(xml, orvo::libxml::InputEncoding::Utf8, options);
     benchmark::DoNotOptimize(r.outcome);
     return std::chrono::duration<double, std::micro>(Relogio::now() - t0).count();
 }
@@ -50,8 +57,7 @@ void BM_EntradaHostil(benchmark::State &state) {
     const std::string custoso = state.range(1) == 0
                                     ? "<x" + orvo::testing::Atributos(100000) + "/>"
                                     : "<q" + orvo::testing::Declaracoes(2000) + ">" +
-                                          orvo::testing::Repetido("<p0:e>", 4000) +
-                                          orvo::testing::Repetido("</p0:e>", 4000) + "</q>";
+                                          orvo::testing::Repetido("<p0:e/>", 4000) + "</q>";
     const std::string hostil = parada.inicio + custoso + "</r>";
     const std::string nfe = orvo::bench::NfeDeItens(990);
     double hostilUs = 0;
@@ -81,6 +87,51 @@ void BM_EntradaHostil(benchmark::State &state) {
 
 BENCHMARK(BM_EntradaHostil)
     ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kParadas) - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// range(0): the shape (testing::kFormasDistintas); range(1): megabytes;
+// range(2): 0 without the dictionary, 1 with it.
+void BM_NomesDistintos(benchmark::State &state) {
+    const orvo::testing::FormaDistinta forma =
+        orvo::testing::kFormasDistintas[static_cast<std::size_t>(state.range(0))];
+    const std::size_t bytes = static_cast<std::size_t>(state.range(1)) * 1024 * 1024;
+    const int opcoes = state.range(2) == 0
+                           ? orvo::libxml::kSafeParseOptions
+                           : XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    const std::string hostil =
+        orvo::testing::ComPartes(forma, orvo::testing::PartesPara(forma, bytes));
+    const std::string nfe = orvo::bench::NfeDeItens(990);
+    double hostilUs = 0;
+    double nfeUs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Parse(hostil, opcoes);
+        state.ResumeTiming();
+        hostilUs += Parse(hostil, opcoes);
+        state.PauseTiming();
+        Parse(nfe, opcoes);
+        state.ResumeTiming();
+        nfeUs += Parse(nfe, opcoes);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.SetLabel(std::string(orvo::testing::NomeDaForma(forma)) + "/" +
+                   std::to_string(state.range(1)) + "MB" +
+                   (state.range(2) == 0 ? "/sem_dicionario" : "/com_dicionario"));
+    state.counters["hostil_us"] = hostilUs / n;
+    state.counters["nfe_us"] = nfeUs / n;
+    const double razao =
+        (hostilUs / static_cast<double>(hostil.size())) / (nfeUs / static_cast<double>(nfe.size()));
+    state.counters["razao"] = razao;
+    if (razao > 3)
+        state.SkipWithError(
+            "a text of distinct names costs more than three times an NF-e per byte");
+}
+
+BENCHMARK(BM_NomesDistintos)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(orvo::testing::kFormasDistintas) - 1,
+                                               1),
+                   {2, 8},
+                   {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -21,17 +21,25 @@ std::string Trimmed(const char *message) {
     return text;
 }
 
+} // namespace
+
 // What one parse keeps beside libxml2's context, at its private pointer.
-struct ParseState {
+struct Parser::State {
     bool doctype = false;
     bool stopped = false;
     xmlError first{}; // the first fatal error
+    // The dictionary went past kMaxDistinctNames.
+    bool tooManyNames = false;
     void *caller = nullptr;
-    ~ParseState() { xmlResetError(&first); }
+    // The handlers the bound on names passes the parse on to.
+    xmlSAXHandler next{};
+    ~State() { xmlResetError(&first); }
 };
 
-ParseState &StateOf(void *context) {
-    return *static_cast<ParseState *>(static_cast<xmlParserCtxt *>(context)->_private);
+namespace {
+
+Parser::State &StateOf(void *context) {
+    return *static_cast<Parser::State *>(static_cast<xmlParserCtxt *>(context)->_private);
 }
 
 // Ends the parse from inside one of libxml2's own callbacks. Halting the
@@ -71,7 +79,7 @@ void StopAtDoctype(void *context, const xmlChar *, const xmlChar *, const xmlCha
 void StopAtFirstError(void *context, xmlError *error) {
     if (error == nullptr || error->level != XML_ERR_FATAL)
         return;
-    ParseState &state = StateOf(context);
+    Parser::State &state = StateOf(context);
     if (state.stopped)
         return;
     state.stopped = true;
@@ -79,17 +87,109 @@ void StopAtFirstError(void *context, xmlError *error) {
     EndInput(static_cast<xmlParserCtxt *>(context));
 }
 
-// The parser over the bytes, or null with the reason: empty, too large, or
-// refused by the look.
-ParserCtxtPtr CreateParser(std::string_view bytes, InputEncoding encoding, int options,
-                           ParseResult &result) {
+// The dictionary of names kept within kMaxDistinctNames until now. Checked
+// at every handler of the content: between two of them libxml2 adds at most
+// the names of one start tag, which the look keeps to a few dozen. Past the
+// bound the parse ends there, as at a fatal error: what follows is not read.
+bool WithinBound(void *context) {
+    auto *ctxt = static_cast<xmlParserCtxt *>(context);
+    Parser::State &state = StateOf(context);
+    if (state.tooManyNames)
+        return false;
+    if (xmlDictSize(ctxt->dict) <= kMaxDistinctNames)
+        return true;
+    state.tooManyNames = true;
+    EndInput(ctxt);
+    return false;
+}
+
+void BoundedStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
+                         const xmlChar *uri, int nbNamespaces, const xmlChar **namespaces,
+                         int nbAttributes, int nbDefaulted, const xmlChar **attributes) {
+    if (WithinBound(ctx) && StateOf(ctx).next.startElementNs != nullptr)
+        StateOf(ctx).next.startElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces,
+                                         nbAttributes, nbDefaulted, attributes);
+}
+
+void BoundedEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
+                       const xmlChar *uri) {
+    if (WithinBound(ctx) && StateOf(ctx).next.endElementNs != nullptr)
+        StateOf(ctx).next.endElementNs(ctx, localname, prefix, uri);
+}
+
+void BoundedCharacters(void *ctx, const xmlChar *text, int len) {
+    if (WithinBound(ctx))
+        StateOf(ctx).next.characters(ctx, text, len);
+}
+
+void BoundedBlanks(void *ctx, const xmlChar *text, int len) {
+    if (WithinBound(ctx))
+        StateOf(ctx).next.ignorableWhitespace(ctx, text, len);
+}
+
+void BoundedSection(void *ctx, const xmlChar *text, int len) {
+    if (WithinBound(ctx))
+        StateOf(ctx).next.cdataBlock(ctx, text, len);
+}
+
+void BoundedInstruction(void *ctx, const xmlChar *target, const xmlChar *data) {
+    if (WithinBound(ctx) && StateOf(ctx).next.processingInstruction != nullptr)
+        StateOf(ctx).next.processingInstruction(ctx, target, data);
+}
+
+void BoundedComment(void *ctx, const xmlChar *value) {
+    if (WithinBound(ctx) && StateOf(ctx).next.comment != nullptr)
+        StateOf(ctx).next.comment(ctx, value);
+}
+
+void BoundedReference(void *ctx, const xmlChar *name) {
+    if (WithinBound(ctx))
+        StateOf(ctx).next.reference(ctx, name);
+}
+
+void BoundedEndDocument(void *ctx) {
+    if (WithinBound(ctx))
+        StateOf(ctx).next.endDocument(ctx);
+}
+
+// Puts the bound before the handlers of the content. Those libxml2 only
+// calls when set go before a reader's handler, also one the reader left
+// unset, so that names are checked where no handler is. Those whose absence
+// makes libxml2 read otherwise (text goes to `characters` when there is no
+// `cdataBlock`; blanks are told apart from text only when
+// `ignorableWhitespace` is not `characters`) stay as the reader left them,
+// only bounded.
+void BoundNames(xmlSAXHandler &sax, xmlSAXHandler &next) {
+    next = sax;
+    sax.startElementNs = BoundedStartElement;
+    sax.endElementNs = BoundedEndElement;
+    sax.processingInstruction = BoundedInstruction;
+    sax.comment = BoundedComment;
+    if (next.characters != nullptr)
+        sax.characters = BoundedCharacters;
+    if (next.ignorableWhitespace == next.characters)
+        sax.ignorableWhitespace = sax.characters;
+    else if (next.ignorableWhitespace != nullptr)
+        sax.ignorableWhitespace = BoundedBlanks;
+    if (next.cdataBlock != nullptr)
+        sax.cdataBlock = BoundedSection;
+    if (next.reference != nullptr)
+        sax.reference = BoundedReference;
+    if (next.endDocument != nullptr)
+        sax.endDocument = BoundedEndDocument;
+}
+
+// The parser over the bytes, or an empty one with the reason: empty, too
+// large, or refused by the look.
+Parser CreateParser(std::string_view bytes, InputEncoding encoding, int options,
+                    const SaxHooks &hooks, ParseResult &result) {
     if (bytes.empty()) {
         result.error = "Documento XML vazio.";
-        return nullptr;
+        return {};
     }
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         result.error = "Documento XML grande demais.";
-        return nullptr;
+        return {};
     }
     xmlprescan::Look look =
         xmlprescan::Read(bytes, encoding == InputEncoding::Utf8 ? xmlprescan::Encoding::Utf8
@@ -97,31 +197,58 @@ ParserCtxtPtr CreateParser(std::string_view bytes, InputEncoding encoding, int o
     if (!look.refusal.empty()) {
         result.outcome = ParseOutcome::Refused;
         result.error = std::move(look.refusal);
-        return nullptr;
+        return {};
     }
     // Where the look stopped, at a spot that breaks the grammar, libxml2 gets
     // the text up to and with that spot: it meets the fault and names it, and
     // never reads what the look has not.
-    ParserCtxtPtr ctxt = ParserWithoutLook(bytes.substr(0, look.readable), encoding, options);
-    if (!ctxt)
+    Parser parser = ParserWithoutLook(bytes.substr(0, look.readable), encoding, options, hooks);
+    if (!parser)
         result.error = LastErrorMessage("Não foi possível criar o analisador XML.");
-    return ctxt;
+    return parser;
 }
 
 } // namespace
 
-ParserCtxtPtr ParserWithoutLook(std::string_view bytes, InputEncoding encoding, int options) {
-    ParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
-    if (!ctxt || ctxt->sax == nullptr)
-        return nullptr;
+std::string TooManyNames() {
+    return std::string(xmlprescan::kRefused) + "mais de " + std::to_string(kMaxDistinctNames) +
+           " nomes distintos (de elementos, atributos, prefixos, instruções e namespaces, e "
+           "textos curtos)";
+}
+
+Parser::Parser() = default;
+Parser::Parser(Parser &&) noexcept = default;
+Parser &Parser::operator=(Parser &&) noexcept = default;
+Parser::~Parser() = default;
+
+bool Parser::WithinNameBound() const {
+    return !state_->tooManyNames && xmlDictSize(ctxt_->dict) <= kMaxDistinctNames;
+}
+
+Parser ParserWithoutLook(std::string_view bytes, InputEncoding encoding, int options,
+                         const SaxHooks &hooks) {
+    Parser parser;
+    parser.ctxt_.reset(xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size())));
+    xmlParserCtxt *ctxt = parser.ctxt_.get();
+    if (ctxt == nullptr || ctxt->sax == nullptr || ctxt->dict == nullptr) {
+        parser.ctxt_.reset();
+        return parser;
+    }
     if (encoding == InputEncoding::Utf8)
         options |= XML_PARSE_IGNORE_ENC;
-    xmlCtxtUseOptions(ctxt.get(), options);
-    ForceSafeDefaults(ctxt.get());
+    xmlCtxtUseOptions(ctxt, options);
+    ForceSafeDefaults(ctxt);
     ctxt->sax->ignorableWhitespace = xmlSAX2Characters;
     if (encoding == InputEncoding::Utf8)
-        xmlSwitchEncoding(ctxt.get(), XML_CHAR_ENCODING_UTF8);
-    return ctxt;
+        xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
+    parser.state_ = std::make_unique<Parser::State>();
+    parser.state_->caller = hooks.state;
+    ctxt->_private = parser.state_.get();
+    ctxt->userData = ctxt;
+    if (hooks.set)
+        hooks.set(*ctxt->sax);
+    BoundNames(*ctxt->sax, parser.state_->next);
+    return parser;
 }
 
 void EnsureInitialised() {
@@ -152,27 +279,26 @@ ParseResult Parse(std::string_view bytes, InputEncoding encoding, int options,
                   const SaxHooks &hooks) {
     EnsureInitialised();
     ParseResult result;
-    ParserCtxtPtr ctxt = CreateParser(bytes, encoding, options, result);
-    if (!ctxt)
+    Parser parser = CreateParser(bytes, encoding, options, hooks, result);
+    if (!parser)
         return result;
-    if (hooks.set)
-        hooks.set(*ctxt->sax);
+    xmlParserCtxt *ctxt = parser.Context();
     // Set last, whatever the reader's handlers: no DTD, no reading on past
     // the first fatal error.
     ctxt->sax->internalSubset = StopAtDoctype;
     ctxt->sax->externalSubset = StopAtDoctype;
     ctxt->sax->serror = StopAtFirstError;
-    ctxt->userData = ctxt.get();
-    ParseState state;
-    state.caller = hooks.state;
-    ctxt->_private = &state;
+    Parser::State &state = parser.state();
 
-    xmlParseDocument(ctxt.get());
+    xmlParseDocument(ctxt);
     result.doc.reset(ctxt->myDoc);
     ctxt->myDoc = nullptr;
     if (state.doctype) {
         result.outcome = ParseOutcome::DtdRefused;
         result.error = kDtdRefused;
+    } else if (state.tooManyNames || (!state.stopped && !parser.WithinNameBound())) {
+        result.outcome = ParseOutcome::Refused;
+        result.error = TooManyNames();
     } else if (state.stopped || !ctxt->wellFormed || !result.doc) {
         result.outcome = ParseOutcome::Malformed;
         if (state.stopped) {

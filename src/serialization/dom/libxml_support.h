@@ -92,9 +92,10 @@ void ForceSafeDefaults(xmlParserCtxt *ctxt);
 enum class ParseOutcome {
     // A well-formed document.
     Parsed,
-    // The look before the parser (platform/util/xml_prescan.h) refused the
-    // text, a document type declaration with kDtdRefused: libxml2 never saw
-    // it.
+    // Refused before it was read as a document: by the look before the
+    // parser (platform/util/xml_prescan.h), a document type declaration with
+    // kDtdRefused, and then libxml2 never saw it; or, with TooManyNames(),
+    // by the parser's bound on distinct names, where libxml2 met it.
     Refused,
     // libxml2 met a document type declaration the look let through, and
     // stopped there.
@@ -133,16 +134,60 @@ void *CallerState(void *ctx);
 // those up to and with that spot) with `options` (XML_PARSE_IGNORE_ENC added
 // for UTF-8 input), the safe defaults forced, blanks kept as text, and
 // parses: a document type declaration stops it, and so does its first fatal
-// error, whatever would follow.
+// error, whatever would follow, and so does a dictionary of names past
+// kMaxDistinctNames (Refused, with TooManyNames()).
 ParseResult Parse(std::string_view bytes, InputEncoding encoding, int options,
                   const SaxHooks &hooks = {});
 
+// libxml2 keeps every element and attribute name, prefix, instruction
+// target and namespace URI it reads (and, unless told not to with
+// XML_PARSE_NODICT, short texts and attribute values) in one dictionary per
+// parse, whose lookups slow down with the number of strings it holds: a text
+// of a million distinct names would take minutes. The parser stops where
+// its dictionary holds more than this many strings, so every text costs
+// time linear in its size. A document of this system needs a few hundred;
+// one of many invoices repeats the same names.
+inline constexpr int kMaxDistinctNames = 10000;
+
+// The refusal of a text past kMaxDistinctNames.
+std::string TooManyNames();
+
+// A libxml2 parser as every parse of this system sets it up, with what the
+// parse keeps beside libxml2's context; empty when libxml2 could not create
+// the context.
+class Parser {
+public:
+    struct State;
+
+    Parser();
+    Parser(Parser &&) noexcept;
+    Parser &operator=(Parser &&) noexcept;
+    ~Parser();
+
+    explicit operator bool() const { return ctxt_ != nullptr; }
+    xmlParserCtxt *Context() const { return ctxt_.get(); }
+
+    // After the parse: whether its dictionary kept within kMaxDistinctNames.
+    // Where it went past, the parser read nothing more.
+    bool WithinNameBound() const;
+
+    State &state() const { return *state_; }
+
+private:
+    friend Parser ParserWithoutLook(std::string_view, InputEncoding, int, const SaxHooks &);
+
+    // Declared first, freed last: the context's handlers reach it.
+    std::unique_ptr<State> state_;
+    ParserCtxtPtr ctxt_;
+};
+
 // The parser Parse sets up (options, safe defaults, blanks kept, UTF-8
-// taken as such), over bytes it does NOT look at first; null when libxml2
-// cannot create it. Parse is the way to parse: this serves Parse itself,
-// once the look has passed the bytes, and checks that set the parse entry
-// beside libxml2 alone.
-ParserCtxtPtr ParserWithoutLook(std::string_view bytes, InputEncoding encoding, int options);
+// taken as such, the reader's handlers, the bound on distinct names), over
+// bytes it does NOT look at first. Parse is the way to parse: this serves
+// Parse itself, once the look has passed the bytes, and checks that set the
+// parse entry beside libxml2 alone.
+Parser ParserWithoutLook(std::string_view bytes, InputEncoding encoding, int options,
+                         const SaxHooks &hooks = {});
 
 // Parses a document with the safe options. On failure returns null and puts
 // the reason into error (ParseResult::error).

@@ -255,15 +255,14 @@ TEST(ParseEntry, NothingAfterTheFirstFatalErrorIsRead) {
 }
 
 // Every spot where the look stops before the end of a text, followed by
-// what libxml2 reads in quadratic time (one element with 100,000 attributes;
-// 2,000 namespace declarations over 4,000 nested elements): libxml2 never
-// reads past the spot, so the text ends refused or malformed at once, never
-// parsed.
+// what libxml2 alone reads in quadratic time (one element with 100,000
+// attributes; 2,000 namespace declarations over 4,000 siblings): libxml2
+// never reads past the spot, so the text ends refused or malformed at once,
+// never parsed.
 TEST(ParseEntry, NoSpotWhereTheLookStopsLetsTheParserReadOn) {
     const std::string atributos = "<x" + testing::Atributos(100000) + "/>";
-    const std::string escopo = "<q" + testing::Declaracoes(2000) + ">" +
-                               testing::Repetido("<p0:e>", 4000) +
-                               testing::Repetido("</p0:e>", 4000) + "</q>";
+    const std::string escopo =
+        "<q" + testing::Declaracoes(2000) + ">" + testing::Repetido("<p0:e/>", 4000) + "</q>";
     const struct {
         const char *nome;
         std::string inicio;
@@ -308,6 +307,238 @@ TEST(ParseEntry, NoSpotWhereTheLookStopsLetsTheParserReadOn) {
                 EXPECT_LT(cpu, testing::PrazoLinear(std::chrono::milliseconds(60)));
             }
         }
+    }
+}
+
+// The parts of a text a reader's handlers were given (every element but the
+// root, every instruction). A reader that builds no tree passes nothing on;
+// one that builds it passes each part on to the default handlers (which
+// keep short texts and values in the dictionary, where there is one).
+struct PartesVistas {
+    bool arvore = false;
+    int partes = 0;
+    startElementNsSAX2Func elemento = nullptr;
+    endElementNsSAX2Func fim = nullptr;
+    charactersSAXFunc texto = nullptr;
+    processingInstructionSAXFunc instrucao = nullptr;
+};
+
+PartesVistas &Vistas(void *ctx) {
+    return *static_cast<PartesVistas *>(libxml::CallerState(ctx));
+}
+
+void ElementoVisto(void *ctx, const xmlChar *local, const xmlChar *prefixo, const xmlChar *uri,
+                   int nNamespaces, const xmlChar **namespaces, int nAtributos, int nPadrao,
+                   const xmlChar **atributos) {
+    PartesVistas &vistas = Vistas(ctx);
+    if (static_cast<xmlParserCtxt *>(ctx)->nameNr > 0)
+        ++vistas.partes;
+    if (vistas.arvore)
+        vistas.elemento(ctx, local, prefixo, uri, nNamespaces, namespaces, nAtributos, nPadrao,
+                        atributos);
+}
+
+void FimVisto(void *ctx, const xmlChar *local, const xmlChar *prefixo, const xmlChar *uri) {
+    if (Vistas(ctx).arvore)
+        Vistas(ctx).fim(ctx, local, prefixo, uri);
+}
+
+void TextoVisto(void *ctx, const xmlChar *texto, int tamanho) {
+    if (Vistas(ctx).arvore)
+        Vistas(ctx).texto(ctx, texto, tamanho);
+}
+
+void InstrucaoVista(void *ctx, const xmlChar *alvo, const xmlChar *dados) {
+    ++Vistas(ctx).partes;
+    if (Vistas(ctx).arvore)
+        Vistas(ctx).instrucao(ctx, alvo, dados);
+}
+
+libxml::ParseResult ParseComVistas(const std::string &xml, InputEncoding entrada, int opcoes,
+                                   PartesVistas &vistas) {
+    libxml::SaxHooks hooks;
+    hooks.state = &vistas;
+    hooks.set = [&vistas](xmlSAXHandler &sax) {
+        vistas.elemento = sax.startElementNs;
+        vistas.fim = sax.endElementNs;
+        vistas.texto = sax.characters;
+        vistas.instrucao = sax.processingInstruction;
+        sax.startElementNs = ElementoVisto;
+        sax.endElementNs = FimVisto;
+        sax.characters = TextoVisto;
+        sax.ignorableWhitespace = TextoVisto;
+        sax.processingInstruction = InstrucaoVista;
+    };
+    return libxml::Parse(xml, entrada, opcoes, hooks);
+}
+
+// A text whose every part brings a name, a prefix, a namespace URI, an
+// instruction target or a short value of its own (which libxml2 keeps in
+// its dictionary of names, whose lookups slow down with their number)
+// costs, per byte, what the same text of one repeated part costs: past the
+// bound on distinct names the parser stops, refusing the text with its own
+// reason, and the reader is given nothing after that spot. Short texts and
+// values reach the dictionary only where the parser keeps one for the
+// document (the signature's parse); elsewhere such a text is parsed whole.
+// Under the bound every part is kept, declarations and values included.
+TEST(ParseEntry, DistinctNamesCostWhatReadingThemCosts) {
+    EXPECT_EQ(libxml::TooManyNames(),
+              "Documento XML recusado: mais de 10000 nomes distintos (de elementos, atributos, "
+              "prefixos, instruções e namespaces, e textos curtos)");
+    const struct {
+        const char *nome;
+        int opcoes;
+        bool curtosNoDicionario;
+    } analisadores[] = {
+        {"sem dicionário", libxml::kSafeParseOptions, false},
+        {"com dicionário", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, true},
+    };
+    const struct {
+        const char *nome;
+        InputEncoding entrada;
+        std::string declaracao;
+    } entradas[] = {
+        {"UTF-8", InputEncoding::Utf8, ""},
+        {"declarada", InputEncoding::Declared, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
+    };
+    for (const testing::FormaDistinta forma : testing::kFormasDistintas) {
+        // Names reach the dictionary as libxml2 reads them: a reader that
+        // builds nothing shows the parser's own cost. Short texts and values
+        // reach it as the tree is built, and at most 62³ of them are
+        // distinct here.
+        const bool curta = forma == testing::FormaDistinta::TextosCurtos ||
+                           forma == testing::FormaDistinta::ValoresCurtos;
+        const std::size_t partes = testing::PartesPara(forma, 2u * 1024u * 1024u);
+        const std::string hostil = testing::ComPartes(forma, partes);
+        const std::string umaParte = testing::ComPartes(forma, partes, false);
+        const std::string abaixo =
+            testing::ComPartes(forma, static_cast<std::size_t>(libxml::kMaxDistinctNames) - 16);
+        for (const auto &analisador : analisadores) {
+            const bool recusado = !curta || analisador.curtosNoDicionario;
+            for (const auto &entrada : entradas) {
+                SCOPED_TRACE(std::string(testing::NomeDaForma(forma)) + ", " + analisador.nome +
+                             ", " + entrada.nome);
+                PartesVistas vistas;
+                vistas.arvore = curta;
+                libxml::ParseResult r;
+                const auto cpu = testing::CpuDe([&] {
+                    r = ParseComVistas(entrada.declaracao + hostil, entrada.entrada,
+                                       analisador.opcoes, vistas);
+                });
+                PartesVistas vistasBase;
+                vistasBase.arvore = curta;
+                libxml::ParseResult base;
+                const auto cpuBase = testing::CpuDe([&] {
+                    base = ParseComVistas(entrada.declaracao + umaParte, entrada.entrada,
+                                          analisador.opcoes, vistasBase);
+                });
+                ASSERT_EQ(base.outcome, libxml::ParseOutcome::Parsed) << base.error;
+                // Loose, for a loaded machine: a dictionary of 150,000 names
+                // or more costs tens of times the repeated part.
+                EXPECT_LT(cpu, 3 * cpuBase + testing::PrazoLinear(std::chrono::milliseconds(20)))
+                    << "hostil " << cpu.count() / 1000 << " us, uma parte "
+                    << cpuBase.count() / 1000 << " us";
+                if (recusado) {
+                    EXPECT_EQ(r.outcome, libxml::ParseOutcome::Refused);
+                    EXPECT_EQ(r.error, libxml::TooManyNames());
+                    EXPECT_FALSE(r.doc);
+                    EXPECT_LE(vistas.partes, libxml::kMaxDistinctNames);
+                } else {
+                    EXPECT_EQ(r.outcome, libxml::ParseOutcome::Parsed) << r.error;
+                    EXPECT_EQ(vistas.partes, static_cast<int>(partes));
+                }
+
+                // Just under the bound: parsed, and written back as it came.
+                const libxml::ParseResult sob =
+                    libxml::Parse(entrada.declaracao + abaixo, entrada.entrada, analisador.opcoes);
+                ASSERT_EQ(sob.outcome, libxml::ParseOutcome::Parsed) << sob.error;
+                std::string escrito, erro;
+                ASSERT_TRUE(libxml::Save(sob.doc.get(), xmlDocGetRootElement(sob.doc.get()), 0,
+                                         escrito, erro))
+                    << erro;
+                EXPECT_TRUE(escrito == abaixo) << "escrito de volta com outro conteúdo";
+            }
+        }
+    }
+}
+
+// The bound is the parser's own, as every reader gets it: libxml2 alone,
+// set up as the entry sets it up, for a reader that builds nothing, reads
+// 8 MB of distinct names, prefixes, URIs or targets in a small multiple of
+// what it takes for the same text of one repeated part, stopping where the
+// bound is met.
+TEST(ParseEntry, TheParserAloneIsBoundToo) {
+    const int comDicionario = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    for (const testing::FormaDistinta forma :
+         {testing::FormaDistinta::Elementos, testing::FormaDistinta::Atributos,
+          testing::FormaDistinta::Prefixos, testing::FormaDistinta::Namespaces,
+          testing::FormaDistinta::Instrucoes}) {
+        SCOPED_TRACE(testing::NomeDaForma(forma));
+        const std::size_t partes = testing::PartesPara(forma, 8u * 1024u * 1024u);
+        const auto le = [&](const std::string &xml, bool &dentro) {
+            PartesVistas vistas;
+            libxml::SaxHooks hooks;
+            hooks.state = &vistas;
+            hooks.set = [](xmlSAXHandler &sax) {
+                sax.startElementNs = ElementoVisto;
+                sax.endElementNs = FimVisto;
+                sax.characters = TextoVisto;
+                sax.processingInstruction = InstrucaoVista;
+            };
+            libxml::Parser parser =
+                libxml::ParserWithoutLook(xml, InputEncoding::Utf8, comDicionario, hooks);
+            ASSERT_TRUE(parser);
+            xmlParseDocument(parser.Context());
+            libxml::DocPtr doc(parser.Context()->myDoc);
+            parser.Context()->myDoc = nullptr;
+            dentro = parser.WithinNameBound();
+        };
+        bool hostilDentro = true;
+        bool baseDentro = false;
+        const std::string hostil = testing::ComPartes(forma, partes);
+        const auto cpu = testing::CpuDe([&] { le(hostil, hostilDentro); });
+        const std::string umaParte = testing::ComPartes(forma, partes, false);
+        const auto cpuBase = testing::CpuDe([&] { le(umaParte, baseDentro); });
+        EXPECT_FALSE(hostilDentro);
+        EXPECT_TRUE(baseDentro);
+        EXPECT_LT(cpu, 3 * cpuBase + testing::PrazoLinear(std::chrono::milliseconds(20)))
+            << "hostil " << cpu.count() / 1000 << " us, uma parte " << cpuBase.count() / 1000
+            << " us";
+    }
+}
+
+// The bound holds wherever it is met: inside the start tag of an element
+// with many names, at the very last part of the text, after the root
+// element.
+TEST(ParseEntry, TheBoundOnNamesHoldsWhereverItIsMet) {
+    std::string muitosPorMarca = "<r>";
+    for (int k = 0; k <= libxml::kMaxDistinctNames; k += 60) {
+        muitosPorMarca += "<e";
+        for (int a = k; a < k + 60; ++a)
+            muitosPorMarca += " a" + std::to_string(a) + "=\"1\"";
+        muitosPorMarca += "/>";
+    }
+    muitosPorMarca += "</r>";
+    std::string depoisDaRaiz = "<r/>";
+    for (int k = 0; k <= libxml::kMaxDistinctNames; ++k)
+        depoisDaRaiz +=
+            testing::ParteDistinta(testing::FormaDistinta::Instrucoes, static_cast<std::size_t>(k));
+    const std::size_t limite = static_cast<std::size_t>(libxml::kMaxDistinctNames);
+    const struct {
+        const char *nome;
+        std::string xml;
+    } casos[] = {
+        {"60 nomes por marca", muitosPorMarca},
+        {"na última parte", testing::ComPartes(testing::FormaDistinta::Elementos, limite)},
+        {"depois da raiz", depoisDaRaiz},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nome);
+        const libxml::ParseResult r =
+            libxml::Parse(c.xml, InputEncoding::Utf8, libxml::kSafeParseOptions);
+        EXPECT_EQ(r.outcome, libxml::ParseOutcome::Refused) << r.error;
+        EXPECT_EQ(r.error, libxml::TooManyNames());
+        EXPECT_FALSE(r.doc);
     }
 }
 

@@ -1,7 +1,11 @@
 // A host's text of thousands of documents is split in time linear in its
 // size: each document is looked for from where the last one ended, and the
-// rest of the text is never copied.
+// rest of the text is never copied. A text of an invoice that holds more
+// distinct names than the parser keeps is refused as soon as it meets them.
 
+#include "platform/exceptions.h"
+#include "serialization/dom/libxml_support.h"
+#include "support/formas_xml.h"
 #include "support/services/services_support.h"
 #include "support/time_budget.h"
 
@@ -69,6 +73,30 @@ TEST(NotasFiscaisMuitas, CarregaMilharesDeDocumentosEmTempoLinear) {
             EXPECT_EQ(notas[c.n - 1].NFe().procNFe.nProt, std::to_string(c.n));
         }
     }
+}
+
+TEST(NotasFiscaisMuitas, NotaDeNomesDistintosRecusadaDeImediato) {
+    const std::string parte =
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "
+        "versao=\"4.00\" Id=\"NFe35240511222333000181550010000005011123456780\">";
+    std::string texto =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + parte + "<ide><nNF>1</nNF></ide>";
+    const testing::FormaDistinta forma = testing::FormaDistinta::Elementos;
+    for (std::size_t k = 0; k < testing::PartesPara(forma, 4u * 1024u * 1024u); ++k)
+        texto += testing::ParteDistinta(forma, k);
+    texto += "</infNFe></NFe>";
+    ComponenteDeTeste t;
+    TNotasFiscais &notas = t.nfe.NotasFiscais();
+    std::string erro;
+    const auto tempo = CpuDe([&] {
+        try {
+            notas.LoadFromString(texto, false);
+        } catch (const EOrvoDFeException &e) {
+            erro = e.what();
+        }
+    });
+    EXPECT_EQ(erro, libxml::TooManyNames());
+    EXPECT_LT(tempo, PrazoLinear(std::chrono::milliseconds(300)));
 }
 
 } // namespace
