@@ -433,8 +433,10 @@ TEST(ParseEntry, DistinctNamesCostWhatReadingThemCosts) {
                                           analisador.opcoes, vistasBase);
                 });
                 ASSERT_EQ(base.outcome, libxml::ParseOutcome::Parsed) << base.error;
-                // Loose, for a loaded machine: a dictionary of 150,000 names
-                // or more costs tens of times the repeated part.
+                // Loose, for a loaded machine. Unbounded, the dictionary of
+                // 2 MB of distinct element names costs several times the
+                // repeated part, and four times more at twice the size
+                // (TheParserAloneIsBoundToo measures 8 MB).
                 EXPECT_LT(cpu, 3 * cpuBase + testing::PrazoLinear(std::chrono::milliseconds(20)))
                     << "hostil " << cpu.count() / 1000 << " us, uma parte "
                     << cpuBase.count() / 1000 << " us";
