@@ -69,14 +69,20 @@ std::string Repetido(const std::string &arquivo, const std::string &de, const st
     return saida;
 }
 
+// Each CPU budget below (`otimizado`, for the optimised build) is at least
+// three times what its whole test takes in the checking build on a machine
+// loaded with about twice as many jobs as it has cores, where a thread's
+// CPU time also grows: a green change must not fail on a busy machine. A
+// quadratic reading of these answers still takes many minutes.
+
 // Reads the answer `xml` with `ler`, in thread CPU time linear in the answer
 // and, where the allocations can be followed, holding at most
 // kMultiploDeMemoria times it at once; what `ler` returned.
-bool LidoNoOrcamento(const std::string &xml, const std::function<bool()> &ler) {
+bool LidoNoOrcamento(const std::string &xml, const std::function<bool()> &ler,
+                     std::chrono::seconds otimizado) {
     bool lido = false;
     std::optional<std::size_t> pico;
-    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ler(); }); }),
-              PrazoLinear(std::chrono::seconds(2)));
+    EXPECT_LT(CpuDe([&] { pico = PicoDeMemoria([&] { lido = ler(); }); }), PrazoLinear(otimizado));
     if (pico) {
         EXPECT_LT(*pico, kMultiploDeMemoria * xml.size())
             << *pico << ": resposta de " << xml.size() << " bytes";
@@ -100,7 +106,8 @@ TEST(RespostaGrande, ReciboComDezMilProtocolos) {
 TEST(RespostaGrande, CadastroComDezMilContribuintes) {
     TRetConsCad ret;
     ret.XmlRetorno = Repetido("retConsCad_112.xml", "<infCad>", "</infCad>", "BANCO TESTE", 10000);
-    ASSERT_TRUE(LidoNoOrcamento(ret.XmlRetorno, [&] { return ret.LerXML(); }));
+    ASSERT_TRUE(LidoNoOrcamento(
+        ret.XmlRetorno, [&] { return ret.LerXML(); }, std::chrono::seconds(7)));
     ASSERT_EQ(ret.InfCad.Count(), 10000);
     EXPECT_EQ(ret.InfCad.Items(9999).xFant, "BANCO TESTE-10000");
     EXPECT_EQ(ret.InfCad.Items(9999).cMun, 3550308);
@@ -111,7 +118,8 @@ TEST(RespostaGrande, ConsultaComMilEventos) {
     TRetConsSitNFe ret("4.00");
     ret.XmlRetorno = Repetido("retConsSitNFe_eventos.xml", "<procEventoNFe", "</procEventoNFe>",
                               "Rua das Flores", 1000);
-    ASSERT_TRUE(LidoNoOrcamento(ret.XmlRetorno, [&] { return ret.LerXml(); }));
+    ASSERT_TRUE(LidoNoOrcamento(
+        ret.XmlRetorno, [&] { return ret.LerXml(); }, std::chrono::seconds(4)));
     ASSERT_EQ(ret.procEventoNFe.Count(), 1000);
     const TRetEventoNFe &ultimo = ret.procEventoNFe.Items(999).RetEventoNFe;
     EXPECT_NE(ultimo.XmlRetorno.find("Rua das Flores-1000"), std::string::npos);
@@ -122,7 +130,8 @@ TEST(RespostaGrande, LoteDeEventosComDezMilRetornos) {
     TRetEventoNFe ret;
     ret.XmlRetorno = Repetido("retEnvEvento_duas_cce.xml", "<retEvento", "</retEvento>",
                               "Evento registrado e vinculado a NF-e", 10000);
-    ASSERT_TRUE(LidoNoOrcamento(ret.XmlRetorno, [&] { return ret.LerXml(); }));
+    ASSERT_TRUE(LidoNoOrcamento(
+        ret.XmlRetorno, [&] { return ret.LerXml(); }, std::chrono::seconds(5)));
     ASSERT_EQ(ret.retEvento.Count(), 10000);
     EXPECT_EQ(ret.retEvento.Items(9999).RetInfEvento.xMotivo,
               "Evento registrado e vinculado a NF-e-10000");
@@ -139,7 +148,8 @@ TEST(RespostaGrande, CscComDezMilCodigos) {
     xml += "</retAdmCscNFCe>";
     TRetAdmCSCNFCe ret;
     ret.XmlRetorno = xml;
-    ASSERT_TRUE(LidoNoOrcamento(ret.XmlRetorno, [&] { return ret.LerXml(); }));
+    ASSERT_TRUE(LidoNoOrcamento(
+        ret.XmlRetorno, [&] { return ret.LerXml(); }, std::chrono::seconds(3)));
     ASSERT_EQ(ret.dadosCsc.Count(), 10000);
     EXPECT_EQ(ret.dadosCsc.Items(9999).idCsc, 10000);
 }
@@ -215,7 +225,7 @@ TEST(RespostaGrande, DistribuicaoComVinteDocumentosNoLimite) {
                 << e.what();
         }
     });
-    EXPECT_LT(tempo, PrazoLinear(std::chrono::seconds(3)));
+    EXPECT_LT(tempo, PrazoLinear(std::chrono::seconds(7)));
     const std::size_t cabem = kTamanhoMaximoRespostaDistribuida / documento.size();
     ASSERT_EQ(static_cast<std::size_t>(ret.docZip().Count()), cabem);
     EXPECT_EQ(ret.docZip().Items(0).resDFe.chDFe, "35240511222333000181550010000005011123456780");
