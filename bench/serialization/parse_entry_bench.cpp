@@ -51,6 +51,34 @@ double Parse(const std::string &xml, int options = orvo::libxml::kSafeParseOptio
     return std::chrono::duration<double, std::micro>(Relogio::now() - t0).count();
 }
 
+// Times `hostil` beside the NF-e of 990 items, both parsed with `opcoes`,
+// and puts their times and "razao" (the hostile text's time per byte over
+// the NF-e's) into the counters; returns razao. Each timed parse follows an
+// untimed one of the same text, so that what the allocator leaves over from
+// the other is not counted.
+double RazaoPorByte(benchmark::State &state, const std::string &hostil, int opcoes) {
+    const std::string nfe = orvo::bench::NfeDeItens(990);
+    double hostilUs = 0;
+    double nfeUs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Parse(hostil, opcoes);
+        state.ResumeTiming();
+        hostilUs += Parse(hostil, opcoes);
+        state.PauseTiming();
+        Parse(nfe, opcoes);
+        state.ResumeTiming();
+        nfeUs += Parse(nfe, opcoes);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["hostil_us"] = hostilUs / n;
+    state.counters["nfe_us"] = nfeUs / n;
+    const double razao =
+        (hostilUs / static_cast<double>(hostil.size())) / (nfeUs / static_cast<double>(nfe.size()));
+    state.counters["razao"] = razao;
+    return razao;
+}
+
 // range(0): the spot; range(1): 0 for the attributes, 1 for the declarations.
 void BM_EntradaHostil(benchmark::State &state) {
     const Parada &parada = kParadas[state.range(0)];
@@ -59,29 +87,8 @@ void BM_EntradaHostil(benchmark::State &state) {
                                     : "<q" + orvo::testing::Declaracoes(2000) + ">" +
                                           orvo::testing::Repetido("<p0:e/>", 4000) + "</q>";
     const std::string hostil = parada.inicio + custoso + "</r>";
-    const std::string nfe = orvo::bench::NfeDeItens(990);
-    double hostilUs = 0;
-    double nfeUs = 0;
-    // Each timed parse follows an untimed one of the same text, so that what
-    // the allocator leaves over from the other is not counted.
-    for (auto _ : state) {
-        state.PauseTiming();
-        Parse(hostil);
-        state.ResumeTiming();
-        hostilUs += Parse(hostil);
-        state.PauseTiming();
-        Parse(nfe);
-        state.ResumeTiming();
-        nfeUs += Parse(nfe);
-    }
-    const double n = static_cast<double>(state.iterations());
     state.SetLabel(std::string(parada.nome) + (state.range(1) == 0 ? "/atributos" : "/escopo"));
-    state.counters["hostil_us"] = hostilUs / n;
-    state.counters["nfe_us"] = nfeUs / n;
-    const double razao =
-        (hostilUs / static_cast<double>(hostil.size())) / (nfeUs / static_cast<double>(nfe.size()));
-    state.counters["razao"] = razao;
-    if (razao > 1)
+    if (RazaoPorByte(state, hostil, orvo::libxml::kSafeParseOptions) > 1)
         state.SkipWithError("a hostile text costs more per byte than a well-formed NF-e");
 }
 
@@ -100,29 +107,10 @@ void BM_NomesDistintos(benchmark::State &state) {
                            : XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     const std::string hostil =
         orvo::testing::ComPartes(forma, orvo::testing::PartesPara(forma, bytes));
-    const std::string nfe = orvo::bench::NfeDeItens(990);
-    double hostilUs = 0;
-    double nfeUs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Parse(hostil, opcoes);
-        state.ResumeTiming();
-        hostilUs += Parse(hostil, opcoes);
-        state.PauseTiming();
-        Parse(nfe, opcoes);
-        state.ResumeTiming();
-        nfeUs += Parse(nfe, opcoes);
-    }
-    const double n = static_cast<double>(state.iterations());
     state.SetLabel(std::string(orvo::testing::NomeDaForma(forma)) + "/" +
                    std::to_string(state.range(1)) + "MB" +
                    (state.range(2) == 0 ? "/sem_dicionario" : "/com_dicionario"));
-    state.counters["hostil_us"] = hostilUs / n;
-    state.counters["nfe_us"] = nfeUs / n;
-    const double razao =
-        (hostilUs / static_cast<double>(hostil.size())) / (nfeUs / static_cast<double>(nfe.size()));
-    state.counters["razao"] = razao;
-    if (razao > 3)
+    if (RazaoPorByte(state, hostil, opcoes) > 3)
         state.SkipWithError(
             "a text of distinct names costs more than three times an NF-e per byte");
 }

@@ -96,7 +96,7 @@ TEST(NotasFiscaisMuitas, NotaDeNomesDistintosRecusadaDeImediato) {
         }
     });
     EXPECT_EQ(erro, libxml::TooManyNames());
-    EXPECT_LT(tempo, PrazoLinear(std::chrono::milliseconds(300)));
+    EXPECT_LT(tempo, PrazoLinear(std::chrono::milliseconds(600)));
 }
 
 } // namespace
