@@ -55,8 +55,8 @@ void comment(void *context, const xmlChar *value) {
 }
 
 // Whether libxml2 alone, set up as the parse entry sets it up, takes the
-// whole text for a well-formed document. Only for small texts: without the
-// look, libxml2 reads some shapes in quadratic time.
+// whole text for a well-formed document: one within the bound on distinct
+// names, where the entry refuses a text past it.
 bool WellFormedByLibxml2(std::string_view text, bool declared) {
     orvo::libxml::Parser parser = orvo::libxml::ParserWithoutLook(
         text, declared ? orvo::libxml::InputEncoding::Declared : orvo::libxml::InputEncoding::Utf8,
@@ -91,7 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A document type the look let through.
     if (parsed.outcome == orvo::libxml::ParseOutcome::DtdRefused)
         std::abort();
-    if (text.empty() || text.size() > 16 * 1024)
+    // Without the look libxml2 reads some shapes in quadratic time; at the
+    // fuzzer's longest text (-max_len=65536, scripts/fuzz) that is still a
+    // fraction of a second, and a text that long can hold more distinct
+    // names than the bound allows, which the check above must meet.
+    if (text.empty() || text.size() > 64 * 1024)
         return 0;
     const orvo::xmlprescan::Look look = orvo::xmlprescan::Read(
         text, declared ? orvo::xmlprescan::Encoding::Declared : orvo::xmlprescan::Encoding::Utf8);

@@ -13,6 +13,10 @@
 //   number; parsed without the dictionary of the document model and with
 //   the one of the signature's parse. Each costs, per byte, at most three
 //   times what the NF-e costs.
+// - texts of 2, 8 and 32 MB of siblings each with an `xml:id` of its own,
+//   which libxml2 would register in a table of IDs whose lookups slow down
+//   with their number; with both option sets, at most three times the NF-e
+//   per byte.
 
 #include "common/nfe_amostra.h"
 #include "serialization/dom/libxml_support.h"
@@ -21,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -79,6 +84,13 @@ double RazaoPorByte(benchmark::State &state, const std::string &hostil, int opco
     return razao;
 }
 
+// The document model's options (0), without the dictionary, or the
+// signature's (1), with it.
+int OpcoesDoDicionario(std::int64_t comDicionario) {
+    return comDicionario == 0 ? orvo::libxml::kSafeParseOptions
+                              : XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+}
+
 // range(0): the spot; range(1): 0 for the attributes, 1 for the declarations.
 void BM_EntradaHostil(benchmark::State &state) {
     const Parada &parada = kParadas[state.range(0)];
@@ -102,9 +114,7 @@ void BM_NomesDistintos(benchmark::State &state) {
     const orvo::testing::FormaDistinta forma =
         orvo::testing::kFormasDistintas[static_cast<std::size_t>(state.range(0))];
     const std::size_t bytes = static_cast<std::size_t>(state.range(1)) * 1024 * 1024;
-    const int opcoes = state.range(2) == 0
-                           ? orvo::libxml::kSafeParseOptions
-                           : XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    const int opcoes = OpcoesDoDicionario(state.range(2));
     const std::string hostil =
         orvo::testing::ComPartes(forma, orvo::testing::PartesPara(forma, bytes));
     state.SetLabel(std::string(orvo::testing::NomeDaForma(forma)) + "/" +
@@ -121,5 +131,19 @@ BENCHMARK(BM_NomesDistintos)
                    {2, 8},
                    {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// range(0): megabytes; range(1): 0 without the dictionary, 1 with it.
+void BM_IdsXml(benchmark::State &state) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1024 * 1024;
+    const std::string hostil =
+        orvo::testing::ComValoresDe("xml:id", orvo::testing::ValoresPara("xml:id", bytes));
+    state.SetLabel("xml_id/" + std::to_string(state.range(0)) + "MB" +
+                   (state.range(1) == 0 ? "/sem_dicionario" : "/com_dicionario"));
+    if (RazaoPorByte(state, hostil, OpcoesDoDicionario(state.range(1))) > 3)
+        state.SkipWithError("a text of distinct xml:id values costs more than three times an "
+                            "NF-e per byte");
+}
+
+BENCHMARK(BM_IdsXml)->ArgsProduct({{2, 8, 32}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Pieces of the hostile XML shapes the tests and benches build in place: a
 // part repeated, a list of attributes or of namespace declarations, parts
-// that each bring a name or a short value of their own, the default
-// attributes a document type would add.
+// that each bring a name or a short value of their own, siblings each with
+// an `xml:id` of its own, the default attributes a document type would add.
 
 #include <charconv>
 #include <cstddef>
@@ -141,6 +141,27 @@ inline std::string ComPartes(FormaDistinta forma, std::size_t partes, bool disti
 // As many parts of `forma` as make a text of about `bytes`.
 inline std::size_t PartesPara(FormaDistinta forma, std::size_t bytes) {
     return bytes / ParteDistinta(forma, 100000).size();
+}
+
+// <r> and `partes` siblings `<e NOME="iK"/>`, K from 0. With `xml:id`,
+// values libxml2 would register in its table of IDs, one each; with
+// `xml:lang`, the same text of values kept nowhere.
+inline std::string ComValoresDe(std::string_view atributo, std::size_t partes) {
+    std::string texto = "<r>";
+    texto.reserve(partes * (atributo.size() + 16) + 8);
+    char numero[24];
+    for (std::size_t k = 0; k < partes; ++k) {
+        const char *fim = std::to_chars(numero, numero + sizeof numero, k).ptr;
+        texto.append("<e ").append(atributo).append("=\"i");
+        texto.append(numero, static_cast<std::size_t>(fim - numero)).append("\"/>");
+    }
+    return texto + "</r>";
+}
+
+// As many parts of ComValoresDe(atributo, ...) as make a text of about
+// `bytes`.
+inline std::size_t ValoresPara(std::string_view atributo, std::size_t bytes) {
+    return bytes / (atributo.size() + 14);
 }
 
 // `n` default attributes of <x> (`<!ATTLIST x aK CDATA "K">`), for the

@@ -31,8 +31,9 @@ struct Parser::State {
     // The dictionary went past kMaxDistinctNames.
     bool tooManyNames = false;
     void *caller = nullptr;
-    // The handlers the bound on names passes the parse on to.
-    xmlSAXHandler next{};
+    // The reader's handlers behind the bound on names (null where unset).
+    startElementNsSAX2Func nextStartElement = nullptr;
+    processingInstructionSAXFunc nextInstruction = nullptr;
     ~State() { xmlResetError(&first); }
 };
 
@@ -87,15 +88,31 @@ void StopAtFirstError(void *context, xmlError *error) {
     EndInput(static_cast<xmlParserCtxt *>(context));
 }
 
-// The dictionary of names kept within kMaxDistinctNames until now. Checked
-// at every handler of the content: between two of them libxml2 adds at most
-// the names of one start tag, which the look keeps to a few dozen. Past the
-// bound the parse ends there, as at a fatal error: what follows is not read.
-bool WithinBound(void *context) {
-    auto *ctxt = static_cast<xmlParserCtxt *>(context);
-    Parser::State &state = StateOf(context);
-    if (state.tooManyNames)
-        return false;
+// Past kMaxDistinctNames strings in the dictionary the parse ends there, as
+// at a fatal error: what follows is not read. Checked before every start tag
+// and every instruction is handed on, the only parts that can bring a run
+// of new strings:
+// - the parser itself keeps the names of start tags (of the element and its
+//   attributes, prefixes, namespace URIs) and instruction targets. A start
+//   tag brings at most 4 strings for its name and for each of its 64
+//   attributes and declarations (a name of three parts such as `a:b:c`
+//   brings `a`, `b`, `c` and `b:c`), so 260 in all, which the check before
+//   its handler sees. End tags bring none (a name other than the open
+//   element's is a fatal error), and references only the five predefined
+//   entities (any other is a fatal error).
+// - where the tree keeps its names in the dictionary (without
+//   XML_PARSE_NODICT), the tree builder adds, after the check, the names
+//   with an undeclared prefix and the values of up to three bytes of that
+//   tag (at most 129), and texts of up to three bytes or runs of fewer than
+//   60 blanks, but only those that end at the `<` of a tag or an
+//   instruction: at most one for each end tag before the next start tag or
+//   instruction (no more than the 256 levels of nesting libxml2 reads) and
+//   one more.
+// So the dictionary holds fewer than 10,700 strings where the parse stops,
+// its lookups stay short, and text, end tags, comments and sections pass
+// unchecked at no cost. Parse checks once more after the parse, for what
+// came after the last start tag.
+bool WithinBound(xmlParserCtxt *ctxt, Parser::State &state) {
     if (xmlDictSize(ctxt->dict) <= kMaxDistinctNames)
         return true;
     state.tooManyNames = true;
@@ -106,77 +123,28 @@ bool WithinBound(void *context) {
 void BoundedStartElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
                          const xmlChar *uri, int nbNamespaces, const xmlChar **namespaces,
                          int nbAttributes, int nbDefaulted, const xmlChar **attributes) {
-    if (WithinBound(ctx) && StateOf(ctx).next.startElementNs != nullptr)
-        StateOf(ctx).next.startElementNs(ctx, localname, prefix, uri, nbNamespaces, namespaces,
-                                         nbAttributes, nbDefaulted, attributes);
-}
-
-void BoundedEndElement(void *ctx, const xmlChar *localname, const xmlChar *prefix,
-                       const xmlChar *uri) {
-    if (WithinBound(ctx) && StateOf(ctx).next.endElementNs != nullptr)
-        StateOf(ctx).next.endElementNs(ctx, localname, prefix, uri);
-}
-
-void BoundedCharacters(void *ctx, const xmlChar *text, int len) {
-    if (WithinBound(ctx))
-        StateOf(ctx).next.characters(ctx, text, len);
-}
-
-void BoundedBlanks(void *ctx, const xmlChar *text, int len) {
-    if (WithinBound(ctx))
-        StateOf(ctx).next.ignorableWhitespace(ctx, text, len);
-}
-
-void BoundedSection(void *ctx, const xmlChar *text, int len) {
-    if (WithinBound(ctx))
-        StateOf(ctx).next.cdataBlock(ctx, text, len);
+    auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
+    Parser::State &state = StateOf(ctx);
+    if (WithinBound(ctxt, state) && state.nextStartElement != nullptr)
+        state.nextStartElement(ctx, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes,
+                               nbDefaulted, attributes);
 }
 
 void BoundedInstruction(void *ctx, const xmlChar *target, const xmlChar *data) {
-    if (WithinBound(ctx) && StateOf(ctx).next.processingInstruction != nullptr)
-        StateOf(ctx).next.processingInstruction(ctx, target, data);
+    auto *ctxt = static_cast<xmlParserCtxt *>(ctx);
+    Parser::State &state = StateOf(ctx);
+    if (WithinBound(ctxt, state) && state.nextInstruction != nullptr)
+        state.nextInstruction(ctx, target, data);
 }
 
-void BoundedComment(void *ctx, const xmlChar *value) {
-    if (WithinBound(ctx) && StateOf(ctx).next.comment != nullptr)
-        StateOf(ctx).next.comment(ctx, value);
-}
-
-void BoundedReference(void *ctx, const xmlChar *name) {
-    if (WithinBound(ctx))
-        StateOf(ctx).next.reference(ctx, name);
-}
-
-void BoundedEndDocument(void *ctx) {
-    if (WithinBound(ctx))
-        StateOf(ctx).next.endDocument(ctx);
-}
-
-// Puts the bound before the handlers of the content. Those libxml2 only
-// calls when set go before a reader's handler, also one the reader left
-// unset, so that names are checked where no handler is. Those whose absence
-// makes libxml2 read otherwise (text goes to `characters` when there is no
-// `cdataBlock`; blanks are told apart from text only when
-// `ignorableWhitespace` is not `characters`) stay as the reader left them,
-// only bounded.
-void BoundNames(xmlSAXHandler &sax, xmlSAXHandler &next) {
-    next = sax;
+// Puts the bound before the reader's start tags and instructions, also
+// where the reader left them unset, so that names are checked where no
+// handler is.
+void BoundNames(xmlSAXHandler &sax, Parser::State &state) {
+    state.nextStartElement = sax.startElementNs;
+    state.nextInstruction = sax.processingInstruction;
     sax.startElementNs = BoundedStartElement;
-    sax.endElementNs = BoundedEndElement;
     sax.processingInstruction = BoundedInstruction;
-    sax.comment = BoundedComment;
-    if (next.characters != nullptr)
-        sax.characters = BoundedCharacters;
-    if (next.ignorableWhitespace == next.characters)
-        sax.ignorableWhitespace = sax.characters;
-    else if (next.ignorableWhitespace != nullptr)
-        sax.ignorableWhitespace = BoundedBlanks;
-    if (next.cdataBlock != nullptr)
-        sax.cdataBlock = BoundedSection;
-    if (next.reference != nullptr)
-        sax.reference = BoundedReference;
-    if (next.endDocument != nullptr)
-        sax.endDocument = BoundedEndDocument;
 }
 
 // The parser over the bytes, or an empty one with the reason: empty, too
@@ -212,8 +180,9 @@ Parser CreateParser(std::string_view bytes, InputEncoding encoding, int options,
 
 std::string TooManyNames() {
     return std::string(xmlprescan::kRefused) + "mais de " + std::to_string(kMaxDistinctNames) +
-           " nomes distintos (de elementos, atributos, prefixos, instruções e namespaces, e "
-           "textos curtos)";
+           " nomes distintos (de elementos, atributos, prefixos, instruções e namespaces, nomes "
+           "de prefixo não declarado, e textos, valores de atributo e sequências de espaços "
+           "curtos)";
 }
 
 Parser::Parser() = default;
@@ -247,7 +216,7 @@ Parser ParserWithoutLook(std::string_view bytes, InputEncoding encoding, int opt
     ctxt->userData = ctxt;
     if (hooks.set)
         hooks.set(*ctxt->sax);
-    BoundNames(*ctxt->sax, parser.state_->next);
+    BoundNames(*ctxt->sax, *parser.state_);
     return parser;
 }
 
@@ -264,7 +233,10 @@ std::string LastErrorMessage(const std::string &fallback) {
 
 void ForceSafeDefaults(xmlParserCtxt *ctxt) {
     ctxt->replaceEntities = 0;
-    ctxt->loadsubset = 0;
+    // No DTD, and no table of xml:id values either: its lookups slow down
+    // with the number of values it holds, and nothing here looks an element
+    // up by its ID.
+    ctxt->loadsubset = XML_SKIP_IDS;
     ctxt->validate = 0;
     ctxt->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR |
                        XML_PARSE_DTDVALID | XML_PARSE_XINCLUDE | XML_PARSE_HUGE);

@@ -84,8 +84,10 @@ enum class InputEncoding {
 inline constexpr const char *kDtdRefused = xmlprescan::kDtdRefused;
 
 // A context starts from the process-wide defaults and options only add to
-// them: forces off everything that would read entities or DTDs and keeps
-// whitespace, whatever those defaults are. Call after xmlCtxtUseOptions.
+// them: forces off everything that would read entities or DTDs, keeps
+// whitespace and builds no table of `xml:id` values (whose lookups slow
+// down with their number; nothing here looks an element up by its ID),
+// whatever those defaults are. Call after xmlCtxtUseOptions.
 void ForceSafeDefaults(xmlParserCtxt *ctxt);
 
 // How a parse ended.
@@ -140,13 +142,14 @@ ParseResult Parse(std::string_view bytes, InputEncoding encoding, int options,
                   const SaxHooks &hooks = {});
 
 // libxml2 keeps every element and attribute name, prefix, instruction
-// target and namespace URI it reads (and, unless told not to with
-// XML_PARSE_NODICT, short texts and attribute values) in one dictionary per
-// parse, whose lookups slow down with the number of strings it holds: a text
-// of a million distinct names would take minutes. The parser stops where
-// its dictionary holds more than this many strings, so every text costs
-// time linear in its size. A document of this system needs a few hundred;
-// one of many invoices repeats the same names.
+// target and namespace URI it reads in one dictionary per parse (and, unless
+// told not to with XML_PARSE_NODICT, also the names whose prefix is not
+// declared, texts and attribute values of up to three bytes and runs of
+// fewer than 60 blanks), whose lookups slow down with the number of strings
+// it holds: a text of a million distinct names would take minutes. The
+// parser stops where its dictionary holds more than this many strings, so
+// every text costs time linear in its size. A document of this system needs
+// a few hundred; one of many invoices repeats the same names.
 inline constexpr int kMaxDistinctNames = 10000;
 
 // The refusal of a text past kMaxDistinctNames.

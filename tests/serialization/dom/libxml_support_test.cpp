@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -384,7 +385,8 @@ libxml::ParseResult ParseComVistas(const std::string &xml, InputEncoding entrada
 TEST(ParseEntry, DistinctNamesCostWhatReadingThemCosts) {
     EXPECT_EQ(libxml::TooManyNames(),
               "Documento XML recusado: mais de 10000 nomes distintos (de elementos, atributos, "
-              "prefixos, instruções e namespaces, e textos curtos)");
+              "prefixos, instruções e namespaces, nomes de prefixo não declarado, e textos, "
+              "valores de atributo e sequências de espaços curtos)");
     const struct {
         const char *nome;
         int opcoes;
@@ -460,6 +462,85 @@ TEST(ParseEntry, DistinctNamesCostWhatReadingThemCosts) {
                     << erro;
                 EXPECT_TRUE(escrito == abaixo) << "escrito de volta com outro conteúdo";
             }
+        }
+    }
+}
+
+// libxml2 registers every `xml:id` value it reads in the document's table
+// of IDs, whose lookups slow down with their number: a text of distinct
+// values would cost half a minute at 32 MB. Nothing here looks an element
+// up by its ID, and the parser builds no such table: in both entries and
+// with both option sets, a text of distinct `xml:id` values is parsed whole
+// for what the same text of `xml:lang` values costs, and is the document
+// libxml2 alone builds of it, its values in the XML namespace.
+TEST(ParseEntry, XmlIdValuesCostWhatOtherValuesCost) {
+    const struct {
+        const char *nome;
+        int opcoes;
+    } analisadores[] = {
+        {"sem dicionário", libxml::kSafeParseOptions},
+        {"com dicionário", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING},
+    };
+    const struct {
+        const char *nome;
+        InputEncoding entrada;
+        std::string declaracao;
+    } entradas[] = {
+        {"UTF-8", InputEncoding::Utf8, ""},
+        {"declarada", InputEncoding::Declared, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
+    };
+    const std::size_t partes = testing::ValoresPara("xml:id", 2u * 1024u * 1024u);
+    const std::string ids = testing::ComValoresDe("xml:id", partes);
+    const std::string linguas = testing::ComValoresDe("xml:lang", partes);
+    const std::string poucos = testing::ComValoresDe("xml:id", 2000);
+    for (const auto &analisador : analisadores) {
+        for (const auto &entrada : entradas) {
+            SCOPED_TRACE(std::string(analisador.nome) + ", " + entrada.nome);
+            const auto le = [&](const std::string &corpo) {
+                return libxml::Parse(entrada.declaracao + corpo, entrada.entrada,
+                                     analisador.opcoes);
+            };
+            // The faster of two runs each, every document freed untimed: a
+            // busy machine only ever adds.
+            std::chrono::nanoseconds cpu = std::chrono::nanoseconds::max();
+            std::chrono::nanoseconds cpuBase = cpu;
+            libxml::ParseResult r;
+            for (int vez = 0; vez < 2; ++vez) {
+                libxml::ParseResult base;
+                cpuBase = std::min(cpuBase, testing::CpuDe([&] { base = le(linguas); }));
+                ASSERT_EQ(base.outcome, libxml::ParseOutcome::Parsed) << base.error;
+                base = {};
+                r = {};
+                cpu = std::min(cpu, testing::CpuDe([&] { r = le(ids); }));
+                ASSERT_EQ(r.outcome, libxml::ParseOutcome::Parsed) << r.error;
+            }
+            // Loose, for a loaded machine, and for the sanitizer build, where
+            // the tree costs several times more and the table, in libxml2,
+            // does not: with the table, 8 MB of distinct values cost eight
+            // times the same text of `xml:lang` in the optimised build, and
+            // four times more at twice the size.
+            EXPECT_LT(cpu, 3 * cpuBase + testing::PrazoLinear(std::chrono::milliseconds(20)))
+                << "xml:id " << cpu.count() / 1000 << " us, xml:lang " << cpuBase.count() / 1000
+                << " us";
+            EXPECT_EQ(r.doc->ids, nullptr) << "tabela de IDs montada";
+            EXPECT_EQ(xmlChildElementCount(xmlDocGetRootElement(r.doc.get())), partes);
+
+            // The document libxml2 alone builds, but for the table.
+            const libxml::ParseResult nosso = le(poucos);
+            ASSERT_EQ(nosso.outcome, libxml::ParseOutcome::Parsed) << nosso.error;
+            const std::string texto = entrada.declaracao + poucos;
+            const libxml::DocPtr sozinho(xmlReadMemory(
+                texto.data(), static_cast<int>(texto.size()), nullptr,
+                entrada.entrada == InputEncoding::Utf8 ? "UTF-8" : nullptr, analisador.opcoes));
+            ASSERT_TRUE(sozinho);
+            std::string escrito, deles, erro;
+            ASSERT_TRUE(libxml::Save(sozinho.get(), nullptr, 0, deles, erro)) << erro;
+            ASSERT_TRUE(libxml::Save(nosso.doc.get(), nullptr, 0, escrito, erro)) << erro;
+            EXPECT_TRUE(escrito == deles) << "outro documento que o do libxml2 sozinho";
+            xmlNode *ultimo = xmlGetLastChild(xmlDocGetRootElement(nosso.doc.get()));
+            ASSERT_NE(ultimo, nullptr);
+            const libxml::CharPtr valor(xmlGetNsProp(ultimo, BAD_CAST "id", XML_XML_NAMESPACE));
+            EXPECT_EQ(libxml::Text(valor.get()), "i1999");
         }
     }
 }
