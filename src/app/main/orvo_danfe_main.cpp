@@ -1,7 +1,8 @@
 // orvo-danfe: the DANFE viewer (see app/viewer/visualizador_danfe.h).
 // Without a display it writes the PDF: Qt's offscreen platform is chosen
 // before Qt starts, and a display that cannot be reached falls back to it
-// (see AplicacaoQt).
+// (see AplicacaoQt). With a screen, why it printed nothing is shown in the
+// program's error box.
 
 #include "app/engine/engine_settings.h"
 #include "app/forms/aplicacao_qt.h"
@@ -23,13 +24,9 @@ int main(int argc, char **argv) {
     const orvo::AplicacaoQt aplicacao(argc, argv, "orvo-danfe");
     if (aplicacao.TelaInacessivel())
         std::cerr << orvo::AvisoTelaInacessivel(aplicacao.Tela()) << std::endl;
-    orvo::ProgramFolders pastas;
-    try {
-        pastas = orvo::ResolverPastas(orvo::programFolder());
-    } catch (const std::exception &e) {
-        std::cerr << e.what() << std::endl;
-        return 1;
-    }
-    return orvo::ExecutarVisualizadorDANFE(argumentos, pastas, orvo::TemTela(), std::cout,
-                                           std::cerr);
+    // The Qt boxes with a screen; without one nothing is shown.
+    const auto dialogos = orvo::CriarDialogos(nullptr);
+    return orvo::ExecutarVisualizadorDANFE(
+        argumentos, [] { return orvo::ResolverPastas(orvo::programFolder()); },
+        orvo::TelaComCaixa(*dialogos), std::cout, std::cerr);
 }

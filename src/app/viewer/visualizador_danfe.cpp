@@ -3,6 +3,7 @@
 #include "app/engine/engine_host.h"
 #include "app/engine/processo_nfe.h"
 #include "app/forms/program_settings.h"
+#include "app/forms/user_dialogs.h"
 #include "platform/exceptions.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/files.h"
@@ -32,8 +33,9 @@ constexpr const char *kUso =
     "Códigos de saída:\n"
     "  0  impresso (ou visualizado); a assinatura confere\n"
     "  1  nada impresso: argumentos errados, o pedido ou o seu XML ausente, chave\n"
-    "     inválida, arquivo que não é nota ou falha na impressão; a causa vai para\n"
-    "     a saída de erro\n"
+    "     ausente ou inválida, arquivo recusado ou que não é nota ou falha na\n"
+    "     impressão; a causa vai para a saída de erro e, com tela e sem o PDF,\n"
+    "     também para uma caixa, que espera ser respondida\n"
     "  4  impresso, mas a assinatura do XML processado não confere: o documento\n"
     "     leva \"DOCUMENTO COM ASSINATURA INVÁLIDA\" e a saída de erro nomeia o\n"
     "     arquivo";
@@ -118,15 +120,66 @@ std::optional<TpcnTipoImpressao> formaPedida(const std::string &nome) {
     return std::nullopt;
 }
 
+// The one way the viewer ends without printing: the reason on standard
+// error and, when it shows windows, in a box the person answers first.
+class Falha {
+public:
+    Falha(const TelaDoVisualizador &tela, std::ostream &erros)
+        : tela_(tela), erros_(erros), caixa_(tela.temTela && tela.mostrarFalha) {}
+
+    // The PDF was asked for: nobody is shown a box.
+    void SemCaixa() { caixa_ = false; }
+
+    int operator()(const std::string &texto) const {
+        erros_ << texto << std::endl;
+        if (caixa_)
+            tela_.mostrarFalha(texto);
+        return kVisualizadorFalhou;
+    }
+
+private:
+    const TelaDoVisualizador &tela_;
+    std::ostream &erros_;
+    bool caixa_;
+};
+
 } // namespace
 
 std::string UsoVisualizadorDANFE() {
     return kUso;
 }
 
+TelaDoVisualizador TelaComCaixa(Dialogos &dialogos) {
+    TelaDoVisualizador tela;
+    tela.temTela = dialogos.Interativo();
+    tela.mostrarFalha = [&dialogos](const std::string &texto) { dialogos.MensagemErro(texto); };
+    return tela;
+}
+
 int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
-                              const ProgramFolders &pastas, bool temTela, std::ostream &saida,
+                              const std::function<ProgramFolders()> &resolverPastas,
+                              const TelaDoVisualizador &tela, std::ostream &saida,
                               std::ostream &erros) {
+    Falha falhar(tela, erros);
+    ProgramFolders pastas;
+    try {
+        pastas = resolverPastas();
+    } catch (const std::exception &e) {
+        return falhar(e.what());
+    }
+    // The settings say first whether a person is looking: with the PDF asked
+    // for, whoever started the viewer reads its standard error. Settings that
+    // cannot be read are reported where they are needed, after the request.
+    std::optional<ConfiguracaoPrograma> configuracaoLida;
+    std::string falhaDaConfiguracao;
+    try {
+        configuracaoLida = LerConfiguracaoPrograma(pastas.dados / kArquivoConfiguracaoPrograma);
+        if (configuracaoLida->ImprimirEmPDF)
+            falhar.SemCaixa();
+    } catch (const std::exception &e) {
+        falhaDaConfiguracao = e.what();
+    }
+
     // "--forma <retrato|paisagem|simplificado>" before the request prints an
     // NF-e in that form instead of its tpImp's.
     std::optional<TpcnTipoImpressao> forma;
@@ -137,30 +190,27 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
         forma = formaPedida(nomeDaFormaPedida);
         primeiro = 3;
     }
-    if (argumentos.size() != primeiro + 1 || (primeiro == 3 && !forma)) {
-        erros << kUso << std::endl;
-        return kVisualizadorFalhou;
-    }
+    if (argumentos.size() != primeiro + 1 || (primeiro == 3 && !forma))
+        return falhar(kUso);
     try {
         const fs::path pedido = argumentos[primeiro];
-        if (!fs::is_regular_file(pedido)) {
-            erros << "Arquivo não encontrado: " << pedido.string() << std::endl;
-            return kVisualizadorFalhou;
-        }
+        if (!fs::is_regular_file(pedido))
+            return falhar("Arquivo não encontrado: " + pedido.string());
         const ProfileFile ini(pedido);
         const std::string chave = trim(ini.Value("ChaveAcesso", "id").value_or(""));
-        if (!chaveValida(chave)) {
-            erros << "Chave de acesso inválida: " << chave << std::endl;
-            return kVisualizadorFalhou;
-        }
+        if (chave.empty())
+            return falhar("O pedido " + pedido.string() +
+                          " não tem a chave de acesso ([ChaveAcesso] id).");
+        if (!chaveValida(chave))
+            return falhar("Chave de acesso inválida em " + pedido.string() +
+                          " ([ChaveAcesso] id): " + chave);
         const fs::path xml = pedido.parent_path() / (chave + "-nfe.xml");
-        if (!fs::is_regular_file(xml)) {
-            erros << "Arquivo não encontrado: " << xml.string() << std::endl;
-            return kVisualizadorFalhou;
-        }
+        if (!fs::is_regular_file(xml))
+            return falhar("Arquivo não encontrado: " + xml.string());
+        if (!configuracaoLida)
+            return falhar(falhaDaConfiguracao);
 
-        const ConfiguracaoPrograma programa =
-            LerConfiguracaoPrograma(pastas.dados / kArquivoConfiguracaoPrograma);
+        const ConfiguracaoPrograma &programa = *configuracaoLida;
         HostVisualizador host(erros);
         // The receipt component itself: the viewer prints NFC-e receipts too.
         EngineParts partes;
@@ -189,13 +239,12 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
             motivo = e.what();
         }
         if (notas.Count() == 0) {
-            // Why the file was refused comes first, naming it.
+            // A file the parser refuses is named with its reason alone; one
+            // it reads is no invoice.
             if (motivo.empty())
                 motivo = motivoDoParser(xml);
-            if (!motivo.empty())
-                erros << "Erro ao ler " << xml.string() << ": " << motivo << std::endl;
-            erros << kNaoENFe << std::endl;
-            return kVisualizadorFalhou;
+            return falhar("Erro ao ler " + xml.string() + ": " +
+                          (motivo.empty() ? std::string(kNaoENFe) : motivo));
         }
 
         NotaFiscal &nota = notas.Items(0);
@@ -225,7 +274,7 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
         // Printed, and told apart from a good reprint by the exit code.
         const int resultado =
             assinaturaValida ? kVisualizadorImprimiu : kVisualizadorAssinaturaInvalida;
-        if (temTela && !programa.ImprimirEmPDF) {
+        if (tela.temTela && !programa.ImprimirEmPDF) {
             impressora.MostraPreview = true;
             notas.Imprimir();
             return resultado;
@@ -242,8 +291,7 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
         saida.flush();
         return resultado;
     } catch (const std::exception &e) {
-        erros << e.what() << std::endl;
-        return kVisualizadorFalhou;
+        return falhar(e.what());
     }
 }
 

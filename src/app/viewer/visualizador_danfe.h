@@ -23,14 +23,21 @@
 // The PDF is key + "-nfe.pdf"; a form asked for with --forma other than the
 // invoice's own is key + "-nfe-" + the form's name + ".pdf", so that the
 // forms of one invoice never replace each other.
+//
+// When it prints nothing, the reason goes to standard error, naming the file;
+// when it shows windows (a screen, and no PDF asked for), the same text is
+// also shown to the person in a box, and the viewer ends once it is answered.
 
 #include "app/engine/engine_settings.h"
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace orvo {
+
+class Dialogos;
 
 // How orvo-danfe is called, in Portuguese (without a final line break).
 std::string UsoVisualizadorDANFE();
@@ -41,12 +48,27 @@ constexpr int kVisualizadorImprimiu = 0;
 constexpr int kVisualizadorFalhou = 1;
 constexpr int kVisualizadorAssinaturaInvalida = 4;
 
-// Runs the viewer for `argumentos` (argv, the program's name first). Returns
-// one of the exit codes above, with a message on `erros` for all but the
-// first. PDF paths go to `saida`, one per line. (orvo-danfe answers "--help"
-// and "-h" before it comes here.)
+// Where the viewer runs. With a screen the preview opens unless the settings
+// ask for the PDF; then every failure that prints nothing is also given to
+// `mostrarFalha`, which shows it to the person and returns once answered.
+// When the settings cannot be read (nor the data folder found), a screen is
+// enough: the person there would otherwise see nothing.
+struct TelaDoVisualizador {
+    bool temTela = false;
+    std::function<void(const std::string &texto)> mostrarFalha;
+};
+
+// orvo-danfe's screen: failures go to the error box of `dialogos` ("ATENÇÃO")
+// when a person can answer it.
+TelaDoVisualizador TelaComCaixa(Dialogos &dialogos);
+
+// Runs the viewer for `argumentos` (argv, the program's name first) in the
+// folders `resolverPastas` gives. Returns one of the exit codes above, with a
+// message on `erros` for all but the first. PDF paths go to `saida`, one per
+// line. (orvo-danfe answers "--help" and "-h" before it comes here.)
 int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
-                              const ProgramFolders &pastas, bool temTela, std::ostream &saida,
+                              const std::function<ProgramFolders()> &resolverPastas,
+                              const TelaDoVisualizador &tela, std::ostream &saida,
                               std::ostream &erros);
 
 } // namespace orvo

@@ -92,7 +92,7 @@ TEST_F(VisualizadorDANFELimites, FormaQuadraticaNaAssinaturaERecusadaDepressa) {
 // A filed invoice changed into a shape the look before the parser refuses:
 // a comment holding "--" and then a document type with hundreds of default
 // attributes for an element the invoice repeats, or a comment full of "--".
-// orvo-danfe prints nothing and ends with 1, the look's reason first.
+// orvo-danfe prints nothing and ends with 1, with the look's reason.
 TEST_F(VisualizadorDANFELimites, FormaQueOExameRecusaNaoImprime) {
     const std::string original = readFile(xml);
 
@@ -117,10 +117,9 @@ TEST_F(VisualizadorDANFELimites, FormaQueOExameRecusaNaoImprime) {
             {"env", "QT_QPA_PLATFORM=offscreen", "ORVO_NFE_DIR=" + (raiz / "dados").string(),
              "timeout", "600", (programFolder() / "orvo-danfe").string(), pedido.string()});
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        // The look's reason first, naming the file; then what it means.
+        // The look's reason alone, naming the file.
         EXPECT_EQ(r.err, "Erro ao ler " + xml.string() +
-                             ": Documento XML recusado: comentário com \"--\" antes do seu fim\n"
-                             "O XML informado não é de nota fiscal eletrônica.\n");
+                             ": Documento XML recusado: comentário com \"--\" antes do seu fim\n");
         EXPECT_EQ(r.out, "");
     }
 }

@@ -462,13 +462,12 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
     const std::string chave = arquivar(false);
     const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
     const fs::path pedidoArquivado = raiz / "Enviados" / "pedido.ini";
-    // The first line on standard error says why; a refused file is named
-    // with the parser's reason, and what that means follows.
+    // Standard error says why, in one line naming the file (the usage aside);
+    // a file the parser refuses gets its reason alone.
     struct Caso {
         const char *nome;
         std::function<std::vector<std::string>()> preparar;
         std::string mensagem;
-        std::string depois = {};
     };
     const std::vector<Caso> casos = {
         {"sem argumento", [] { return std::vector<std::string>{}; },
@@ -481,18 +480,26 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
         {"pedido inexistente",
          [&] { return std::vector<std::string>{(raiz / "nada.ini").string()}; },
          "Arquivo não encontrado: " + (raiz / "nada.ini").string()},
+        {"pedido sem a chave",
+         [&] {
+             writeFile(pedidoArquivado, "[ChaveAcesso]\r\nid=  \r\n");
+             return std::vector<std::string>{pedidoArquivado.string()};
+         },
+         "O pedido " + pedidoArquivado.string() + " não tem a chave de acesso ([ChaveAcesso] id)."},
         {"chave de 43 dígitos",
          [&] {
              pedido(chave.substr(1));
              return std::vector<std::string>{pedidoArquivado.string()};
          },
-         "Chave de acesso inválida: " + chave.substr(1)},
+         "Chave de acesso inválida em " + pedidoArquivado.string() +
+             " ([ChaveAcesso] id): " + chave.substr(1)},
         {"chave com letra",
          [&] {
              pedido(chave.substr(0, 43) + "A");
              return std::vector<std::string>{pedidoArquivado.string()};
          },
-         "Chave de acesso inválida: " + chave.substr(0, 43) + "A"},
+         "Chave de acesso inválida em " + pedidoArquivado.string() +
+             " ([ChaveAcesso] id): " + chave.substr(0, 43) + "A"},
         {"XML ausente",
          [&] {
              pedido(chave);
@@ -506,33 +513,34 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
                             "</retConsStatServ>");
              return std::vector<std::string>{pedidoArquivado.string()};
          },
-         "O XML informado não é de nota fiscal eletrônica."},
+         "Erro ao ler " + xml.string() + ": O XML informado não é de nota fiscal eletrônica."},
         {"arquivo que não é XML",
          [&] {
              writeFile(xml, "isto não é XML");
              return std::vector<std::string>{pedidoArquivado.string()};
          },
-         "Erro ao ler " + xml.string() + ": ", "O XML informado não é de nota fiscal eletrônica."},
+         "Erro ao ler " + xml.string() + ": "},
         {"XML com DTD",
          [&] {
              writeFile(xml, "<?xml version=\"1.0\"?><!DOCTYPE NFe [<!ENTITY e \"x\">]><NFe>&e;"
                             "</NFe>");
              return std::vector<std::string>{pedidoArquivado.string()};
          },
-         "Erro ao ler " + xml.string() + ": Documento XML com DTD",
-         "O XML informado não é de nota fiscal eletrônica."},
+         "Erro ao ler " + xml.string() + ": Documento XML com DTD"},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nome);
         const auto r = rodar(caso.preparar());
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_EQ(r.err.rfind(caso.mensagem, 0), 0u) << r.err;
-        if (!caso.depois.empty()) {
-            const std::size_t fimDaLinha = r.err.find('\n');
-            ASSERT_NE(fimDaLinha, std::string::npos) << r.err;
-            EXPECT_GT(fimDaLinha, caso.mensagem.size()) << r.err;
-            EXPECT_EQ(r.err.compare(fimDaLinha + 1, caso.depois.size(), caso.depois), 0) << r.err;
+        if (!caso.mensagem.starts_with("Uso:")) {
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            if (caso.mensagem.ends_with(": ")) {
+                EXPECT_GT(r.err.size(), caso.mensagem.size() + 1) << r.err;
+            }
         }
+        const bool naoENota = caso.mensagem.find("não é de nota") != std::string::npos;
+        EXPECT_EQ(r.err.find("não é de nota") != std::string::npos, naoENota) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
 }

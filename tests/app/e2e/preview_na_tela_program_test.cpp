@@ -4,76 +4,22 @@
 // code it has without a screen.
 
 #include "app/e2e/programa_do_host.h"
+#include "app/e2e/servidor_x.h"
 #include "platform/util/file_lock.h"
 #include "platform/util/scope_exit.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <future>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace orvo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// An X server of the test's own (no window manager, no session bus), ended
-// with the test.
-class ServidorX {
-public:
-    ServidorX() {
-        for (int n = 300 + ::getpid() % 400; n < 1000 && pid_ <= 0; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            tela_ = ":" + std::to_string(n);
-            std::vector<std::string> argumentos = {"Xvfb",    tela_, "-nolisten",  "tcp",
-                                                   "-screen", "0",   "1024x768x24"};
-            std::vector<char *> argv;
-            for (auto &a : argumentos)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            if (::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0)
-                pid_ = -1;
-            const fs::path soquete = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 100 && pid_ > 0 && !fs::exists(soquete); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ~ServidorX() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    ServidorX(const ServidorX &) = delete;
-    ServidorX &operator=(const ServidorX &) = delete;
-
-    bool pronto() const { return pid_ > 0; }
-    const std::string &tela() const { return tela_; }
-
-    // tests/support/janelas_x.py on this server.
-    int janelas(const std::vector<std::string> &argumentos) const {
-        std::vector<std::string> argv = {"env", "DISPLAY=" + tela_, "python3",
-                                         ORVO_SOURCE_DIR "/tests/support/janelas_x.py"};
-        argv.insert(argv.end(), argumentos.begin(), argumentos.end());
-        return testing::runCommand(argv).exitCode;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string tela_;
-};
 
 class PreviewNaTela : public testing::ProgramaDoHost {
 protected:
@@ -101,7 +47,7 @@ protected:
         return testing::runCommand(argv);
     }
 
-    ServidorX x;
+    testing::ServidorX x;
 };
 
 TEST_F(PreviewNaTela, CancelamentoDoHostMostraOPreviewComAPastaLivre) {

@@ -1,0 +1,188 @@
+// The DANFE viewer's failures with orvo-danfe's own boxes (the Qt dialogs):
+// with a screen, and no PDF asked for, the person is shown why nothing was
+// printed, in the box's own words the line on standard error; without a
+// screen (offscreen, as ctest runs the window tests) or writing the PDF, no
+// box. no_servidor_x.sh runs these on an X server too.
+
+#include "app/forms/user_dialogs.h"
+#include "app/viewer/visualizador_danfe.h"
+#include "platform/exceptions.h"
+#include "platform/util/files.h"
+#include "support/app/qt_application.h"
+#include "support/security/signer_test_support.h"
+#include "support/services/services_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace orvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Caixa {
+    std::string titulo;
+    std::string texto;
+};
+
+class VisualizadorComCaixa : public ::testing::Test {
+protected:
+    VisualizadorComCaixa() {
+        raiz = fs::temp_directory_path() / ("orvo-danfe-caixa-" + std::to_string(::getpid()));
+        fs::remove_all(raiz);
+        fs::create_directories(raiz / "dados");
+        fs::create_directories(raiz / "Enviados");
+        teste_servicos::ComponenteDeTeste componente;
+        NotaFiscal &nota = componente.AdicionarNFe();
+        nota.Assinar();
+        chave = nota.NumID();
+        EXPECT_TRUE(nota.GravarXML(chave + "-nfe.xml", (raiz / "Enviados").string() + "/"));
+        xml = raiz / "Enviados" / (chave + "-nfe.xml");
+        pedido = raiz / "Enviados" / "pedido.ini";
+        assinada = readFile(xml);
+    }
+    ~VisualizadorComCaixa() override { fs::remove_all(raiz); }
+
+    // The viewer on the filed request with the program's dialogs; each box
+    // it shows is read and answered with its OK button.
+    int rodar(std::string &erros, std::vector<Caixa> &caixas,
+              const std::function<ProgramFolders()> &pastas = {}) {
+        const auto dialogos = CriarDialogos(nullptr);
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (caixa == nullptr)
+                return;
+            caixas.push_back({caixa->windowTitle().toStdString(), caixa->text().toStdString()});
+            caixa->button(QMessageBox::Ok)->click();
+        });
+        vigia.start(50);
+        std::ostringstream saida;
+        std::ostringstream saidaDeErro;
+        const int codigo = ExecutarVisualizadorDANFE(
+            {"orvo-danfe", pedido.string()},
+            pastas ? pastas
+                   : [this] { return ProgramFolders{raiz / "instalacao", raiz / "dados"}; },
+            TelaComCaixa(*dialogos), saida, saidaDeErro);
+        vigia.stop();
+        EXPECT_EQ(saida.str(), "");
+        erros = saidaDeErro.str();
+        return codigo;
+    }
+
+    QApplication &app = testing::aplicacaoQt();
+    fs::path raiz;
+    std::string chave;
+    fs::path xml;
+    fs::path pedido;
+    std::string assinada;
+};
+
+TEST_F(VisualizadorComCaixa, CadaFalhaVaiParaACaixaSoComTelaESemPdf) {
+    const bool naTela = std::getenv("ORVO_TESTE_NA_TELA") != nullptr;
+    if (naTela) {
+        ASSERT_EQ(QGuiApplication::platformName().toStdString(), "xcb");
+    }
+    ASSERT_EQ(TemTela(), naTela);
+
+    std::string nomes;
+    for (int i = 0; i < 20000; ++i)
+        nomes += "<n" + std::to_string(i) + "/>";
+    const std::string muitosNomes =
+        testing::ReplaceFirst(assinada, "</infNFe>", nomes + "</infNFe>");
+    const fs::path configuracao = raiz / "dados" / "orvo-nfe.ini";
+
+    struct Caso {
+        const char *nome;
+        std::function<void()> preparar;
+        std::string motivo; // the start of the one line
+        bool pdfPossivel = true;
+    };
+    const std::vector<Caso> casos = {
+        {"XML ausente", [&] { fs::remove(xml); }, "Arquivo não encontrado: " + xml.string()},
+        {"XML que o parser recusa", [&] { writeFile(xml, muitosNomes); },
+         "Erro ao ler " + xml.string() + ": Documento XML recusado: mais de 10000 nomes distintos"},
+        {"XML que não é de nota",
+         [&] {
+             writeFile(xml, "<?xml version=\"1.0\"?><retConsStatServ><cStat>107</cStat>"
+                            "</retConsStatServ>");
+         },
+         "Erro ao ler " + xml.string() + ": O XML informado não é de nota fiscal eletrônica."},
+        {"pedido sem chave", [&] { writeFile(pedido, "[ChaveAcesso]\r\n"); },
+         "O pedido " + pedido.string() + " não tem a chave de acesso ([ChaveAcesso] id)."},
+        {"chave inválida",
+         [&] { writeFile(pedido, "[ChaveAcesso]\r\nid=" + chave.substr(1) + "\r\n"); },
+         "Chave de acesso inválida em " + pedido.string() +
+             " ([ChaveAcesso] id): " + chave.substr(1)},
+        // Settings that cannot be read cannot ask for the PDF: a screen is
+        // enough for the box.
+        {"configuração ilegível",
+         [&] {
+             fs::remove(configuracao);
+             fs::create_directories(configuracao);
+         },
+         "O arquivo " + configuracao.string(), false},
+    };
+    for (const Caso &caso : casos) {
+        for (const bool pdf : {false, true}) {
+            if (pdf && !caso.pdfPossivel)
+                continue;
+            SCOPED_TRACE(std::string(caso.nome) + (pdf ? ", em PDF" : ""));
+            fs::remove_all(configuracao);
+            writeFile(configuracao, pdf ? "[Impressao]\nImprimirEmPDF=1\n" : "");
+            writeFile(pedido, "[ChaveAcesso]\r\nid=" + chave + "\r\n");
+            writeFile(xml, assinada);
+            caso.preparar();
+
+            std::string erros;
+            std::vector<Caixa> caixas;
+            EXPECT_EQ(rodar(erros, caixas), kVisualizadorFalhou) << erros;
+            // One line, whole and true: the reason alone.
+            EXPECT_EQ(erros.rfind(caso.motivo, 0), 0u) << erros;
+            ASSERT_FALSE(erros.empty());
+            EXPECT_EQ(erros.find('\n'), erros.size() - 1) << erros;
+            if (naTela && !pdf) {
+                ASSERT_EQ(caixas.size(), 1u) << erros;
+                EXPECT_EQ(caixas[0].titulo, "ATENÇÃO");
+                EXPECT_EQ(caixas[0].texto + "\n", erros);
+            } else {
+                EXPECT_TRUE(caixas.empty()) << caixas.front().texto;
+            }
+        }
+    }
+}
+
+// A data folder that cannot be found is told the same way: nothing says
+// yet that the PDF was asked for.
+TEST_F(VisualizadorComCaixa, PastaDeDadosNaoEncontrada) {
+    std::string erros;
+    std::vector<Caixa> caixas;
+    EXPECT_EQ(rodar(erros, caixas,
+                    []() -> ProgramFolders {
+                        throw EOrvoException("Pasta de dados não encontrada: defina ORVO_NFE_DIR.");
+                    }),
+              kVisualizadorFalhou);
+    EXPECT_EQ(erros, "Pasta de dados não encontrada: defina ORVO_NFE_DIR.\n");
+    if (TemTela()) {
+        ASSERT_EQ(caixas.size(), 1u);
+        EXPECT_EQ(caixas[0].texto + "\n", erros);
+    } else {
+        EXPECT_TRUE(caixas.empty());
+    }
+}
+
+} // namespace
+} // namespace orvo
