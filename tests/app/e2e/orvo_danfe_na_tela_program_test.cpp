@@ -7,9 +7,8 @@
 #include "app/e2e/servidor_x.h"
 #include "platform/util/files.h"
 #include "platform/util/scope_exit.h"
+#include "support/app/nota_arquivada.h"
 #include "support/run_command.h"
-#include "support/security/signer_test_support.h"
-#include "support/services/services_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,14 +37,7 @@ protected:
         fs::create_directories(raiz / "Enviados");
         fs::create_directories(raiz / "run");
         fs::permissions(raiz / "run", fs::perms::owner_all);
-        teste_servicos::ComponenteDeTeste componente;
-        NotaFiscal &nota = componente.AdicionarNFe();
-        nota.Assinar();
-        chave = nota.NumID();
-        EXPECT_TRUE(nota.GravarXML(chave + "-nfe.xml", (raiz / "Enviados").string() + "/"));
-        xml = raiz / "Enviados" / (chave + "-nfe.xml");
-        pedido = raiz / "Enviados" / "pedido.ini";
-        assinada = readFile(xml);
+        nota.emplace(raiz / "Enviados");
     }
     ~VisualizadorNaTela() override { fs::remove_all(raiz); }
 
@@ -56,24 +49,12 @@ protected:
     testing::CommandResult rodar(Onde onde) const {
         writeFile(raiz / "dados" / "orvo-nfe.ini",
                   onde == Onde::NaTelaEmPdf ? "[Impressao]\nImprimirEmPDF=1\n" : "");
-        std::vector<std::string> argv = {"env",
-                                         "-u",
-                                         "DBUS_SESSION_BUS_ADDRESS",
-                                         "-u",
-                                         "QT_QPA_PLATFORM",
-                                         "-u",
-                                         "WAYLAND_DISPLAY",
-                                         "-u",
-                                         "DISPLAY",
-                                         "ORVO_NFE_DIR=" + (raiz / "dados").string(),
-                                         "XDG_RUNTIME_DIR=" + (raiz / "run").string(),
-                                         "LSAN_OPTIONS=suppressions=" ORVO_SOURCE_DIR
-                                         "/tests/support/lsan_na_tela.supp:print_suppressions=0"};
-        if (onde != Onde::SemTela)
-            argv.push_back("DISPLAY=" + x.tela());
+        std::vector<std::string> argv =
+            x.NaMesa(onde != Onde::SemTela, {"ORVO_NFE_DIR=" + (raiz / "dados").string(),
+                                             "XDG_RUNTIME_DIR=" + (raiz / "run").string()});
         for (const std::string &parte :
              {std::string("timeout"), std::string("120"), (programFolder() / "orvo-danfe").string(),
-              pedido.string()})
+              nota->pedido.string()})
             argv.push_back(parte);
         return testing::runCommand(argv);
     }
@@ -90,48 +71,14 @@ protected:
 
     testing::ServidorX x;
     fs::path raiz;
-    std::string chave;
-    fs::path xml;
-    fs::path pedido;
-    std::string assinada;
+    std::optional<testing::NotaArquivada> nota;
 };
 
 TEST_F(VisualizadorNaTela, SemImprimirMostraOMotivoNumaCaixa) {
     ASSERT_TRUE(x.pronto()) << "Xvfb não iniciou";
-    // A filed NF-e with thousands of distinct element names inside infNFe,
-    // which the parser refuses.
-    std::string nomes;
-    for (int i = 0; i < 20000; ++i)
-        nomes += "<n" + std::to_string(i) + "/>";
-    const std::string muitosNomes =
-        testing::ReplaceFirst(assinada, "</infNFe>", nomes + "</infNFe>");
-
-    struct Caso {
-        const char *nome;
-        std::function<void()> preparar;
-        std::string motivo;
-    };
-    const std::vector<Caso> casos = {
-        {"XML ausente", [&] { fs::remove(xml); }, "Arquivo não encontrado: " + xml.string()},
-        {"XML que o parser recusa", [&] { writeFile(xml, muitosNomes); },
-         "Erro ao ler " + xml.string() + ": Documento XML recusado: mais de 10000 nomes distintos"},
-        {"XML que não é de nota",
-         [&] {
-             writeFile(xml, "<?xml version=\"1.0\"?><retConsStatServ><cStat>107</cStat>"
-                            "</retConsStatServ>");
-         },
-         "Erro ao ler " + xml.string() + ": O XML informado não é de nota fiscal eletrônica."},
-        {"pedido sem chave", [&] { writeFile(pedido, "[ChaveAcesso]\r\n"); },
-         "O pedido " + pedido.string() + " não tem a chave de acesso ([ChaveAcesso] id)."},
-        {"chave inválida",
-         [&] { writeFile(pedido, "[ChaveAcesso]\r\nid=" + chave.substr(1) + "\r\n"); },
-         "Chave de acesso inválida em " + pedido.string() +
-             " ([ChaveAcesso] id): " + chave.substr(1)},
-    };
-    for (const Caso &caso : casos) {
+    for (const testing::FalhaDoVisualizador &caso : testing::FalhasDoVisualizador(*nota)) {
         SCOPED_TRACE(caso.nome);
-        writeFile(pedido, "[ChaveAcesso]\r\nid=" + chave + "\r\n");
-        writeFile(xml, assinada);
+        nota->Restaurar();
         caso.preparar();
 
         // At the desk: the box opens, and the viewer waits for it. (What it
@@ -165,10 +112,10 @@ TEST_F(VisualizadorNaTela, SemImprimirMostraOMotivoNumaCaixa) {
 // with 4; neither shows a box.
 TEST_F(VisualizadorNaTela, NotaQueImprimeAbreOPreviewSemCaixa) {
     ASSERT_TRUE(x.pronto()) << "Xvfb não iniciou";
-    writeFile(pedido, "[ChaveAcesso]\r\nid=" + chave + "\r\n");
     for (const bool alterada : {false, true}) {
         SCOPED_TRACE(alterada ? "assinatura inválida" : "boa");
-        writeFile(xml, alterada ? testing::ReplaceFirst(assinada, "<vNF>", "<vNF>1") : assinada);
+        writeFile(nota->xml, alterada ? testing::ReplaceFirst(nota->assinada, "<vNF>", "<vNF>1")
+                                      : nota->assinada);
         auto naTela = std::async(std::launch::async, [&] { return rodar(Onde::NaTela); });
         const auto fechar = scopeExit([&] { esperarFim(naTela); });
         ASSERT_EQ(x.janelas({"esperar", "DANFe", "90"}), 0) << "o preview não abriu";
@@ -177,7 +124,8 @@ TEST_F(VisualizadorNaTela, NotaQueImprimeAbreOPreviewSemCaixa) {
         ASSERT_EQ(naTela.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         const testing::CommandResult r = naTela.get();
         EXPECT_EQ(r.exitCode, alterada ? 4 : 0) << r.err;
-        EXPECT_EQ(r.err.rfind("Assinatura inválida em " + xml.string(), 0) == 0, alterada) << r.err;
+        EXPECT_EQ(r.err.rfind("Assinatura inválida em " + nota->xml.string(), 0) == 0, alterada)
+            << r.err;
     }
 }
 

@@ -27,22 +27,10 @@ protected:
 
     // orvo-nfe as a host runs it at a desk: DISPLAY set, no session bus.
     testing::CommandResult rodarNaTela(const std::vector<std::string> &argumentos) const {
-        std::vector<std::string> argv = {"env",
-                                         "-u",
-                                         "DBUS_SESSION_BUS_ADDRESS",
-                                         "-u",
-                                         "QT_QPA_PLATFORM",
-                                         "-u",
-                                         "WAYLAND_DISPLAY",
-                                         "DISPLAY=" + x.tela(),
-                                         "ORVO_NFE_DIR=" + dados().string(),
-                                         "XDG_DATA_HOME=" + (raiz / "xdg").string(),
-                                         "XDG_RUNTIME_DIR=" + (raiz / "run").string(),
-                                         "LSAN_OPTIONS=suppressions=" ORVO_SOURCE_DIR
-                                         "/tests/support/lsan_na_tela.supp",
-                                         "timeout",
-                                         "120",
-                                         (instalacao() / "orvo-nfe").string()};
+        std::vector<std::string> argv = x.NaMesa(
+            true, {"ORVO_NFE_DIR=" + dados().string(), "XDG_DATA_HOME=" + (raiz / "xdg").string(),
+                   "XDG_RUNTIME_DIR=" + (raiz / "run").string(), "timeout", "120",
+                   (instalacao() / "orvo-nfe").string()});
         argv.insert(argv.end(), argumentos.begin(), argumentos.end());
         return testing::runCommand(argv);
     }

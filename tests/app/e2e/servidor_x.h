@@ -52,6 +52,28 @@ public:
     bool pronto() const { return pid_ > 0; }
     const std::string &tela() const { return tela_; }
 
+    // `env` as a program is started at a desk with this screen (`naTela`) or
+    // with none: no session bus, no platform or Wayland display chosen, the
+    // leak suppressions of a program on a screen; then `resto` (settings
+    // NAME=value, then the command).
+    std::vector<std::string> NaMesa(bool naTela, const std::vector<std::string> &resto) const {
+        std::vector<std::string> argv = {"env",
+                                         "-u",
+                                         "DBUS_SESSION_BUS_ADDRESS",
+                                         "-u",
+                                         "QT_QPA_PLATFORM",
+                                         "-u",
+                                         "WAYLAND_DISPLAY",
+                                         "-u",
+                                         "DISPLAY",
+                                         "LSAN_OPTIONS=suppressions=" ORVO_SOURCE_DIR
+                                         "/tests/support/lsan_na_tela.supp:print_suppressions=0"};
+        if (naTela)
+            argv.push_back("DISPLAY=" + tela_);
+        argv.insert(argv.end(), resto.begin(), resto.end());
+        return argv;
+    }
+
     // tests/support/janelas_x.py on this server.
     int janelas(const std::vector<std::string> &argumentos) const {
         std::vector<std::string> argv = {"env", "DISPLAY=" + tela_, "python3",

@@ -8,9 +8,8 @@
 #include "app/viewer/visualizador_danfe.h"
 #include "platform/exceptions.h"
 #include "platform/util/files.h"
+#include "support/app/nota_arquivada.h"
 #include "support/app/qt_application.h"
-#include "support/security/signer_test_support.h"
-#include "support/services/services_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -45,14 +45,7 @@ protected:
         fs::remove_all(raiz);
         fs::create_directories(raiz / "dados");
         fs::create_directories(raiz / "Enviados");
-        teste_servicos::ComponenteDeTeste componente;
-        NotaFiscal &nota = componente.AdicionarNFe();
-        nota.Assinar();
-        chave = nota.NumID();
-        EXPECT_TRUE(nota.GravarXML(chave + "-nfe.xml", (raiz / "Enviados").string() + "/"));
-        xml = raiz / "Enviados" / (chave + "-nfe.xml");
-        pedido = raiz / "Enviados" / "pedido.ini";
-        assinada = readFile(xml);
+        nota.emplace(raiz / "Enviados");
     }
     ~VisualizadorComCaixa() override { fs::remove_all(raiz); }
 
@@ -73,7 +66,7 @@ protected:
         std::ostringstream saida;
         std::ostringstream saidaDeErro;
         const int codigo = ExecutarVisualizadorDANFE(
-            {"orvo-danfe", pedido.string()},
+            {"orvo-danfe", nota->pedido.string()},
             pastas ? pastas
                    : [this] { return ProgramFolders{raiz / "instalacao", raiz / "dados"}; },
             TelaComCaixa(*dialogos), saida, saidaDeErro);
@@ -85,10 +78,7 @@ protected:
 
     QApplication &app = testing::aplicacaoQt();
     fs::path raiz;
-    std::string chave;
-    fs::path xml;
-    fs::path pedido;
-    std::string assinada;
+    std::optional<testing::NotaArquivada> nota;
 };
 
 TEST_F(VisualizadorComCaixa, CadaFalhaVaiParaACaixaSoComTelaESemPdf) {
@@ -98,60 +88,38 @@ TEST_F(VisualizadorComCaixa, CadaFalhaVaiParaACaixaSoComTelaESemPdf) {
     }
     ASSERT_EQ(TemTela(), naTela);
 
-    std::string nomes;
-    for (int i = 0; i < 20000; ++i)
-        nomes += "<n" + std::to_string(i) + "/>";
-    const std::string muitosNomes =
-        testing::ReplaceFirst(assinada, "</infNFe>", nomes + "</infNFe>");
     const fs::path configuracao = raiz / "dados" / "orvo-nfe.ini";
-
     struct Caso {
-        const char *nome;
-        std::function<void()> preparar;
-        std::string motivo; // the start of the one line
+        testing::FalhaDoVisualizador falha;
         bool pdfPossivel = true;
     };
-    const std::vector<Caso> casos = {
-        {"XML ausente", [&] { fs::remove(xml); }, "Arquivo não encontrado: " + xml.string()},
-        {"XML que o parser recusa", [&] { writeFile(xml, muitosNomes); },
-         "Erro ao ler " + xml.string() + ": Documento XML recusado: mais de 10000 nomes distintos"},
-        {"XML que não é de nota",
-         [&] {
-             writeFile(xml, "<?xml version=\"1.0\"?><retConsStatServ><cStat>107</cStat>"
-                            "</retConsStatServ>");
-         },
-         "Erro ao ler " + xml.string() + ": O XML informado não é de nota fiscal eletrônica."},
-        {"pedido sem chave", [&] { writeFile(pedido, "[ChaveAcesso]\r\n"); },
-         "O pedido " + pedido.string() + " não tem a chave de acesso ([ChaveAcesso] id)."},
-        {"chave inválida",
-         [&] { writeFile(pedido, "[ChaveAcesso]\r\nid=" + chave.substr(1) + "\r\n"); },
-         "Chave de acesso inválida em " + pedido.string() +
-             " ([ChaveAcesso] id): " + chave.substr(1)},
-        // Settings that cannot be read cannot ask for the PDF: a screen is
-        // enough for the box.
-        {"configuração ilegível",
-         [&] {
-             fs::remove(configuracao);
-             fs::create_directories(configuracao);
-         },
-         "O arquivo " + configuracao.string(), false},
-    };
+    std::vector<Caso> casos;
+    for (testing::FalhaDoVisualizador &falha : testing::FalhasDoVisualizador(*nota))
+        casos.push_back({std::move(falha)});
+    // Settings that cannot be read cannot ask for the PDF: a screen is
+    // enough for the box.
+    casos.push_back({{"configuração ilegível",
+                      [&] {
+                          fs::remove(configuracao);
+                          fs::create_directories(configuracao);
+                      },
+                      "O arquivo " + configuracao.string()},
+                     false});
     for (const Caso &caso : casos) {
         for (const bool pdf : {false, true}) {
             if (pdf && !caso.pdfPossivel)
                 continue;
-            SCOPED_TRACE(std::string(caso.nome) + (pdf ? ", em PDF" : ""));
+            SCOPED_TRACE(std::string(caso.falha.nome) + (pdf ? ", em PDF" : ""));
             fs::remove_all(configuracao);
             writeFile(configuracao, pdf ? "[Impressao]\nImprimirEmPDF=1\n" : "");
-            writeFile(pedido, "[ChaveAcesso]\r\nid=" + chave + "\r\n");
-            writeFile(xml, assinada);
-            caso.preparar();
+            nota->Restaurar();
+            caso.falha.preparar();
 
             std::string erros;
             std::vector<Caixa> caixas;
             EXPECT_EQ(rodar(erros, caixas), kVisualizadorFalhou) << erros;
             // One line, whole and true: the reason alone.
-            EXPECT_EQ(erros.rfind(caso.motivo, 0), 0u) << erros;
+            EXPECT_EQ(erros.rfind(caso.falha.motivo, 0), 0u) << erros;
             ASSERT_FALSE(erros.empty());
             EXPECT_EQ(erros.find('\n'), erros.size() - 1) << erros;
             if (naTela && !pdf) {

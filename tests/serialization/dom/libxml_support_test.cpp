@@ -311,6 +311,30 @@ TEST(ParseEntry, NoSpotWhereTheLookStopsLetsTheParserReadOn) {
     }
 }
 
+// The option sets of the document model (without the dictionary) and of
+// the signature's parse (with it, where short texts and values go too).
+struct Analisador {
+    const char *nome;
+    int opcoes;
+    bool curtosNoDicionario;
+};
+const Analisador kAnalisadores[] = {
+    {"sem dicionário", libxml::kSafeParseOptions, false},
+    {"com dicionário", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, true},
+};
+
+// The two entries: UTF-8 as held in a string, and the bytes of a file that
+// declares its encoding.
+struct Entrada {
+    const char *nome;
+    InputEncoding entrada;
+    const char *declaracao;
+};
+const Entrada kEntradas[] = {
+    {"UTF-8", InputEncoding::Utf8, ""},
+    {"declarada", InputEncoding::Declared, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
+};
+
 // The parts of a text a reader's handlers were given (every element but the
 // root, every instruction). A reader that builds no tree passes nothing on;
 // one that builds it passes each part on to the default handlers (which
@@ -387,22 +411,6 @@ TEST(ParseEntry, DistinctNamesCostWhatReadingThemCosts) {
               "Documento XML recusado: mais de 10000 nomes distintos (de elementos, atributos, "
               "prefixos, instruções e namespaces, nomes de prefixo não declarado, e textos, "
               "valores de atributo e sequências de espaços curtos)");
-    const struct {
-        const char *nome;
-        int opcoes;
-        bool curtosNoDicionario;
-    } analisadores[] = {
-        {"sem dicionário", libxml::kSafeParseOptions, false},
-        {"com dicionário", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, true},
-    };
-    const struct {
-        const char *nome;
-        InputEncoding entrada;
-        std::string declaracao;
-    } entradas[] = {
-        {"UTF-8", InputEncoding::Utf8, ""},
-        {"declarada", InputEncoding::Declared, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
-    };
     for (const testing::FormaDistinta forma : testing::kFormasDistintas) {
         // Names reach the dictionary as libxml2 reads them: a reader that
         // builds nothing shows the parser's own cost. Short texts and values
@@ -415,9 +423,9 @@ TEST(ParseEntry, DistinctNamesCostWhatReadingThemCosts) {
         const std::string umaParte = testing::ComPartes(forma, partes, false);
         const std::string abaixo =
             testing::ComPartes(forma, static_cast<std::size_t>(libxml::kMaxDistinctNames) - 16);
-        for (const auto &analisador : analisadores) {
+        for (const Analisador &analisador : kAnalisadores) {
             const bool recusado = !curta || analisador.curtosNoDicionario;
-            for (const auto &entrada : entradas) {
+            for (const Entrada &entrada : kEntradas) {
                 SCOPED_TRACE(std::string(testing::NomeDaForma(forma)) + ", " + analisador.nome +
                              ", " + entrada.nome);
                 PartesVistas vistas;
@@ -474,27 +482,12 @@ TEST(ParseEntry, DistinctNamesCostWhatReadingThemCosts) {
 // for what the same text of `xml:lang` values costs, and is the document
 // libxml2 alone builds of it, its values in the XML namespace.
 TEST(ParseEntry, XmlIdValuesCostWhatOtherValuesCost) {
-    const struct {
-        const char *nome;
-        int opcoes;
-    } analisadores[] = {
-        {"sem dicionário", libxml::kSafeParseOptions},
-        {"com dicionário", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING},
-    };
-    const struct {
-        const char *nome;
-        InputEncoding entrada;
-        std::string declaracao;
-    } entradas[] = {
-        {"UTF-8", InputEncoding::Utf8, ""},
-        {"declarada", InputEncoding::Declared, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
-    };
     const std::size_t partes = testing::ValoresPara("xml:id", 2u * 1024u * 1024u);
     const std::string ids = testing::ComValoresDe("xml:id", partes);
     const std::string linguas = testing::ComValoresDe("xml:lang", partes);
     const std::string poucos = testing::ComValoresDe("xml:id", 2000);
-    for (const auto &analisador : analisadores) {
-        for (const auto &entrada : entradas) {
+    for (const Analisador &analisador : kAnalisadores) {
+        for (const Entrada &entrada : kEntradas) {
             SCOPED_TRACE(std::string(analisador.nome) + ", " + entrada.nome);
             const auto le = [&](const std::string &corpo) {
                 return libxml::Parse(entrada.declaracao + corpo, entrada.entrada,
