@@ -6,6 +6,10 @@
                                             with TITULO is shown, 1 when none is
     janelas_x.py fechar TITULO              asks each such window to close, as
                                             its close button does; 1 when none
+    janelas_x.py medir TITULO               for each such window a line "pid x y
+                                            largura altura", after a first line
+                                            with the screen's "largura altura";
+                                            1 when none
 
 Only libX11 through ctypes: no package beyond the X server's own libraries.
 """
@@ -109,6 +113,23 @@ def mostradas(dpy):
     return resultado
 
 
+def processo(dpy, janela):
+    """The pid the window's program gives in _NET_WM_PID; 0 when none."""
+    nome = x11.XInternAtom(dpy, b"_NET_WM_PID", 0)
+    tipo = Atom()
+    formato = ctypes.c_int()
+    itens = ctypes.c_ulong()
+    resto = ctypes.c_ulong()
+    valor = ctypes.POINTER(ctypes.c_ubyte)()
+    if x11.XGetWindowProperty(dpy, janela, nome, 0, 1, 0, 0, ctypes.byref(tipo),
+                              ctypes.byref(formato), ctypes.byref(itens), ctypes.byref(resto),
+                              ctypes.byref(valor)) != 0 or not valor:
+        return 0
+    pid = ctypes.cast(valor, ctypes.POINTER(ctypes.c_long))[0] if itens.value else 0
+    x11.XFree(valor)
+    return pid
+
+
 def fechar(dpy, janela):
     evento = XEvent()
     evento.xclient.type = 33  # ClientMessage
@@ -142,6 +163,16 @@ def main(argumentos):
             alvos = [j for j, nome in mostradas(dpy) if nome.startswith(argumentos[1])]
             for janela in alvos:
                 fechar(dpy, janela)
+            return 0 if alvos else 1
+        if argumentos[:1] == ["medir"] and len(argumentos) == 2:
+            alvos = [j for j, nome in mostradas(dpy) if nome.startswith(argumentos[1])]
+            tela = XWindowAttributes()
+            x11.XGetWindowAttributes(dpy, x11.XDefaultRootWindow(dpy), ctypes.byref(tela))
+            print(tela.width, tela.height)
+            for janela in alvos:
+                a = XWindowAttributes()
+                if x11.XGetWindowAttributes(dpy, janela, ctypes.byref(a)):
+                    print(processo(dpy, janela), a.x, a.y, a.width, a.height)
             return 0 if alvos else 1
         print(__doc__, file=sys.stderr)
         return 2

@@ -3,6 +3,7 @@
 #include "app/forms/user_dialogs.h"
 #include "app/forms/widgets.h"
 #include "model/validation/validador.h"
+#include "platform/report/plain_text.h"
 #include "security/crypto/dados_certificado.h"
 
 #include <QGuiApplication>
@@ -71,7 +72,7 @@ TFormCertificados::TFormCertificados(const certstore::CertificatePickerRequest &
     resize(720, 320);
 
     auto layout = std::make_unique<QVBoxLayout>();
-    layout->addWidget(Filho<QLabel>(this, QString::fromStdString(pedido.text)));
+    layout->addWidget(report::plainLabel(QString::fromStdString(pedido.text), this));
     FLista = Filho<QTableWidget>(this, 0, 4);
     FLista->setObjectName("ListaCertificados");
     FLista->setHorizontalHeaderLabels({"Titular", "CNPJ/CPF", "Número de Série", "Validade"});
@@ -154,7 +155,8 @@ void TFormCertificados::adicionarLinha(const certstore::Certificate &certificado
             linha, coluna,
             std::make_unique<QTableWidgetItem>(QString::fromStdString(colunas[coluna])).release());
     // A name cut short by a narrow screen can still be read whole.
-    FLista->item(linha, 0)->setToolTip(QString::fromStdString(certificado.subjectName()));
+    FLista->item(linha, 0)->setToolTip(
+        report::plainToolTip(QString::fromStdString(certificado.subjectName())));
     FCertificados.push_back(certificado);
 }
 

@@ -4,6 +4,7 @@
 #include "app/forms/user_dialogs.h"
 #include "app/forms/widgets.h"
 #include "platform/exceptions.h"
+#include "platform/report/plain_text.h"
 #include "platform/types/datetime.h"
 #include "platform/util/numbers.h"
 #include "platform/util/strings.h"
@@ -66,7 +67,7 @@ Inutilizador InutilizadorDoMotor(TProcessoNFe &motor) {
 namespace {
 
 QLineEdit *Linha(QWidget *dono, const char *rotulo, const char *nome, int y, int largura) {
-    Filho<QLabel>(dono, QString(rotulo))->setGeometry(16, y + 3, 90, 17);
+    report::plainLabel(QString(rotulo), dono)->setGeometry(16, y + 3, 90, 17);
     QLineEdit *edit = Filho<QLineEdit>(dono);
     edit->setObjectName(nome);
     edit->setGeometry(112, y, largura, 23);
@@ -99,7 +100,7 @@ TFormInutiliza::TFormInutiliza(std::string cnpjEmpresa, Inutilizador inutilizado
     FButtonInutilizar->setObjectName("ButtonInutilizar");
     FButtonInutilizar->setGeometry(224, 184, 100, 25);
 
-    Filho<QLabel>(this, QString("Resposta do webservice"))->setGeometry(8, 214, 200, 17);
+    report::plainLabel(QString("Resposta do webservice"), this)->setGeometry(8, 214, 200, 17);
     FMemoResp = Filho<QPlainTextEdit>(this);
     FMemoResp->setObjectName("MemoResp");
     FMemoResp->setGeometry(8, 232, 412, 89);

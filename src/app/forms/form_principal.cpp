@@ -8,6 +8,7 @@
 #include "app/viewer/visualizador_danfe.h"
 #include "model/codes/dfe_codes.h"
 #include "platform/exceptions.h"
+#include "platform/report/plain_text.h"
 #include "platform/report/preview.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/datetime_text.h"
@@ -186,14 +187,14 @@ void TFormPrincipal::criarControles() {
     FGrupoCertificado = Filho<QGroupBox>(this, QString(" Certificado "));
     FGrupoCertificado->setObjectName("GroupBoxCertificado");
     FGrupoCertificado->setGeometry(8, 4, 497, 72);
-    FLabelNumSerie = Filho<QLabel>(FGrupoCertificado, QString("Número de Série"));
+    FLabelNumSerie = report::plainLabel(QString("Número de Série"), FGrupoCertificado);
     FEditCertNumSerie = Filho<QLineEdit>(FGrupoCertificado);
     FEditCertNumSerie->setObjectName("EditCert_NumSerie");
     FEditCertNumSerie->setReadOnly(true);
     FBitBtnSelecionaCertificado =
         Filho<QPushButton>(FGrupoCertificado, QString("&Selecionar Certificado"));
     FBitBtnSelecionaCertificado->setObjectName("BitBtnSelecionaCertificado");
-    FLabelCertValidade = Filho<QLabel>(FGrupoCertificado, QString("Válido até..."));
+    FLabelCertValidade = report::plainLabel(QString("Válido até..."), FGrupoCertificado);
     FLabelCertValidade->setObjectName("LabelCert_Validade");
     QFont negrito = font();
     negrito.setBold(true);

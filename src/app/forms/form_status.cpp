@@ -1,6 +1,7 @@
 #include "app/forms/form_status.h"
 
 #include "app/forms/widgets.h"
+#include "platform/report/plain_text.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,7 +16,7 @@ namespace {
 
 QLabel *Painel(QWidget &dono, const char *nome, const QColor &cor, int pixels, bool negrito,
                Qt::Alignment alinhamento) {
-    auto painel = std::make_unique<QLabel>(&dono);
+    QLabel *painel = report::plainLabel(QString(), &dono);
     painel->setObjectName(nome);
     painel->setAutoFillBackground(true);
     QPalette paleta = painel->palette();
@@ -27,7 +28,7 @@ QLabel *Painel(QWidget &dono, const char *nome, const QColor &cor, int pixels, b
     fonte.setBold(negrito);
     painel->setFont(fonte);
     painel->setAlignment(alinhamento | Qt::AlignVCenter);
-    return painel.release();
+    return painel;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/forms/pin_dialog.h"
 
 #include "app/forms/widgets.h"
+#include "platform/report/plain_text.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -34,8 +35,8 @@ TFormPinCartao::TFormPinCartao(const std::string &token, const std::string &avis
     setModal(true);
 
     auto layout = std::make_unique<QVBoxLayout>();
-    QLabel *rotulo =
-        Filho<QLabel>(this, QString::fromStdString("Digite o PIN do cartão \"" + token + "\":"));
+    QLabel *rotulo = report::plainLabel(
+        QString::fromStdString("Digite o PIN do cartão \"" + token + "\":"), this);
     rotulo->setObjectName("LabelToken");
     rotulo->setWordWrap(true);
     layout->addWidget(rotulo);
@@ -48,7 +49,7 @@ TFormPinCartao::TFormPinCartao(const std::string &token, const std::string &avis
     FEditPin->setMinimumWidth(FEditPin->fontMetrics().horizontalAdvance(QString(24, u'0')));
     layout->addWidget(FEditPin);
 
-    FLabelAviso = Filho<QLabel>(this, QString::fromStdString(aviso));
+    FLabelAviso = report::plainLabel(QString::fromStdString(aviso), this);
     FLabelAviso->setObjectName("LabelAviso");
     FLabelAviso->setWordWrap(true);
     FLabelAviso->setStyleSheet("color: #b00000; font-weight: bold;");

@@ -1,6 +1,7 @@
 #include "app/forms/user_dialogs.h"
 
 #include "app/forms/pin_dialog.h"
+#include "platform/report/plain_text.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -33,17 +34,20 @@ class DialogosQt final : public Dialogos {
 public:
     explicit DialogosQt(QWidget *dono) : dono_(dono) {}
 
+    // Every box shows its text as written (report::showMessage).
     void MensagemSimples(const std::string &texto) override {
-        QMessageBox::information(dono_, QApplication::applicationName(), Q(texto));
+        report::showMessage(dono_, QMessageBox::Information, QApplication::applicationName(),
+                            Q(texto));
     }
     void MensagemErro(const std::string &texto) override {
-        QMessageBox::critical(dono_, "ATENÇÃO", Q(texto));
+        report::showMessage(dono_, QMessageBox::Critical, "ATENÇÃO", Q(texto));
     }
     void MensagemInfo(const std::string &texto) override {
-        QMessageBox::information(dono_, "ATENÇÃO", Q(texto));
+        report::showMessage(dono_, QMessageBox::Information, "ATENÇÃO", Q(texto));
     }
     void ErroPadrao(const std::string &texto) override {
-        QMessageBox::critical(dono_, QApplication::applicationName(), Q(texto));
+        report::showMessage(dono_, QMessageBox::Critical, QApplication::applicationName(),
+                            Q(texto));
     }
     std::optional<std::string> AbrirArquivo(const PedidoArquivo &pedido) override {
         QFileDialog dialogo(dono_, Q(pedido.titulo), Q(pedido.pastaInicial),

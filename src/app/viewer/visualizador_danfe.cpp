@@ -110,6 +110,35 @@ std::string nomeDaForma(const std::string &chave, const std::optional<TpcnTipoIm
     return chave + "-nfe-" + nome + ".pdf";
 }
 
+// Why `caminho` is no file to read: a folder, something other than a file,
+// a path the system cannot follow, or nothing there; empty for a file.
+std::string semArquivo(const fs::path &caminho) {
+    std::error_code erro;
+    const fs::file_status estado = fs::status(caminho, erro);
+    if (fs::is_regular_file(estado))
+        return {};
+    if (fs::is_directory(estado))
+        return "É uma pasta, não um arquivo: " + caminho.string();
+    if (fs::exists(estado))
+        return "Não é um arquivo comum: " + caminho.string();
+    if (erro && erro != std::errc::no_such_file_or_directory)
+        return cannotReadMessage(caminho, erro.value());
+    return "Arquivo não encontrado: " + caminho.string();
+}
+
+// An argument that asks for an option the viewer does not have: one that
+// begins with "-", is not "--forma" and names nothing on disk.
+std::optional<std::string> opcaoDesconhecida(const std::vector<std::string> &argumentos) {
+    for (std::size_t i = 1; i < argumentos.size(); ++i) {
+        const std::string &argumento = argumentos[i];
+        std::error_code erro;
+        if (argumento.size() > 1 && argumento[0] == '-' && argumento != "--forma" &&
+            !fs::exists(fs::symlink_status(argumento, erro)))
+            return argumento;
+    }
+    return std::nullopt;
+}
+
 std::optional<TpcnTipoImpressao> formaPedida(const std::string &nome) {
     if (nome == "retrato")
         return TpcnTipoImpressao::tiRetrato;
@@ -190,12 +219,14 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
         forma = formaPedida(nomeDaFormaPedida);
         primeiro = 3;
     }
+    if (const auto opcao = opcaoDesconhecida(argumentos))
+        return falhar("Opção desconhecida: " + *opcao + "\n" + kUso);
     if (argumentos.size() != primeiro + 1 || (primeiro == 3 && !forma))
         return falhar(kUso);
     try {
         const fs::path pedido = argumentos[primeiro];
-        if (!fs::is_regular_file(pedido))
-            return falhar("Arquivo não encontrado: " + pedido.string());
+        if (const std::string falta = semArquivo(pedido); !falta.empty())
+            return falhar(falta);
         const ProfileFile ini(pedido);
         const std::string chave = trim(ini.Value("ChaveAcesso", "id").value_or(""));
         if (chave.empty())
@@ -205,8 +236,8 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
             return falhar("Chave de acesso inválida em " + pedido.string() +
                           " ([ChaveAcesso] id): " + chave);
         const fs::path xml = pedido.parent_path() / (chave + "-nfe.xml");
-        if (!fs::is_regular_file(xml))
-            return falhar("Arquivo não encontrado: " + xml.string());
+        if (const std::string falta = semArquivo(xml); !falta.empty())
+            return falhar(falta);
         if (!configuracaoLida)
             return falhar(falhaDaConfiguracao);
 

@@ -1,6 +1,7 @@
 #include "platform/report/preview.h"
 
 #include "platform/exceptions.h"
+#include "platform/report/plain_text.h"
 #include "platform/report/printer.h"
 #include "platform/report/progress.h"
 #include "platform/util/files.h"
@@ -82,7 +83,7 @@ PreviewDialog::PreviewDialog(const DisplayList &list, PreviewOptions options, Pr
     auto *bar = new QHBoxLayout;
     QPushButton *first = addButton(bar, "primeira", QStringLiteral("|<"));
     QPushButton *previous = addButton(bar, "anterior", QStringLiteral("<"));
-    pageLabel_ = new QLabel;
+    pageLabel_ = plainLabel(QString(), nullptr);
     pageLabel_->setObjectName(QStringLiteral("pagina"));
     bar->addWidget(pageLabel_);
     QPushButton *next = addButton(bar, "proxima", QStringLiteral(">"));
@@ -123,7 +124,7 @@ PreviewDialog::PreviewDialog(const DisplayList &list, PreviewOptions options, Pr
             .toStdString();
     };
     showError = [this](const std::string &message) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(message));
+        showMessage(this, QMessageBox::Warning, windowTitle(), QString::fromStdString(message));
     };
     resize(900, 700);
     updatePage();

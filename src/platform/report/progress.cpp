@@ -1,7 +1,10 @@
 #include "platform/report/progress.h"
 
+#include "platform/report/plain_text.h"
+
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QScreen>
 
@@ -17,6 +20,7 @@ ProgressWindow::ProgressWindow(bool enabled, const std::string &label, int maxim
         return;
     dialog_ =
         std::make_unique<QProgressDialog>(QString::fromStdString(label), QString(), 0, maximum);
+    dialog_->setLabel(plainLabel(QString::fromStdString(label), nullptr));
     dialog_->setWindowModality(Qt::ApplicationModal);
     dialog_->setMinimumDuration(0);
     dialog_->setValue(0);

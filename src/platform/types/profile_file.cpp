@@ -125,7 +125,7 @@ std::optional<std::string> readBoundedFile(const std::filesystem::path &path) {
     if (fd < 0) {
         if (errno == ENOENT)
             return std::nullopt;
-        throw Exception("Não foi possível ler o arquivo: " + path.string());
+        throw Exception(cannotReadMessage(path, errno));
     }
     struct Closer {
         int fd;
@@ -133,7 +133,7 @@ std::optional<std::string> readBoundedFile(const std::filesystem::path &path) {
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        throw Exception("Não foi possível ler o arquivo: " + path.string());
+        throw Exception(cannotReadMessage(path, errno));
     if (!S_ISREG(st.st_mode))
         throw Exception("O arquivo " + path.string() + " não é um arquivo comum");
     const auto limit = static_cast<std::size_t>(ProfileFile::kMaxBytes);
@@ -151,7 +151,7 @@ std::optional<std::string> readBoundedFile(const std::filesystem::path &path) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw Exception("Não foi possível ler o arquivo: " + path.string());
+            throw Exception(cannotReadMessage(path, errno));
         }
         if (n == 0)
             break;

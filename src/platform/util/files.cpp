@@ -5,6 +5,7 @@
 #include "platform/util/strings.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -89,15 +90,27 @@ bool forceDirectories(const fs::path &folder) {
 }
 
 std::string readFile(const fs::path &path) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
+    const int aoAbrir = errno;
     std::error_code ec;
-    if (!in || fs::is_directory(path, ec))
-        throw Exception("Não foi possível ler o arquivo: " + path.string());
+    if (fs::is_directory(path, ec))
+        throw Exception(cannotReadMessage(path, EISDIR));
+    if (!in)
+        throw Exception(cannotReadMessage(path, aoAbrir));
+    errno = 0;
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad())
-        throw Exception("Não foi possível ler o arquivo: " + path.string());
+        throw Exception(cannotReadMessage(path, errno));
     return std::move(ss).str();
+}
+
+std::string cannotReadMessage(const fs::path &path, int erro) {
+    std::string texto = "Não foi possível ler o arquivo: " + path.string();
+    if (erro != 0)
+        texto += std::string(": ") + std::strerror(erro);
+    return texto;
 }
 
 void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)> &produce,

@@ -17,9 +17,13 @@ std::filesystem::path programFolder();
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool forceDirectories(const std::filesystem::path &folder);
 
-// Whole file as bytes; raises Exception ("Não foi possível ler o arquivo: "
-// + path) when it cannot be read.
+// Whole file as bytes; raises Exception (cannotReadMessage) when it cannot be
+// read.
 std::string readFile(const std::filesystem::path &path);
+
+// "Não foi possível ler o arquivo: " + path, and ": " + the system's reason
+// for `errorNumber` (an errno value) unless it is 0.
+std::string cannotReadMessage(const std::filesystem::path &path, int errorNumber);
 
 // Sink handed to the producer of writeFileAtomic.
 class FileSink {

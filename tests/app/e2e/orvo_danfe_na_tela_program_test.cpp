@@ -2,7 +2,8 @@
 // starts it, detached, on an X server without a session bus. When it cannot
 // print, it shows a box and ends with 1 once it is answered, the reason on
 // standard error; without a screen, or writing the PDF, nobody waits for a
-// box.
+// box. The boxes of orvo-danfe and orvo-nfe show what they quote as written,
+// whatever it looks like.
 
 #include "app/e2e/servidor_x.h"
 #include "platform/util/files.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
@@ -46,16 +48,21 @@ protected:
     // orvo-danfe on the filed request: at the desk (DISPLAY set, no session
     // bus), or as a host runs it without a display. A run that waits for
     // somebody for two minutes is killed (exit code 124).
-    testing::CommandResult rodar(Onde onde) const {
+    testing::CommandResult rodar(Onde onde, const fs::path &pedido = {}) const {
         writeFile(raiz / "dados" / "orvo-nfe.ini",
                   onde == Onde::NaTelaEmPdf ? "[Impressao]\nImprimirEmPDF=1\n" : "");
+        return rodarPrograma(onde != Onde::SemTela,
+                             {"orvo-danfe", (pedido.empty() ? nota->pedido : pedido).string()});
+    }
+
+    // A program of the install folder at the desk (or without a screen), in
+    // the test's data folder.
+    testing::CommandResult rodarPrograma(bool naTela, std::vector<std::string> programa) const {
         std::vector<std::string> argv =
-            x.NaMesa(onde != Onde::SemTela, {"ORVO_NFE_DIR=" + (raiz / "dados").string(),
-                                             "XDG_RUNTIME_DIR=" + (raiz / "run").string()});
-        for (const std::string &parte :
-             {std::string("timeout"), std::string("120"), (programFolder() / "orvo-danfe").string(),
-              nota->pedido.string()})
-            argv.push_back(parte);
+            x.NaMesa(naTela, {"ORVO_NFE_DIR=" + (raiz / "dados").string(),
+                              "XDG_RUNTIME_DIR=" + (raiz / "run").string(), "timeout", "120"});
+        programa[0] = (programFolder() / programa[0]).string();
+        argv.insert(argv.end(), programa.begin(), programa.end());
         return testing::runCommand(argv);
     }
 
@@ -125,6 +132,118 @@ TEST_F(VisualizadorNaTela, NotaQueImprimeAbreOPreviewSemCaixa) {
         const testing::CommandResult r = naTela.get();
         EXPECT_EQ(r.exitCode, alterada ? 4 : 0) << r.err;
         EXPECT_EQ(r.err.rfind("Assinatura inválida em " + nota->xml.string(), 0) == 0, alterada)
+            << r.err;
+    }
+}
+
+} // namespace
+} // namespace orvo
+
+namespace orvo {
+namespace {
+
+std::string Tabelas(int niveis) {
+    std::string texto;
+    for (int i = 0; i < niveis; ++i)
+        texto += "<table><tr><td>";
+    return texto + "x";
+}
+
+// The most memory the process has held (VmHWM), in KiB; 0 once it is gone.
+long PicoDeMemoriaKiB(long pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string linha;
+    while (std::getline(status, linha))
+        if (linha.rfind("VmHWM:", 0) == 0)
+            return std::stol(linha.substr(6));
+    return 0;
+}
+
+// Far less than a program holds once it reads /dev/zero as a picture (it
+// grows to gigabytes), and well above what the checking build's viewer holds
+// with its box open.
+constexpr long kMemoriaDeUmaCaixaKiB = 600 * 1024;
+
+// While the box titled `titulo` is open: one such window, inside the screen,
+// of a program that holds little memory.
+void ConfereCaixaAberta(const testing::ServidorX &x, const std::string &titulo) {
+    const testing::ServidorX::Medida medida = x.medir(titulo);
+    ASSERT_EQ(medida.janelas.size(), 1u);
+    const testing::ServidorX::Janela &caixa = medida.janelas[0];
+    EXPECT_GE(caixa.x, 0);
+    EXPECT_GE(caixa.y, 0);
+    EXPECT_LE(caixa.x + caixa.largura, medida.largura);
+    EXPECT_LE(caixa.y + caixa.altura, medida.altura);
+    ASSERT_GT(caixa.pid, 0);
+    const long pico = PicoDeMemoriaKiB(caixa.pid);
+    EXPECT_GT(pico, 0);
+    EXPECT_LT(pico, kMemoriaDeUmaCaixaKiB) << pico << " KiB";
+}
+
+// A request's key, or the name of its folder, that looks like HTML: the box
+// opens at once and shows the line as written, without loading a picture
+// from /dev/zero or laying out tables, and fits the screen; answered, the
+// viewer ends with 1, the same line on standard error.
+TEST_F(VisualizadorNaTela, TextoQueSeParececomHtmlNaCaixa) {
+    ASSERT_TRUE(x.pronto()) << "Xvfb não iniciou";
+    const fs::path pastaDeTabelas = raiz / "Enviados" / Tabelas(16);
+    fs::create_directories(pastaDeTabelas);
+    const fs::path pedidoNaPasta = pastaDeTabelas / "pedido.ini";
+    writeFile(pedidoNaPasta, "[ChaveAcesso]\r\nid=" + nota->chave + "\r\n");
+    struct Caso {
+        const char *nome;
+        std::string chave;
+        fs::path pedido;
+        std::string linha;
+    };
+    const auto chaveInvalida = [this](const std::string &chave) {
+        return "Chave de acesso inválida em " + nota->pedido.string() +
+               " ([ChaveAcesso] id): " + chave;
+    };
+    const std::vector<Caso> casos = {
+        {"figura de /dev/zero na chave", "<img src=/dev/zero>", nota->pedido,
+         chaveInvalida("<img src=/dev/zero>")},
+        {"tabelas aninhadas na chave", Tabelas(1000), nota->pedido, chaveInvalida(Tabelas(1000))},
+        {"pasta com tabelas aninhadas", nota->chave, pedidoNaPasta,
+         "Arquivo não encontrado: " + (pastaDeTabelas / (nota->chave + "-nfe.xml")).string()},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        writeFile(nota->pedido, "[ChaveAcesso]\r\nid=" + caso.chave + "\r\n");
+        auto naTela =
+            std::async(std::launch::async, [&] { return rodar(Onde::NaTela, caso.pedido); });
+        const auto fechar = scopeExit([&] { esperarFim(naTela); });
+        ASSERT_EQ(x.janelas({"esperar", kTituloDaCaixa, "30"}), 0) << "a caixa não abriu";
+        ConfereCaixaAberta(x, kTituloDaCaixa);
+        EXPECT_EQ(x.janelas({"fechar", kTituloDaCaixa}), 0);
+        ASSERT_EQ(naTela.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const testing::CommandResult r = naTela.get();
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err, caso.linha + "\n");
+    }
+}
+
+// orvo-nfe opened by a clerk, with a config.ini whose AMBIENTENFE looks like
+// HTML: its start-up box opens at once, fits the screen, and the program
+// ends with 2 once it is answered.
+TEST_F(VisualizadorNaTela, AmbienteQueSeParececomHtmlNaCaixaDoPrograma) {
+    ASSERT_TRUE(x.pronto()) << "Xvfb não iniciou";
+    for (const std::string &ambiente : {std::string("<img src=/dev/zero>"), Tabelas(24)}) {
+        SCOPED_TRACE(ambiente.substr(0, 20));
+        const fs::path config = raiz / "dados" / "config.ini";
+        writeFile(config,
+                  "[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=" + ambiente + "\n");
+        auto naTela =
+            std::async(std::launch::async, [&] { return rodarPrograma(true, {"orvo-nfe"}); });
+        const auto fechar = scopeExit([&] { esperarFim(naTela); });
+        ASSERT_EQ(x.janelas({"esperar", "NF-e 3.1", "30"}), 0) << "a caixa não abriu";
+        ConfereCaixaAberta(x, "NF-e 3.1");
+        EXPECT_EQ(x.janelas({"fechar", "NF-e 3.1"}), 0);
+        ASSERT_EQ(naTela.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const testing::CommandResult r = naTela.get();
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(config.string() + " [CONFIG] AMBIENTENFE: '" + ambiente + "'"),
+                  std::string::npos)
             << r.err;
     }
 }

@@ -474,12 +474,29 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
          "Uso: orvo-danfe <pedido arquivado>"},
         {"dois argumentos",
          [&] {
-             return std::vector<std::string>{pedidoArquivado.string(), "-x"};
+             return std::vector<std::string>{pedidoArquivado.string(), "x"};
          },
          "Uso: orvo-danfe <pedido arquivado>"},
+        {"opção desconhecida sozinha", [] { return std::vector<std::string>{"--xyz"}; },
+         "Opção desconhecida: --xyz\nUso: orvo-danfe <pedido arquivado>"},
+        {"opção desconhecida depois do pedido",
+         [&] {
+             return std::vector<std::string>{pedidoArquivado.string(), "-x"};
+         },
+         "Opção desconhecida: -x\nUso: orvo-danfe <pedido arquivado>"},
         {"pedido inexistente",
          [&] { return std::vector<std::string>{(raiz / "nada.ini").string()}; },
          "Arquivo não encontrado: " + (raiz / "nada.ini").string()},
+        {"pasta no lugar do pedido",
+         [&] {
+             fs::create_directories(raiz / "pasta.ini");
+             return std::vector<std::string>{(raiz / "pasta.ini").string()};
+         },
+         "É uma pasta, não um arquivo: " + (raiz / "pasta.ini").string()},
+        // Read as root too: the kernel refuses to read this process's memory
+        // at address 0, a cause the viewer names.
+        {"pedido que não se deixa ler", [] { return std::vector<std::string>{"/proc/self/mem"}; },
+         "Não foi possível ler o arquivo: /proc/self/mem: "},
         {"pedido sem a chave",
          [&] {
              writeFile(pedidoArquivado, "[ChaveAcesso]\r\nid=  \r\n");
@@ -507,8 +524,16 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
              return std::vector<std::string>{pedidoArquivado.string()};
          },
          "Arquivo não encontrado: " + xml.string()},
+        {"pasta no lugar do XML",
+         [&] {
+             pedido(chave);
+             fs::create_directories(xml);
+             return std::vector<std::string>{pedidoArquivado.string()};
+         },
+         "É uma pasta, não um arquivo: " + xml.string()},
         {"XML que não é de nota",
          [&] {
+             fs::remove(xml);
              writeFile(xml, "<?xml version=\"1.0\"?><retConsStatServ><cStat>107</cStat>"
                             "</retConsStatServ>");
              return std::vector<std::string>{pedidoArquivado.string()};
@@ -533,7 +558,7 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
         const auto r = rodar(caso.preparar());
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_EQ(r.err.rfind(caso.mensagem, 0), 0u) << r.err;
-        if (!caso.mensagem.starts_with("Uso:")) {
+        if (caso.mensagem.find("Uso:") == std::string::npos) {
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
             if (caso.mensagem.ends_with(": ")) {
                 EXPECT_GT(r.err.size(), caso.mensagem.size() + 1) << r.err;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -80,6 +81,29 @@ public:
                                          ORVO_SOURCE_DIR "/tests/support/janelas_x.py"};
         argv.insert(argv.end(), argumentos.begin(), argumentos.end());
         return runCommand(argv).exitCode;
+    }
+
+    struct Janela {
+        long pid = 0; // the program's, from _NET_WM_PID
+        int x = 0, y = 0, largura = 0, altura = 0;
+    };
+    struct Medida {
+        int largura = 0, altura = 0; // the screen's
+        std::vector<Janela> janelas;
+    };
+    // The windows shown whose title begins with `titulo`, where they lie on
+    // the screen.
+    Medida medir(const std::string &titulo) const {
+        const CommandResult r =
+            runCommand({"env", "DISPLAY=" + tela_, "python3",
+                        ORVO_SOURCE_DIR "/tests/support/janelas_x.py", "medir", titulo});
+        Medida medida;
+        std::istringstream linhas(r.out);
+        linhas >> medida.largura >> medida.altura;
+        Janela j;
+        while (linhas >> j.pid >> j.x >> j.y >> j.largura >> j.altura)
+            medida.janelas.push_back(j);
+        return medida;
     }
 
 private:

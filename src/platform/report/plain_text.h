@@ -1,0 +1,35 @@
+#pragma once
+// The one way the program's windows show a text: as its characters. A text
+// that a file, a request, a setting, a certificate, a card or the authority
+// wrote may look like HTML; Qt would draw such a text as markup (loading
+// pictures, laying out tables), so boxes, labels and tooltips never take it
+// that way: "<b>x</b>" shows as those eight characters.
+
+#include <QMessageBox>
+#include <QString>
+
+class QLabel;
+class QRect;
+class QWidget;
+
+namespace orvo::report {
+
+// A label that shows its texts as written, owned by `parent` when one is
+// given.
+QLabel *plainLabel(const QString &text, QWidget *parent);
+
+// The tooltip that shows `text` as written.
+QString plainToolTip(const QString &text);
+
+// The part of `text` a box shows within `screen`: the whole text when it fits
+// in half the screen's height at the widest a box gets, else its beginning
+// followed by "…".
+QString textThatFits(const QString &text, const QRect &screen);
+
+// A modal box, answered with OK, that shows `text` as written and fits the
+// screen: a text too long for it shows its beginning, and the whole text in
+// the box's details.
+void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                 const QString &text);
+
+} // namespace orvo::report
