@@ -78,20 +78,35 @@ _ignora_erro = ErrorHandler(lambda dpy, evento: 0)
 x11.XSetErrorHandler(_ignora_erro)
 
 
-def titulo(dpy, janela):
-    nome = x11.XInternAtom(dpy, b"_NET_WM_NAME", 0)
+def propriedade(dpy, janela, nome, itens_no_maximo):
+    """The window's property `nome`: bytes for 8-bit items, a list of numbers
+    for 32-bit ones; None when the window has none."""
     tipo = Atom()
     formato = ctypes.c_int()
     itens = ctypes.c_ulong()
     resto = ctypes.c_ulong()
     valor = ctypes.POINTER(ctypes.c_ubyte)()
-    if x11.XGetWindowProperty(dpy, janela, nome, 0, 1024, 0, 0, ctypes.byref(tipo),
-                              ctypes.byref(formato), ctypes.byref(itens), ctypes.byref(resto),
-                              ctypes.byref(valor)) != 0 or not valor:
-        return ""
-    texto = bytes(valor[:itens.value]).decode("utf-8", "replace")
-    x11.XFree(valor)
-    return texto
+    if x11.XGetWindowProperty(dpy, janela, x11.XInternAtom(dpy, nome, 0), 0, itens_no_maximo, 0,
+                              0, ctypes.byref(tipo), ctypes.byref(formato), ctypes.byref(itens),
+                              ctypes.byref(resto), ctypes.byref(valor)) != 0 or not valor:
+        return None
+    try:
+        if formato.value == 32:  # Xlib hands 32-bit items over as C longs
+            return list(ctypes.cast(valor, ctypes.POINTER(ctypes.c_long))[:itens.value])
+        return bytes(valor[:itens.value])
+    finally:
+        x11.XFree(valor)
+
+
+def titulo(dpy, janela):
+    nome = propriedade(dpy, janela, b"_NET_WM_NAME", 1024)
+    return nome.decode("utf-8", "replace") if isinstance(nome, bytes) else ""
+
+
+def processo(dpy, janela):
+    """The pid the window's program gives in _NET_WM_PID; 0 when none."""
+    pid = propriedade(dpy, janela, b"_NET_WM_PID", 1)
+    return pid[0] if isinstance(pid, list) and pid else 0
 
 
 def mostradas(dpy):
@@ -111,23 +126,6 @@ def mostradas(dpy):
                 atributos.map_state == 2:  # IsViewable
             resultado.append((janela, titulo(dpy, janela)))
     return resultado
-
-
-def processo(dpy, janela):
-    """The pid the window's program gives in _NET_WM_PID; 0 when none."""
-    nome = x11.XInternAtom(dpy, b"_NET_WM_PID", 0)
-    tipo = Atom()
-    formato = ctypes.c_int()
-    itens = ctypes.c_ulong()
-    resto = ctypes.c_ulong()
-    valor = ctypes.POINTER(ctypes.c_ubyte)()
-    if x11.XGetWindowProperty(dpy, janela, nome, 0, 1, 0, 0, ctypes.byref(tipo),
-                              ctypes.byref(formato), ctypes.byref(itens), ctypes.byref(resto),
-                              ctypes.byref(valor)) != 0 or not valor:
-        return 0
-    pid = ctypes.cast(valor, ctypes.POINTER(ctypes.c_long))[0] if itens.value else 0
-    x11.XFree(valor)
-    return pid
 
 
 def fechar(dpy, janela):

@@ -7,6 +7,7 @@
 #include "app/engine/engine_settings.h"
 #include "app/forms/aplicacao_qt.h"
 #include "app/forms/command_line.h"
+#include "app/forms/traducoes.h"
 #include "app/forms/user_dialogs.h"
 #include "app/viewer/visualizador_danfe.h"
 #include "platform/util/files.h"
@@ -24,6 +25,8 @@ int main(int argc, char **argv) {
     const orvo::AplicacaoQt aplicacao(argc, argv, "orvo-danfe");
     if (aplicacao.TelaInacessivel())
         std::cerr << orvo::AvisoTelaInacessivel(aplicacao.Tela()) << std::endl;
+    // The boxes' own buttons ("Mostrar detalhes...") in Portuguese.
+    orvo::CarregarTraducoesQt();
     // The Qt boxes with a screen; without one nothing is shown.
     const auto dialogos = orvo::CriarDialogos(nullptr);
     return orvo::ExecutarVisualizadorDANFE(

@@ -20,15 +20,25 @@ namespace {
 // measuring it costs the same for any text.
 constexpr qsizetype kMostMeasured = 4000;
 
-// The height `text` takes in a box's label on `screen`, measured narrower than
-// a box of prose gets (half the screen, at most 500 pixels, less the icon and
-// the margins) and wrapped both at words and anywhere, so that it is never
-// less than what the box will show.
-int heightInBox(const QString &text, const QFontMetrics &metrics, const QRect &screen) {
-    const int width = std::max(120, std::min(screen.width() / 2, 500) - 100);
-    const QRect area(0, 0, width, INT_MAX / 2);
-    return std::max(metrics.boundingRect(area, Qt::TextWordWrap, text).height(),
-                    metrics.boundingRect(area, Qt::TextWrapAnywhere, text).height());
+// What a box's label loses to the icon and the margins, rounded up.
+constexpr int kBesideTheText = 100;
+
+// Whether `text` fits in a box's label on `screen` as the label draws it,
+// wrapped at spaces: no taller than half the screen, and no run without
+// spaces wider than the widest label Qt gives a box before it cuts a run at
+// the box's edge (the whole of a screen up to 1024 pixels wide, else the
+// screen less 480 pixels, at most 1000). The height is measured at the width
+// of a box of prose (half the screen, at most 500 pixels), never less than
+// the box shows.
+bool fitsInBox(const QString &text, const QFontMetrics &metrics, const QRect &screen) {
+    const int prose = std::max(120, std::min(screen.width() / 2, 500) - kBesideTheText);
+    const int widest =
+        (screen.width() <= 1024 ? screen.width() : std::min(screen.width() - 480, 1000)) -
+        kBesideTheText;
+    const QRect laid =
+        metrics.boundingRect(QRect(0, 0, prose, INT_MAX / 2), Qt::TextWordWrap, text);
+    return laid.width() <= std::max(prose, widest) &&
+           laid.height() <= std::max(screen.height() / 2, metrics.lineSpacing());
 }
 
 QRect screenOf(QWidget *parent) {
@@ -55,8 +65,7 @@ QString plainToolTip(const QString &text) {
 
 QString textThatFits(const QString &text, const QRect &screen) {
     const QFontMetrics metrics(QApplication::font("QMessageBox"));
-    const int budget = std::max(screen.height() / 2, metrics.lineSpacing());
-    if (text.size() <= kMostMeasured && heightInBox(text, metrics, screen) <= budget)
+    if (text.size() <= kMostMeasured && fitsInBox(text, metrics, screen))
         return text;
     const QString ellipsis(QChar(0x2026));
     // The longest beginning that fits with the ellipsis after it.
@@ -64,7 +73,7 @@ QString textThatFits(const QString &text, const QRect &screen) {
     qsizetype tooLong = std::min(text.size(), kMostMeasured) + 1;
     while (tooLong - fits > 1) {
         const qsizetype middle = fits + (tooLong - fits) / 2;
-        if (heightInBox(text.left(middle) + ellipsis, metrics, screen) <= budget)
+        if (fitsInBox(text.left(middle) + ellipsis, metrics, screen))
             fits = middle;
         else
             tooLong = middle;

@@ -9,6 +9,7 @@
 #include "platform/util/files.h"
 #include "platform/util/scope_exit.h"
 #include "support/app/nota_arquivada.h"
+#include "support/app/texto_marcacao.h"
 #include "support/run_command.h"
 
 #include <gtest/gtest.h>
@@ -142,13 +143,6 @@ TEST_F(VisualizadorNaTela, NotaQueImprimeAbreOPreviewSemCaixa) {
 namespace orvo {
 namespace {
 
-std::string Tabelas(int niveis) {
-    std::string texto;
-    for (int i = 0; i < niveis; ++i)
-        texto += "<table><tr><td>";
-    return texto + "x";
-}
-
 // The most memory the process has held (VmHWM), in KiB; 0 once it is gone.
 long PicoDeMemoriaKiB(long pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -184,9 +178,9 @@ void ConfereCaixaAberta(const testing::ServidorX &x, const std::string &titulo) 
 // opens at once and shows the line as written, without loading a picture
 // from /dev/zero or laying out tables, and fits the screen; answered, the
 // viewer ends with 1, the same line on standard error.
-TEST_F(VisualizadorNaTela, TextoQueSeParececomHtmlNaCaixa) {
+TEST_F(VisualizadorNaTela, TextosQueParecemHtmlNaCaixa) {
     ASSERT_TRUE(x.pronto()) << "Xvfb não iniciou";
-    const fs::path pastaDeTabelas = raiz / "Enviados" / Tabelas(16);
+    const fs::path pastaDeTabelas = raiz / "Enviados" / testing::TabelasAninhadas(16);
     fs::create_directories(pastaDeTabelas);
     const fs::path pedidoNaPasta = pastaDeTabelas / "pedido.ini";
     writeFile(pedidoNaPasta, "[ChaveAcesso]\r\nid=" + nota->chave + "\r\n");
@@ -203,7 +197,8 @@ TEST_F(VisualizadorNaTela, TextoQueSeParececomHtmlNaCaixa) {
     const std::vector<Caso> casos = {
         {"figura de /dev/zero na chave", "<img src=/dev/zero>", nota->pedido,
          chaveInvalida("<img src=/dev/zero>")},
-        {"tabelas aninhadas na chave", Tabelas(1000), nota->pedido, chaveInvalida(Tabelas(1000))},
+        {"tabelas aninhadas na chave", testing::TabelasAninhadas(1000), nota->pedido,
+         chaveInvalida(testing::TabelasAninhadas(1000))},
         {"pasta com tabelas aninhadas", nota->chave, pedidoNaPasta,
          "Arquivo não encontrado: " + (pastaDeTabelas / (nota->chave + "-nfe.xml")).string()},
     };
@@ -226,9 +221,10 @@ TEST_F(VisualizadorNaTela, TextoQueSeParececomHtmlNaCaixa) {
 // orvo-nfe opened by a clerk, with a config.ini whose AMBIENTENFE looks like
 // HTML: its start-up box opens at once, fits the screen, and the program
 // ends with 2 once it is answered.
-TEST_F(VisualizadorNaTela, AmbienteQueSeParececomHtmlNaCaixaDoPrograma) {
+TEST_F(VisualizadorNaTela, AmbienteQuePareceHtmlNaCaixaDoPrograma) {
     ASSERT_TRUE(x.pronto()) << "Xvfb não iniciou";
-    for (const std::string &ambiente : {std::string("<img src=/dev/zero>"), Tabelas(24)}) {
+    for (const std::string &ambiente :
+         {std::string("<img src=/dev/zero>"), testing::TabelasAninhadas(24)}) {
         SCOPED_TRACE(ambiente.substr(0, 20));
         const fs::path config = raiz / "dados" / "config.ini";
         writeFile(config,

@@ -14,6 +14,7 @@
 #include "platform/util/files.h"
 #include "support/app/fake_dialogs.h"
 #include "support/app/qt_application.h"
+#include "support/app/texto_marcacao.h"
 #include "support/run_command.h"
 #include "support/test_certificates.h"
 
@@ -35,13 +36,6 @@
 namespace orvo {
 namespace {
 
-std::string Tabelas(int niveis) {
-    std::string texto;
-    for (int i = 0; i < niveis; ++i)
-        texto += "<table><tr><td>";
-    return texto + "x";
-}
-
 struct Entrada {
     const char *nome;
     std::string texto;
@@ -55,7 +49,7 @@ std::vector<Entrada> Entradas() {
         {"linha simples", "Arquivo não encontrado: /tmp/pedido.ini"},
         {"negrito", "<b>x</b>"},
         {"fonte", "<font size=7 color=blue>OK</font>"},
-        {"tabelas aninhadas", Tabelas(16)},
+        {"tabelas aninhadas", testing::TabelasAninhadas(4)},
         {"figura enorme", "<img width=30000 height=20000>"},
         {"figura de /dev/zero", "<img src=/dev/zero>"},
     };
@@ -84,6 +78,7 @@ struct Caixa {
     std::string texto;
     std::string detalhes;
     bool comoTexto = false;
+    bool textoCabe = false;
     QSize tamanho;
     QSize tela;
 };
@@ -103,6 +98,12 @@ public:
                 // The box itself: a window manager's frame is drawn around
                 // it (and the offscreen platform makes one up).
                 caixas.back().tamanho = caixa->size();
+                // Laid out in the label's width, the text takes no more than the
+                // label: nothing is cut at its edge.
+                const auto *rotulo = caixa->findChild<QLabel *>("qt_msgbox_label");
+                caixas.back().textoCabe =
+                    rotulo != nullptr && rotulo->minimumSizeHint().width() <= rotulo->width() &&
+                    rotulo->heightForWidth(rotulo->width()) <= rotulo->height();
                 caixas.back().tela = caixa->screen()->availableGeometry().size();
             }
             caixa->button(QMessageBox::Ok)->click();
@@ -121,6 +122,7 @@ public:
                               caixa->text().toStdString(),
                               caixa->detailedText().toStdString(),
                               comoTexto,
+                              false,
                               {},
                               {}});
             if (!comoTexto)
@@ -138,6 +140,7 @@ private:
 void ConfereCaixa(const Caixa &caixa, const std::string &titulo, const std::string &texto) {
     EXPECT_EQ(caixa.titulo, titulo);
     EXPECT_TRUE(caixa.comoTexto) << "a caixa desenha o texto como marcação";
+    EXPECT_TRUE(caixa.textoCabe) << "o texto não cabe na caixa";
     EXPECT_EQ(caixa.texto, texto);
     EXPECT_TRUE(caixa.detalhes.empty()) << caixa.detalhes;
     EXPECT_FALSE(caixa.tamanho.isEmpty());
@@ -179,8 +182,9 @@ TEST(TextoComoEscrito, Caixas) {
     }
 }
 
-// A text taller than the screen allows: the box shows its beginning and
-// keeps the whole text in its details.
+// A text taller than the screen allows, or with a run without spaces wider
+// than a box: the box shows its beginning, never cut at its edge, and keeps
+// the whole text in its details.
 TEST(TextoComoEscrito, CaixaCabeNaTela) {
     testing::aplicacaoQt();
     report::PreviewOptions opcoes;
@@ -190,7 +194,9 @@ TEST(TextoComoEscrito, CaixaCabeNaTela) {
     for (int i = 0; i < 3000; ++i)
         linhas += "Linha " + std::to_string(i) + " de uma resposta longa\n";
     const std::unique_ptr<Dialogos> dialogos = CriarDialogos(nullptr);
-    for (const std::string &texto : {Tabelas(3000), linhas, std::string(20000, 'W')}) {
+    for (const std::string &texto :
+         {"Arquivo não encontrado: /tmp/" + testing::TabelasAninhadas(16) + "/pedido.ini",
+          testing::TabelasAninhadas(3000), linhas, std::string(20000, 'W')}) {
         SCOPED_TRACE(texto.substr(0, 30));
         for (const bool naTela : {false, true}) {
             if (naTela && !TemTela())
@@ -203,6 +209,7 @@ TEST(TextoComoEscrito, CaixaCabeNaTela) {
             ASSERT_EQ(leitor.caixas.size(), 1u);
             const Caixa &caixa = leitor.caixas[0];
             EXPECT_TRUE(caixa.comoTexto);
+            EXPECT_TRUE(caixa.textoCabe) << "o texto não cabe na caixa";
             EXPECT_TRUE(caixa.detalhes == texto) << "os detalhes não guardam o texto inteiro";
             ASSERT_GT(caixa.texto.size(), 3u);
             EXPECT_LT(caixa.texto.size(), texto.size());
@@ -259,8 +266,8 @@ TEST(TextoComoEscrito, RotulosEDicas) {
         // The subject escapes "<" and ">" as "\\<" and "\\>", but Qt still
         // reads a tag with attributes in it as HTML. (A common name holds at
         // most 64 characters.)
-        pedido.certificates = {
-            CertificadoDe(entrada.texto.size() <= 64 ? entrada.texto : Tabelas(3))};
+        pedido.certificates = {CertificadoDe(
+            entrada.texto.size() <= 64 ? entrada.texto : testing::TabelasAninhadas(3))};
         TFormCertificados seletor(
             pedido, dialogos,
             [](const std::string &, const std::string &) -> certstore::Certificate {
