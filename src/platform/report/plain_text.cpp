@@ -67,21 +67,30 @@ QString textThatFits(const QString &text, const QRect &screen) {
     const QFontMetrics metrics(QApplication::font("QMessageBox"));
     if (text.size() <= kMostMeasured && fitsInBox(text, metrics, screen))
         return text;
-    const QString ellipsis(QChar(0x2026));
-    // The longest beginning that fits with the ellipsis after it.
+    // The beginning and the end, as long as each can be with " … " between
+    // them: the beginning names the file or the field, the end says what is
+    // wrong with it.
+    const QString ellipsis = QStringLiteral(" \u2026 ");
+    const auto joined = [&text, &ellipsis](qsizetype kept) {
+        qsizetype head = (kept + 1) / 2;
+        qsizetype tail = kept / 2;
+        // Never half of a character that takes two code units.
+        if (head > 0 && text.at(head - 1).isHighSurrogate())
+            --head;
+        if (tail > 0 && text.at(text.size() - tail).isLowSurrogate())
+            --tail;
+        return text.left(head) + ellipsis + text.right(tail);
+    };
     qsizetype fits = 0;
     qsizetype tooLong = std::min(text.size(), kMostMeasured) + 1;
     while (tooLong - fits > 1) {
         const qsizetype middle = fits + (tooLong - fits) / 2;
-        if (fitsInBox(text.left(middle) + ellipsis, metrics, screen))
+        if (fitsInBox(joined(middle), metrics, screen))
             fits = middle;
         else
             tooLong = middle;
     }
-    // Never half of a character that takes two code units.
-    if (fits > 0 && text.at(fits - 1).isHighSurrogate())
-        --fits;
-    return text.left(fits) + ellipsis;
+    return joined(fits);
 }
 
 void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,

@@ -23,12 +23,13 @@ QString plainToolTip(const QString &text);
 
 // The part of `text` a box shows within `screen`: the whole text when it
 // fits in a box's label wrapped at spaces (no run wider than the label, no
-// taller than half the screen), else its beginning followed by "…".
+// taller than half the screen), else its beginning and its end with " … "
+// between them.
 QString textThatFits(const QString &text, const QRect &screen);
 
 // A modal box, answered with OK, that shows `text` as written and fits the
 // screen: a text too long for it, or with a run too wide for it, shows its
-// beginning, and the whole text in the box's details.
+// beginning and its end, and the whole text in the box's details.
 void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                  const QString &text);
 

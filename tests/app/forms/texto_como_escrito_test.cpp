@@ -183,8 +183,8 @@ TEST(TextoComoEscrito, Caixas) {
 }
 
 // A text taller than the screen allows, or with a run without spaces wider
-// than a box: the box shows its beginning, never cut at its edge, and keeps
-// the whole text in its details.
+// than a box: the box shows its beginning and its end, never cut at its
+// edge, and keeps the whole text in its details.
 TEST(TextoComoEscrito, CaixaCabeNaTela) {
     testing::aplicacaoQt();
     report::PreviewOptions opcoes;
@@ -196,6 +196,8 @@ TEST(TextoComoEscrito, CaixaCabeNaTela) {
     const std::unique_ptr<Dialogos> dialogos = CriarDialogos(nullptr);
     for (const std::string &texto :
          {"Arquivo não encontrado: /tmp/" + testing::TabelasAninhadas(16) + "/pedido.ini",
+          "config.ini [CONFIG] AMBIENTENFE: '" + testing::TabelasAninhadas(24) +
+              "' não é um ambiente válido (use 1 produção ou 2 homologação).",
           testing::TabelasAninhadas(3000), linhas, std::string(20000, 'W')}) {
         SCOPED_TRACE(texto.substr(0, 30));
         for (const bool naTela : {false, true}) {
@@ -213,9 +215,14 @@ TEST(TextoComoEscrito, CaixaCabeNaTela) {
             EXPECT_TRUE(caixa.detalhes == texto) << "os detalhes não guardam o texto inteiro";
             ASSERT_GT(caixa.texto.size(), 3u);
             EXPECT_LT(caixa.texto.size(), texto.size());
-            EXPECT_TRUE(caixa.texto.ends_with("…"));
-            EXPECT_EQ(texto.rfind(caixa.texto.substr(0, caixa.texto.size() - 3), 0), 0u)
-                << "a caixa não mostra o começo do texto";
+            const std::size_t corte = caixa.texto.find(" … ");
+            ASSERT_NE(corte, std::string::npos) << "a caixa não diz que cortou o texto";
+            const std::string comeco = caixa.texto.substr(0, corte);
+            const std::string fim = caixa.texto.substr(corte + std::string(" … ").size());
+            EXPECT_FALSE(comeco.empty());
+            EXPECT_FALSE(fim.empty());
+            EXPECT_TRUE(texto.starts_with(comeco)) << "a caixa não mostra o começo do texto";
+            EXPECT_TRUE(texto.ends_with(fim)) << "a caixa não mostra o fim do texto";
             EXPECT_LE(caixa.tamanho.width(), caixa.tela.width());
             EXPECT_LE(caixa.tamanho.height(), caixa.tela.height());
             EXPECT_FALSE(caixa.tamanho.isEmpty());
