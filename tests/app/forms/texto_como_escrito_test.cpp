@@ -41,9 +41,9 @@ struct Entrada {
     std::string texto;
 };
 
-// What a file or a request may hold, each drawn by Qt as markup when it is
-// given as a text of automatic format: the dangerous ones last, so that a
-// build that draws markup fails on the mild ones first.
+// What a file or a request may hold: a plain line, and texts that Qt draws
+// as markup when they are given in its automatic format, the dangerous ones
+// last, so that a build that draws markup fails on the mild ones first.
 std::vector<Entrada> Entradas() {
     return {
         {"linha simples", "Arquivo não encontrado: /tmp/pedido.ini"},
