@@ -120,7 +120,7 @@ std::string semArquivo(const fs::path &caminho) {
     if (fs::is_directory(estado))
         return "É uma pasta, não um arquivo: " + caminho.string();
     if (fs::exists(estado))
-        return "Não é um arquivo comum: " + caminho.string();
+        return "O arquivo " + caminho.string() + " não é um arquivo comum";
     if (erro && erro != std::errc::no_such_file_or_directory)
         return cannotReadMessage(caminho, erro.value());
     return "Arquivo não encontrado: " + caminho.string();

@@ -137,12 +137,6 @@ TEST_F(VisualizadorNaTela, NotaQueImprimeAbreOPreviewSemCaixa) {
     }
 }
 
-} // namespace
-} // namespace orvo
-
-namespace orvo {
-namespace {
-
 // The most memory the process has held (VmHWM), in KiB; 0 once it is gone.
 long PicoDeMemoriaKiB(long pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -77,10 +77,7 @@ public:
 
     // tests/support/janelas_x.py on this server.
     int janelas(const std::vector<std::string> &argumentos) const {
-        std::vector<std::string> argv = {"env", "DISPLAY=" + tela_, "python3",
-                                         ORVO_SOURCE_DIR "/tests/support/janelas_x.py"};
-        argv.insert(argv.end(), argumentos.begin(), argumentos.end());
-        return runCommand(argv).exitCode;
+        return rodarJanelas(argumentos).exitCode;
     }
 
     struct Janela {
@@ -94,9 +91,7 @@ public:
     // The windows shown whose title begins with `titulo`, where they lie on
     // the screen.
     Medida medir(const std::string &titulo) const {
-        const CommandResult r =
-            runCommand({"env", "DISPLAY=" + tela_, "python3",
-                        ORVO_SOURCE_DIR "/tests/support/janelas_x.py", "medir", titulo});
+        const CommandResult r = rodarJanelas({"medir", titulo});
         Medida medida;
         std::istringstream linhas(r.out);
         linhas >> medida.largura >> medida.altura;
@@ -107,6 +102,13 @@ public:
     }
 
 private:
+    CommandResult rodarJanelas(const std::vector<std::string> &argumentos) const {
+        std::vector<std::string> argv = {"env", "DISPLAY=" + tela_, "python3",
+                                         ORVO_SOURCE_DIR "/tests/support/janelas_x.py"};
+        argv.insert(argv.end(), argumentos.begin(), argumentos.end());
+        return runCommand(argv);
+    }
+
     pid_t pid_ = -1;
     std::string tela_;
 };

@@ -55,11 +55,14 @@ std::vector<Entrada> Entradas() {
     };
 }
 
-// True when Qt draws the label's text as its characters (Qt's own rule for a
-// text of automatic format).
+// True when Qt draws a text of this format as its characters (Qt's own rule
+// for a text of automatic format).
+bool DesenhaComoTexto(Qt::TextFormat formato, const QString &texto) {
+    return formato == Qt::PlainText || (formato == Qt::AutoText && !Qt::mightBeRichText(texto));
+}
+
 bool DesenhaComoTexto(const QLabel &rotulo) {
-    return rotulo.textFormat() == Qt::PlainText ||
-           (rotulo.textFormat() == Qt::AutoText && !Qt::mightBeRichText(rotulo.text()));
+    return DesenhaComoTexto(rotulo.textFormat(), rotulo.text());
 }
 
 // The characters a tooltip shows: Qt reads it as HTML when it looks like
@@ -115,9 +118,7 @@ public:
     bool eventFilter(QObject *objeto, QEvent *evento) override {
         auto *caixa = qobject_cast<QMessageBox *>(objeto);
         if (caixa != nullptr && evento->type() == QEvent::Polish) {
-            const bool comoTexto =
-                caixa->textFormat() == Qt::PlainText ||
-                (caixa->textFormat() == Qt::AutoText && !Qt::mightBeRichText(caixa->text()));
+            const bool comoTexto = DesenhaComoTexto(caixa->textFormat(), caixa->text());
             caixas.push_back({caixa->windowTitle().toStdString(),
                               caixa->text().toStdString(),
                               caixa->detailedText().toStdString(),
@@ -137,15 +138,19 @@ private:
     QTimer vigia_;
 };
 
+void ConfereTamanho(const Caixa &caixa) {
+    EXPECT_FALSE(caixa.tamanho.isEmpty());
+    EXPECT_LE(caixa.tamanho.width(), caixa.tela.width());
+    EXPECT_LE(caixa.tamanho.height(), caixa.tela.height());
+}
+
 void ConfereCaixa(const Caixa &caixa, const std::string &titulo, const std::string &texto) {
     EXPECT_EQ(caixa.titulo, titulo);
     EXPECT_TRUE(caixa.comoTexto) << "a caixa desenha o texto como marcação";
     EXPECT_TRUE(caixa.textoCabe) << "o texto não cabe na caixa";
     EXPECT_EQ(caixa.texto, texto);
     EXPECT_TRUE(caixa.detalhes.empty()) << caixa.detalhes;
-    EXPECT_FALSE(caixa.tamanho.isEmpty());
-    EXPECT_LE(caixa.tamanho.width(), caixa.tela.width());
-    EXPECT_LE(caixa.tamanho.height(), caixa.tela.height());
+    ConfereTamanho(caixa);
 }
 
 // The boxes of the program's dialogs and of the preview, each with every
@@ -223,9 +228,7 @@ TEST(TextoComoEscrito, CaixaCabeNaTela) {
             EXPECT_FALSE(fim.empty());
             EXPECT_TRUE(texto.starts_with(comeco)) << "a caixa não mostra o começo do texto";
             EXPECT_TRUE(texto.ends_with(fim)) << "a caixa não mostra o fim do texto";
-            EXPECT_LE(caixa.tamanho.width(), caixa.tela.width());
-            EXPECT_LE(caixa.tamanho.height(), caixa.tela.height());
-            EXPECT_FALSE(caixa.tamanho.isEmpty());
+            ConfereTamanho(caixa);
         }
     }
 }
