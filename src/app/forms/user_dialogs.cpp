@@ -55,27 +55,18 @@ public:
         dialogo.setFileMode(QFileDialog::ExistingFile);
         QString extensao = Q(pedido.extensaoPadrao);
         dialogo.setDefaultSuffix(extensao.remove("*.").remove('.'));
+        report::showTextsAsWritten(dialogo);
         if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
             return std::nullopt;
         return dialogo.selectedFiles().first().toStdString();
     }
     std::optional<std::string> PedirTexto(const std::string &titulo,
                                           const std::string &rotulo) override {
-        bool ok = false;
-        const QString texto =
-            QInputDialog::getText(dono_, Q(titulo), Q(rotulo), QLineEdit::Normal, {}, &ok);
-        if (!ok)
-            return std::nullopt;
-        return texto.toStdString();
+        return pedir(titulo, rotulo, QLineEdit::Normal);
     }
     std::optional<std::string> PedirSenha(const std::string &titulo,
                                           const std::string &rotulo) override {
-        bool ok = false;
-        const QString texto =
-            QInputDialog::getText(dono_, Q(titulo), Q(rotulo), QLineEdit::Password, {}, &ok);
-        if (!ok)
-            return std::nullopt;
-        return texto.toStdString();
+        return pedir(titulo, rotulo, QLineEdit::Password);
     }
     std::optional<std::string> PedirPinCartao(const std::string &token,
                                               const std::string &aviso) override {
@@ -84,6 +75,18 @@ public:
     bool Interativo() const override { return true; }
 
 private:
+    std::optional<std::string> pedir(const std::string &titulo, const std::string &rotulo,
+                                     QLineEdit::EchoMode modo) {
+        QInputDialog dialogo(dono_);
+        dialogo.setWindowTitle(Q(titulo));
+        dialogo.setLabelText(Q(rotulo));
+        dialogo.setTextEchoMode(modo);
+        report::showTextsAsWritten(dialogo);
+        if (dialogo.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialogo.textValue().toStdString();
+    }
+
     QWidget *dono_;
 };
 

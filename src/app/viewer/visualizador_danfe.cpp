@@ -221,6 +221,9 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
     }
     if (const auto opcao = opcaoDesconhecida(argumentos))
         return falhar("Opção desconhecida: " + *opcao + "\n" + kUso);
+    if (argumentos.size() > 1 && argumentos.back() == "--forma")
+        return falhar("A opção --forma pede um valor: retrato, paisagem ou simplificado.\n" +
+                      std::string(kUso));
     if (argumentos.size() != primeiro + 1 || (primeiro == 3 && !forma))
         return falhar(kUso);
     try {

@@ -118,10 +118,13 @@ PreviewDialog::PreviewDialog(const DisplayList &list, PreviewOptions options, Pr
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     chooseFile = [this](const std::string &suggested) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Salvar PDF"),
-                                            QString::fromStdString(suggested),
-                                            QStringLiteral("Documento PDF (*.pdf)"))
-            .toStdString();
+        QFileDialog dialog(this, QStringLiteral("Salvar PDF"), QString::fromStdString(suggested),
+                           QStringLiteral("Documento PDF (*.pdf)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        showTextsAsWritten(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string();
+        return dialog.selectedFiles().constFirst().toStdString();
     };
     showError = [this](const std::string &message) {
         showMessage(this, QMessageBox::Warning, windowTitle(), QString::fromStdString(message));

@@ -484,6 +484,15 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
              return std::vector<std::string>{pedidoArquivado.string(), "-x"};
          },
          "Opção desconhecida: -x\nUso: orvo-danfe <pedido arquivado>"},
+        {"--forma sem valor", [] { return std::vector<std::string>{"--forma"}; },
+         "A opção --forma pede um valor: retrato, paisagem ou simplificado.\nUso: orvo-danfe "
+         "<pedido arquivado>"},
+        {"--forma sem valor depois do pedido",
+         [&] {
+             return std::vector<std::string>{pedidoArquivado.string(), "--forma"};
+         },
+         "A opção --forma pede um valor: retrato, paisagem ou simplificado.\nUso: orvo-danfe "
+         "<pedido arquivado>"},
         {"pedido inexistente",
          [&] { return std::vector<std::string>{(raiz / "nada.ini").string()}; },
          "Arquivo não encontrado: " + (raiz / "nada.ini").string()},

@@ -4,12 +4,13 @@
 # windows and dialogs open. ORVO_TESTE_NA_TELA tells the tests that they
 # must find a screen.
 #
-#   no_servidor_x.sh <programa de testes> <filtro do gtest>
+#   no_servidor_x.sh <programa de testes> <filtro do gtest> [LARGURAxALTURA]
 set -euo pipefail
 programa=$1
 filtro=$2
+tela=${3:-1024x768}
 command -v xvfb-run >/dev/null || { echo "xvfb-run não instalado (rode scripts/setup)" >&2; exit 1; }
 ROOT=$(cd "$(dirname "$0")/../../.." && pwd)
 exec env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ORVO_TESTE_NA_TELA=1 \
     LSAN_OPTIONS="suppressions=$ROOT/tests/support/lsan_na_tela.supp" \
-    xvfb-run -a -s "-screen 0 1024x768x24" "$programa" --gtest_filter="$filtro"
+    xvfb-run -a -s "-screen 0 ${tela}x24" "$programa" --gtest_filter="$filtro"

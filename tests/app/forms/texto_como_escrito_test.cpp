@@ -20,17 +20,26 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace orvo {
@@ -86,14 +95,17 @@ struct Caixa {
     QSize tela;
 };
 
-// Records each box the application shows and answers it with OK. A box that
+// Records each box the application shows and answers it with `resposta`,
+// and each other label about to be drawn as markup. A box or a label that
 // would draw markup is emptied before it is laid out, so that a build that
 // draws markup fails here instead of reading /dev/zero or laying out tables.
+// A box is read when its label is polished: after the box itself, before
+// either is laid out.
 class LeitorDeCaixas : public QObject {
 public:
-    LeitorDeCaixas() {
+    explicit LeitorDeCaixas(QMessageBox::StandardButton resposta = QMessageBox::Ok) {
         QApplication::instance()->installEventFilter(this);
-        QObject::connect(&vigia_, &QTimer::timeout, [this] {
+        QObject::connect(&vigia_, &QTimer::timeout, [this, resposta] {
             auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (caixa == nullptr || !caixa->isVisible())
                 return;
@@ -109,15 +121,18 @@ public:
                     rotulo->heightForWidth(rotulo->width()) <= rotulo->height();
                 caixas.back().tela = caixa->screen()->availableGeometry().size();
             }
-            caixa->button(QMessageBox::Ok)->click();
+            caixa->button(resposta)->click();
         });
         vigia_.start(20);
     }
     ~LeitorDeCaixas() override { QApplication::instance()->removeEventFilter(this); }
 
     bool eventFilter(QObject *objeto, QEvent *evento) override {
-        auto *caixa = qobject_cast<QMessageBox *>(objeto);
-        if (caixa != nullptr && evento->type() == QEvent::Polish) {
+        auto *rotulo = qobject_cast<QLabel *>(objeto);
+        if (rotulo == nullptr || evento->type() != QEvent::Polish)
+            return false;
+        auto *caixa = qobject_cast<QMessageBox *>(rotulo->parent());
+        if (caixa != nullptr && rotulo->objectName() == "qt_msgbox_label") {
             const bool comoTexto = DesenhaComoTexto(caixa->textFormat(), caixa->text());
             caixas.push_back({caixa->windowTitle().toStdString(),
                               caixa->text().toStdString(),
@@ -128,11 +143,15 @@ public:
                               {}});
             if (!comoTexto)
                 caixa->setText(QString());
+        } else if (!DesenhaComoTexto(*rotulo)) {
+            rotulosComMarcacao.push_back(rotulo->text().toStdString());
+            rotulo->setText(QString());
         }
         return false;
     }
 
     std::vector<Caixa> caixas;
+    std::vector<std::string> rotulosComMarcacao;
 
 private:
     QTimer vigia_;
@@ -187,9 +206,11 @@ TEST(TextoComoEscrito, Caixas) {
     }
 }
 
-// A text taller than the screen allows, or with a run without spaces wider
-// than a box: the box shows its beginning and its end, never cut at its
-// edge, and keeps the whole text in its details.
+// A text taller than the screen allows (in lines, paragraphs or TABs), or
+// with a run without spaces wider than a box: the box shows its beginning
+// and its end with " … " in place of what it leaves out, never cut at its
+// edge, and keeps the whole text in its details. caixas_em_tela_grande runs
+// it on a wide screen too.
 TEST(TextoComoEscrito, CaixaCabeNaTela) {
     testing::aplicacaoQt();
     report::PreviewOptions opcoes;
@@ -198,12 +219,22 @@ TEST(TextoComoEscrito, CaixaCabeNaTela) {
     std::string linhas;
     for (int i = 0; i < 3000; ++i)
         linhas += "Linha " + std::to_string(i) + " de uma resposta longa\n";
+    std::string paragrafos;
+    for (int i = 0; i < 300; ++i)
+        paragrafos += "x\u2029";
+    // A run wider than any box, but narrower than two: cut in two, its
+    // halves would fit.
+    const int larguraDoW = QFontMetrics(QApplication::font("QMessageBox")).horizontalAdvance('W');
+    const std::string corrida = "Chave: " + std::string(1330 / larguraDoW, 'W');
     const std::unique_ptr<Dialogos> dialogos = CriarDialogos(nullptr);
     for (const std::string &texto :
          {"Arquivo não encontrado: /tmp/" + testing::TabelasAninhadas(16) + "/pedido.ini",
           "config.ini [CONFIG] AMBIENTENFE: '" + testing::TabelasAninhadas(24) +
               "' não é um ambiente válido (use 1 produção ou 2 homologação).",
-          testing::TabelasAninhadas(3000), linhas, std::string(20000, 'W')}) {
+          testing::TabelasAninhadas(3000), linhas, std::string(20000, 'W'),
+          "Chave de acesso inválida em /tmp/pedido.ini ([ChaveAcesso] id): x" +
+              std::string(800, '\t') + "y",
+          paragrafos, corrida}) {
         SCOPED_TRACE(texto.substr(0, 30));
         for (const bool naTela : {false, true}) {
             if (naTela && !TemTela())
@@ -217,15 +248,18 @@ TEST(TextoComoEscrito, CaixaCabeNaTela) {
             const Caixa &caixa = leitor.caixas[0];
             EXPECT_TRUE(caixa.comoTexto);
             EXPECT_TRUE(caixa.textoCabe) << "o texto não cabe na caixa";
-            EXPECT_TRUE(caixa.detalhes == texto) << "os detalhes não guardam o texto inteiro";
-            ASSERT_GT(caixa.texto.size(), 3u);
-            EXPECT_LT(caixa.texto.size(), texto.size());
+            // (The details read a paragraph separator back as a line feed.)
+            EXPECT_TRUE(caixa.detalhes == QString::fromStdString(texto)
+                                              .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+                                              .toStdString())
+                << "os detalhes não guardam o texto inteiro";
             const std::size_t corte = caixa.texto.find(" … ");
             ASSERT_NE(corte, std::string::npos) << "a caixa não diz que cortou o texto";
             const std::string comeco = caixa.texto.substr(0, corte);
             const std::string fim = caixa.texto.substr(corte + std::string(" … ").size());
             EXPECT_FALSE(comeco.empty());
             EXPECT_FALSE(fim.empty());
+            EXPECT_LT(comeco.size() + fim.size(), texto.size()) << "\" … \" sem nada cortado";
             EXPECT_TRUE(texto.starts_with(comeco)) << "a caixa não mostra o começo do texto";
             EXPECT_TRUE(texto.ends_with(fim)) << "a caixa não mostra o fim do texto";
             ConfereTamanho(caixa);
@@ -254,6 +288,7 @@ certstore::Certificate CertificadoDe(const std::string &nome) {
 TEST(TextoComoEscrito, RotulosEDicas) {
     testing::aplicacaoQt();
     testing::DialogosFalsos dialogos;
+    LeitorDeCaixas guarda;
     for (const Entrada &entrada : Entradas()) {
         SCOPED_TRACE(entrada.nome);
         const QString texto = QString::fromStdString(entrada.texto);
@@ -288,8 +323,206 @@ TEST(TextoComoEscrito, RotulosEDicas) {
         EXPECT_TRUE(DesenhaComoTexto(*rotulos[0])) << "texto do seletor";
         EXPECT_EQ(rotulos[0]->text(), texto);
         const std::string assunto = pedido.certificates[0].subjectName();
-        EXPECT_EQ(TextoDaDica(seletor.Lista().item(0, 0)->toolTip()), assunto);
+        const QString dica = seletor.Lista().item(0, 0)->toolTip();
+        EXPECT_EQ(TextoDaDica(dica), assunto);
+        // Shown, the holder's name takes one line, as a name without
+        // markup always did.
+        QToolTip::showText(QPoint(10, 10), dica);
+        QLabel *mostrada = nullptr;
+        for (QWidget *janela : QApplication::topLevelWidgets())
+            if (janela->objectName() == "qtooltip_label" && janela->isVisible())
+                mostrada = qobject_cast<QLabel *>(janela);
+        ASSERT_NE(mostrada, nullptr);
+        EXPECT_LT(mostrada->height(), 2 * mostrada->fontMetrics().lineSpacing()) << assunto;
+        QToolTip::hideText();
     }
+    EXPECT_TRUE(guarda.rotulosComMarcacao.empty())
+        << ::testing::PrintToString(guarda.rotulosComMarcacao);
+}
+
+// Qt's own dialogs that show the program's texts or a file's name: the
+// labels of the dialogs that ask for a text or a password, and the boxes of
+// the file dialogs (a file that exists, one that cannot be found, a
+// deletion), which Qt builds with the file's name inside.
+class DialogosDoQt : public ::testing::Test {
+protected:
+    DialogosDoQt() {
+        testing::aplicacaoQt();
+        pasta = testing::testCertificatesDir().parent_path() /
+                ("dialogos-do-qt-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(pasta);
+        std::filesystem::create_directories(pasta);
+    }
+    ~DialogosDoQt() override { std::filesystem::remove_all(pasta); }
+
+    // Runs `abrir` while `conduzir` is called with each dialog of type D
+    // that waits for a person, the step it is at (0, 1, ...), until it
+    // answers false.
+    template <typename D>
+    static void conduzir(const std::function<void()> &abrir,
+                         const std::function<bool(D &, int)> &passo) {
+        QTimer vigia;
+        int vez = 0;
+        bool fim = false;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto *dialogo = qobject_cast<D *>(QApplication::activeModalWidget());
+            if (dialogo != nullptr && dialogo->isVisible() && !fim)
+                fim = !passo(*dialogo, vez++);
+        });
+        vigia.start(20);
+        abrir();
+    }
+
+    std::filesystem::path pasta;
+};
+
+TEST_F(DialogosDoQt, RotulosDosPedidosDeTexto) {
+    if (!TemTela())
+        GTEST_SKIP() << "os diálogos só abrem com tela (caixas_no_servidor_x)";
+    const auto dialogos = CriarDialogos(nullptr);
+    for (const Entrada &entrada : Entradas()) {
+        for (const bool senha : {false, true}) {
+            SCOPED_TRACE(std::string(entrada.nome) + (senha ? " (senha)" : ""));
+            LeitorDeCaixas guarda;
+            std::vector<std::string> rotulos;
+            std::optional<std::string> resposta = "não respondido";
+            conduzir<QInputDialog>(
+                [&] {
+                    resposta = senha ? dialogos->PedirSenha("Título", entrada.texto)
+                                     : dialogos->PedirTexto("Título", entrada.texto);
+                },
+                [&](QInputDialog &dialogo, int) {
+                    for (const QLabel *rotulo : dialogo.findChildren<QLabel *>()) {
+                        EXPECT_TRUE(DesenhaComoTexto(*rotulo));
+                        rotulos.push_back(rotulo->text().toStdString());
+                    }
+                    dialogo.reject();
+                    return false;
+                });
+            EXPECT_EQ(resposta, std::nullopt);
+            EXPECT_EQ(rotulos, std::vector<std::string>{entrada.texto});
+            EXPECT_TRUE(guarda.rotulosComMarcacao.empty());
+        }
+    }
+}
+
+// The preview's "Salvar PDF" on a file that exists: the question names it
+// as written, fits the screen, and the file is kept unless the answer is
+// yes.
+TEST_F(DialogosDoQt, SalvarPdfSobreArquivoExistente) {
+    if (!TemTela())
+        GTEST_SKIP() << "os diálogos de arquivo só abrem com tela (caixas_no_servidor_x)";
+    report::PreviewOptions opcoes;
+    opcoes.caption = "DANFe";
+    report::PreviewDialog preview(report::DisplayList{}, opcoes, nullptr);
+    struct Caso {
+        std::string nome;
+        QMessageBox::StandardButton resposta;
+    };
+    for (const Caso &caso :
+         std::vector<Caso>{{testing::TabelasAninhadas(16) + ".pdf", QMessageBox::No},
+                           {"<img width=30000 height=20000>.pdf", QMessageBox::No},
+                           {"<font size=7 color=red>NOTA.pdf", QMessageBox::No},
+                           {"nota.pdf", QMessageBox::Yes}}) {
+        SCOPED_TRACE(caso.nome);
+        const std::filesystem::path arquivo = pasta / caso.nome;
+        writeFile(arquivo, "original");
+        LeitorDeCaixas leitor(caso.resposta);
+        std::string escolhido = "não respondido";
+        conduzir<QFileDialog>([&] { escolhido = preview.chooseFile(arquivo.string()); },
+                              [](QFileDialog &dialogo, int vez) {
+                                  // The suggested name, as Enter takes it;
+                                  // once the question is answered, Cancel.
+                                  if (vez == 0)
+                                      QMetaObject::invokeMethod(&dialogo, "accept");
+                                  else
+                                      dialogo.reject();
+                                  return vez == 0;
+                              });
+        ASSERT_EQ(leitor.caixas.size(), 1u);
+        const Caixa &caixa = leitor.caixas[0];
+        EXPECT_EQ(caixa.titulo, "Salvar PDF");
+        EXPECT_TRUE(caixa.comoTexto) << "a pergunta desenha o nome como marcação";
+        EXPECT_TRUE(caixa.textoCabe) << "o texto não cabe na pergunta";
+        EXPECT_NE((caixa.detalhes.empty() ? caixa.texto : caixa.detalhes).find(caso.nome),
+                  std::string::npos)
+            << caixa.texto;
+        ConfereTamanho(caixa);
+        EXPECT_EQ(escolhido, caso.resposta == QMessageBox::Yes ? arquivo.string() : "");
+        EXPECT_EQ(readFile(arquivo), "original");
+    }
+}
+
+// The file dialogs of the program's window: a typed name that does not
+// exist, and the deletion of a file, each named as written in a box that
+// fits the screen; the file asked about is kept.
+TEST_F(DialogosDoQt, AbrirArquivoQueNaoExisteEExcluir) {
+    if (!TemTela())
+        GTEST_SKIP() << "os diálogos de arquivo só abrem com tela (caixas_no_servidor_x)";
+    const auto dialogos = CriarDialogos(nullptr);
+    const std::string inexistente = testing::TabelasAninhadas(16) + ".ini";
+    const std::string aExcluir = "<img width=30000 height=20000>.ini";
+    writeFile(pasta / aExcluir, "[ChaveAcesso]\n");
+    PedidoArquivo pedido{"Selecione", "Arquivos ini|*.ini", "", pasta.string()};
+    struct Caso {
+        const char *nome;
+        std::string arquivo;
+        QMessageBox::StandardButton resposta;
+        // Asks the dialog, with the file chosen, for what brings the box;
+        // false while it cannot yet.
+        std::function<bool(QFileDialog &)> perguntar;
+    };
+    const std::vector<Caso> casos = {
+        {"nome que não existe", inexistente, QMessageBox::Ok,
+         [](QFileDialog &dialogo) {
+             QMetaObject::invokeMethod(&dialogo, "accept");
+             return true;
+         }},
+        {"excluir", aExcluir, QMessageBox::No,
+         [this, &aExcluir](QFileDialog &dialogo) {
+             // The folder is read in the background: the file is selected,
+             // as a click selects it, once it is listed.
+             const auto *lista = dialogo.findChild<QListView *>("listView");
+             const auto *modelo = qobject_cast<QFileSystemModel *>(lista->model());
+             const QModelIndex arquivo =
+                 modelo->index(QString::fromStdString((pasta / aExcluir).string()));
+             if (!arquivo.isValid())
+                 return false;
+             lista->selectionModel()->select(arquivo, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+             // What the Delete key and the menu's "Excluir" call.
+             return QMetaObject::invokeMethod(&dialogo, "_q_deleteCurrent");
+         }},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        LeitorDeCaixas leitor(caso.resposta);
+        std::optional<std::string> escolhido = "não respondido";
+        bool perguntou = false;
+        conduzir<QFileDialog>([&] { escolhido = dialogos->AbrirArquivo(pedido); },
+                              [&](QFileDialog &dialogo, int vez) {
+                                  if (vez == 0)
+                                      dialogo.selectFile(QString::fromStdString(caso.arquivo));
+                                  // Five seconds at most.
+                                  if (!perguntou && vez < 250) {
+                                      perguntou = caso.perguntar(dialogo);
+                                      return true;
+                                  }
+                                  dialogo.reject();
+                                  return false;
+                              });
+        EXPECT_TRUE(perguntou);
+        EXPECT_EQ(escolhido, std::nullopt);
+        ASSERT_EQ(leitor.caixas.size(), 1u);
+        const Caixa &caixa = leitor.caixas[0];
+        EXPECT_TRUE(caixa.comoTexto) << "a caixa desenha o nome como marcação";
+        EXPECT_TRUE(caixa.textoCabe) << "o texto não cabe na caixa";
+        EXPECT_NE((caixa.detalhes.empty() ? caixa.texto : caixa.detalhes).find(caso.arquivo),
+                  std::string::npos)
+            << caixa.texto;
+        ConfereTamanho(caixa);
+    }
+    EXPECT_TRUE(std::filesystem::exists(pasta / aExcluir));
 }
 
 } // namespace
