@@ -2,10 +2,17 @@
 """The top-level windows of the X server DISPLAY names, as a person sees them.
 
     janelas_x.py listar                     the titles of the windows shown
-    janelas_x.py esperar TITULO SEGUNDOS    0 once a window whose title begins
-                                            with TITULO is shown, 1 when none is
+    janelas_x.py esperar TITULO SEGUNDOS [QUANTAS]
+                                            0 once a window whose title begins
+                                            with TITULO is shown (with QUANTAS:
+                                            once exactly that many such windows
+                                            are, 0 for none), 1 when not within
+                                            SEGUNDOS
     janelas_x.py fechar TITULO              asks each such window to close, as
                                             its close button does; 1 when none
+    janelas_x.py focar TITULO               gives the keyboard to the topmost such
+                                            window, as a click on it does; 1 when
+                                            none
     janelas_x.py medir TITULO               for each such window a line "pid x y
                                             largura altura", after a first line
                                             with the screen's "largura altura";
@@ -62,6 +69,8 @@ x11.XGetWindowProperty.argtypes = [Display, Window, Atom, ctypes.c_long, ctypes.
                                    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
                                    ctypes.POINTER(ctypes.c_ulong),
                                    ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
+x11.XSetInputFocus.argtypes = [Display, Window, ctypes.c_int, ctypes.c_ulong]
+x11.XGetInputFocus.argtypes = [Display, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
 x11.XSendEvent.argtypes = [Display, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
 x11.XFree.argtypes = [ctypes.c_void_p]
 x11.XFlush.argtypes = [Display]
@@ -140,6 +149,28 @@ def fechar(dpy, janela):
     x11.XFlush(dpy)
 
 
+def focada(dpy):
+    janela = Window()
+    volta = ctypes.c_int()
+    x11.XGetInputFocus(dpy, ctypes.byref(janela), ctypes.byref(volta))
+    return janela.value
+
+
+def focar(dpy, alvos):
+    """Gives the keyboard to the topmost of `alvos` (the last in stacking
+    order: a box over its dialog) and waits until the server says so."""
+    janela = alvos[-1]
+    if focada(dpy) == janela:
+        return True
+    x11.XSetInputFocus(dpy, janela, 2, 0)  # RevertToParent, CurrentTime
+    limite = time.monotonic() + 2
+    while time.monotonic() < limite:
+        if focada(dpy) == janela:
+            return True
+        time.sleep(0.02)
+    return False
+
+
 def main(argumentos):
     dpy = x11.XOpenDisplay(None)
     if not dpy:
@@ -150,10 +181,12 @@ def main(argumentos):
             for _, nome in mostradas(dpy):
                 print(nome)
             return 0
-        if argumentos[:1] == ["esperar"] and len(argumentos) == 3:
+        if argumentos[:1] == ["esperar"] and len(argumentos) in (3, 4):
             limite = time.monotonic() + float(argumentos[2])
+            quantas = int(argumentos[3]) if len(argumentos) == 4 else None
             while time.monotonic() < limite:
-                if any(nome.startswith(argumentos[1]) for _, nome in mostradas(dpy)):
+                n = sum(1 for _, nome in mostradas(dpy) if nome.startswith(argumentos[1]))
+                if n == quantas or (quantas is None and n > 0):
                     return 0
                 time.sleep(0.1)
             return 1
@@ -162,6 +195,9 @@ def main(argumentos):
             for janela in alvos:
                 fechar(dpy, janela)
             return 0 if alvos else 1
+        if argumentos[:1] == ["focar"] and len(argumentos) == 2:
+            alvos = [j for j, nome in mostradas(dpy) if nome.startswith(argumentos[1])]
+            return 0 if alvos and focar(dpy, alvos) else 1
         if argumentos[:1] == ["medir"] and len(argumentos) == 2:
             alvos = [j for j, nome in mostradas(dpy) if nome.startswith(argumentos[1])]
             tela = XWindowAttributes()

@@ -1,6 +1,7 @@
 #pragma once
 // An X server of the test's own (no window manager, no session bus), ended
-// with the test, and the windows a person would see on it.
+// with the test, the windows a person would see on it and the keys they
+// would press there.
 
 #include "support/run_command.h"
 
@@ -101,7 +102,33 @@ public:
         return medida;
     }
 
+    // xdotool, which presses the keys of teclar and escrever, answers here.
+    bool tecladoPronto() const {
+        return runCommand({"env", "DISPLAY=" + tela_, "xdotool", "version"}).exitCode == 0;
+    }
+    // Gives the keyboard to the topmost window whose title begins with
+    // `titulo`, as a click on it does, and presses `teclas` there one after
+    // the other, named as xdotool names them ("Tab", "shift+Tab", "alt+c",
+    // "Return"); false when no such window is shown.
+    bool teclar(const std::string &titulo, const std::vector<std::string> &teclas) const {
+        return noTeclado(titulo, "key", teclas);
+    }
+    // The same, typing `texto` (characters of the keyboard's map).
+    bool escrever(const std::string &titulo, const std::string &texto) const {
+        return noTeclado(titulo, "type", {texto});
+    }
+
 private:
+    bool noTeclado(const std::string &titulo, const char *comando,
+                   const std::vector<std::string> &argumentos) const {
+        if (janelas({"focar", titulo}) != 0)
+            return false;
+        std::vector<std::string> argv = {
+            "env", "DISPLAY=" + tela_, "xdotool", comando, "--delay", "2", "--"};
+        argv.insert(argv.end(), argumentos.begin(), argumentos.end());
+        return runCommand(argv).exitCode == 0;
+    }
+
     CommandResult rodarJanelas(const std::vector<std::string> &argumentos) const {
         std::vector<std::string> argv = {"env", "DISPLAY=" + tela_, "python3",
                                          ORVO_SOURCE_DIR "/tests/support/janelas_x.py"};
