@@ -172,7 +172,8 @@ void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
 void showTextsAsWritten(QDialog &dialog) {
     for (QLabel *label : dialog.findChildren<QLabel *>())
         label->setTextFormat(Qt::PlainText);
-    new BoxesAsWritten(dialog);
+    // Owned by the dialog, which it watches.
+    std::make_unique<BoxesAsWritten>(dialog).release();
 }
 
 } // namespace orvo::report
