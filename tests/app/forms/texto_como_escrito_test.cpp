@@ -10,6 +10,7 @@
 #include "app/forms/pin_dialog.h"
 #include "app/forms/user_dialogs.h"
 #include "platform/certstore/cert_store.h"
+#include "platform/report/plain_text.h"
 #include "platform/report/preview.h"
 #include "platform/util/files.h"
 #include "support/app/fake_dialogs.h"
@@ -338,6 +339,25 @@ TEST(TextoComoEscrito, RotulosEDicas) {
     }
     EXPECT_TRUE(guarda.rotulosComMarcacao.empty())
         << ::testing::PrintToString(guarda.rotulosComMarcacao);
+}
+
+// A tooltip with a line wider than the screen wraps within it, as Qt
+// wraps a tooltip of plain text, and still shows its characters.
+TEST(TextoComoEscrito, DicaMaisLargaQueATela) {
+    testing::aplicacaoQt();
+    std::string texto = testing::TabelasAninhadas(3);
+    for (int i = 0; i < 400; ++i)
+        texto += " palavra";
+    const QString dica = report::plainToolTip(QString::fromStdString(texto));
+    EXPECT_EQ(TextoDaDica(dica), texto);
+    QToolTip::showText(QPoint(0, 0), dica);
+    const QWidget *mostrada = nullptr;
+    for (const QWidget *janela : QApplication::topLevelWidgets())
+        if (janela->objectName() == "qtooltip_label" && janela->isVisible())
+            mostrada = janela;
+    ASSERT_NE(mostrada, nullptr);
+    EXPECT_LE(mostrada->width(), mostrada->screen()->geometry().width());
+    QToolTip::hideText();
 }
 
 // Qt's own dialogs that show the program's texts or a file's name: the
