@@ -14,7 +14,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 namespace orvo::report {

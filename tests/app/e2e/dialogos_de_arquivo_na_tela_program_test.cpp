@@ -104,6 +104,30 @@ protected:
         }
     }
 
+    // `arquivo` typed in the file dialog titled `titulo`, then Return (which
+    // also closes the completer's list under the name, if open): the box
+    // (`caixa`) opens over the dialog with its title, inside the screen, and
+    // Escape answers it.
+    void escreverEResponder(const std::string &titulo, const fs::path &arquivo,
+                            const std::string &caixa) const {
+        ASSERT_TRUE(x.escrever(titulo, arquivo.string()));
+        ASSERT_TRUE(x.teclar(titulo, {"Return"}));
+        ASSERT_EQ(x.janelas({"esperar", titulo, kSegundosAteACaixa, "2"}), 0)
+            << caixa << " não abriu em " << kSegundosAteACaixa << " s";
+        conferirNaTela(titulo);
+        ASSERT_TRUE(x.teclar(titulo, {"Escape"}));
+        ASSERT_EQ(x.janelas({"esperar", titulo, kSegundosAteACaixa, "1"}), 0)
+            << "Escape não fechou " << caixa;
+    }
+
+    // The program, once its windows are closed, ends with 0.
+    void terminaCom0(std::future<testing::CommandResult> &execucao) const {
+        esperarFim(execucao);
+        ASSERT_EQ(execucao.wait_for(0s), std::future_status::ready);
+        const testing::CommandResult r = execucao.get();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+
     // orvo-danfe's preview of the request, "Salvar PDF" onto `arquivo`: the
     // question opens, Escape answers it.
     void salvarPdfSobre(const fs::path &pedido, const fs::path &arquivo) const {
@@ -116,21 +140,9 @@ protected:
         ASSERT_TRUE(x.teclar(kTituloDoPreview, {"shift+Tab", "shift+Tab", "shift+Tab", "space"}));
         ASSERT_EQ(x.janelas({"esperar", kTituloSalvarPdf, kSegundosAteACaixa, "1"}), 0)
             << "Shift+Tab três vezes e Espaço no preview não abriram o diálogo \"Salvar PDF\"";
-        ASSERT_TRUE(x.escrever(kTituloSalvarPdf, arquivo.string()));
-        // Return also closes the completer's list under the name, if open.
-        ASSERT_TRUE(x.teclar(kTituloSalvarPdf, {"Return"}));
-        ASSERT_EQ(x.janelas({"esperar", kTituloSalvarPdf, kSegundosAteACaixa, "2"}), 0)
-            << "a pergunta se o arquivo é substituído não abriu em " << kSegundosAteACaixa << " s";
-        conferirNaTela(kTituloSalvarPdf);
-
-        ASSERT_TRUE(x.teclar(kTituloSalvarPdf, {"Escape"}));
-        EXPECT_EQ(x.janelas({"esperar", kTituloSalvarPdf, kSegundosAteACaixa, "1"}), 0)
-            << "Escape não fechou a pergunta";
-
-        esperarFim(visualizador);
-        ASSERT_EQ(visualizador.wait_for(0s), std::future_status::ready);
-        const testing::CommandResult r = visualizador.get();
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_NO_FATAL_FAILURE(
+            escreverEResponder(kTituloSalvarPdf, arquivo, "a pergunta se o arquivo é substituído"));
+        terminaCom0(visualizador);
     }
 
     // orvo-nfe's window, "Cancelar NF-e" (Alt+C), `arquivo` typed in its
@@ -143,25 +155,15 @@ protected:
         ASSERT_TRUE(x.teclar(kTituloDaJanela, {"alt+c"}));
         ASSERT_EQ(x.janelas({"esperar", kTituloAbrirArquivo, kSegundosAteACaixa, "1"}), 0)
             << "Alt+C na janela não abriu o diálogo de arquivo";
-        ASSERT_TRUE(x.escrever(kTituloAbrirArquivo, arquivo.string()));
-        ASSERT_TRUE(x.teclar(kTituloAbrirArquivo, {"Return"}));
-        ASSERT_EQ(x.janelas({"esperar", kTituloAbrirArquivo, kSegundosAteACaixa, "2"}), 0)
-            << "o aviso de arquivo não encontrado não abriu em " << kSegundosAteACaixa << " s";
-        conferirNaTela(kTituloAbrirArquivo);
-
-        ASSERT_TRUE(x.teclar(kTituloAbrirArquivo, {"Escape"}));
-        ASSERT_EQ(x.janelas({"esperar", kTituloAbrirArquivo, kSegundosAteACaixa, "1"}), 0)
-            << "Escape não fechou o aviso";
+        ASSERT_NO_FATAL_FAILURE(
+            escreverEResponder(kTituloAbrirArquivo, arquivo, "o aviso de arquivo não encontrado"));
         ASSERT_TRUE(x.teclar(kTituloAbrirArquivo, {"Escape"}));
         EXPECT_EQ(x.janelas({"esperar", kTituloAbrirArquivo, kSegundosAteACaixa, "0"}), 0)
             << "Escape não fechou o diálogo de arquivo";
 
         // Nothing was chosen: the window stays until it is closed.
         EXPECT_EQ(x.janelas({"fechar", kTituloDaJanela}), 0);
-        esperarFim(programa);
-        ASSERT_EQ(programa.wait_for(0s), std::future_status::ready);
-        const testing::CommandResult r = programa.get();
-        EXPECT_EQ(r.exitCode, 0) << r.err;
+        terminaCom0(programa);
     }
 
     testing::ServidorX x;

@@ -173,6 +173,17 @@ void ConfereCaixa(const Caixa &caixa, const std::string &titulo, const std::stri
     ConfereTamanho(caixa);
 }
 
+// A box of Qt's own dialogs about the file `nome`: drawn as written, the
+// name whole in its text or, when cut, in its details, and inside the
+// screen.
+void ConfereCaixaQueNomeia(const Caixa &caixa, const std::string &nome) {
+    EXPECT_TRUE(caixa.comoTexto) << "a caixa desenha o nome como marcação";
+    EXPECT_TRUE(caixa.textoCabe) << "o texto não cabe na caixa";
+    EXPECT_NE((caixa.detalhes.empty() ? caixa.texto : caixa.detalhes).find(nome), std::string::npos)
+        << caixa.texto;
+    ConfereTamanho(caixa);
+}
+
 // The boxes of the program's dialogs and of the preview, each with every
 // text.
 TEST(TextoComoEscrito, Caixas) {
@@ -460,14 +471,8 @@ TEST_F(DialogosDoQt, SalvarPdfSobreArquivoExistente) {
                                   return vez == 0;
                               });
         ASSERT_EQ(leitor.caixas.size(), 1u);
-        const Caixa &caixa = leitor.caixas[0];
-        EXPECT_EQ(caixa.titulo, "Salvar PDF");
-        EXPECT_TRUE(caixa.comoTexto) << "a pergunta desenha o nome como marcação";
-        EXPECT_TRUE(caixa.textoCabe) << "o texto não cabe na pergunta";
-        EXPECT_NE((caixa.detalhes.empty() ? caixa.texto : caixa.detalhes).find(caso.nome),
-                  std::string::npos)
-            << caixa.texto;
-        ConfereTamanho(caixa);
+        EXPECT_EQ(leitor.caixas[0].titulo, "Salvar PDF");
+        ConfereCaixaQueNomeia(leitor.caixas[0], caso.nome);
         EXPECT_EQ(escolhido, caso.resposta == QMessageBox::Yes ? arquivo.string() : "");
         EXPECT_EQ(readFile(arquivo), "original");
     }
@@ -534,13 +539,7 @@ TEST_F(DialogosDoQt, AbrirArquivoQueNaoExisteEExcluir) {
         EXPECT_TRUE(perguntou);
         EXPECT_EQ(escolhido, std::nullopt);
         ASSERT_EQ(leitor.caixas.size(), 1u);
-        const Caixa &caixa = leitor.caixas[0];
-        EXPECT_TRUE(caixa.comoTexto) << "a caixa desenha o nome como marcação";
-        EXPECT_TRUE(caixa.textoCabe) << "o texto não cabe na caixa";
-        EXPECT_NE((caixa.detalhes.empty() ? caixa.texto : caixa.detalhes).find(caso.arquivo),
-                  std::string::npos)
-            << caixa.texto;
-        ConfereTamanho(caixa);
+        ConfereCaixaQueNomeia(leitor.caixas[0], caso.arquivo);
     }
     EXPECT_TRUE(std::filesystem::exists(pasta / aExcluir));
 }
