@@ -1,5 +1,7 @@
 #include "app/forms/aplicacao_qt.h"
 
+#include "platform/report/plain_text.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QString>
@@ -48,6 +50,7 @@ AplicacaoQt::AplicacaoQt(int argc, char **argv, const std::string &nome)
     gAnterior = qInstallMessageHandler(semMensagensDoQt);
     aplicacao_ = std::make_unique<QApplication>(argc_, argv_.data());
     QApplication::setApplicationName(QString::fromStdString(nome));
+    report::showTextsAsWritten(*aplicacao_);
 }
 
 AplicacaoQt::~AplicacaoQt() {

@@ -155,8 +155,7 @@ void TFormCertificados::adicionarLinha(const certstore::Certificate &certificado
             linha, coluna,
             std::make_unique<QTableWidgetItem>(QString::fromStdString(colunas[coluna])).release());
     // A name cut short by a narrow screen can still be read whole.
-    FLista->item(linha, 0)->setToolTip(
-        report::plainToolTip(QString::fromStdString(certificado.subjectName())));
+    FLista->item(linha, 0)->setToolTip(QString::fromStdString(certificado.subjectName()));
     FCertificados.push_back(certificado);
 }
 

@@ -55,7 +55,6 @@ public:
         dialogo.setFileMode(QFileDialog::ExistingFile);
         QString extensao = Q(pedido.extensaoPadrao);
         dialogo.setDefaultSuffix(extensao.remove("*.").remove('.'));
-        report::showTextsAsWritten(dialogo);
         if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
             return std::nullopt;
         return dialogo.selectedFiles().first().toStdString();
@@ -81,7 +80,6 @@ private:
         dialogo.setWindowTitle(Q(titulo));
         dialogo.setLabelText(Q(rotulo));
         dialogo.setTextEchoMode(modo);
-        report::showTextsAsWritten(dialogo);
         if (dialogo.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialogo.textValue().toStdString();

@@ -17,6 +17,7 @@
 #include "app/forms/pin_dialog.h"
 #include "app/forms/traducoes.h"
 #include "platform/certstore/cert_store.h"
+#include "platform/report/plain_text.h"
 #include "platform/util/files.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ int main(int argc, char **argv) {
     }
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName("NF-e 3.1");
+    orvo::report::showTextsAsWritten(aplicacao);
     orvo::CarregarTraducoesQt();
     const fs::path saida = argv[1];
     orvo::forceDirectories(saida);

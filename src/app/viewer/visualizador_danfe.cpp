@@ -214,7 +214,7 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
     std::optional<TpcnTipoImpressao> forma;
     std::size_t primeiro = 1;
     std::string nomeDaFormaPedida;
-    if (argumentos.size() == 4 && argumentos[1] == "--forma") {
+    if (argumentos.size() >= 3 && argumentos[1] == "--forma") {
         nomeDaFormaPedida = argumentos[2];
         forma = formaPedida(nomeDaFormaPedida);
         primeiro = 3;
@@ -224,7 +224,12 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
     if (argumentos.size() > 1 && argumentos.back() == "--forma")
         return falhar("A opção --forma pede um valor: retrato, paisagem ou simplificado.\n" +
                       std::string(kUso));
-    if (argumentos.size() != primeiro + 1 || (primeiro == 3 && !forma))
+    // A value that is no form (also the request, when the value was
+    // forgotten) is named.
+    if (primeiro == 3 && !forma)
+        return falhar("--forma: '" + nomeDaFormaPedida +
+                      "' não é retrato, paisagem ou simplificado\n" + kUso);
+    if (argumentos.size() != primeiro + 1)
         return falhar(kUso);
     try {
         const fs::path pedido = argumentos[primeiro];

@@ -1,17 +1,13 @@
 #include "platform/report/plain_text.h"
 
 #include <QApplication>
-#include <QChildEvent>
-#include <QDialog>
-#include <QFontMetrics>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRect>
 #include <QScreen>
-#include <QStringList>
 #include <QStyle>
-#include <QTextDocument>
-#include <QToolTip>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <memory>
@@ -80,24 +76,86 @@ void setTextAsWritten(QMessageBox &box, const QString &text) {
         box.setDetailedText(text);
 }
 
-// Watches a dialog for the boxes it opens: each widget the dialog takes as a
-// child is watched too, and a box among them is made to show its text as
-// written when it is polished, before its text is laid out for the first
-// time. Owned by the dialog.
-class BoxesAsWritten final : public QObject {
+// The lines a tooltip's label shows `text` in, in `font`, none wider than
+// `width`: the text itself when each of its lines fits, else its lines broken
+// as a text document breaks them (at a space, or anywhere in a run without
+// one), with a line feed at each break.
+QString linesWithin(const QString &text, const QFont &font, int width) {
+    QString separated = text;
+    separated.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(separated, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QString lines;
+    bool broken = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QStringView part = QStringView(separated).mid(line.textStart(), line.textLength());
+        if (!lines.isEmpty() && !lines.endsWith(QLatin1Char('\n'))) {
+            lines += QLatin1Char('\n');
+            broken = true;
+        }
+        if (part.endsWith(QChar::LineSeparator)) {
+            part.chop(1);
+            lines += part;
+            lines += QLatin1Char('\n');
+        } else {
+            lines += part;
+        }
+    }
+    layout.endLayout();
+    return broken ? lines : text;
+}
+
+// A tooltip's label as Qt sized it: on one line where the screen is wide
+// enough for it (Qt wraps a text that looks like HTML at about 80
+// characters), else in lines that fit the screen (Qt lets a run without
+// spaces run off it); kept inside the screen.
+void fitToolTip(QLabel &tip) {
+    const QScreen *screen = tip.screen();
+    const QRect area = screen != nullptr ? screen->geometry() : QRect(0, 0, 800, 600);
+    // What the label and its window add around its text, and the pixel Qt
+    // adds to a tip.
+    const int beside = 2 * tip.margin() + std::max(tip.indent(), 0) + tip.width() -
+                       tip.contentsRect().width() + tip.frameGeometry().width() - tip.width() + 1;
+    tip.setWordWrap(false);
+    const QString lines = linesWithin(tip.text(), tip.font(), std::max(1, area.width() - beside));
+    if (lines != tip.text())
+        tip.setText(lines);
+    tip.resize(tip.sizeHint() + QSize(1, 0));
+    const QRect shown = tip.frameGeometry();
+    QPoint at = shown.topLeft();
+    at.rx() -= std::max(0, shown.right() - area.right());
+    at.ry() -= std::max(0, shown.bottom() - area.bottom());
+    at.rx() = std::max(at.x(), area.left());
+    at.ry() = std::max(at.y(), area.top());
+    if (at != shown.topLeft())
+        tip.move(at);
+}
+
+// The rule, as an event filter of the application: a box and a label when
+// they are polished (after their texts are set, before they are laid out for
+// the first time; Qt polishes a box before the labels it holds), a
+// tooltip's label when it is sized (it is polished before it has a text).
+class TextsAsWritten final : public QObject {
 public:
-    explicit BoxesAsWritten(QDialog &dialog) : QObject(&dialog) { dialog.installEventFilter(this); }
+    explicit TextsAsWritten(QApplication &application) : QObject(&application) {
+        application.installEventFilter(this);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::ChildAdded) {
-            // The child is still being built: only its QObject is whole.
-            QObject *child = static_cast<QChildEvent *>(event)->child();
-            if (child != this && child->isWidgetType())
-                child->installEventFilter(this);
-        } else if (event->type() == QEvent::Polish && watched != parent()) {
-            watched->removeEventFilter(this);
+        if (event->type() == QEvent::Polish) {
             if (auto *box = qobject_cast<QMessageBox *>(watched))
                 setTextAsWritten(*box, box->text());
+            else if (auto *label = qobject_cast<QLabel *>(watched))
+                label->setTextFormat(Qt::PlainText);
+        } else if (event->type() == QEvent::Resize) {
+            // Sizing it again gives the same lines and size: no new event.
+            auto *label = qobject_cast<QLabel *>(watched);
+            if (label != nullptr && label->windowType() == Qt::ToolTip)
+                fitToolTip(*label);
         }
         return false;
     }
@@ -110,25 +168,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent) {
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     return label.release();
-}
-
-QString plainToolTip(const QString &text) {
-    // A tooltip has no text format of its own: Qt reads it as HTML when it
-    // looks like HTML (its own rule), and draws any other text as it is, on
-    // its lines unless one is wider than the screen.
-    if (!Qt::mightBeRichText(text))
-        return text;
-    // The same, as HTML that holds the text escaped.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 800;
-    const QFontMetrics metrics(QToolTip::font());
-    const QStringList lines = text.left(kMostMeasured).split(QLatin1Char('\n'));
-    const bool linesFit = text.size() <= kMostMeasured &&
-                          std::all_of(lines.cbegin(), lines.cend(), [&](const QString &line) {
-                              return metrics.horizontalAdvance(line) <= screenWidth;
-                          });
-    return QStringLiteral("<p style='white-space:%1'>%2</p>")
-        .arg(linesFit ? QStringLiteral("pre") : QStringLiteral("pre-wrap"), text.toHtmlEscaped());
 }
 
 QString textThatFits(const QString &text, const QRect &screen) {
@@ -168,11 +207,9 @@ void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
     box.exec();
 }
 
-void showTextsAsWritten(QDialog &dialog) {
-    for (QLabel *label : dialog.findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
-    // Owned by the dialog, which it watches.
-    std::make_unique<BoxesAsWritten>(dialog).release();
+void showTextsAsWritten(QApplication &application) {
+    // Owned by the application, which it watches.
+    std::make_unique<TextsAsWritten>(application).release();
 }
 
 } // namespace orvo::report

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QString>
 
-class QDialog;
+class QApplication;
 class QLabel;
 class QRect;
 class QWidget;
@@ -18,10 +18,6 @@ namespace orvo::report {
 // A label that shows its texts as written, owned by `parent` when one is
 // given.
 QLabel *plainLabel(const QString &text, QWidget *parent);
-
-// The tooltip that shows `text` as written, each of its lines on one line
-// where the screen is wide enough for it.
-QString plainToolTip(const QString &text);
 
 // The part of `text` a box shows within `screen`: the whole text when it
 // fits in a box's label as the label lays it out (no run wider than the
@@ -35,12 +31,20 @@ QString textThatFits(const QString &text, const QRect &screen);
 void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                  const QString &text);
 
-// Makes a dialog of Qt's own (a file dialog, an input dialog) show its texts
-// as written: the labels it holds now, and every box it opens from now on.
-// Qt builds those boxes (a file that exists or cannot be found, a deletion)
-// with a file's name inside and in its automatic format; each then shows its
-// text as written and fits the screen, as showMessage's boxes do. Call it
-// once the dialog's texts are set.
-void showTextsAsWritten(QDialog &dialog);
+// From now on, every window of the process shows its texts as written,
+// whoever builds it (the program, a file dialog, the print dialog, any other
+// dialog of Qt's), so that no dialog has to remember it:
+// - every message box shows its text as written and fits its screen, as
+//   showMessage's boxes do: Qt's dialogs build theirs with a file's name
+//   inside and in the automatic format;
+// - every label is plain text, Qt's own included (a file, folder or printer
+//   name in a dialog);
+// - every tooltip, the program's own and those of Qt's widgets and item
+//   views (the file dialogs' folder panel), shows its text as written, on
+//   one line where the screen is wide enough for it, else in lines that fit
+//   the screen.
+// Each is set before its text is laid out for the first time. Owned by the
+// application; called once, when the application starts.
+void showTextsAsWritten(QApplication &application);
 
 } // namespace orvo::report

@@ -121,7 +121,9 @@ PreviewDialog::PreviewDialog(const DisplayList &list, PreviewOptions options, Pr
         QFileDialog dialog(this, QStringLiteral("Salvar PDF"), QString::fromStdString(suggested),
                            QStringLiteral("Documento PDF (*.pdf)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        showTextsAsWritten(dialog);
+        // A name typed without an extension is saved, and asked about when it
+        // exists, as <name>.pdf: the dialog lists only *.pdf.
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::string();
         return dialog.selectedFiles().constFirst().toStdString();

@@ -57,18 +57,21 @@ class FdSink : public FileSink {
 public:
     explicit FdSink(int fd) : fd_(fd) {}
     void write(std::string_view bytes) override {
-        if (ok_ && !writeAll(fd_, bytes))
-            ok_ = false;
+        if (error_ == 0 && !writeAll(fd_, bytes))
+            error_ = errno;
     }
-    bool ok() const { return ok_; }
+    // The system's reason for the first write that failed; 0 when none did.
+    int error() const { return error_; }
 
 private:
     int fd_;
-    bool ok_ = true;
+    int error_ = 0;
 };
 
-[[noreturn]] void writeFailed(const fs::path &path) {
-    throw Exception("Não foi possível gravar o arquivo: " + path.string());
+// The system's reason is that of the call that just failed (errno), unless
+// one is given.
+[[noreturn]] void writeFailed(const fs::path &path, int error = errno) {
+    throw Exception(cannotWriteMessage(path, error));
 }
 
 } // namespace
@@ -113,6 +116,13 @@ std::string cannotReadMessage(const fs::path &path, int erro) {
     return texto;
 }
 
+std::string cannotWriteMessage(const fs::path &path, int erro) {
+    std::string texto = "Não foi possível gravar o arquivo: " + path.string();
+    if (erro != 0)
+        texto += std::string(": ") + std::strerror(erro);
+    return texto;
+}
+
 void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)> &produce,
                      std::optional<unsigned> mode) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -137,7 +147,9 @@ void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)>
 
     FdSink sink(fd.get());
     produce(sink); // its exception leaves through the guards
-    if (!sink.ok() || ::fsync(fd.get()) != 0 || !fd.close())
+    if (sink.error() != 0)
+        writeFailed(path, sink.error());
+    if (::fsync(fd.get()) != 0 || !fd.close())
         writeFailed(path);
     if (::rename(name.data(), path.c_str()) != 0)
         writeFailed(path);

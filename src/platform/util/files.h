@@ -25,6 +25,10 @@ std::string readFile(const std::filesystem::path &path);
 // for `errorNumber` (an errno value) unless it is 0.
 std::string cannotReadMessage(const std::filesystem::path &path, int errorNumber);
 
+// "Não foi possível gravar o arquivo: " + path, and ": " + the system's
+// reason for `errorNumber` (an errno value) unless it is 0.
+std::string cannotWriteMessage(const std::filesystem::path &path, int errorNumber);
+
 // Sink handed to the producer of writeFileAtomic.
 class FileSink {
 public:
@@ -36,7 +40,7 @@ public:
 // folder, which is flushed to disk and then renamed over `path`. On any
 // failure (including an exception from `produce`) the temporary file is
 // removed, the previous file stays as it was and Exception is raised
-// ("Não foi possível gravar o arquivo: " + path); the producer's own
+// (cannotWriteMessage, with the system's reason); the producer's own
 // exception passes through unchanged.
 // The new file keeps the permissions of the file it replaces (0644 when there
 // is none); with `mode` it has exactly those permissions from its first byte
@@ -48,7 +52,7 @@ void writeFileAtomic(const std::filesystem::path &path, std::string_view bytes,
                      std::optional<unsigned> mode = std::nullopt);
 
 // Plain write (truncate and write), for scratch files where atomicity does
-// not matter. Raises Exception on failure.
+// not matter. Raises Exception (cannotWriteMessage) on failure.
 void writeFile(const std::filesystem::path &path, std::string_view bytes);
 
 // True when `name` is a plain file name: not empty, not "." or "..", with no

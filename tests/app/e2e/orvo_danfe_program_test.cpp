@@ -493,6 +493,18 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
          },
          "A opção --forma pede um valor: retrato, paisagem ou simplificado.\nUso: orvo-danfe "
          "<pedido arquivado>"},
+        {"--forma esquecida antes do pedido",
+         [&] {
+             return std::vector<std::string>{"--forma", pedidoArquivado.string()};
+         },
+         "--forma: '" + pedidoArquivado.string() +
+             "' não é retrato, paisagem ou simplificado\nUso: orvo-danfe <pedido arquivado>"},
+        {"--forma desconhecida",
+         [&] {
+             return std::vector<std::string>{"--forma", "xyz", pedidoArquivado.string()};
+         },
+         "--forma: 'xyz' não é retrato, paisagem ou simplificado\nUso: orvo-danfe <pedido "
+         "arquivado>"},
         {"pedido inexistente",
          [&] { return std::vector<std::string>{(raiz / "nada.ini").string()}; },
          "Arquivo não encontrado: " + (raiz / "nada.ini").string()},

@@ -1,9 +1,12 @@
 // Texts that come from outside the program (a request's key, a folder's name,
 // a setting, a certificate's subject, a card's label, the authority's answer)
 // are shown as the characters they hold in every box, label, tooltip and
-// panel, never as markup; and every box fits the screen. The boxes of the
-// program's dialogs need a screen: no_servidor_x.sh runs them on an X server
-// (ctest's caixas_no_servidor_x).
+// panel, never as markup; and every box fits the screen. The same holds for
+// what Qt's own dialogs draw (the file and print dialogs' questions, the
+// tooltips of the file dialogs' folder panel): one rule for the whole
+// process, set where the application starts. The boxes of the dialogs need a
+// screen: no_servidor_x.sh runs them on an X server (ctest's
+// caixas_no_servidor_x).
 
 #include "app/forms/certificate_picker_dialog.h"
 #include "app/forms/form_status.h"
@@ -20,19 +23,26 @@
 #include "support/test_certificates.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -75,14 +85,36 @@ bool DesenhaComoTexto(const QLabel &rotulo) {
     return DesenhaComoTexto(rotulo.textFormat(), rotulo.text());
 }
 
-// The characters a tooltip shows: Qt reads it as HTML when it looks like
-// HTML, else as it is.
-std::string TextoDaDica(const QString &dica) {
-    if (!Qt::mightBeRichText(dica))
-        return dica.toStdString();
-    QTextDocument documento;
-    documento.setHtml(dica);
-    return documento.toPlainText().toStdString();
+// The tooltip shown now: the label Qt shows as a tooltip window.
+QLabel *DicaMostrada() {
+    for (QWidget *janela : QApplication::topLevelWidgets()) {
+        auto *rotulo = qobject_cast<QLabel *>(janela);
+        if (rotulo != nullptr && rotulo->windowType() == Qt::ToolTip && rotulo->isVisible())
+            return rotulo;
+    }
+    return nullptr;
+}
+
+// A tooltip showing `texto`: drawn as written, on one line when the screen
+// is wide enough for it, else in lines within the screen, all inside it.
+void ConfereDica(const QLabel *dica, const std::string &texto) {
+    ASSERT_NE(dica, nullptr) << "nenhuma dica na tela";
+    EXPECT_TRUE(DesenhaComoTexto(*dica)) << "a dica desenha o texto como marcação";
+    // A line the screen cannot hold is broken with line feeds.
+    EXPECT_EQ(QString(dica->text()).remove(QLatin1Char('\n')).toStdString(), texto);
+    const QRect tela = dica->screen()->geometry();
+    const int linha = dica->fontMetrics().horizontalAdvance(QString::fromStdString(texto)) +
+                      dica->width() - dica->contentsRect().width() + 2 * dica->margin() +
+                      std::max(dica->indent(), 0);
+    if (linha < tela.width()) {
+        EXPECT_LT(dica->height(), 2 * dica->fontMetrics().lineSpacing())
+            << "a dica não ficou numa linha";
+    }
+    // The window as it lies on the screen (the offscreen platform makes up a
+    // frame around it).
+    const QRect janela = dica->frameGeometry();
+    EXPECT_TRUE(tela.contains(janela))
+        << janela.width() << "x" << janela.height() << " em " << janela.x() << "," << janela.y();
 }
 
 // A box as it was about to be drawn, and its size on the screen.
@@ -100,11 +132,14 @@ struct Caixa {
 // and each other label about to be drawn as markup. A box or a label that
 // would draw markup is emptied before it is laid out, so that a build that
 // draws markup fails here instead of reading /dev/zero or laying out tables.
-// A box is read when its label is polished: after the box itself, before
-// either is laid out.
+// A widget is read when it is polished, after whatever the application does
+// then (its own filter of the application's events is called before the
+// widget's filters); a box when its label is polished: after the box itself,
+// before either is laid out.
 class LeitorDeCaixas : public QObject {
 public:
-    explicit LeitorDeCaixas(QMessageBox::StandardButton resposta = QMessageBox::Ok) {
+    explicit LeitorDeCaixas(QMessageBox::StandardButton resposta = QMessageBox::Ok)
+        : conferente_(*this) {
         QApplication::instance()->installEventFilter(this);
         QObject::connect(&vigia_, &QTimer::timeout, [this, resposta] {
             auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -116,7 +151,7 @@ public:
                 caixas.back().tamanho = caixa->size();
                 // Laid out in the label's width, the text takes no more than the
                 // label: nothing is cut at its edge.
-                const auto *rotulo = caixa->findChild<QLabel *>("qt_msgbox_label");
+                const QLabel *rotulo = RotuloDoTexto(*caixa);
                 caixas.back().textoCabe =
                     rotulo != nullptr && rotulo->minimumSizeHint().width() <= rotulo->width() &&
                     rotulo->heightForWidth(rotulo->width()) <= rotulo->height();
@@ -129,25 +164,9 @@ public:
     ~LeitorDeCaixas() override { QApplication::instance()->removeEventFilter(this); }
 
     bool eventFilter(QObject *objeto, QEvent *evento) override {
-        auto *rotulo = qobject_cast<QLabel *>(objeto);
-        if (rotulo == nullptr || evento->type() != QEvent::Polish)
-            return false;
-        auto *caixa = qobject_cast<QMessageBox *>(rotulo->parent());
-        if (caixa != nullptr && rotulo->objectName() == "qt_msgbox_label") {
-            const bool comoTexto = DesenhaComoTexto(caixa->textFormat(), caixa->text());
-            caixas.push_back({caixa->windowTitle().toStdString(),
-                              caixa->text().toStdString(),
-                              caixa->detailedText().toStdString(),
-                              comoTexto,
-                              false,
-                              {},
-                              {}});
-            if (!comoTexto)
-                caixa->setText(QString());
-        } else if (!DesenhaComoTexto(*rotulo)) {
-            rotulosComMarcacao.push_back(rotulo->text().toStdString());
-            rotulo->setText(QString());
-        }
+        // Read after the application's filters, by a filter of the widget.
+        if (evento->type() == QEvent::Polish && qobject_cast<QLabel *>(objeto) != nullptr)
+            objeto->installEventFilter(&conferente_);
         return false;
     }
 
@@ -155,6 +174,46 @@ public:
     std::vector<std::string> rotulosComMarcacao;
 
 private:
+    // The label of a box that holds its text.
+    static QLabel *RotuloDoTexto(const QMessageBox &caixa) {
+        for (QLabel *rotulo : caixa.findChildren<QLabel *>())
+            if (!rotulo->text().isEmpty() && rotulo->text() == caixa.text())
+                return rotulo;
+        return nullptr;
+    }
+
+    class Conferente : public QObject {
+    public:
+        explicit Conferente(LeitorDeCaixas &leitor) : leitor_(leitor) {}
+        bool eventFilter(QObject *objeto, QEvent *evento) override {
+            auto *rotulo = qobject_cast<QLabel *>(objeto);
+            if (rotulo == nullptr || evento->type() != QEvent::Polish)
+                return false;
+            objeto->removeEventFilter(this);
+            auto *caixa = qobject_cast<QMessageBox *>(rotulo->parent());
+            if (caixa != nullptr && RotuloDoTexto(*caixa) == rotulo) {
+                const bool comoTexto = DesenhaComoTexto(caixa->textFormat(), caixa->text());
+                leitor_.caixas.push_back({caixa->windowTitle().toStdString(),
+                                          caixa->text().toStdString(),
+                                          caixa->detailedText().toStdString(),
+                                          comoTexto,
+                                          false,
+                                          {},
+                                          {}});
+                if (!comoTexto)
+                    caixa->setText(QString());
+            } else if (!DesenhaComoTexto(*rotulo)) {
+                leitor_.rotulosComMarcacao.push_back(rotulo->text().toStdString());
+                rotulo->setText(QString());
+            }
+            return false;
+        }
+
+    private:
+        LeitorDeCaixas &leitor_;
+    };
+
+    Conferente conferente_;
     QTimer vigia_;
 };
 
@@ -234,6 +293,11 @@ TEST(TextoComoEscrito, CaixaCabeNaTela) {
     std::string paragrafos;
     for (int i = 0; i < 300; ++i)
         paragrafos += "x\u2029";
+    // Narrower than a box when its separators are taken for spaces, far
+    // taller than half the screen as the box draws it.
+    std::string poucosParagrafos;
+    for (int i = 0; i < 40; ++i)
+        poucosParagrafos += "x\u2029";
     // A run wider than any box, but narrower than two: cut in two, its
     // halves would fit.
     const int larguraDoW = QFontMetrics(QApplication::font("QMessageBox")).horizontalAdvance('W');
@@ -246,7 +310,7 @@ TEST(TextoComoEscrito, CaixaCabeNaTela) {
           testing::TabelasAninhadas(3000), linhas, std::string(20000, 'W'),
           "Chave de acesso inválida em /tmp/pedido.ini ([ChaveAcesso] id): x" +
               std::string(800, '\t') + "y",
-          paragrafos, corrida}) {
+          paragrafos, poucosParagrafos, corrida}) {
         SCOPED_TRACE(texto.substr(0, 30));
         for (const bool naTela : {false, true}) {
             if (naTela && !TemTela())
@@ -336,39 +400,35 @@ TEST(TextoComoEscrito, RotulosEDicas) {
         EXPECT_EQ(rotulos[0]->text(), texto);
         const std::string assunto = pedido.certificates[0].subjectName();
         const QString dica = seletor.Lista().item(0, 0)->toolTip();
-        EXPECT_EQ(TextoDaDica(dica), assunto);
+        EXPECT_EQ(dica.toStdString(), assunto);
         // Shown, the holder's name takes one line, as a name without
         // markup always did.
-        QToolTip::showText(QPoint(10, 10), dica);
-        QLabel *mostrada = nullptr;
-        for (QWidget *janela : QApplication::topLevelWidgets())
-            if (janela->objectName() == "qtooltip_label" && janela->isVisible())
-                mostrada = qobject_cast<QLabel *>(janela);
-        ASSERT_NE(mostrada, nullptr);
-        EXPECT_LT(mostrada->height(), 2 * mostrada->fontMetrics().lineSpacing()) << assunto;
+        QToolTip::showText(QPoint(10, 10), dica, &seletor.Lista());
+        ConfereDica(DicaMostrada(), assunto);
         QToolTip::hideText();
     }
     EXPECT_TRUE(guarda.rotulosComMarcacao.empty())
         << ::testing::PrintToString(guarda.rotulosComMarcacao);
 }
 
-// A tooltip with a line wider than the screen wraps within it, as Qt
-// wraps a tooltip of plain text, and still shows its characters.
+// A tooltip with a line wider than the screen is shown in lines within the
+// screen, also where the line has no space to break at, and still shows its
+// characters.
 TEST(TextoComoEscrito, DicaMaisLargaQueATela) {
     testing::aplicacaoQt();
-    std::string texto = testing::TabelasAninhadas(3);
+    std::string palavras = testing::TabelasAninhadas(3);
     for (int i = 0; i < 400; ++i)
-        texto += " palavra";
-    const QString dica = report::plainToolTip(QString::fromStdString(texto));
-    EXPECT_EQ(TextoDaDica(dica), texto);
-    QToolTip::showText(QPoint(0, 0), dica);
-    const QWidget *mostrada = nullptr;
-    for (const QWidget *janela : QApplication::topLevelWidgets())
-        if (janela->objectName() == "qtooltip_label" && janela->isVisible())
-            mostrada = janela;
-    ASSERT_NE(mostrada, nullptr);
-    EXPECT_LE(mostrada->width(), mostrada->screen()->geometry().width());
-    QToolTip::hideText();
+        palavras += " palavra";
+    const std::string tabelas = testing::TabelasAninhadas(16);
+    for (const std::string &texto :
+         {palavras, "/tmp/" + tabelas + "/" + tabelas, std::string(3000, 'W')}) {
+        SCOPED_TRACE(texto.substr(0, 30));
+        QToolTip::showText(QPoint(0, 0), QString::fromStdString(texto));
+        ConfereDica(DicaMostrada(), texto);
+        QToolTip::hideText();
+        if (HasFailure())
+            break; // a build that draws markup: the mild text is enough
+    }
 }
 
 // Qt's own dialogs that show the program's texts or a file's name: the
@@ -437,50 +497,68 @@ TEST_F(DialogosDoQt, RotulosDosPedidosDeTexto) {
     }
 }
 
-// The preview's "Salvar PDF" on a file that exists: the question names it
-// as written, fits the screen, and the file is kept unless the answer is
-// yes.
-TEST_F(DialogosDoQt, SalvarPdfSobreArquivoExistente) {
+// The preview's "Salvar PDF": a name without an extension is saved as
+// <name>.pdf; on a file that exists the question names it as written, fits
+// the screen, and the file is kept unless the answer is yes.
+TEST_F(DialogosDoQt, SalvarPdf) {
     if (!TemTela())
         GTEST_SKIP() << "os diálogos de arquivo só abrem com tela (caixas_no_servidor_x)";
     report::PreviewOptions opcoes;
     opcoes.caption = "DANFe";
     report::PreviewDialog preview(report::DisplayList{}, opcoes, nullptr);
     struct Caso {
-        std::string nome;
+        std::string digitado;
+        std::string existente; // asked about; none when empty
         QMessageBox::StandardButton resposta;
+        std::string escolhido; // none when empty
     };
-    for (const Caso &caso :
-         std::vector<Caso>{{testing::TabelasAninhadas(16) + ".pdf", QMessageBox::No},
-                           {"<img width=30000 height=20000>.pdf", QMessageBox::No},
-                           {"<font size=7 color=red>NOTA.pdf", QMessageBox::No},
-                           {"nota.pdf", QMessageBox::Yes}}) {
-        SCOPED_TRACE(caso.nome);
-        const std::filesystem::path arquivo = pasta / caso.nome;
-        writeFile(arquivo, "original");
+    const std::string tabelas = testing::TabelasAninhadas(16) + ".pdf";
+    const std::string figura = "<img width=30000 height=20000>.pdf";
+    const std::string fonte = "<font size=7 color=red>NOTA.pdf";
+    for (const Caso &caso : std::vector<Caso>{
+             {tabelas, tabelas, QMessageBox::No, ""},
+             {figura, figura, QMessageBox::No, ""},
+             {fonte, fonte, QMessageBox::No, ""},
+             {"nota.pdf", "nota.pdf", QMessageBox::No, ""},
+             {"nota", "nota.pdf", QMessageBox::Yes, "nota.pdf"},
+             {"danfe ação", "", QMessageBox::Ok, "danfe ação.pdf"},
+         }) {
+        SCOPED_TRACE(caso.digitado);
+        if (!caso.existente.empty())
+            writeFile(pasta / caso.existente, "original");
         LeitorDeCaixas leitor(caso.resposta);
         std::string escolhido = "não respondido";
-        conduzir<QFileDialog>([&] { escolhido = preview.chooseFile(arquivo.string()); },
-                              [](QFileDialog &dialogo, int vez) {
-                                  // The suggested name, as Enter takes it;
-                                  // once the question is answered, Cancel.
-                                  if (vez == 0)
-                                      QMetaObject::invokeMethod(&dialogo, "accept");
-                                  else
-                                      dialogo.reject();
-                                  return vez == 0;
-                              });
+        // The name as typed, in the field whatever has the keyboard.
+        conduzir<QFileDialog>(
+            [&] { escolhido = preview.chooseFile((pasta / caso.digitado).string()); },
+            [](QFileDialog &dialogo, int vez) {
+                // Enter; once the question is answered,
+                // Cancel.
+                if (vez == 0)
+                    QMetaObject::invokeMethod(&dialogo, "accept");
+                else
+                    dialogo.reject();
+                return vez == 0;
+            });
+        EXPECT_EQ(escolhido, caso.escolhido.empty() ? "" : (pasta / caso.escolhido).string());
+        EXPECT_FALSE(std::filesystem::exists(pasta / caso.digitado) &&
+                     caso.digitado != caso.existente)
+            << "gravou o nome sem extensão";
+        if (caso.existente.empty()) {
+            EXPECT_TRUE(leitor.caixas.empty());
+            continue;
+        }
         ASSERT_EQ(leitor.caixas.size(), 1u);
         EXPECT_EQ(leitor.caixas[0].titulo, "Salvar PDF");
-        ConfereCaixaQueNomeia(leitor.caixas[0], caso.nome);
-        EXPECT_EQ(escolhido, caso.resposta == QMessageBox::Yes ? arquivo.string() : "");
-        EXPECT_EQ(readFile(arquivo), "original");
+        ConfereCaixaQueNomeia(leitor.caixas[0], caso.existente);
+        EXPECT_EQ(readFile(pasta / caso.existente), "original");
+        std::filesystem::remove(pasta / caso.existente);
     }
 }
 
-// The file dialogs of the program's window: a typed name that does not
-// exist, and the deletion of a file, each named as written in a box that
-// fits the screen; the file asked about is kept.
+// The file dialogs of the program's window: a name that does not exist, and
+// the deletion of a file, each named as written in a box that fits the
+// screen; the file asked about is kept.
 TEST_F(DialogosDoQt, AbrirArquivoQueNaoExisteEExcluir) {
     if (!TemTela())
         GTEST_SKIP() << "os diálogos de arquivo só abrem com tela (caixas_no_servidor_x)";
@@ -488,35 +566,48 @@ TEST_F(DialogosDoQt, AbrirArquivoQueNaoExisteEExcluir) {
     const std::string inexistente = testing::TabelasAninhadas(16) + ".ini";
     const std::string aExcluir = "<img width=30000 height=20000>.ini";
     writeFile(pasta / aExcluir, "[ChaveAcesso]\n");
-    PedidoArquivo pedido{"Selecione", "Arquivos ini|*.ini", "", pasta.string()};
     struct Caso {
         const char *nome;
         std::string arquivo;
+        // A path names the file in the dialog's field from the start, whatever
+        // has the keyboard.
+        PedidoArquivo pedido;
         QMessageBox::StandardButton resposta;
-        // Asks the dialog, with the file chosen, for what brings the box;
-        // false while it cannot yet.
+        // Asks the dialog for what brings the box; false while it cannot yet.
         std::function<bool(QFileDialog &)> perguntar;
     };
     const std::vector<Caso> casos = {
-        {"nome que não existe", inexistente, QMessageBox::Ok,
+        {"nome que não existe", inexistente,
+         PedidoArquivo{"Selecione", "Arquivos ini|*.ini", "", (pasta / inexistente).string()},
+         QMessageBox::Ok,
          [](QFileDialog &dialogo) {
              QMetaObject::invokeMethod(&dialogo, "accept");
              return true;
          }},
-        {"excluir", aExcluir, QMessageBox::No,
+        {"excluir", aExcluir, PedidoArquivo{"Selecione", "Arquivos ini|*.ini", "", pasta.string()},
+         QMessageBox::No,
          [this, &aExcluir](QFileDialog &dialogo) {
              // The folder is read in the background: the file is selected,
-             // as a click selects it, once it is listed.
-             const auto *lista = dialogo.findChild<QListView *>("listView");
-             const auto *modelo = qobject_cast<QFileSystemModel *>(lista->model());
-             const QModelIndex arquivo =
-                 modelo->index(QString::fromStdString((pasta / aExcluir).string()));
-             if (!arquivo.isValid())
-                 return false;
-             lista->selectionModel()->select(arquivo, QItemSelectionModel::ClearAndSelect |
-                                                          QItemSelectionModel::Rows);
-             // What the Delete key and the menu's "Excluir" call.
-             return QMetaObject::invokeMethod(&dialogo, "_q_deleteCurrent");
+             // as a click selects it, once it is listed; then the Delete key
+             // of the list shown (the files' list or their details).
+             for (QAbstractItemView *lista : dialogo.findChildren<QAbstractItemView *>()) {
+                 const auto *modelo = qobject_cast<QFileSystemModel *>(lista->model());
+                 if (modelo == nullptr || !lista->isVisible())
+                     continue;
+                 for (QShortcut *atalho : lista->findChildren<QShortcut *>()) {
+                     if (atalho->key() != QKeySequence(QKeySequence::Delete))
+                         continue;
+                     const QModelIndex arquivo =
+                         modelo->index(QString::fromStdString((pasta / aExcluir).string()));
+                     if (!arquivo.isValid())
+                         return false;
+                     lista->selectionModel()->select(arquivo, QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+                     emit atalho->activated();
+                     return true;
+                 }
+             }
+             return false;
          }},
     };
     for (const Caso &caso : casos) {
@@ -524,10 +615,8 @@ TEST_F(DialogosDoQt, AbrirArquivoQueNaoExisteEExcluir) {
         LeitorDeCaixas leitor(caso.resposta);
         std::optional<std::string> escolhido = "não respondido";
         bool perguntou = false;
-        conduzir<QFileDialog>([&] { escolhido = dialogos->AbrirArquivo(pedido); },
+        conduzir<QFileDialog>([&] { escolhido = dialogos->AbrirArquivo(caso.pedido); },
                               [&](QFileDialog &dialogo, int vez) {
-                                  if (vez == 0)
-                                      dialogo.selectFile(QString::fromStdString(caso.arquivo));
                                   // Five seconds at most.
                                   if (!perguntou && vez < 250) {
                                       perguntou = caso.perguntar(dialogo);
@@ -542,6 +631,94 @@ TEST_F(DialogosDoQt, AbrirArquivoQueNaoExisteEExcluir) {
         ConfereCaixaQueNomeia(leitor.caixas[0], caso.arquivo);
     }
     EXPECT_TRUE(std::filesystem::exists(pasta / aExcluir));
+}
+
+// The print dialog printing to a file: a file that exists, and one in a
+// folder that does not exist, each named as written in the dialog's question
+// or warning, in a box that fits the screen; the file is kept.
+TEST_F(DialogosDoQt, ImprimirEmArquivo) {
+    if (!TemTela())
+        GTEST_SKIP() << "o diálogo de impressão só abre com tela (caixas_no_servidor_x)";
+    struct Caso {
+        std::filesystem::path arquivo;
+        bool existe;
+    };
+    for (const Caso &caso : std::vector<Caso>{
+             {pasta / "<b>nota.pdf", true},
+             {pasta / (testing::TabelasAninhadas(16) + ".pdf"), true},
+             {pasta / "<img width=30000 height=20000>.pdf", true},
+             {pasta / testing::TabelasAninhadas(16) / "nota.pdf", false},
+         }) {
+        SCOPED_TRACE(caso.arquivo.string());
+        if (caso.existe)
+            writeFile(caso.arquivo, "original");
+        QPrinter impressora;
+        impressora.setOutputFileName(QString::fromStdString(caso.arquivo.string()));
+        QPrintDialog dialogo(&impressora);
+        LeitorDeCaixas leitor(caso.existe ? QMessageBox::No : QMessageBox::Ok);
+        conduzir<QPrintDialog>(
+            [&] { dialogo.exec(); },
+            [](QPrintDialog &aberto, int vez) {
+                // "Imprimir"; once the box is answered,
+                // Cancel.
+                if (vez == 0)
+                    aberto.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                else
+                    aberto.reject();
+                return vez == 0;
+            });
+        ASSERT_EQ(leitor.caixas.size(), 1u);
+        ConfereCaixaQueNomeia(leitor.caixas[0], caso.arquivo.string());
+        EXPECT_EQ(std::filesystem::exists(caso.arquivo), caso.existe);
+        if (caso.existe) {
+            EXPECT_EQ(readFile(caso.arquivo), "original");
+        }
+        if (HasFailure())
+            break; // a build that draws markup: the mild name is enough
+    }
+}
+
+// The folder panel of the file dialogs: a folder's path in its tooltip is
+// shown as written, on one line where the screen is wide enough, inside the
+// screen.
+TEST_F(DialogosDoQt, DicasDoPainelDePastas) {
+    QFileDialog dialogo(nullptr, QStringLiteral("Selecione"),
+                        QString::fromStdString(pasta.string()));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    std::vector<std::string> nomes = {"<b>casa", "<img src=figura.png width=300 height=200>casa",
+                                      testing::TabelasAninhadas(16),
+                                      "<img width=30000 height=20000>casa"};
+    QList<QUrl> pastas;
+    for (const std::string &nome : nomes) {
+        std::filesystem::create_directories(pasta / nome);
+        pastas << QUrl::fromLocalFile(QString::fromStdString((pasta / nome).string()));
+    }
+    dialogo.setSidebarUrls(pastas);
+    dialogo.show();
+    for (const std::string &nome : nomes) {
+        SCOPED_TRACE(nome);
+        const QString caminho = QString::fromStdString((pasta / nome).string());
+        // The panel's row of the folder, found by its tooltip.
+        QAbstractItemView *painel = nullptr;
+        QModelIndex linha;
+        for (QAbstractItemView *vista : dialogo.findChildren<QAbstractItemView *>()) {
+            const QModelIndexList achadas = vista->model()->match(
+                vista->model()->index(0, 0), Qt::ToolTipRole, caminho, 1, Qt::MatchExactly);
+            if (!achadas.isEmpty() && vista->isVisible()) {
+                painel = vista;
+                linha = achadas.first();
+            }
+        }
+        ASSERT_NE(painel, nullptr) << "a pasta não está no painel";
+        // The mouse resting on the row.
+        const QPoint ponto = painel->visualRect(linha).center();
+        QHelpEvent evento(QEvent::ToolTip, ponto, painel->viewport()->mapToGlobal(ponto));
+        QApplication::sendEvent(painel->viewport(), &evento);
+        ConfereDica(DicaMostrada(), caminho.toStdString());
+        QToolTip::hideText();
+        if (HasFailure())
+            break; // a build that draws markup: the mild name is enough
+    }
 }
 
 } // namespace

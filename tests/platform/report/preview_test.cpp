@@ -2,16 +2,20 @@
 #include "platform/report/preview.h"
 #include "platform/report/printer.h"
 #include "platform/report/report.h"
+#include "platform/util/files.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 using namespace orvo::report;
@@ -99,13 +103,23 @@ TEST(ReportPreview, SaveCancelledOrFailedWritesNothing) {
     dialog.chooseFile = [](const std::string &) { return std::string(); };
     EXPECT_FALSE(dialog.savePdf());
 
-    std::string error;
-    dialog.showError = [&error](const std::string &message) { error = message; };
-    const std::string inside = folder.filePath("nao/existe/nota.pdf").toStdString();
-    dialog.chooseFile = [&inside](const std::string &) { return inside; };
-    EXPECT_FALSE(dialog.savePdf());
-    EXPECT_NE(error.find("nota.pdf"), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(inside));
+    // A folder that does not exist, and a file where a folder should be: the
+    // message names the file and the system's reason, and nothing is left.
+    orvo::writeFile(folder.filePath("arquivo").toStdString(), "x");
+    for (const auto &[name, reason] :
+         {std::pair{"nao/existe/nota.pdf", ENOENT}, std::pair{"arquivo/nota.pdf", ENOTDIR}}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        dialog.showError = [&error](const std::string &message) { error = message; };
+        const std::string inside = folder.filePath(name).toStdString();
+        dialog.chooseFile = [&inside](const std::string &) { return inside; };
+        EXPECT_FALSE(dialog.savePdf());
+        EXPECT_EQ(error,
+                  "Não foi possível gravar o arquivo: " + inside + ": " + std::strerror(reason));
+        EXPECT_FALSE(std::filesystem::exists(inside));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"arquivo"});
 }
 
 TEST(ReportPreview, ModalPreviewRunsUntilClosed) {

@@ -1,5 +1,7 @@
 #include "support/app/qt_application.h"
 
+#include "app/forms/aplicacao_qt.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -12,8 +14,8 @@ namespace orvo::testing {
 
 namespace {
 
-std::unique_ptr<QApplication> &instancia() {
-    static std::unique_ptr<QApplication> aplicacao;
+std::unique_ptr<AplicacaoQt> &instancia() {
+    static std::unique_ptr<AplicacaoQt> aplicacao;
     return aplicacao;
 }
 
@@ -34,11 +36,11 @@ QApplication &aplicacaoQt() {
     if (!aplicacao) {
         if (std::getenv("QT_QPA_PLATFORM") == nullptr)
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        aplicacao = std::make_unique<QApplication>(argc, argv);
-        aplicacao->setApplicationName("NF-e 3.1");
+        // The programs' own application, with what it sets for every window.
+        aplicacao = std::make_unique<AplicacaoQt>(argc, argv, "NF-e 3.1");
         ::testing::AddGlobalTestEnvironment(std::make_unique<EncerrarAplicacao>().release());
     }
-    return *aplicacao;
+    return *qobject_cast<QApplication *>(QCoreApplication::instance());
 }
 
 QWidget *proximoNoTab(const QWidget *widget) {

@@ -1,7 +1,7 @@
 #pragma once
-// The widget application the form tests run in: created on first use, with
-// the "offscreen" platform unless QT_QPA_PLATFORM says otherwise, and ended
-// after the last test.
+// The widget application the form tests run in: the programs' own
+// (AplicacaoQt), created on first use, with the "offscreen" platform unless
+// QT_QPA_PLATFORM says otherwise, and ended after the last test.
 
 class QApplication;
 class QWidget;
