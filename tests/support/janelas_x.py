@@ -17,6 +17,12 @@
                                             largura altura", after a first line
                                             with the screen's "largura altura";
                                             1 when none
+    janelas_x.py teclas TEXTO               gives each character of TEXTO that no
+                                            key gives a key of its own, one that
+                                            gave nothing, until no program is
+                                            connected (the server then starts
+                                            over); 1 when some character still
+                                            has no key
 
 Only libX11 through ctypes: no package beyond the X server's own libraries.
 """
@@ -72,6 +78,14 @@ x11.XGetWindowProperty.argtypes = [Display, Window, Atom, ctypes.c_long, ctypes.
 x11.XSetInputFocus.argtypes = [Display, Window, ctypes.c_int, ctypes.c_ulong]
 x11.XGetInputFocus.argtypes = [Display, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
 x11.XSendEvent.argtypes = [Display, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x11.XDisplayKeycodes.argtypes = [Display, ctypes.POINTER(ctypes.c_int),
+                                ctypes.POINTER(ctypes.c_int)]
+x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+x11.XGetKeyboardMapping.argtypes = [Display, ctypes.c_ubyte, ctypes.c_int,
+                                    ctypes.POINTER(ctypes.c_int)]
+x11.XChangeKeyboardMapping.argtypes = [Display, ctypes.c_int, ctypes.c_int,
+                                       ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+x11.XSync.argtypes = [Display, ctypes.c_int]
 x11.XFree.argtypes = [ctypes.c_void_p]
 x11.XFlush.argtypes = [Display]
 x11.XCloseDisplay.argtypes = [Display]
@@ -171,6 +185,45 @@ def focar(dpy, alvos):
     return False
 
 
+def keysym(caractere):
+    """The keysym X names `caractere` by: Latin-1 as itself, the rest of
+    Unicode above 0x01000000."""
+    codigo = ord(caractere)
+    return codigo if codigo < 0x100 else 0x01000000 + codigo
+
+
+def mapa_do_teclado(dpy):
+    """The first key's code and, from it on, the keysyms each key gives."""
+    primeira, ultima = ctypes.c_int(), ctypes.c_int()
+    x11.XDisplayKeycodes(dpy, ctypes.byref(primeira), ctypes.byref(ultima))
+    por_tecla = ctypes.c_int()
+    quantas = ultima.value - primeira.value + 1
+    mapa = x11.XGetKeyboardMapping(dpy, primeira.value, quantas, ctypes.byref(por_tecla))
+    if not mapa:
+        return primeira.value, []
+    try:
+        return primeira.value, [[mapa[i * por_tecla.value + j] for j in range(por_tecla.value)]
+                                for i in range(quantas)]
+    finally:
+        x11.XFree(mapa)
+
+
+def teclas(dpy, texto):
+    """Puts each character of `texto` that no key gives alone on a key that
+    gave nothing (typed without Shift); False when some character still has
+    no key."""
+    primeira, simbolos = mapa_do_teclado(dpy)
+    presentes = set(s for tecla in simbolos for s in tecla)
+    livres = [primeira + i for i, tecla in enumerate(simbolos) if not any(tecla)]
+    faltam = sorted(set(keysym(c) for c in texto) - presentes)
+    for simbolo, tecla in zip(faltam, livres):
+        novo = (ctypes.c_ulong * len(simbolos[0]))(simbolo)
+        x11.XChangeKeyboardMapping(dpy, tecla, len(simbolos[0]), novo, 1)
+    x11.XSync(dpy, 0)
+    _, simbolos = mapa_do_teclado(dpy)
+    return set(keysym(c) for c in texto) <= set(s for tecla in simbolos for s in tecla)
+
+
 def main(argumentos):
     dpy = x11.XOpenDisplay(None)
     if not dpy:
@@ -208,6 +261,8 @@ def main(argumentos):
                 if x11.XGetWindowAttributes(dpy, janela, ctypes.byref(a)):
                     print(processo(dpy, janela), a.x, a.y, a.width, a.height)
             return 0 if alvos else 1
+        if argumentos[:1] == ["teclas"] and len(argumentos) == 2:
+            return 0 if teclas(dpy, argumentos[1]) else 1
         print(__doc__, file=sys.stderr)
         return 2
     finally:

@@ -1,8 +1,11 @@
 // A clerk at a screen chooses a file by keyboard in the file dialogs of
-// orvo-danfe and orvo-nfe, on an X server without a session bus. A name that
-// looks like HTML makes the dialog's question (replace the file?) or warning
-// (no such file) open at once, inside the screen, under the dialog's own
-// title; Escape on the question leaves the file as it was.
+// orvo-danfe and orvo-nfe, and in the print dialog of orvo-danfe's preview,
+// on an X server without a session bus. A name that looks like HTML makes the
+// dialog's question (replace the file?) or warning (no such file) open at
+// once, inside the screen, under the dialog's own title; Escape on the
+// question leaves the file as it was. A PDF saved under a name typed without
+// an extension gets ".pdf". The programs keep their settings in the test's
+// own home.
 
 #include "app/e2e/programa_instalado_support.h"
 #include "app/e2e/servidor_x.h"
@@ -18,7 +21,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +36,8 @@ using namespace std::chrono_literals;
 
 constexpr const char *kTituloDoPreview = "DANFe";
 constexpr const char *kTituloSalvarPdf = "Salvar PDF";
+// Qt's print dialog, in Portuguese, and its boxes.
+constexpr const char *kTituloImprimir = "Imprimir";
 constexpr const char *kTituloDaJanela = "NF-e/NFC-e 4.00";
 constexpr const char *kTituloAbrirArquivo = "Selecione o Arquivo de Nota Fiscal";
 // A box opens well within this; laying such a name out as HTML takes far
@@ -48,45 +55,69 @@ std::vector<NomeQuePareceHtml> NomesQueParecemHtml() {
             {"figura enorme", "<img width=30000 height=20000>"}};
 }
 
+// The preview's buttons have no letters. The first has the keyboard; going
+// back from it: the page, "Fechar", "Salvar PDF", "Imprimir".
+struct BotaoDoPreview {
+    const char *nome;
+    int voltas;          // Shift+Tab from the first button
+    const char *dialogo; // the title of the dialog it opens
+};
+constexpr BotaoDoPreview kBotaoSalvarPdf{"Salvar PDF", 3, kTituloSalvarPdf};
+constexpr BotaoDoPreview kBotaoImprimir{"Imprimir", 4, kTituloImprimir};
+
 class DialogosDeArquivoNaTela : public ::testing::Test {
 protected:
     DialogosDeArquivoNaTela() {
         raiz = fs::temp_directory_path() / ("orvo-dialogos-tela-" + std::to_string(::getpid()));
         fs::remove_all(raiz);
-        for (const char *pasta : {"dados", "Enviados", "arquivos", "usuario"})
+        for (const char *pasta : {"dados", "Enviados", "arquivos", "usuario", "home", "config"})
             fs::create_directories(raiz / pasta);
         fs::create_directories(raiz / "run");
         fs::permissions(raiz / "run", fs::perms::owner_all);
     }
     ~DialogosDeArquivoNaTela() override { fs::remove_all(raiz); }
 
-    // A program of the build started at the desk, in the background, with
-    // the test's data folder and user home. A run that waits for somebody
-    // for two minutes is killed.
-    std::future<testing::CommandResult> abrir(std::vector<std::string> programa) const {
-        std::vector<std::string> argv =
-            x.NaMesa(true, {"ORVO_NFE_DIR=" + (raiz / "dados").string(),
-                            "XDG_DATA_HOME=" + (raiz / "usuario").string(),
-                            "XDG_RUNTIME_DIR=" + (raiz / "run").string(), "timeout", "120"});
+    // The home and settings folder of the person at the desk, the test's
+    // own: what Qt keeps there (the file dialogs' history, the print
+    // dialog's output file) stays out of the real ones.
+    std::vector<std::string> casa() const {
+        return {"HOME=" + (raiz / "home").string(),
+                "XDG_CONFIG_HOME=" + (raiz / "config").string()};
+    }
+
+    // A program of the build started at the desk, in the background, in the
+    // folder `pasta`, with the test's data folder and user home. A run that
+    // waits for somebody for two minutes is killed.
+    std::future<testing::CommandResult> abrir(std::vector<std::string> programa,
+                                              const fs::path &pasta) const {
+        std::vector<std::string> ambiente = casa();
+        ambiente.insert(ambiente.end(), {"ORVO_NFE_DIR=" + (raiz / "dados").string(),
+                                         "XDG_DATA_HOME=" + (raiz / "usuario").string(),
+                                         "XDG_RUNTIME_DIR=" + (raiz / "run").string(), "env",
+                                         "--chdir=" + pasta.string(), "timeout", "120"});
+        std::vector<std::string> argv = x.NaMesa(true, ambiente);
         programa[0] = (programFolder() / programa[0]).string();
         argv.insert(argv.end(), programa.begin(), programa.end());
         return std::async(std::launch::async, [argv] { return testing::runCommand(argv); });
     }
 
     // Closes whatever the program left open until it ends, so that no run
-    // outlives the test; one still busy after a few seconds (laying a name
-    // out as HTML) is killed through the pid its windows give.
+    // outlives the test; one whose windows still show after some seconds
+    // (busy laying a name out as HTML) is killed through the pid they give.
+    // One whose windows are gone is ending, which takes a while on a busy
+    // machine.
     void esperarFim(std::future<testing::CommandResult> &execucao) const {
         const auto terminou = [&](std::chrono::milliseconds espera) {
             return !execucao.valid() || execucao.wait_for(espera) == std::future_status::ready;
         };
-        const auto limite = std::chrono::steady_clock::now() + 5s;
+        const auto limite = std::chrono::steady_clock::now() + 15s;
         while (!terminou(200ms) && std::chrono::steady_clock::now() < limite)
             x.janelas({"fechar", ""});
         if (!terminou(0ms))
             for (const testing::ServidorX::Janela &janela : x.medir("").janelas)
                 if (janela.pid > 0)
                     ::kill(static_cast<pid_t>(janela.pid), SIGKILL);
+        terminou(60s);
     }
 
     // The file dialog titled `titulo` and the box over it with the same
@@ -104,20 +135,41 @@ protected:
         }
     }
 
-    // `arquivo` typed in the file dialog titled `titulo`, then Return (which
-    // also closes the completer's list under the name, if open): the box
-    // (`caixa`) opens over the dialog with its title, inside the screen, and
-    // Escape answers it.
-    void escreverEResponder(const std::string &titulo, const fs::path &arquivo,
-                            const std::string &caixa) const {
-        ASSERT_TRUE(x.escrever(titulo, arquivo.string()));
+    // `nome` typed in the dialog titled `titulo`, then Return (which also
+    // closes the completer's list under the name, if open). A file name
+    // alone, which a file dialog takes in the folder it shows and the print
+    // dialog in the program's: while a path is typed, a file dialog selects
+    // each folder on it that it lists, and a busy program may still hold one
+    // as the choice when Return comes, opening that folder instead of
+    // answering; the completer's list of a path may open late, over the box,
+    // and take the keys meant for it.
+    void escrever(const std::string &titulo, const std::string &nome) const {
+        ASSERT_TRUE(x.escrever(titulo, nome));
         ASSERT_TRUE(x.teclar(titulo, {"Return"}));
+    }
+
+    // The box (`caixa`) opens over the dialog titled `titulo` with its title,
+    // inside the screen, and Escape answers it.
+    void responder(const std::string &titulo, const std::string &caixa) const {
         ASSERT_EQ(x.janelas({"esperar", titulo, kSegundosAteACaixa, "2"}), 0)
             << caixa << " não abriu em " << kSegundosAteACaixa << " s";
         conferirNaTela(titulo);
         ASSERT_TRUE(x.teclar(titulo, {"Escape"}));
         ASSERT_EQ(x.janelas({"esperar", titulo, kSegundosAteACaixa, "1"}), 0)
             << "Escape não fechou " << caixa;
+    }
+
+    void escreverEResponder(const std::string &titulo, const std::string &nome,
+                            const std::string &caixa) const {
+        ASSERT_NO_FATAL_FAILURE(escrever(titulo, nome));
+        ASSERT_NO_FATAL_FAILURE(responder(titulo, caixa));
+    }
+
+    // Escape closes the dialog titled `titulo` (`dialogo`).
+    void fecharComEscape(const std::string &titulo, const std::string &dialogo) const {
+        ASSERT_TRUE(x.teclar(titulo, {"Escape"}));
+        EXPECT_EQ(x.janelas({"esperar", titulo, kSegundosAteACaixa, "0"}), 0)
+            << "Escape não fechou " << dialogo;
     }
 
     // The program, once its windows are closed, ends with 0.
@@ -128,27 +180,80 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.err;
     }
 
-    // orvo-danfe's preview of the request, "Salvar PDF" onto `arquivo`: the
+    // orvo-danfe's preview, once shown, with `botao` pressed: its dialog
+    // opens.
+    void apertarNoPreview(const BotaoDoPreview &botao) const {
+        ASSERT_EQ(x.janelas({"esperar", kTituloDoPreview, "90"}), 0) << "o preview não abriu";
+        std::vector<std::string> teclas(static_cast<std::size_t>(botao.voltas), "shift+Tab");
+        teclas.emplace_back("space");
+        ASSERT_TRUE(x.teclar(kTituloDoPreview, teclas));
+        ASSERT_EQ(x.janelas({"esperar", botao.dialogo, kSegundosAteACaixa, "1"}), 0)
+            << "Shift+Tab " << botao.voltas << " vezes e Espaço no preview não abriram o diálogo \""
+            << botao.nome << "\"";
+    }
+
+    // orvo-danfe's preview of the request, started in the folder of
+    // `arquivo` (where "Salvar PDF" opens), "Salvar PDF" onto its name: the
     // question opens, Escape answers it.
     void salvarPdfSobre(const fs::path &pedido, const fs::path &arquivo) const {
-        auto visualizador = abrir({"orvo-danfe", pedido.string()});
+        auto visualizador = abrir({"orvo-danfe", pedido.string()}, arquivo.parent_path());
         const auto fechar = scopeExit([&] { esperarFim(visualizador); });
-        ASSERT_EQ(x.janelas({"esperar", kTituloDoPreview, "90"}), 0) << "o preview não abriu";
-
-        // The preview's buttons have no letters. The first has the keyboard;
-        // going back from it: the page, "Fechar", "Salvar PDF".
-        ASSERT_TRUE(x.teclar(kTituloDoPreview, {"shift+Tab", "shift+Tab", "shift+Tab", "space"}));
-        ASSERT_EQ(x.janelas({"esperar", kTituloSalvarPdf, kSegundosAteACaixa, "1"}), 0)
-            << "Shift+Tab três vezes e Espaço no preview não abriram o diálogo \"Salvar PDF\"";
-        ASSERT_NO_FATAL_FAILURE(
-            escreverEResponder(kTituloSalvarPdf, arquivo, "a pergunta se o arquivo é substituído"));
+        ASSERT_NO_FATAL_FAILURE(apertarNoPreview(kBotaoSalvarPdf));
+        ASSERT_NO_FATAL_FAILURE(escreverEResponder(kTituloSalvarPdf, arquivo.filename().string(),
+                                                   "a pergunta se o arquivo é substituído"));
         terminaCom0(visualizador);
+    }
+
+    // The same, "Salvar PDF" as `arquivo`, which asks nothing: the dialog
+    // closes.
+    void salvarPdfComo(const fs::path &pedido, const fs::path &arquivo) const {
+        auto visualizador = abrir({"orvo-danfe", pedido.string()}, arquivo.parent_path());
+        const auto fechar = scopeExit([&] { esperarFim(visualizador); });
+        ASSERT_NO_FATAL_FAILURE(apertarNoPreview(kBotaoSalvarPdf));
+        ASSERT_NO_FATAL_FAILURE(escrever(kTituloSalvarPdf, arquivo.filename().string()));
+        ASSERT_EQ(x.janelas({"esperar", kTituloSalvarPdf, kSegundosAteACaixa, "0"}), 0)
+            << "o diálogo \"Salvar PDF\" não fechou (perguntou algo?)";
+        terminaCom0(visualizador);
+    }
+
+    // orvo-danfe's preview of the request, started in the folder of
+    // `arquivo`, "Imprimir" into a file of its name: the question opens,
+    // Escape answers it and Escape closes the print dialog.
+    void imprimirSobre(const fs::path &pedido, const fs::path &arquivo) const {
+        auto visualizador = abrir({"orvo-danfe", pedido.string()}, arquivo.parent_path());
+        const auto fechar = scopeExit([&] { esperarFim(visualizador); });
+        ASSERT_NO_FATAL_FAILURE(apertarNoPreview(kBotaoImprimir));
+
+        // Without a printer the dialog prints to a PDF file, named in
+        // "Arquivo de saída" (Alt+S) over the name it suggests (Ctrl+A).
+        ASSERT_TRUE(x.teclar(kTituloImprimir, {"alt+s", "ctrl+a"}));
+        ASSERT_NO_FATAL_FAILURE(escreverEResponder(kTituloImprimir, arquivo.filename().string(),
+                                                   "a pergunta se o arquivo é sobrescrito"));
+        ASSERT_NO_FATAL_FAILURE(fecharComEscape(kTituloImprimir, "o diálogo de impressão"));
+        terminaCom0(visualizador);
+    }
+
+    // Each name that looks like HTML given to an existing PDF, which `gravar`
+    // (salvarPdfSobre, imprimirSobre) is then asked to write over: the file
+    // keeps its bytes.
+    void gravarSobreNomesQueParecemHtml(
+        const std::function<void(const fs::path &pedido, const fs::path &arquivo)> &gravar) const {
+        const testing::NotaArquivada nota(raiz / "Enviados");
+        writeFile(raiz / "dados" / "orvo-nfe.ini", ""); // the preview, not a PDF
+        const std::string conteudo = "%PDF-1.4 de antes\n";
+        for (const NomeQuePareceHtml &caso : NomesQueParecemHtml()) {
+            SCOPED_TRACE(caso.caso);
+            const fs::path arquivo = raiz / "arquivos" / (caso.nome + ".pdf");
+            writeFile(arquivo, conteudo);
+            gravar(nota.pedido, arquivo);
+            EXPECT_EQ(readFile(arquivo), conteudo);
+        }
     }
 
     // orvo-nfe's window, "Cancelar NF-e" (Alt+C), `arquivo` typed in its
     // file dialog: the warning opens; Escape twice closes it and the dialog.
-    void escolherNaJanela(const fs::path &arquivo) const {
-        auto programa = abrir({"orvo-nfe"});
+    void escolherNaJanela(const std::string &arquivo) const {
+        auto programa = abrir({"orvo-nfe"}, raiz);
         const auto fechar = scopeExit([&] { esperarFim(programa); });
         ASSERT_EQ(x.janelas({"esperar", kTituloDaJanela, "90"}), 0) << "a janela não abriu";
 
@@ -157,9 +262,7 @@ protected:
             << "Alt+C na janela não abriu o diálogo de arquivo";
         ASSERT_NO_FATAL_FAILURE(
             escreverEResponder(kTituloAbrirArquivo, arquivo, "o aviso de arquivo não encontrado"));
-        ASSERT_TRUE(x.teclar(kTituloAbrirArquivo, {"Escape"}));
-        EXPECT_EQ(x.janelas({"esperar", kTituloAbrirArquivo, kSegundosAteACaixa, "0"}), 0)
-            << "Escape não fechou o diálogo de arquivo";
+        ASSERT_NO_FATAL_FAILURE(fecharComEscape(kTituloAbrirArquivo, "o diálogo de arquivo"));
 
         // Nothing was chosen: the window stays until it is closed.
         EXPECT_EQ(x.janelas({"fechar", kTituloDaJanela}), 0);
@@ -176,15 +279,56 @@ protected:
 TEST_F(DialogosDeArquivoNaTela, SalvarPdfSobreArquivoComNomeQuePareceHtml) {
     ASSERT_TRUE(x.pronto()) << "Xvfb não iniciou";
     ASSERT_TRUE(x.tecladoPronto()) << "xdotool não instalado (rode scripts/setup)";
+    gravarSobreNomesQueParecemHtml([this](const fs::path &pedido, const fs::path &arquivo) {
+        salvarPdfSobre(pedido, arquivo);
+    });
+}
+
+// The preview's "Imprimir" into a file (there is no printer) that exists
+// with such a name: the print dialog's question whether to overwrite it
+// opens at once and fits the screen; Escape answers no, and the file keeps
+// its bytes.
+TEST_F(DialogosDeArquivoNaTela, ImprimirEmArquivoComNomeQuePareceHtml) {
+    ASSERT_TRUE(x.pronto()) << "Xvfb não iniciou";
+    ASSERT_TRUE(x.tecladoPronto()) << "xdotool não instalado (rode scripts/setup)";
+    gravarSobreNomesQueParecemHtml([this](const fs::path &pedido, const fs::path &arquivo) {
+        imprimirSobre(pedido, arquivo);
+    });
+}
+
+// "Salvar PDF" with a name typed without an extension saves <name>.pdf, the
+// kind the dialog lists, and nothing under the name as typed; when
+// <name>.pdf exists, the dialog asks whether to replace it and Escape keeps
+// it.
+TEST_F(DialogosDeArquivoNaTela, SalvarPdfComNomeSemExtensao) {
+    ASSERT_TRUE(x.pronto()) << "Xvfb não iniciou";
+    ASSERT_TRUE(x.tecladoPronto()) << "xdotool não instalado (rode scripts/setup)";
     const testing::NotaArquivada nota(raiz / "Enviados");
     writeFile(raiz / "dados" / "orvo-nfe.ini", ""); // the preview, not a PDF
-    const std::string conteudo = "%PDF-1.4 de antes\n";
-    for (const NomeQuePareceHtml &caso : NomesQueParecemHtml()) {
-        SCOPED_TRACE(caso.caso);
-        const fs::path arquivo = raiz / "arquivos" / (caso.nome + ".pdf");
-        writeFile(arquivo, conteudo);
-        salvarPdfSobre(nota.pedido, arquivo);
-        EXPECT_EQ(readFile(arquivo), conteudo);
+    // What the folder holds afterwards: the name with .pdf, nothing else.
+    const auto soOPdf = [](const fs::path &pasta) {
+        std::set<std::string> nomes;
+        for (const fs::directory_entry &arquivo : fs::directory_iterator(pasta))
+            nomes.insert(arquivo.path().filename().string());
+        EXPECT_EQ(nomes, std::set<std::string>{"danfe ação.pdf"});
+        return pasta / "danfe ação.pdf";
+    };
+    {
+        SCOPED_TRACE("nome novo");
+        const fs::path pasta = raiz / "arquivos" / "novo";
+        fs::create_directories(pasta);
+        salvarPdfComo(nota.pedido, pasta / "danfe ação");
+        const fs::path pdf = soOPdf(pasta);
+        EXPECT_EQ(fs::exists(pdf) ? readFile(pdf).substr(0, 5) : "", "%PDF-");
+    }
+    {
+        SCOPED_TRACE("o nome com .pdf já existe");
+        const fs::path pasta = raiz / "arquivos" / "existente";
+        const std::string conteudo = "%PDF-1.4 de antes\n";
+        fs::create_directories(pasta);
+        writeFile(pasta / "danfe ação.pdf", conteudo);
+        salvarPdfSobre(nota.pedido, pasta / "danfe ação");
+        EXPECT_EQ(readFile(soOPdf(pasta)), conteudo);
     }
 }
 
@@ -196,7 +340,7 @@ TEST_F(DialogosDeArquivoNaTela, ArquivoInexistenteComNomeQuePareceHtmlNaJanela) 
     const testing::TestCertificate &cert = testing::testTaxpayerCertificate();
     const testing::CommandResult importacao =
         testing::rodarPrograma({programFolder(), raiz / "dados", raiz / "usuario"},
-                               {"--importar-pfx", cert.pfx.string()}, {}, cert.password + "\n");
+                               {"--importar-pfx", cert.pfx.string()}, casa(), cert.password + "\n");
     ASSERT_EQ(importacao.exitCode, 0) << importacao.err;
     writeFile(raiz / "dados" / "orvo-nfe.ini",
               "[Certificado]\nNumSerie=" + testing::opensslSerial(cert.certPem.string()) + "\n");
@@ -204,7 +348,8 @@ TEST_F(DialogosDeArquivoNaTela, ArquivoInexistenteComNomeQuePareceHtmlNaJanela) 
               "[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=2\n");
     for (const NomeQuePareceHtml &caso : NomesQueParecemHtml()) {
         SCOPED_TRACE(caso.caso);
-        escolherNaJanela(raiz / "arquivos" / (caso.nome + ".ini"));
+        // Not in the folder the dialog opens in (the data folder's XML files).
+        escolherNaJanela(caso.nome + ".ini");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "support/run_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -113,8 +114,16 @@ public:
     bool teclar(const std::string &titulo, const std::vector<std::string> &teclas) const {
         return noTeclado(titulo, "key", teclas);
     }
-    // The same, typing `texto` (characters of the keyboard's map).
+    // The same, typing `texto` (UTF-8). xdotool types a character no key
+    // gives by lending it a key for a moment, and the program may read the
+    // keyboard's map only after the key is given back, losing the character:
+    // such characters (all beyond ASCII here) first get keys of their own.
     bool escrever(const std::string &titulo, const std::string &texto) const {
+        const bool soAscii = std::all_of(texto.begin(), texto.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        });
+        if (!soAscii && janelas({"teclas", texto}) != 0)
+            return false;
         return noTeclado(titulo, "type", {texto});
     }
 
