@@ -138,8 +138,11 @@ private:
         return runCommand(argv).exitCode == 0;
     }
 
+    // The system's own python3, which starts at once: a test asks about its
+    // windows a few dozen times, and the first python3 on PATH may be one
+    // that takes a second to start.
     CommandResult rodarJanelas(const std::vector<std::string> &argumentos) const {
-        std::vector<std::string> argv = {"env", "DISPLAY=" + tela_, "python3",
+        std::vector<std::string> argv = {"env", "DISPLAY=" + tela_, "/usr/bin/python3",
                                          ORVO_SOURCE_DIR "/tests/support/janelas_x.py"};
         argv.insert(argv.end(), argumentos.begin(), argumentos.end());
         return runCommand(argv);
