@@ -118,8 +118,8 @@ void fitToolTip(QLabel &tip) {
     const QRect area = screen != nullptr ? screen->geometry() : QRect(0, 0, 800, 600);
     // What the label and its window add around its text, and the pixel Qt
     // adds to a tip.
-    const int beside = 2 * tip.margin() + std::max(tip.indent(), 0) + tip.width() -
-                       tip.contentsRect().width() + tip.frameGeometry().width() - tip.width() + 1;
+    const int beside = 2 * tip.margin() + std::max(tip.indent(), 0) + tip.frameGeometry().width() -
+                       tip.contentsRect().width() + 1;
     tip.setWordWrap(false);
     const QString lines = linesWithin(tip.text(), tip.font(), std::max(1, area.width() - beside));
     if (lines != tip.text())
