@@ -7,6 +7,7 @@
 #include "platform/util/files.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -64,6 +65,43 @@ QPushButton *addButton(QHBoxLayout *bar, const char *objectName, const QString &
     return button;
 }
 
+// The dialog of "Salvar PDF": a name that does not end in ".pdf", whatever
+// its case and the dots in it, is saved, and asked about when it exists, as
+// <name>.pdf, the kind the dialog lists; a name that is a folder opens it.
+// Qt would add a default suffix only to a name without a dot.
+class PdfFileDialog : public QFileDialog {
+public:
+    PdfFileDialog(QWidget *parent, const std::string &suggested)
+        : QFileDialog(parent, QStringLiteral("Salvar PDF"), QString::fromStdString(suggested),
+                      QStringLiteral("Documento PDF (*.pdf)")) {
+        setAcceptMode(QFileDialog::AcceptSave);
+        // A file dialog of the desktop's own (GTK's, under GNOME) asks about
+        // the name as typed before accept() is called; Qt's, the one shown
+        // anyway where the desktop offers none, asks within accept().
+        setOption(QFileDialog::DontUseNativeDialog);
+    }
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1) {
+            const QFileInfo file(chosen.constFirst());
+            if (!file.isDir() &&
+                !file.fileName().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+                // The name field keeps what was typed while it has the
+                // keyboard; it gets the name with .pdf and the keyboard back
+                // before Qt's accept() asks about the file.
+                QWidget *typing = focusWidget();
+                if (typing != nullptr)
+                    typing->clearFocus();
+                selectFile(file.absoluteFilePath() + QStringLiteral(".pdf"));
+                if (typing != nullptr)
+                    typing->setFocus(Qt::OtherFocusReason);
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 std::string suggestedName(const std::string &title) {
     const std::string name = title.empty() ? "documento" : title;
     return isSafeFileName(name) ? name + ".pdf" : "documento.pdf";
@@ -118,12 +156,7 @@ PreviewDialog::PreviewDialog(const DisplayList &list, PreviewOptions options, Pr
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     chooseFile = [this](const std::string &suggested) {
-        QFileDialog dialog(this, QStringLiteral("Salvar PDF"), QString::fromStdString(suggested),
-                           QStringLiteral("Documento PDF (*.pdf)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        // A name typed without an extension is saved, and asked about when it
-        // exists, as <name>.pdf: the dialog lists only *.pdf.
-        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        PdfFileDialog dialog(this, suggested);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::string();
         return dialog.selectedFiles().constFirst().toStdString();

@@ -3,9 +3,9 @@
 // on an X server without a session bus. A name that looks like HTML makes the
 // dialog's question (replace the file?) or warning (no such file) open at
 // once, inside the screen, under the dialog's own title; Escape on the
-// question leaves the file as it was. A PDF saved under a name typed without
-// an extension gets ".pdf". The programs keep their settings in the test's
-// own home.
+// question leaves the file as it was. A PDF saved under a name that does not
+// end in ".pdf" gets it. The programs keep their settings in the test's own
+// home.
 
 #include "app/e2e/programa_instalado_support.h"
 #include "app/e2e/servidor_x.h"
@@ -296,39 +296,56 @@ TEST_F(DialogosDeArquivoNaTela, ImprimirEmArquivoComNomeQuePareceHtml) {
     });
 }
 
-// "Salvar PDF" with a name typed without an extension saves <name>.pdf, the
-// kind the dialog lists, and nothing under the name as typed; when
-// <name>.pdf exists, the dialog asks whether to replace it and Escape keeps
-// it.
+// "Salvar PDF" with a name that does not end in ".pdf" (typed without an
+// extension, or with dots that are none, like the invoice's number as the
+// DANFE prints it) saves <name>.pdf, the kind the dialog lists, and nothing
+// under the name as typed, also when <name>.pdf takes the longest name the
+// system allows; when <name>.pdf exists, the dialog asks whether to replace
+// it and Escape keeps it.
 TEST_F(DialogosDeArquivoNaTela, SalvarPdfComNomeSemExtensao) {
     ASSERT_TRUE(x.pronto()) << "Xvfb não iniciou";
     ASSERT_TRUE(x.tecladoPronto()) << "xdotool não instalado (rode scripts/setup)";
     const testing::NotaArquivada nota(raiz / "Enviados");
     writeFile(raiz / "dados" / "orvo-nfe.ini", ""); // the preview, not a PDF
-    // What the folder holds afterwards: the name with .pdf, nothing else.
-    const auto soOPdf = [](const fs::path &pasta) {
+    struct Caso {
+        const char *caso;
+        std::string digitado;
+        bool existe; // <name>.pdf is there already
+    };
+    const std::vector<Caso> casos = {
+        {"nome novo", "danfe ação", false},
+        {"o nome com .pdf já existe", "danfe ação", true},
+        {"número da nota com pontos", "NF 000.125.222", false},
+        {"o número com .pdf já existe", "NF 000.125.222", true},
+        {"nome de 251 letras", std::string(251, 'n'), false},
+    };
+    const std::string conteudo = "%PDF-1.4 de antes\n";
+    int n = 0;
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        const fs::path pasta = raiz / "arquivos" / std::to_string(n++);
+        const fs::path pdf = pasta / (caso.digitado + ".pdf");
+        fs::create_directories(pasta);
+        if (caso.existe) {
+            writeFile(pdf, conteudo);
+            salvarPdfSobre(nota.pedido, pasta / caso.digitado);
+        } else {
+            salvarPdfComo(nota.pedido, pasta / caso.digitado);
+        }
+        // The folder holds the name with .pdf, nothing else.
         std::set<std::string> nomes;
         for (const fs::directory_entry &arquivo : fs::directory_iterator(pasta))
             nomes.insert(arquivo.path().filename().string());
-        EXPECT_EQ(nomes, std::set<std::string>{"danfe ação.pdf"});
-        return pasta / "danfe ação.pdf";
-    };
-    {
-        SCOPED_TRACE("nome novo");
-        const fs::path pasta = raiz / "arquivos" / "novo";
-        fs::create_directories(pasta);
-        salvarPdfComo(nota.pedido, pasta / "danfe ação");
-        const fs::path pdf = soOPdf(pasta);
-        EXPECT_EQ(fs::exists(pdf) ? readFile(pdf).substr(0, 5) : "", "%PDF-");
-    }
-    {
-        SCOPED_TRACE("o nome com .pdf já existe");
-        const fs::path pasta = raiz / "arquivos" / "existente";
-        const std::string conteudo = "%PDF-1.4 de antes\n";
-        fs::create_directories(pasta);
-        writeFile(pasta / "danfe ação.pdf", conteudo);
-        salvarPdfSobre(nota.pedido, pasta / "danfe ação");
-        EXPECT_EQ(readFile(soOPdf(pasta)), conteudo);
+        EXPECT_EQ(nomes, std::set<std::string>{pdf.filename().string()});
+        if (!fs::exists(pdf))
+            continue;
+        if (caso.existe) {
+            EXPECT_EQ(readFile(pdf), conteudo);
+        } else {
+            const testing::CommandResult info = testing::runCommand({"pdfinfo", pdf.string()});
+            EXPECT_EQ(info.exitCode, 0) << "não é um PDF: " << info.err;
+            EXPECT_NE(info.out.find("Pages:"), std::string::npos) << info.out;
+        }
     }
 }
 

@@ -32,6 +32,7 @@
 #include <QHelpEvent>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -49,6 +50,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -496,63 +498,135 @@ TEST_F(DialogosDoQt, RotulosDosPedidosDeTexto) {
     }
 }
 
-// The preview's "Salvar PDF": a name without an extension is saved as
-// <name>.pdf; on a file that exists the question names it as written, fits
-// the screen, and the file is kept unless the answer is yes.
+// The preview's "Salvar PDF" as a person uses it, the PDF written by
+// savePdf: a name that does not end in ".pdf" (in any case) is saved as
+// <name>.pdf, a dot in it being no extension, and asked about by that name
+// when it exists; the question names the file as written, fits the screen,
+// and the file is kept unless the answer is yes; a name that is a folder
+// opens it. The folder then holds what it held and the PDF, nothing else.
 TEST_F(DialogosDoQt, SalvarPdf) {
     if (!TemTela())
         GTEST_SKIP() << "os diálogos de arquivo só abrem com tela (caixas_no_servidor_x)";
     report::PreviewOptions opcoes;
     opcoes.caption = "DANFe";
-    report::PreviewDialog preview(report::DisplayList{}, opcoes, nullptr);
+    // A blank A4 page: something to write.
+    report::Page pagina;
+    pagina.widthMm = 210;
+    pagina.heightMm = 297;
+    report::PreviewDialog preview(report::DisplayList{"DANFE", {pagina}}, opcoes, nullptr);
+    std::vector<std::string> erros;
+    preview.showError = [&](const std::string &erro) { erros.push_back(erro); };
+    const auto escolherArquivo = preview.chooseFile;
     struct Caso {
         std::string digitado;
-        std::string existente; // asked about; none when empty
+        std::vector<std::string> antes; // the folder's files, each "original"
+        std::string perguntado;         // the existing file asked about; none when empty
         QMessageBox::StandardButton resposta;
-        std::string escolhido; // none when empty
+        std::string gravado;   // the PDF written; none when empty
+        std::string abre = {}; // a folder of the name, which the dialog opens; none when empty
     };
     const std::string tabelas = testing::TabelasAninhadas(16) + ".pdf";
     const std::string figura = "<img width=30000 height=20000>.pdf";
     const std::string fonte = "<font size=7 color=red>NOTA.pdf";
+    const std::string numero = "NF 000.125.222"; // the invoice's number as the DANFE prints it
     for (const Caso &caso : std::vector<Caso>{
-             {tabelas, tabelas, QMessageBox::No, ""},
-             {figura, figura, QMessageBox::No, ""},
-             {fonte, fonte, QMessageBox::No, ""},
-             {"nota.pdf", "nota.pdf", QMessageBox::No, ""},
-             {"nota", "nota.pdf", QMessageBox::Yes, "nota.pdf"},
-             {"danfe ação", "", QMessageBox::Ok, "danfe ação.pdf"},
+             {tabelas, {tabelas}, tabelas, QMessageBox::No, ""},
+             {figura, {figura}, figura, QMessageBox::No, ""},
+             {fonte, {fonte}, fonte, QMessageBox::No, ""},
+             {"nota.pdf", {"nota.pdf"}, "nota.pdf", QMessageBox::No, ""},
+             {"nota", {"nota.pdf"}, "nota.pdf", QMessageBox::Yes, "nota.pdf"},
+             {"danfe ação", {}, "", QMessageBox::Ok, "danfe ação.pdf"},
+             {numero, {}, "", QMessageBox::Ok, numero + ".pdf"},
+             {"nota 12.2025", {}, "", QMessageBox::Ok, "nota 12.2025.pdf"},
+             {"v1.2 final", {}, "", QMessageBox::Ok, "v1.2 final.pdf"},
+             {"nota.v2", {}, "", QMessageBox::Ok, "nota.v2.pdf"},
+             {numero, {numero + ".pdf"}, numero + ".pdf", QMessageBox::Yes, numero + ".pdf"},
+             {"nota.v2", {"nota.v2", "nota.v2.pdf"}, "nota.v2.pdf", QMessageBox::No, ""},
+             {"NOTA.PDF", {"NOTA.PDF"}, "NOTA.PDF", QMessageBox::No, ""},
+             {"Nota.Pdf", {}, "", QMessageBox::Ok, "Nota.Pdf"},
+             {"lote.2025", {}, "", QMessageBox::Ok, "", "lote.2025"},
          }) {
-        SCOPED_TRACE(caso.digitado);
-        if (!caso.existente.empty())
-            writeFile(pasta / caso.existente, "original");
+        SCOPED_TRACE(caso.digitado + " em " + ::testing::PrintToString(caso.antes));
+        std::filesystem::remove_all(pasta);
+        std::filesystem::create_directories(pasta);
+        std::set<std::string> esperado(caso.antes.begin(), caso.antes.end());
+        for (const std::string &nome : caso.antes)
+            writeFile(pasta / nome, "original");
+        for (const std::string &nome : {caso.gravado, caso.abre})
+            if (!nome.empty())
+                esperado.insert(nome);
+        if (!caso.abre.empty())
+            std::filesystem::create_directories(pasta / caso.abre);
         LeitorDeCaixas leitor(caso.resposta);
-        std::string escolhido = "não respondido";
-        // The name as typed, in the field whatever has the keyboard.
-        conduzir<QFileDialog>(
-            [&] { escolhido = preview.chooseFile((pasta / caso.digitado).string()); },
-            [](QFileDialog &dialogo, int vez) {
-                // Enter; once the question is answered,
-                // Cancel.
-                if (vez == 0)
-                    QMetaObject::invokeMethod(&dialogo, "accept");
-                else
-                    dialogo.reject();
-                return vez == 0;
-            });
-        EXPECT_EQ(escolhido, caso.escolhido.empty() ? "" : (pasta / caso.escolhido).string());
-        EXPECT_FALSE(std::filesystem::exists(pasta / caso.digitado) &&
-                     caso.digitado != caso.existente)
-            << "gravou o nome sem extensão";
-        if (caso.existente.empty()) {
+        // The dialog opens in the test's folder with the name it suggests.
+        preview.chooseFile = [&](const std::string &sugerido) {
+            return escolherArquivo((pasta / sugerido).string());
+        };
+        bool gravou = false;
+        std::string aberta; // the folder the dialog shows once the name is entered
+        bool digitou = false;
+        int vezesInativo = 0;
+        conduzir<QFileDialog>([&] { gravou = preview.savePdf(); },
+                              [&](QFileDialog &dialogo, int) {
+                                  // Once the question is answered or the folder opened, Cancel.
+                                  if (digitou) {
+                                      aberta = dialogo.directory().absolutePath().toStdString();
+                                      dialogo.reject();
+                                      return false;
+                                  }
+                                  // The name typed over the suggested one where a person types
+                                  // it, in the field that has the keyboard once the dialog is
+                                  // the active window (within 10 s), then Enter.
+                                  if (!dialogo.isActiveWindow() && ++vezesInativo < 500)
+                                      return true;
+                                  auto *campo =
+                                      qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                                  if (campo == nullptr || campo->window() != &dialogo) {
+                                      ADD_FAILURE() << "o campo do nome não tem o teclado";
+                                      dialogo.reject();
+                                      return false;
+                                  }
+                                  campo->setText(QString::fromStdString(caso.digitado));
+                                  digitou = true;
+                                  QMetaObject::invokeMethod(&dialogo, "accept");
+                                  return true;
+                              });
+        EXPECT_EQ(gravou, !caso.gravado.empty());
+        EXPECT_TRUE(erros.empty()) << ::testing::PrintToString(erros);
+        erros.clear();
+        if (!caso.abre.empty()) {
+            EXPECT_EQ(aberta, (pasta / caso.abre).string()) << "o nome da pasta não a abriu";
+        }
+        std::set<std::string> nomes;
+        for (const auto &arquivo : std::filesystem::directory_iterator(pasta))
+            nomes.insert(arquivo.path().filename().string());
+        EXPECT_EQ(nomes, esperado);
+        for (const std::string &nome : caso.antes) {
+            if (nome != caso.gravado) {
+                EXPECT_EQ(readFile(pasta / nome), "original") << nome;
+            }
+        }
+        if (!caso.gravado.empty() && std::filesystem::exists(pasta / caso.gravado)) {
+            EXPECT_EQ(readFile(pasta / caso.gravado).substr(0, 5), "%PDF-");
+        }
+        if (caso.perguntado.empty()) {
             EXPECT_TRUE(leitor.caixas.empty());
             continue;
         }
-        ASSERT_EQ(leitor.caixas.size(), 1u);
+        if (leitor.caixas.size() != 1) {
+            // The next names are checked all the same.
+            ADD_FAILURE() << leitor.caixas.size() << " caixas em vez da pergunta";
+            continue;
+        }
         EXPECT_EQ(leitor.caixas[0].titulo, "Salvar PDF");
-        ConfereCaixaQueNomeia(leitor.caixas[0], caso.existente);
-        EXPECT_EQ(readFile(pasta / caso.existente), "original");
-        std::filesystem::remove(pasta / caso.existente);
+        ConfereCaixaQueNomeia(leitor.caixas[0], caso.perguntado);
+        // By its whole name, not one with ".pdf" added.
+        const Caixa &caixa = leitor.caixas[0];
+        EXPECT_EQ(
+            (caixa.detalhes.empty() ? caixa.texto : caixa.detalhes).find(caso.perguntado + ".pdf"),
+            std::string::npos);
     }
+    preview.chooseFile = escolherArquivo;
 }
 
 // The file dialogs of the program's window: a name that does not exist, and
