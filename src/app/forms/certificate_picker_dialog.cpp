@@ -35,21 +35,14 @@ std::string Data(const std::optional<std::chrono::sys_seconds> &momento) {
     return texto;
 }
 
-// The common name of the subject, else the whole subject.
-std::string Titular(const std::string &assunto) {
-    const auto inicio = assunto.find("CN=");
-    if (inicio == std::string::npos)
-        return assunto;
-    const auto fim = assunto.find(", ", inicio);
-    return assunto.substr(inicio + 3,
-                          fim == std::string::npos ? std::string::npos : fim - inicio - 3);
-}
-
 } // namespace
 
 LinhaCertificado DescreverCertificado(const certstore::Certificate &c) {
     LinhaCertificado l;
-    l.titular = Titular(c.subjectName());
+    // The common name as it is written, else the whole subject.
+    l.titular = c.subjectCommonName();
+    if (l.titular.empty())
+        l.titular = c.subjectName();
     // The ICP-Brasil fields, else the number after the name in the subject
     // ("NOME:CNPJ").
     std::string documento = c.icpBrasilCnpj();

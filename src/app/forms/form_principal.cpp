@@ -739,10 +739,12 @@ void TFormPrincipal::executar(const std::function<void()> &acao) {
     } catch (const std::exception &e) {
         FStatus.OcultarStatus();
         FCodigoSaida = CodigoSaida::falha;
+        respostasAVista();
         FDialogos->ErroPadrao(e.what());
     } catch (...) {
         FStatus.OcultarStatus();
         FCodigoSaida = CodigoSaida::falha;
+        respostasAVista();
         FDialogos->ErroPadrao("Erro desconhecido.");
     }
 }
@@ -816,6 +818,15 @@ void TFormPrincipal::caixa(void (Dialogos::*mostrar)(const std::string &),
 void TFormPrincipal::resultado(OperationResult r) {
     FOperacaoExecutada = true;
     FCodigoSaida = CodigoDoResultado(r);
+    if (r == OperationResult::Falha)
+        respostasAVista();
+}
+
+void TFormPrincipal::respostasAVista() {
+    // An operation that failed shows no box: its message is on "Respostas",
+    // and no earlier answer may stay in view in its place.
+    if (FComControles)
+        FPageControlLog->setCurrentWidget(FMemoRespostas->parentWidget());
 }
 
 std::optional<std::string> TFormPrincipal::escolherArquivo(bool requestIni) {

@@ -194,6 +194,7 @@ private:
     // the folder is released.
     void caixa(void (Dialogos::*mostrar)(const std::string &), const std::string &texto);
     void resultado(OperationResult r);
+    void respostasAVista();
     void encerrarLinhaDeComando(CodigoSaida codigo, const std::string &mensagem = {});
     void iniciarProgramaEncerramento();
     // Without a screen the print components preview nothing (their PDF

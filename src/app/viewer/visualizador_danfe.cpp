@@ -149,6 +149,61 @@ std::optional<TpcnTipoImpressao> formaPedida(const std::string &nome) {
     return std::nullopt;
 }
 
+// What the command line asks for, or why it cannot be followed (`causa`, one
+// line naming the argument at fault where there is one).
+struct LinhaDeComando {
+    std::string causa;
+    fs::path pedido;
+    std::optional<TpcnTipoImpressao> forma;
+    std::string nomeDaForma;
+};
+
+// orvo-danfe [--forma <retrato|paisagem|simplificado>] <pedido arquivado>
+LinhaDeComando lerLinhaDeComando(const std::vector<std::string> &argumentos) {
+    LinhaDeComando linha;
+    if (const auto opcao = opcaoDesconhecida(argumentos)) {
+        linha.causa = "Opção desconhecida: " + *opcao;
+        return linha;
+    }
+    if (argumentos.size() > 1 && argumentos.back() == "--forma") {
+        linha.causa = "A opção --forma pede um valor: retrato, paisagem ou simplificado.";
+        return linha;
+    }
+    bool temPedido = false;
+    bool temForma = false;
+    for (std::size_t i = 1; i < argumentos.size(); ++i) {
+        const std::string &argumento = argumentos[i];
+        if (argumento == "--forma") {
+            if (temForma)
+                linha.causa = "A opção --forma foi dada mais de uma vez";
+            else if (temPedido)
+                linha.causa = "A opção --forma deve vir antes do pedido arquivado";
+            if (!linha.causa.empty())
+                return linha;
+            // Its value follows (it is never the last argument, above). A
+            // value that is no form (also the request, when the value was
+            // forgotten) is named.
+            linha.nomeDaForma = argumentos[++i];
+            linha.forma = formaPedida(linha.nomeDaForma);
+            if (!linha.forma) {
+                linha.causa =
+                    "--forma: '" + linha.nomeDaForma + "' não é retrato, paisagem ou simplificado";
+                return linha;
+            }
+            temForma = true;
+        } else if (temPedido) {
+            linha.causa = "Argumento a mais: " + argumento;
+            return linha;
+        } else {
+            linha.pedido = argumento;
+            temPedido = true;
+        }
+    }
+    if (!temPedido)
+        linha.causa = "Falta o pedido arquivado";
+    return linha;
+}
+
 // The one way the viewer ends without printing: the reason on standard
 // error and, when it shows windows, in a box the person answers first.
 class Falha {
@@ -159,14 +214,23 @@ public:
     // The PDF was asked for: nobody is shown a box.
     void SemCaixa() { caixa_ = false; }
 
-    int operator()(const std::string &texto) const {
-        erros_ << texto << std::endl;
+    int operator()(const std::string &texto) const { return relatar(texto, {}); }
+
+    // A command line it cannot follow: the cause, then the usage on
+    // standard error; the box shows the cause alone.
+    int ArgumentosErrados(const std::string &causa) const { return relatar(causa, kUso); }
+
+private:
+    int relatar(const std::string &causa, const std::string &aparte) const {
+        erros_ << causa << '\n';
+        if (!aparte.empty())
+            erros_ << aparte << '\n';
+        erros_.flush();
         if (caixa_)
-            tela_.mostrarFalha(texto);
+            tela_.mostrarFalha(causa);
         return kVisualizadorFalhou;
     }
 
-private:
     const TelaDoVisualizador &tela_;
     std::ostream &erros_;
     bool caixa_;
@@ -211,28 +275,12 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
 
     // "--forma <retrato|paisagem|simplificado>" before the request prints an
     // NF-e in that form instead of its tpImp's.
-    std::optional<TpcnTipoImpressao> forma;
-    std::size_t primeiro = 1;
-    std::string nomeDaFormaPedida;
-    if (argumentos.size() >= 3 && argumentos[1] == "--forma") {
-        nomeDaFormaPedida = argumentos[2];
-        forma = formaPedida(nomeDaFormaPedida);
-        primeiro = 3;
-    }
-    if (const auto opcao = opcaoDesconhecida(argumentos))
-        return falhar("Opção desconhecida: " + *opcao + "\n" + kUso);
-    if (argumentos.size() > 1 && argumentos.back() == "--forma")
-        return falhar("A opção --forma pede um valor: retrato, paisagem ou simplificado.\n" +
-                      std::string(kUso));
-    // A value that is no form (also the request, when the value was
-    // forgotten) is named.
-    if (primeiro == 3 && !forma)
-        return falhar("--forma: '" + nomeDaFormaPedida +
-                      "' não é retrato, paisagem ou simplificado\n" + kUso);
-    if (argumentos.size() != primeiro + 1)
-        return falhar(kUso);
+    const LinhaDeComando linha = lerLinhaDeComando(argumentos);
+    if (!linha.causa.empty())
+        return falhar.ArgumentosErrados(linha.causa);
+    const std::optional<TpcnTipoImpressao> &forma = linha.forma;
     try {
-        const fs::path pedido = argumentos[primeiro];
+        const fs::path &pedido = linha.pedido;
         if (const std::string falta = semArquivo(pedido); !falta.empty())
             return falhar(falta);
         const ProfileFile ini(pedido);
@@ -319,7 +367,7 @@ int ExecutarVisualizadorDANFE(const std::vector<std::string> &argumentos,
             return resultado;
         }
         if (!nfce) {
-            const std::string nome = nomeDaForma(chave, forma, nomeDaFormaPedida, nfe.Ide.tpImp);
+            const std::string nome = nomeDaForma(chave, forma, linha.nomeDaForma, nfe.Ide.tpImp);
             if (!nome.empty())
                 impressora.SetNomeDocumento(nome);
         }

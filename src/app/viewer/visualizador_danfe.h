@@ -27,6 +27,9 @@
 // When it prints nothing, the reason goes to standard error, naming the file;
 // when it shows windows (a screen, and no PDF asked for), the same text is
 // also shown to the person in a box, and the viewer ends once it is answered.
+// A command line it cannot follow is told the same way by its cause, one line
+// naming the argument at fault where there is one; standard error has the
+// usage after it, the box the cause alone.
 
 #include "app/engine/engine_settings.h"
 

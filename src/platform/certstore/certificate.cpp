@@ -39,6 +39,26 @@ std::string nameText(const X509_NAME *name) {
     return bioText(bio.get());
 }
 
+// The text of the last entry of `nid` in `name`, in UTF-8.
+std::string entryText(const X509_NAME *name, int nid) {
+    if (name == nullptr)
+        return {};
+    int found = -1;
+    for (int i = X509_NAME_get_index_by_NID(name, nid, -1); i >= 0;
+         i = X509_NAME_get_index_by_NID(name, nid, i))
+        found = i;
+    if (found < 0)
+        return {};
+    const ASN1_STRING *data = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, found));
+    unsigned char *utf8 = nullptr;
+    const int len = ASN1_STRING_to_UTF8(&utf8, data);
+    if (len < 0)
+        return {};
+    std::string text(reinterpret_cast<const char *>(utf8), static_cast<std::size_t>(len));
+    OPENSSL_free(utf8);
+    return text;
+}
+
 std::optional<std::chrono::sys_seconds> timeOf(const ASN1_TIME *t) {
     // ASN1_TIME_to_tm reads UTCTime with the RFC 5280 century rule and
     // GeneralizedTime as encoded, seconds optional.
@@ -223,6 +243,11 @@ std::string Certificate::thumbprint() const {
 
 std::string Certificate::subjectName() const {
     return cert_ != nullptr ? nameText(X509_get_subject_name(cert_)) : std::string();
+}
+
+std::string Certificate::subjectCommonName() const {
+    return cert_ != nullptr ? entryText(X509_get_subject_name(cert_), NID_commonName)
+                            : std::string();
 }
 
 std::string Certificate::issuerName() const {

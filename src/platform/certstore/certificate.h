@@ -53,6 +53,10 @@ public:
     // components separated by ", " ("CN=NOME:11222333000181, OU=..., C=BR").
     std::string subjectName() const;
     std::string issuerName() const;
+    // The subject's common name as the characters it holds (UTF-8), nothing
+    // escaped; the most specific one when there are several. Empty when the
+    // subject has none or it cannot be read.
+    std::string subjectCommonName() const;
 
     // Validity bounds (UTC). UTCTime years 50-99 are 19xx, 00-49 20xx;
     // GeneralizedTime is read with its four-digit year. Empty when the time

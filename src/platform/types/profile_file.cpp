@@ -641,11 +641,7 @@ void ProfileFile::WriteStrings(const std::vector<Entry> &entries) {
 void ProfileFile::save(const std::string &bytes) const {
     if (path_.empty())
         return;
-    try {
-        writeFileAtomic(path_, bytes);
-    } catch (const std::exception &) {
-        throw Exception("Não foi possível gravar o arquivo " + path_.string());
-    }
+    writeFileAtomic(path_, bytes);
 }
 
 } // namespace orvo

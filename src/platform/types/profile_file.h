@@ -24,8 +24,9 @@
 //   lacks become "?"); line breaks inside it become blanks, so a value can
 //   never add lines of its own.
 // - The file is replaced as a whole (temporary file in the same folder, then
-//   a rename). A failure raises Exception "Não foi possível gravar o arquivo "
-//   + path and leaves both the file and this object as they were.
+//   a rename). A failure raises Exception "Não foi possível gravar o arquivo: "
+//   + path + ": " + the system's reason, and leaves both the file and this
+//   object as they were.
 
 #include <cstdint>
 #include <filesystem>

@@ -74,6 +74,24 @@ private:
     throw Exception(cannotWriteMessage(path, error));
 }
 
+// The name of the temporary file written beside `name` in `folder`:
+// ".<name>.XXXXXX" for mkstemp, with <name> cut short (never inside a
+// character) where the whole would pass the longest name the folder takes,
+// which the target's own name may reach.
+std::string temporaryName(const fs::path &folder, const std::string &name) {
+    constexpr std::size_t kAround = 8; // "." before, ".XXXXXX" after
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : 255;
+    std::size_t kept = name.size();
+    if (kept + kAround > limit) {
+        kept = limit > kAround ? limit - kAround : 0;
+        // Back to the start of a UTF-8 character.
+        while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+            --kept;
+    }
+    return concat({".", std::string_view(name).substr(0, kept), ".XXXXXX"});
+}
+
 } // namespace
 
 fs::path programFolder() {
@@ -126,7 +144,7 @@ std::string cannotWriteMessage(const fs::path &path, int erro) {
 void writeFileAtomic(const fs::path &path, const std::function<void(FileSink &)> &produce,
                      std::optional<unsigned> mode) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string tmpl = (folder / concat({".", path.filename().string(), ".XXXXXX"})).string();
+    std::string tmpl = (folder / temporaryName(folder, path.filename().string())).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     Fd fd(::mkstemp(name.data()));

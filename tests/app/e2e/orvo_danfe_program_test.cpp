@@ -462,49 +462,81 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
     const std::string chave = arquivar(false);
     const fs::path xml = raiz / "Enviados" / (chave + "-nfe.xml");
     const fs::path pedidoArquivado = raiz / "Enviados" / "pedido.ini";
-    // Standard error says why, in one line naming the file (the usage aside);
-    // a file the parser refuses gets its reason alone.
+    // What "--help" prints: the usage that follows the cause of a wrong
+    // command line.
+    const testing::CommandResult ajuda = rodar({"--help"});
+    ASSERT_EQ(ajuda.exitCode, 0) << ajuda.err;
+    ASSERT_EQ(ajuda.out.rfind("Uso: orvo-danfe <pedido arquivado>", 0), 0u) << ajuda.out;
+    // Standard error says why, in one line naming the file or the argument
+    // (for a wrong command line, the usage after it); a file the parser
+    // refuses gets its reason alone.
     struct Caso {
         const char *nome;
         std::function<std::vector<std::string>()> preparar;
         std::string mensagem;
+        bool comUso = false;
     };
     const std::vector<Caso> casos = {
-        {"sem argumento", [] { return std::vector<std::string>{}; },
-         "Uso: orvo-danfe <pedido arquivado>"},
+        {"sem argumento", [] { return std::vector<std::string>{}; }, "Falta o pedido arquivado",
+         true},
+        {"--forma sem o pedido",
+         [] {
+             return std::vector<std::string>{"--forma", "retrato"};
+         },
+         "Falta o pedido arquivado", true},
         {"dois argumentos",
          [&] {
              return std::vector<std::string>{pedidoArquivado.string(), "x"};
          },
-         "Uso: orvo-danfe <pedido arquivado>"},
+         "Argumento a mais: x", true},
+        {"dois pedidos depois de --forma",
+         [&] {
+             return std::vector<std::string>{"--forma", "paisagem", pedidoArquivado.string(),
+                                             "extra.ini"};
+         },
+         "Argumento a mais: extra.ini", true},
+        {"--forma depois do pedido",
+         [&] {
+             return std::vector<std::string>{pedidoArquivado.string(), "--forma", "paisagem"};
+         },
+         "A opção --forma deve vir antes do pedido arquivado", true},
+        {"--forma repetida",
+         [&] {
+             return std::vector<std::string>{"--forma", "retrato", "--forma", "paisagem",
+                                             pedidoArquivado.string()};
+         },
+         "A opção --forma foi dada mais de uma vez", true},
+        {"--forma repetida depois do pedido",
+         [&] {
+             return std::vector<std::string>{"--forma", "retrato", pedidoArquivado.string(),
+                                             "--forma", "retrato"};
+         },
+         "A opção --forma foi dada mais de uma vez", true},
         {"opção desconhecida sozinha", [] { return std::vector<std::string>{"--xyz"}; },
-         "Opção desconhecida: --xyz\nUso: orvo-danfe <pedido arquivado>"},
+         "Opção desconhecida: --xyz", true},
         {"opção desconhecida depois do pedido",
          [&] {
              return std::vector<std::string>{pedidoArquivado.string(), "-x"};
          },
-         "Opção desconhecida: -x\nUso: orvo-danfe <pedido arquivado>"},
+         "Opção desconhecida: -x", true},
         {"--forma sem valor", [] { return std::vector<std::string>{"--forma"}; },
-         "A opção --forma pede um valor: retrato, paisagem ou simplificado.\nUso: orvo-danfe "
-         "<pedido arquivado>"},
+         "A opção --forma pede um valor: retrato, paisagem ou simplificado.", true},
         {"--forma sem valor depois do pedido",
          [&] {
              return std::vector<std::string>{pedidoArquivado.string(), "--forma"};
          },
-         "A opção --forma pede um valor: retrato, paisagem ou simplificado.\nUso: orvo-danfe "
-         "<pedido arquivado>"},
+         "A opção --forma pede um valor: retrato, paisagem ou simplificado.", true},
         {"--forma esquecida antes do pedido",
          [&] {
              return std::vector<std::string>{"--forma", pedidoArquivado.string()};
          },
-         "--forma: '" + pedidoArquivado.string() +
-             "' não é retrato, paisagem ou simplificado\nUso: orvo-danfe <pedido arquivado>"},
+         "--forma: '" + pedidoArquivado.string() + "' não é retrato, paisagem ou simplificado",
+         true},
         {"--forma desconhecida",
          [&] {
              return std::vector<std::string>{"--forma", "xyz", pedidoArquivado.string()};
          },
-         "--forma: 'xyz' não é retrato, paisagem ou simplificado\nUso: orvo-danfe <pedido "
-         "arquivado>"},
+         "--forma: 'xyz' não é retrato, paisagem ou simplificado", true},
         {"pedido inexistente",
          [&] { return std::vector<std::string>{(raiz / "nada.ini").string()}; },
          "Arquivo não encontrado: " + (raiz / "nada.ini").string()},
@@ -578,8 +610,10 @@ TEST_F(VisualizadorDANFE, EntradasRecusadas) {
         SCOPED_TRACE(caso.nome);
         const auto r = rodar(caso.preparar());
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        EXPECT_EQ(r.err.rfind(caso.mensagem, 0), 0u) << r.err;
-        if (caso.mensagem.find("Uso:") == std::string::npos) {
+        if (caso.comUso) {
+            EXPECT_EQ(r.err, caso.mensagem + "\n" + ajuda.out);
+        } else {
+            EXPECT_EQ(r.err.rfind(caso.mensagem, 0), 0u) << r.err;
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
             if (caso.mensagem.ends_with(": ")) {
                 EXPECT_GT(r.err.size(), caso.mensagem.size() + 1) << r.err;

@@ -1,19 +1,31 @@
 #pragma once
 // An X server of the test's own (no window manager, no session bus), ended
 // with the test, the windows a person would see on it and the keys they
-// would press there.
+// would press there. Xvfb itself picks a display nobody holds and tells it
+// once it accepts connections (-displayfd), so that tests started together
+// never meet on one server. A server that does not start, or ends before
+// its test, fails the test with how it ended and what it wrote.
 
+#include "platform/util/scope_exit.h"
 #include "support/run_command.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,30 +36,22 @@ namespace orvo::testing {
 class ServidorX {
 public:
     ServidorX() {
-        namespace fs = std::filesystem;
-        for (int n = 300 + ::getpid() % 400; n < 1000 && pid_ <= 0; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            tela_ = ":" + std::to_string(n);
-            std::vector<std::string> argumentos = {"Xvfb",    tela_, "-nolisten",  "tcp",
-                                                   "-screen", "0",   "1024x768x24"};
-            std::vector<char *> argv;
-            for (auto &a : argumentos)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            if (::posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0)
-                pid_ = -1;
-            const fs::path soquete = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 100 && pid_ > 0 && !fs::exists(soquete); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        iniciar();
+        if (!pronto())
+            ADD_FAILURE() << motivo_;
     }
     ~ServidorX() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
+            int estado = 0;
+            if (esperar(pid_, &estado, WNOHANG) == pid_) {
+                ADD_FAILURE() << terminou(estado);
+            } else {
+                ::kill(pid_, SIGTERM);
+                esperar(pid_, nullptr, 0);
+            }
         }
+        if (saida_ >= 0)
+            ::close(saida_);
     }
     ServidorX(const ServidorX &) = delete;
     ServidorX &operator=(const ServidorX &) = delete;
@@ -148,8 +152,160 @@ private:
         return runCommand(argv);
     }
 
+    // Starts Xvfb and reads the display it chose; on failure motivo_ says
+    // why and pid_ stays -1.
+    void iniciar() {
+        // What the server writes goes to a file of its own, unlinked at once
+        // and read back only to tell why the server ended.
+        std::string modelo = (std::filesystem::temp_directory_path() / "orvo-xvfb-XXXXXX").string();
+        saida_ = ::mkostemp(modelo.data(), O_CLOEXEC);
+        if (saida_ < 0) {
+            motivo_ = std::string("o Xvfb não iniciou: sem arquivo para o que ele escreve (") +
+                      std::strerror(errno) + ")";
+            return;
+        }
+        ::unlink(modelo.c_str());
+        int tubo[2];
+        if (::pipe2(tubo, O_CLOEXEC) != 0) {
+            motivo_ = std::string("o Xvfb não iniciou: ") + std::strerror(errno);
+            return;
+        }
+        const auto fecharLeitura = scopeExit([&] { ::close(tubo[0]); });
+
+        // The pipe's end becomes a descriptor of the server's own, the one
+        // it is told; dup2 onto the same number would keep close-on-exec.
+        const int descritor = tubo[1] == 3 ? 4 : 3;
+        std::vector<std::string> argumentos = {"Xvfb",      "-displayfd", std::to_string(descritor),
+                                               "-nolisten", "tcp",        "-screen",
+                                               "0",         "1024x768x24"};
+        std::vector<char *> argv;
+        for (auto &a : argumentos)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t acoes;
+        posix_spawn_file_actions_init(&acoes);
+        posix_spawn_file_actions_adddup2(&acoes, saida_, STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&acoes, tubo[1], descritor);
+        pid_t pid = -1;
+        const int erro = ::posix_spawnp(&pid, "Xvfb", &acoes, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&acoes);
+        ::close(tubo[1]);
+        if (erro != 0) {
+            motivo_ = erro == ENOENT ? std::string("Xvfb não instalado (rode scripts/setup)")
+                                     : std::string("o Xvfb não iniciou: ") + std::strerror(erro);
+            return;
+        }
+
+        // The display, as a line, once the server accepts connections; the
+        // end of the pipe without one when it ended first. The limit only
+        // bounds a server that hangs.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string linha;
+        bool fim = false;
+        while (!fim && linha.find('\n') == std::string::npos) {
+            pollfd p{tubo[0], POLLIN, 0};
+            const int r = ::poll(&p, 1, restante(limite));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            char pedaco[32];
+            const ssize_t n = ::read(tubo[0], pedaco, sizeof pedaco);
+            if (n < 0 && errno == EINTR)
+                continue;
+            fim = n <= 0;
+            if (n > 0)
+                linha.append(pedaco, static_cast<size_t>(n));
+        }
+        const std::string::size_type quebra = linha.find('\n');
+        const bool numero = quebra != std::string::npos && quebra > 0 &&
+                            std::all_of(linha.begin(), linha.begin() + quebra,
+                                        [](char c) { return c >= '0' && c <= '9'; });
+        if (numero) {
+            tela_ = ":" + linha.substr(0, quebra);
+            int estado = 0;
+            if (esperar(pid, &estado, WNOHANG) == pid)
+                motivo_ = terminou(estado);
+            else
+                pid_ = pid;
+            return;
+        }
+
+        int estado = 0;
+        if (fim && linha.empty() && terminaAte(pid, limite, &estado)) {
+            motivo_ =
+                "o Xvfb não iniciou: terminou " + como(estado) + " antes de dizer a tela" + disse();
+            return;
+        }
+        ::kill(pid, SIGKILL);
+        esperar(pid, nullptr, 0);
+        motivo_ = linha.empty()
+                      ? "o Xvfb não iniciou: não disse a tela em 60 s" + disse()
+                      : "o Xvfb não iniciou: disse \"" + linha + "\" em vez da tela" + disse();
+    }
+
+    static int restante(std::chrono::steady_clock::time_point limite) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            limite - std::chrono::steady_clock::now())
+                            .count();
+        return static_cast<int>(std::max<long long>(ms, 0));
+    }
+
+    static pid_t esperar(pid_t pid, int *estado, int opcoes) {
+        pid_t r;
+        while ((r = ::waitpid(pid, estado, opcoes)) < 0 && errno == EINTR) {
+        }
+        return r;
+    }
+
+    // Whether `pid`, which closed its end of the pipe, ends by `limite`
+    // (and how, into `estado`).
+    static bool terminaAte(pid_t pid, std::chrono::steady_clock::time_point limite, int *estado) {
+        const int processo = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (processo < 0)
+            return esperar(pid, estado, 0) == pid;
+        const auto fechar = scopeExit([&] { ::close(processo); });
+        for (;;) {
+            pollfd p{processo, POLLIN, 0};
+            const int r = ::poll(&p, 1, restante(limite));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;
+            return esperar(pid, estado, 0) == pid;
+        }
+    }
+
+    static std::string como(int estado) {
+        if (WIFSIGNALED(estado))
+            return "pelo sinal " + std::to_string(WTERMSIG(estado));
+        return "com código " + std::to_string(WEXITSTATUS(estado));
+    }
+
+    std::string terminou(int estado) const {
+        return "o Xvfb da tela " + tela_ + " terminou " + como(estado) + " antes do fim do teste" +
+               disse();
+    }
+
+    // The end of what the server wrote, after "; disse:".
+    std::string disse() const {
+        constexpr off_t kFim = 2000;
+        struct stat info {};
+        if (saida_ < 0 || ::fstat(saida_, &info) != 0 || info.st_size == 0)
+            return "";
+        const off_t inicio = std::max<off_t>(0, info.st_size - kFim);
+        std::string texto(static_cast<size_t>(info.st_size - inicio), '\0');
+        const ssize_t n = ::pread(saida_, texto.data(), texto.size(), inicio);
+        texto.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        if (inicio > 0 && texto.find('\n') != std::string::npos)
+            texto.erase(0, texto.find('\n') + 1);
+        return "; disse:\n" + texto;
+    }
+
     pid_t pid_ = -1;
     std::string tela_;
+    std::string motivo_;
+    int saida_ = -1; // the file of what the server writes
 };
 
 } // namespace orvo::testing

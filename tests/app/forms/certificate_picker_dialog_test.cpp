@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace orvo {
 namespace {
@@ -63,6 +64,52 @@ TEST_F(SeletorCertificados, ListaTitularDocumentoSerieEValidade) {
     const LinhaCertificado pessoa = DescreverCertificado(
         *certstore::Certificate::fromPem(testing::testPersonCertificate().pemText()));
     EXPECT_EQ(pessoa.documento, "529.982.247-25");
+}
+
+// The holder is the common name as written, whatever the subject's one-line
+// text escapes in it; the CNPJ after the name as always.
+TEST_F(SeletorCertificados, TitularComoEscritoNoCertificado) {
+    const auto pasta = testing::testCertificatesDir();
+    const std::string chave = (pasta / "titular.key").string();
+    const std::string pem = (pasta / "titular.pem").string();
+    testing::openssl(
+        {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", chave});
+    certstore::CertificatePickerRequest pedido;
+    std::vector<std::string> nomes;
+    for (const std::string nome : {
+             "EMPRESA TESTE LTDA:11222333000181",
+             "JOSÉ DA CONCEIÇÃO, ME:11222333000181",
+             "A+B COMÉRCIO LTDA:11222333000181",
+             "<b>EMPRESA & FILHOS</b> LTDA:11222333000181",
+             "AÇÃO \"BOA\"; LOJA #1 = 2:11222333000181",
+             " ESPAÇOS NAS PONTAS :11222333000181",
+         }) {
+        // The name as openssl's -subj reads it: "/", "=", "+" and "\\" escaped.
+        std::string escapado;
+        for (const char c : nome) {
+            if (c == '/' || c == '=' || c == '\\' || c == '+')
+                escapado += '\\';
+            escapado += c;
+        }
+        testing::openssl({"req", "-x509", "-utf8", "-key", chave, "-days", "30", "-subj",
+                          "/C=BR/O=ICP-Brasil/CN=" + escapado, "-out", pem});
+        const auto certificado = certstore::Certificate::fromPem(readFile(pem));
+        ASSERT_TRUE(certificado.has_value()) << nome;
+        pedido.certificates.push_back(*certificado);
+        nomes.push_back(nome);
+    }
+    TFormCertificados form(pedido, dialogos, importar);
+    ASSERT_EQ(form.Lista().rowCount(), static_cast<int>(nomes.size()));
+    for (std::size_t i = 0; i < nomes.size(); ++i) {
+        SCOPED_TRACE(nomes[i]);
+        const int linha = static_cast<int>(i);
+        EXPECT_EQ(DescreverCertificado(pedido.certificates[i]).titular, nomes[i]);
+        EXPECT_EQ(form.Lista().item(linha, 0)->text().toStdString(), nomes[i]);
+        EXPECT_EQ(form.Lista().item(linha, 1)->text().toStdString(), "11.222.333/0001-81");
+        // The tooltip keeps the subject's standard one-line form.
+        EXPECT_EQ(form.Lista().item(linha, 0)->toolTip().toStdString(),
+                  pedido.certificates[i].subjectName());
+    }
 }
 
 TEST_F(SeletorCertificados, CnpjSoNoNomeMascaradoETodasAsColunasAVista) {

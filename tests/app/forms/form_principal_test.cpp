@@ -14,6 +14,7 @@
 #include "printing/danfe/danfe_rl.h"
 #include "support/app/fake_dialogs.h"
 #include "support/app/qt_application.h"
+#include "support/fixtures.h"
 #include "support/simulator_fixture.h"
 #include "support/test_certificates.h"
 
@@ -673,6 +674,71 @@ TEST_F(JanelaPrincipal, ConsultaPelaChaveMostraRespostaXmlEArvore) {
     EXPECT_EQ(cStat->child(0)->text(0).toStdString(), " 100");
     EXPECT_EQ(std::count(filhos.begin(), filhos.end(), " protNFe"), 1);
     EXPECT_EQ(std::count(filhos.begin(), filhos.end(), " Signature"), 0);
+}
+
+// What is in view after each operation is that operation's own answer: a
+// refusal, which shows no box, leaves "Respostas" with its reason in view,
+// never the earlier invoice's or event's success on "XML".
+TEST_F(JanelaPrincipal, OperacaoRecusadaDeixaRespostasAVista) {
+    testing::AuthoritySimulator sim;
+    programa("[Certificado]\nNumSerie=" + std::string(kSerie) +
+             "\n\n[WebServices]\nIniServicos=" + sim.tablePath().string() +
+             "\nArquivoCA=" + testing::testRootCa().certPem.string() + "\n");
+    empresa("[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=2\n");
+    fs::create_directory_symlink(ORVO_SCHEMAS_DIR, pastas.instalacao / "Schemas");
+    const std::string nota = testing::readFixture("engine/nfe_rs.ini");
+    const auto pedido = [this](const std::string &nome, const std::string &texto) {
+        writeFile(raiz / nome, texto);
+        return (raiz / nome).string();
+    };
+    auto form = criar();
+    ASSERT_EQ(form->FalhaInicio(), "");
+    mostrar(*form);
+    const auto aVista = [&form] {
+        return form->PageControlLog().currentWidget()->objectName().toStdString();
+    };
+    const auto respostas = [&form] {
+        return form->MemoRespostasWidget().toPlainText().toStdString();
+    };
+    // The person closes the cancellation's event preview.
+    QTimer fechaPreview;
+    QObject::connect(&fechaPreview, &QTimer::timeout, [] {
+        if (auto *preview =
+                dynamic_cast<report::PreviewDialog *>(QApplication::activeModalWidget()))
+            preview->reject();
+    });
+    fechaPreview.start(20);
+    const auto clicar = [&](const char *botao, const std::string &arquivo) {
+        dialogos->caixas.clear();
+        dialogos->arquivos.push_back(arquivo);
+        form->findChild<QPushButton *>(botao)->click();
+    };
+
+    clicar("BitBtnGerarNFe", pedido("boa.ini", nota));
+    ASSERT_EQ(aVista(), "TabSheetWebBrowser") << respostas();
+    ASSERT_NE(
+        form->WebBrowserResposta().toPlainText().toStdString().find("Autorizado o uso da NF-e"),
+        std::string::npos);
+
+    std::string recusada = nota;
+    recusada.replace(recusada.find("nNF=101"), 7, "nNF=102");
+    recusada.replace(recusada.find("vUnCom=29.90"), 12, "vUnCom=29,90");
+    clicar("BitBtnGerarNFe", pedido("recusada.ini", recusada));
+    EXPECT_TRUE(dialogos->caixas.empty()) << dialogos->caixas[0].texto;
+    EXPECT_EQ(aVista(), "TabSheetRespostas");
+    EXPECT_NE(respostas().find("vUnCom"), std::string::npos) << respostas();
+
+    // A cancellation registered, then a correction letter without [cce].
+    clicar("BitBtnCancelaNFe", (pastas.dados / "NFE" / "Enviados" / "boa.ini").string());
+    ASSERT_EQ(aVista(), "TabSheetWebBrowser") << respostas();
+    ASSERT_NE(form->WebBrowserResposta().toPlainText().toStdString().find(
+                  "Evento registrado e vinculado a NF-e"),
+              std::string::npos)
+        << form->WebBrowserResposta().toPlainText().toStdString();
+    clicar("ButtonCCE", pedido("sem-cce.ini", "[ide]\nnNF=101\n"));
+    EXPECT_TRUE(dialogos->caixas.empty()) << dialogos->caixas[0].texto;
+    EXPECT_EQ(aVista(), "TabSheetRespostas");
+    EXPECT_NE(respostas().find("cce"), std::string::npos) << respostas();
 }
 
 TEST_F(JanelaPrincipal, VisualizarDanfeEmPdfDizOndeFicou) {

@@ -47,8 +47,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -174,6 +176,7 @@ public:
 
     std::vector<Caixa> caixas;
     std::vector<std::string> rotulosComMarcacao;
+    std::vector<const QLabel *> rotulosLidos; // other than a box's text, when polished
 
 private:
     // The label of a box that holds its text.
@@ -204,9 +207,12 @@ private:
                                           {}});
                 if (!comoTexto)
                     caixa->setText(QString());
-            } else if (!DesenhaComoTexto(*rotulo)) {
-                leitor_.rotulosComMarcacao.push_back(rotulo->text().toStdString());
-                rotulo->setText(QString());
+            } else {
+                leitor_.rotulosLidos.push_back(rotulo);
+                if (!DesenhaComoTexto(*rotulo)) {
+                    leitor_.rotulosComMarcacao.push_back(rotulo->text().toStdString());
+                    rotulo->setText(QString());
+                }
             }
             return false;
         }
@@ -369,6 +375,7 @@ TEST(TextoComoEscrito, RotulosEDicas) {
     for (const Entrada &entrada : Entradas()) {
         SCOPED_TRACE(entrada.nome);
         const QString texto = QString::fromStdString(entrada.texto);
+        guarda.rotulosLidos.clear();
 
         TFormPinCartao pin(entrada.texto, entrada.texto);
         const auto *token = pin.findChild<QLabel *>("LabelToken");
@@ -395,8 +402,18 @@ TEST(TextoComoEscrito, RotulosEDicas) {
             [](const std::string &, const std::string &) -> certstore::Certificate {
                 throw std::runtime_error("nada a importar");
             });
+        // Polished as when they are shown: what the application's rule
+        // does to each label then is what is drawn.
+        for (QWidget *form : std::initializer_list<QWidget *>{&pin, &status, &seletor})
+            form->ensurePolished();
         const QList<QLabel *> rotulos = seletor.findChildren<QLabel *>();
         ASSERT_EQ(rotulos.size(), 1);
+        for (const QLabel *rotulo :
+             std::initializer_list<const QLabel *>{token, &pin.LabelAviso(), &status.PanelStatus(),
+                                                   &status.PanelTituloStatus(), rotulos[0]})
+            EXPECT_NE(std::find(guarda.rotulosLidos.begin(), guarda.rotulosLidos.end(), rotulo),
+                      guarda.rotulosLidos.end())
+                << "rótulo não lido ao ser polido: " << rotulo->objectName().toStdString();
         EXPECT_TRUE(DesenhaComoTexto(*rotulos[0])) << "texto do seletor";
         EXPECT_EQ(rotulos[0]->text(), texto);
         const std::string assunto = pedido.certificates[0].subjectName();

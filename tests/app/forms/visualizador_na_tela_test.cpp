@@ -8,6 +8,7 @@
 #include "app/viewer/visualizador_danfe.h"
 #include "platform/exceptions.h"
 #include "platform/util/files.h"
+#include "support/app/fake_dialogs.h"
 #include "support/app/nota_arquivada.h"
 #include "support/app/qt_application.h"
 
@@ -128,6 +129,65 @@ TEST_F(VisualizadorComCaixa, CadaFalhaVaiParaACaixaSoComTelaESemPdf) {
                 EXPECT_EQ(caixas[0].texto + "\n", erros);
             } else {
                 EXPECT_TRUE(caixas.empty()) << caixas.front().texto;
+            }
+        }
+    }
+}
+
+// A command line the viewer cannot follow: standard error names the cause
+// on a line of its own, then the usage; the box shows the cause alone (the
+// usage is no answer to a person who clicked), and none is shown when the
+// PDF is asked for.
+TEST_F(VisualizadorComCaixa, LinhaDeComandoErradaNomeiaACausaNaCaixa) {
+    const std::string pedido = nota->pedido.string();
+    struct Caso {
+        const char *nome;
+        std::vector<std::string> argumentos;
+        std::string causa;
+    };
+    const std::vector<Caso> casos = {
+        {"sem argumento", {}, "Falta o pedido arquivado"},
+        {"--forma sem o pedido", {"--forma", "simplificado"}, "Falta o pedido arquivado"},
+        {"argumento a mais", {pedido, "extra.ini"}, "Argumento a mais: extra.ini"},
+        {"--forma depois do pedido",
+         {pedido, "--forma", "paisagem"},
+         "A opção --forma deve vir antes do pedido arquivado"},
+        {"--forma repetida",
+         {"--forma", "retrato", "--forma", "paisagem", pedido},
+         "A opção --forma foi dada mais de uma vez"},
+        {"opção desconhecida", {"--xyz", pedido}, "Opção desconhecida: --xyz"},
+        {"--forma sem valor",
+         {pedido, "--forma"},
+         "A opção --forma pede um valor: retrato, paisagem ou simplificado."},
+        {"forma desconhecida",
+         {"--forma", "xyz", pedido},
+         "--forma: 'xyz' não é retrato, paisagem ou simplificado"},
+    };
+    const fs::path configuracao = raiz / "dados" / "orvo-nfe.ini";
+    for (const Caso &caso : casos) {
+        for (const bool pdf : {false, true}) {
+            SCOPED_TRACE(std::string(caso.nome) + (pdf ? ", em PDF" : ""));
+            writeFile(configuracao, pdf ? "[Impressao]\nImprimirEmPDF=1\n" : "");
+            std::vector<std::string> argumentos = {"orvo-danfe"};
+            argumentos.insert(argumentos.end(), caso.argumentos.begin(), caso.argumentos.end());
+            testing::DialogosFalsos dialogos;
+            std::ostringstream saida;
+            std::ostringstream erros;
+            EXPECT_EQ(ExecutarVisualizadorDANFE(
+                          argumentos,
+                          [this] {
+                              return ProgramFolders{raiz / "instalacao", raiz / "dados"};
+                          },
+                          TelaComCaixa(dialogos), saida, erros),
+                      kVisualizadorFalhou);
+            EXPECT_EQ(erros.str(), caso.causa + "\n" + UsoVisualizadorDANFE() + "\n");
+            EXPECT_EQ(saida.str(), "");
+            if (pdf) {
+                EXPECT_TRUE(dialogos.caixas.empty()) << dialogos.caixas.front().texto;
+            } else {
+                ASSERT_EQ(dialogos.caixas.size(), 1u);
+                EXPECT_EQ(dialogos.caixas[0].tipo, "erro");
+                EXPECT_EQ(dialogos.caixas[0].texto, caso.causa);
             }
         }
     }

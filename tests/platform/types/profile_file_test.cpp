@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -277,7 +278,8 @@ TEST_F(ProfileFileOnDisk, FailedWriteRaisesAndChangesNothing) {
         file.WriteString("a", "b", "2");
         FAIL() << "the write should fail";
     } catch (const Exception &e) {
-        EXPECT_STREQ(e.what(), ("Não foi possível gravar o arquivo " + path.string()).c_str());
+        // The system's reason: a folder stands where the file goes.
+        EXPECT_EQ(std::string(e.what()), cannotWriteMessage(path, EISDIR));
     }
     EXPECT_EQ(file.ReadString("a", "b", ""), "1");
     EXPECT_TRUE(fs::is_directory(path));
@@ -360,7 +362,8 @@ TEST_F(ProfileFileOnDisk, FailedWriteStringsChangesNeitherFileNorObject) {
         file.WriteStrings(batch);
         FAIL() << "the write should fail";
     } catch (const Exception &e) {
-        EXPECT_STREQ(e.what(), ("Não foi possível gravar o arquivo " + path.string()).c_str());
+        // The system's reason: a file stands where its folder was.
+        EXPECT_EQ(std::string(e.what()), cannotWriteMessage(path, ENOTDIR));
     }
     EXPECT_EQ(file.Bytes(), original);
     EXPECT_EQ(file.ReadString("ChaveAcesso", "id", ""), "111");

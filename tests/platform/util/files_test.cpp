@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -66,6 +67,45 @@ TEST_F(Files, AtomicWriteCreatesAndReplaces) {
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(entries(), std::vector<std::string>{"nota-nfe.xml"});
+}
+
+// Every name the file system takes can be written, up to its longest: the
+// temporary file beside it never needs a longer name than the target's.
+TEST_F(Files, AtomicWriteTakesEveryNameTheFolderTakes) {
+    const long longest = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 8);
+    std::string acentos;
+    while (acentos.size() + 2 + 4 <= static_cast<std::size_t>(longest))
+        acentos += "ç";
+    for (const std::string &nome :
+         {std::string(static_cast<std::size_t>(longest) - 4, 'n') + ".pdf",
+          std::string(static_cast<std::size_t>(longest) - 8, 'n') + ".pdf",
+          std::string(static_cast<std::size_t>(longest), 'x'), acentos + ".pdf"}) {
+        SCOPED_TRACE(std::to_string(nome.size()) + " bytes");
+        writeFileAtomic(dir_ / nome, "primeiro");
+        writeFileAtomic(dir_ / nome, "segundo");
+        EXPECT_EQ(readFile(dir_ / nome), "segundo");
+        EXPECT_EQ(entries(), std::vector<std::string>{nome});
+        // A producer that fails leaves the file as it was, and nothing else.
+        EXPECT_THROW(writeFileAtomic(dir_ / nome,
+                                     [](FileSink &sink) {
+                                         sink.write("meio");
+                                         throw std::runtime_error("falha");
+                                     }),
+                     std::runtime_error);
+        EXPECT_EQ(readFile(dir_ / nome), "segundo");
+        EXPECT_EQ(entries(), std::vector<std::string>{nome});
+        fs::remove(dir_ / nome);
+    }
+    // One byte past the longest is the system's refusal, named.
+    const fs::path demais = dir_ / std::string(static_cast<std::size_t>(longest) + 1, 'x');
+    try {
+        writeFileAtomic(demais, "x");
+        ADD_FAILURE() << "gravou um nome longo demais";
+    } catch (const Exception &e) {
+        EXPECT_EQ(std::string(e.what()), cannotWriteMessage(demais, ENAMETOOLONG));
+    }
+    EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(Files, AtomicWriteFailureLeavesOldContentAndNoTemporaryFile) {

@@ -1,0 +1,189 @@
+// The tests' own X server: each ServidorX has a server of its own, also
+// when another starts beside it at the same moment, and one that does not
+// start, or ends before its test does, fails the test saying why. A stand-in
+// "Xvfb" first on PATH plays the server.
+
+#include "app/e2e/servidor_x.h"
+#include "platform/util/files.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class XvfbNoPath : public ::testing::Test {
+protected:
+    XvfbNoPath() {
+        pasta = fs::temp_directory_path() / ("orvo-xvfb-no-path-" + std::to_string(::getpid()));
+        fs::remove_all(pasta);
+        fs::create_directories(pasta);
+        const char *path = std::getenv("PATH");
+        pathDaMaquina = path ? path : "";
+        ::setenv("PATH", (pasta.string() + ":" + pathDaMaquina).c_str(), 1);
+    }
+    ~XvfbNoPath() override {
+        ::setenv("PATH", pathDaMaquina.c_str(), 1);
+        fs::remove_all(pasta);
+    }
+
+    // The stand-in: a shell script of these lines.
+    void substituir(const std::string &linhas) const {
+        writeFile(pasta / "Xvfb", "#!/bin/sh\n" + linhas);
+        fs::permissions(pasta / "Xvfb", fs::perms::owner_all);
+    }
+
+    // The machine's Xvfb, found on PATH as it was before the stand-in.
+    std::string xvfbDaMaquina() const {
+        std::string::size_type inicio = 0;
+        while (inicio <= pathDaMaquina.size()) {
+            const std::string::size_type fim = pathDaMaquina.find(':', inicio);
+            const fs::path candidato =
+                fs::path(pathDaMaquina.substr(inicio, fim - inicio)) / "Xvfb";
+            if (::access(candidato.c_str(), X_OK) == 0)
+                return candidato.string();
+            if (fim == std::string::npos)
+                break;
+            inicio = fim + 1;
+        }
+        return "";
+    }
+
+    fs::path pasta;
+    std::string pathDaMaquina;
+};
+
+// The failures a ServidorX reports while it lives, and whether it was ready;
+// `durante` runs while it lives.
+struct Relato {
+    std::vector<std::string> falhas;
+    bool pronto = false;
+};
+Relato Iniciar(const std::function<void()> &durante = [] {}) {
+    ::testing::TestPartResultArray resultados;
+    Relato relato;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+            &resultados);
+        testing::ServidorX x;
+        relato.pronto = x.pronto();
+        durante();
+    }
+    for (int i = 0; i < resultados.size(); ++i)
+        relato.falhas.push_back(resultados.GetTestPartResult(i).message());
+    return relato;
+}
+
+// Two servers started at the same moment, each stand-in waiting for the
+// other before the real Xvfb starts: each test gets a display of its own,
+// both answer, and ending one leaves the other up.
+TEST_F(XvfbNoPath, DoisIniciadosJuntosTemCadaUmOSeu) {
+    const std::string xvfb = xvfbDaMaquina();
+    ASSERT_FALSE(xvfb.empty()) << "Xvfb não instalado (rode scripts/setup)";
+    const fs::path encontro = pasta / "encontro";
+    ASSERT_EQ(::mkfifo(encontro.c_str(), 0600), 0);
+    substituir("if mkdir '" + (pasta / "primeiro").string() + "' 2>/dev/null; then\n" +
+               "    read _ < '" + encontro.string() + "'\n" + "else\n" + "    echo > '" +
+               encontro.string() + "'\n" + "fi\n" + "exec '" + xvfb + "' \"$@\"\n");
+
+    const auto iniciar = [] { return std::make_unique<testing::ServidorX>(); };
+    auto primeiro = std::async(std::launch::async, iniciar);
+    auto segundo = std::async(std::launch::async, iniciar);
+    std::unique_ptr<testing::ServidorX> a = primeiro.get();
+    std::unique_ptr<testing::ServidorX> b = segundo.get();
+    ASSERT_TRUE(a->pronto() && b->pronto()) << "Xvfb não iniciou";
+
+    EXPECT_NE(a->tela(), b->tela());
+    EXPECT_EQ(a->janelas({"listar"}), 0) << a->tela();
+    EXPECT_EQ(b->janelas({"listar"}), 0) << b->tela();
+    const std::string telaDeB = b->tela();
+    a.reset();
+    EXPECT_EQ(b->janelas({"listar"}), 0) << telaDeB << " terminou com o outro servidor";
+}
+
+// An Xvfb that ends before it tells its display: the ServidorX is not
+// ready, and the one failure says why, with what the server wrote.
+TEST_F(XvfbNoPath, XvfbQueNaoIniciaFalhaDizendoPorQue) {
+    struct Caso {
+        const char *nome;
+        const char *linhas; // the stand-in's; nullptr: no Xvfb on PATH
+        std::vector<std::string> motivo;
+    };
+    const Caso casos[] = {
+        {"sai com erro",
+         "echo '(EE) Server is already active for display 0' >&2\nexit 1\n",
+         {"o Xvfb não iniciou: terminou com código 1",
+          "(EE) Server is already active for display 0"}},
+        {"morto por um sinal", "kill -KILL $$\n", {"o Xvfb não iniciou: terminou pelo sinal 9"}},
+        {"não instalado", nullptr, {"Xvfb não instalado (rode scripts/setup)"}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fs::remove(pasta / "Xvfb");
+        if (caso.linhas)
+            substituir(caso.linhas);
+        else
+            ::setenv("PATH", pasta.c_str(), 1);
+        const Relato relato = Iniciar();
+        ::setenv("PATH", (pasta.string() + ":" + pathDaMaquina).c_str(), 1);
+
+        EXPECT_FALSE(relato.pronto);
+        ASSERT_EQ(relato.falhas.size(), 1u);
+        for (const std::string &parte : caso.motivo)
+            EXPECT_NE(relato.falhas[0].find(parte), std::string::npos) << relato.falhas[0];
+    }
+}
+
+// An Xvfb that tells its display and then ends, before its test does: the
+// one failure names the display and how it ended.
+TEST_F(XvfbNoPath, XvfbQueTerminaAntesDoTesteFalhaDizendoPorQue) {
+    const fs::path arquivoDoPid = pasta / "pid";
+    substituir("echo $$ > '" + arquivoDoPid.string() + "'\n" +
+               "while [ $# -gt 0 ]; do\n"
+               "    if [ \"$1\" = -displayfd ]; then fd=$2; fi\n"
+               "    shift\n"
+               "done\n"
+               "eval \"echo 7 >&$fd\"\n"
+               "echo 'adeus' >&2\n"
+               "exit 0\n");
+    // The test goes on until the stand-in has ended (the failures of these
+    // steps are the ServidorX's to report: they are told after).
+    std::string espera;
+    const Relato relato = Iniciar([&] {
+        const pid_t pid = static_cast<pid_t>(std::stol(readFile(arquivoDoPid)));
+        const int processo = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (processo < 0) {
+            if (errno != ESRCH) // ESRCH: it has ended and was waited for
+                espera = std::strerror(errno);
+            return;
+        }
+        pollfd p{processo, POLLIN, 0};
+        if (::poll(&p, 1, 60000) != 1)
+            espera = "o substituto do Xvfb não terminou";
+        ::close(processo);
+    });
+    ASSERT_EQ(espera, "");
+    ASSERT_EQ(relato.falhas.size(), 1u);
+    for (const char *parte : {"o Xvfb da tela :7 terminou com código 0", "adeus"})
+        EXPECT_NE(relato.falhas[0].find(parte), std::string::npos) << relato.falhas[0];
+}
+
+} // namespace
+} // namespace orvo
