@@ -354,7 +354,10 @@ OperationResult TProcessoNFe::GerarNFePorXML(const std::string &arquivo) {
         OcultarStatus();
     } catch (const std::exception &erro) {
         OcultarStatus();
-        host_.MensagemSimples("Falha ao processar a nfe, falha: " + std::string(erro.what()));
+        // "Respostas" holds this failure, not an earlier invoice's answer.
+        const std::string mensagem = "Falha ao processar a nfe, falha: " + std::string(erro.what());
+        host_.SetMemoRespostas(mensagem);
+        host_.MensagemSimples(mensagem);
         return OperationResult::Falha;
     }
     return resultado;

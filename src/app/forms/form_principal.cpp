@@ -737,15 +737,9 @@ void TFormPrincipal::executar(const std::function<void()> &acao) {
         AdicionarLog(e.what());
         std::cerr << e.what() << std::endl;
     } catch (const std::exception &e) {
-        FStatus.OcultarStatus();
-        FCodigoSaida = CodigoSaida::falha;
-        respostasAVista();
-        FDialogos->ErroPadrao(e.what());
+        falhou(e.what());
     } catch (...) {
-        FStatus.OcultarStatus();
-        FCodigoSaida = CodigoSaida::falha;
-        respostasAVista();
-        FDialogos->ErroPadrao("Erro desconhecido.");
+        falhou("Erro desconhecido.");
     }
 }
 
@@ -820,6 +814,15 @@ void TFormPrincipal::resultado(OperationResult r) {
     FCodigoSaida = CodigoDoResultado(r);
     if (r == OperationResult::Falha)
         respostasAVista();
+}
+
+void TFormPrincipal::falhou(const std::string &mensagem) {
+    FStatus.OcultarStatus();
+    FCodigoSaida = CodigoSaida::falha;
+    // "Respostas" holds this failure, not what an earlier operation answered.
+    SetMemoRespostas(mensagem);
+    respostasAVista();
+    FDialogos->ErroPadrao(mensagem);
 }
 
 void TFormPrincipal::respostasAVista() {

@@ -195,6 +195,8 @@ private:
     void caixa(void (Dialogos::*mostrar)(const std::string &), const std::string &texto);
     void resultado(OperationResult r);
     void respostasAVista();
+    // An operation that ended with an exception: the standard error box.
+    void falhou(const std::string &mensagem);
     void encerrarLinhaDeComando(CodigoSaida codigo, const std::string &mensagem = {});
     void iniciarProgramaEncerramento();
     // Without a screen the print components preview nothing (their PDF

@@ -235,6 +235,7 @@ TEST_F(GerarNFePorXMLRoteirizado, NFCeSemCSCConfiguradoNaoEnvia) {
               OperationResult::Falha);
     EXPECT_EQ(t.host.simples, std::vector<std::string>{"Falha ao processar a nfe, falha: CSC "
                                                        "(token) da NFC-e não configurado."});
+    EXPECT_EQ(t.host.memoRespostas, t.host.simples.at(0));
     EXPECT_TRUE(autoridade.acoes.empty());
     EXPECT_EQ(t.motor->OrvoNFePrincipal().NotasFiscais().Count(), 0);
     EXPECT_FALSE(t.host.statusVisivel);
@@ -282,6 +283,7 @@ TEST_F(GerarNFePorXMLRoteirizado, RejeicaoVaiParaACaixaSimples) {
     EXPECT_EQ(t.host.simples[0].rfind("Falha ao processar a nfe, falha: ", 0), 0u);
     EXPECT_NE(t.host.simples[0].find("Falha no Schema XML"), std::string::npos)
         << t.host.simples[0];
+    EXPECT_EQ(t.host.memoRespostas, t.host.simples[0]);
     EXPECT_TRUE(t.impressoraNFCe->impressos.empty());
 }
 

@@ -720,6 +720,13 @@ TEST_F(JanelaPrincipal, OperacaoRecusadaDeixaRespostasAVista) {
         form->WebBrowserResposta().toPlainText().toStdString().find("Autorizado o uso da NF-e"),
         std::string::npos);
 
+    // "Gerar NF-e por XML" given a request INI fails in its box, which names
+    // the same failure as "Respostas".
+    clicar("BitBtn1", pedido("nao-e-xml.ini", nota));
+    ASSERT_EQ(dialogos->caixas.size(), 1u);
+    EXPECT_EQ(aVista(), "TabSheetRespostas");
+    EXPECT_EQ(respostas(), dialogos->caixas[0].texto);
+
     std::string recusada = nota;
     recusada.replace(recusada.find("nNF=101"), 7, "nNF=102");
     recusada.replace(recusada.find("vUnCom=29.90"), 12, "vUnCom=29,90");

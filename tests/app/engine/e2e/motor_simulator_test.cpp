@@ -17,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvo {
@@ -312,13 +315,32 @@ TEST_F(MotorNoSimulador, EventoComRespostaPerdidaDepoisDoRegistroEhArquivado) {
 TEST_F(MotorNoSimulador, FalhaLocalDepoisDoRegistroNaoViraFalha) {
     const fs::path emitido = EmitirNFe();
     const std::string chave = Valor(emitido, "ChaveAcesso", "id");
-    // A request whose name leaves no room for the file that rewrites it.
-    const fs::path longo = t.pedidos() / (std::string(246, 'c') + ".ini");
-    fs::copy_file(emitido, longo);
+    const fs::path pedidoCancelamento = t.pedidos() / "cancelamento.ini";
+    fs::copy_file(emitido, pedidoCancelamento);
 
-    EXPECT_EQ(t.motor->CancelarNFe(longo.string()), OperationResult::SucessoFalhaLocal);
+    // The request's folder gives way to a plain file once the authority has
+    // registered the cancellation, while its answer is still on the way: the
+    // request cannot be rewritten.
+    sim.fault("RecepcaoEvento", "delay", 1, "after", "\"seconds\":3");
+    auto cancelamento = std::async(
+        std::launch::async, [&] { return t.motor->CancelarNFe(pedidoCancelamento.string()); });
+    bool registrado = false;
+    for (int i = 0; i < 600 && !registrado; ++i) {
+        registrado = sim.state().find("\"tpEvento\":") != std::string::npos;
+        if (!registrado)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const fs::path fora = t.pedidos().string() + "-fora";
+    if (registrado) {
+        fs::rename(t.pedidos(), fora);
+        writeFile(t.pedidos(), "no lugar da pasta");
+    }
+    EXPECT_EQ(cancelamento.get(), OperationResult::SucessoFalhaLocal);
+    ASSERT_TRUE(registrado);
+    fs::remove(t.pedidos());
+    fs::rename(fora, t.pedidos());
 
-    EXPECT_EQ(Valor(longo, "protocoloCancelamento", "nProt"), "<ausente>");
+    EXPECT_EQ(Valor(pedidoCancelamento, "protocoloCancelamento", "nProt"), "<ausente>");
     EXPECT_TRUE(fs::exists(t.enviados() / (chave + "-can.xml")));
     const std::string erro = win1252ToUtf8(Ler(t.enviados() / "Canc-ErroNota101.txt"));
     EXPECT_NE(erro.find("Cancelamento homologado (protocolo "), std::string::npos) << erro;
