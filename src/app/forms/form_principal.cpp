@@ -826,8 +826,8 @@ void TFormPrincipal::falhou(const std::string &mensagem) {
 }
 
 void TFormPrincipal::respostasAVista() {
-    // An operation that failed shows no box: its message is on "Respostas",
-    // and no earlier answer may stay in view in its place.
+    // An operation that failed has its message on "Respostas" (a refusal
+    // there alone), and no earlier answer may stay in view in its place.
     if (FComControles)
         FPageControlLog->setCurrentWidget(FMemoRespostas->parentWidget());
 }
