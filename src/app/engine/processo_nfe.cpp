@@ -377,7 +377,7 @@ void TProcessoNFe::emitir(Emissao &e) {
     if (HeNFCe)
         imprimirNFCe(e);
     else
-        iniciarVisualizador(e);
+        iniciarVisualizador(e, protocolo);
 }
 
 bool TProcessoNFe::recuperarAutorizada(Emissao &e, const std::exception &erro,
@@ -563,7 +563,7 @@ void TProcessoNFe::imprimirNFCe(Emissao &e) {
     }
 }
 
-void TProcessoNFe::iniciarVisualizador(Emissao &e) {
+void TProcessoNFe::iniciarVisualizador(Emissao &e, const std::string &protocolo) {
     const fs::path visualizador = settings_.pastas.Visualizador();
     if (!fs::exists(visualizador)) {
         MensagemInfo("Não foi encontrado o arquivo: " + visualizador.string() + "\r\n" +
@@ -571,13 +571,32 @@ void TProcessoNFe::iniciarVisualizador(Emissao &e) {
         e.resultado = OperationResult::SucessoImpressaoFalhou;
         return;
     }
-    try {
-        host_.IniciarVisualizador(visualizador, e.pedidoArquivado);
-    } catch (const std::exception &erro) {
-        registrarFalhaImpressao(fs::path(e.pedidoArquivado).parent_path().string(), e.nNF, e.serie,
-                                erro.what());
-        e.resultado = OperationResult::SucessoImpressaoFalhou;
+    const std::string pasta = fs::path(e.pedidoArquivado).parent_path().string();
+    if (!settings_.ImprimirEmPDF && host_.TelaParaOVisualizador()) {
+        // The preview a person looks at: the viewer tells its own failures.
+        try {
+            host_.IniciarVisualizador(visualizador, e.pedidoArquivado);
+        } catch (const std::exception &erro) {
+            registrarFalhaImpressao(pasta, e.nNF, e.serie, erro.what());
+            e.resultado = OperationResult::SucessoImpressaoFalhou;
+        }
+        return;
     }
+    // The viewer writes the PDF, and nobody waits for it but this run: a PDF
+    // it did not write is a print that failed.
+    MostrarStatus("Gerando o DANFE em PDF...");
+    const ExecucaoDoVisualizador execucao =
+        host_.ExecutarVisualizador(visualizador, e.pedidoArquivado);
+    const std::string daNota = "da NF-e " + e.chave + " (protocolo " + protocolo + ")";
+    std::string falha;
+    if (const auto motivo = MotivoDoPdfNaoGravado(execucao, false))
+        falha = TextoDoPdfNaoGravado(*motivo, daNota);
+    else if (execucao.codigo == kVisualizadorAssinaturaInvalida)
+        falha = TextoDoPdfComAssinaturaInvalida(execucao, daNota);
+    if (falha.empty())
+        return;
+    registrarFalhaImpressao(pasta, e.nNF, e.serie, falha);
+    e.resultado = OperationResult::SucessoImpressaoFalhou;
 }
 
 } // namespace orvo

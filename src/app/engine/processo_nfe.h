@@ -202,7 +202,10 @@ private:
     std::optional<std::filesystem::path> xmlAssinadoGuardado(const std::string &chave,
                                                              const std::string &digest) const;
     void imprimirNFCe(Emissao &emissao);
-    void iniciarVisualizador(Emissao &emissao);
+    // The DANFE viewer for an NF-e just authorised under `protocolo`: the
+    // preview, started and left to the person at a screen; otherwise the
+    // PDF, waited for.
+    void iniciarVisualizador(Emissao &emissao, const std::string &protocolo);
     // Files what the authority accepted into "Enviados": the result XML `xml`
     // (name + the kind's suffix) and, when local steps failed (`falhas`) or
     // the XML did not reach "Enviados", an error file that says so beside

@@ -147,8 +147,9 @@ void TFormCertificados::adicionarLinha(const certstore::Certificate &certificado
         FLista->setItem(
             linha, coluna,
             std::make_unique<QTableWidgetItem>(QString::fromStdString(colunas[coluna])).release());
-    // A name cut short by a narrow screen can still be read whole.
-    FLista->item(linha, 0)->setToolTip(QString::fromStdString(certificado.subjectName()));
+    // A name cut short by a narrow screen can still be read whole, as
+    // written.
+    FLista->item(linha, 0)->setToolTip(QString::fromStdString(l.titular));
     FCertificados.push_back(certificado);
 }
 

@@ -30,8 +30,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -130,23 +128,6 @@ CodigoSaida CodigoDoResultado(OperationResult r) {
         return CodigoSaida::falhaImpressao;
     }
     return CodigoSaida::falha;
-}
-
-// The viewer's own message in what it wrote to standard error: without
-// the lines a checking build's run-time adds (its reports begin with "==";
-// undefined-behaviour findings say "runtime error:"), its lines joined by
-// CR LF.
-std::string MensagemDoVisualizador(const std::string &erros) {
-    std::string mensagem;
-    for (const std::string &linha : splitTextLines(erros)) {
-        const std::string texto = trim(linha);
-        if (texto.starts_with("=="))
-            break;
-        if (texto.empty() || texto.find(": runtime error: ") != std::string::npos)
-            continue;
-        mensagem += (mensagem.empty() ? "" : "\r\n") + texto;
-    }
-    return mensagem;
 }
 
 } // namespace
@@ -915,8 +896,8 @@ void TFormPrincipal::Button1Click() {
     executar([this] {
         const fs::path visualizador = FOpcoes.pastas.Visualizador();
         if (!fs::is_regular_file(visualizador)) {
-            MensagemSimples("Não foi encontrado o arquivo: " + visualizador.string() + "\r\n" +
-                            "para imprimir o DANFE");
+            nadaImpresso("Não foi encontrado o arquivo: " + visualizador.string() + "\r\n" +
+                         "para imprimir o DANFE");
             return;
         }
         const auto arquivo =
@@ -926,7 +907,7 @@ void TFormPrincipal::Button1Click() {
         const ProfileFile pedido(*arquivo);
         const auto protocolo = pedido.Value("ProtocoloRecebimento", "nProt");
         if (!protocolo || trim(*protocolo).empty())
-            MensagemSimples("Esta NF-e não foi autorizada");
+            nadaImpresso("Esta NF-e não foi autorizada");
         else if (FConfigPrograma.ImprimirEmPDF)
             gerarDanfeEmPdf(visualizador, *arquivo);
         else
@@ -934,65 +915,34 @@ void TFormPrincipal::Button1Click() {
     });
 }
 
+void TFormPrincipal::nadaImpresso(const std::string &texto) {
+    SetMemoRespostas(texto);
+    respostasAVista();
+    MensagemSimples(texto);
+}
+
 void TFormPrincipal::gerarDanfeEmPdf(const fs::path &visualizador, const std::string &pedido) {
     // The viewer writes the PDF and prints its path, one per line; its
-    // message, when it has one, goes to standard error. Qt's own messages
-    // are kept out of that.
-    QProcess processo;
-    processo.setProgram(Q(visualizador.string()));
-    processo.setArguments({Q(pedido)});
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert("QT_LOGGING_RULES", "*=false");
-    processo.setProcessEnvironment(ambiente);
+    // message, when it has one, goes to standard error.
     MostrarStatus("Gerando o DANFE em PDF...");
     const auto ocultar = scopeExit([this] { OcultarStatus(); });
-    processo.start();
-    const bool terminou = processo.waitForStarted(10000) && processo.waitForFinished(120000);
-    if (!terminou) {
-        processo.kill();
-        processo.waitForFinished(5000);
-    }
-    const std::string saida = processo.readAllStandardOutput().toStdString();
-    const std::string mensagem =
-        MensagemDoVisualizador(processo.readAllStandardError().toStdString());
-    std::vector<std::string> arquivos;
-    for (const std::string &linha : splitTextLines(saida))
-        if (!trim(linha).empty())
-            arquivos.push_back(trim(linha));
+    const ExecucaoDoVisualizador execucao = ExecutarVisualizador(visualizador, pedido);
     OcultarStatus();
-    const int codigo =
-        terminou && processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
-    if ((codigo == kVisualizadorImprimiu || codigo == kVisualizadorAssinaturaInvalida) &&
-        !arquivos.empty()) {
-        std::string texto;
-        if (codigo == kVisualizadorAssinaturaInvalida) {
-            // Printed all the same, with the mark on every page.
-            texto = "A assinatura do XML desta NF-e não confere: o DANFE foi gravado com a marca "
-                    "\"DOCUMENTO COM ASSINATURA INVÁLIDA\".\r\n";
-            if (!mensagem.empty())
-                texto += mensagem + "\r\n";
-        }
-        texto += arquivos.size() == 1 ? "DANFE gravado em PDF:" : "DANFE gravado em PDFs:";
-        for (const std::string &a : arquivos)
-            texto += "\r\n" + a;
-        MensagemSimples(texto);
+    if (const auto motivo = MotivoDoPdfNaoGravado(execucao, true)) {
+        nadaImpresso(TextoDoPdfNaoGravado(*motivo));
         return;
     }
-    std::string texto = "O DANFE em PDF não foi gerado";
-    if (!terminou) {
-        texto += ": o visualizador não terminou a tempo";
-    } else if (codigo == kVisualizadorFalhou) {
-        if (!mensagem.empty())
-            texto += ": " + mensagem;
-    } else if (codigo == kVisualizadorImprimiu || codigo == kVisualizadorAssinaturaInvalida) {
-        texto += ": o visualizador não disse onde gravou o PDF";
-    } else {
-        texto += ": o visualizador terminou de forma inesperada";
-        if (codigo >= 0)
-            texto += " (código " + std::to_string(codigo) + ")";
-    }
-    if (!texto.ends_with('.'))
-        texto += ".";
+    std::vector<std::string> arquivos;
+    for (const std::string &linha : splitTextLines(execucao.saida))
+        if (!trim(linha).empty())
+            arquivos.push_back(trim(linha));
+    std::string texto;
+    // Printed all the same, with the mark on every page.
+    if (execucao.codigo == kVisualizadorAssinaturaInvalida)
+        texto = TextoDoPdfComAssinaturaInvalida(execucao) + "\r\n";
+    texto += arquivos.size() == 1 ? "DANFE gravado em PDF:" : "DANFE gravado em PDFs:";
+    for (const std::string &a : arquivos)
+        texto += "\r\n" + a;
     MensagemSimples(texto);
 }
 
@@ -1092,6 +1042,16 @@ void TFormPrincipal::MensagemSimples(const std::string &texto) {
 
 void TFormPrincipal::IniciarVisualizador(const fs::path &programa, const std::string &argumento) {
     IniciarProgramaDestacado(programa, {argumento});
+}
+
+bool TFormPrincipal::TelaParaOVisualizador() const {
+    // The viewer starts on the display this process has, or on none.
+    return TemTela();
+}
+
+ExecucaoDoVisualizador TFormPrincipal::ExecutarVisualizador(const fs::path &programa,
+                                                            const std::string &argumento) {
+    return ExecutarEsperando(programa, {argumento}, kLimiteDoVisualizador);
 }
 
 } // namespace orvo

@@ -119,6 +119,9 @@ public:
     void MensagemSimples(const std::string &texto) override;
     void IniciarVisualizador(const std::filesystem::path &programa,
                              const std::string &argumento) override;
+    bool TelaParaOVisualizador() const override;
+    ExecucaoDoVisualizador ExecutarVisualizador(const std::filesystem::path &programa,
+                                                const std::string &argumento) override;
 
     // --- Parts --------------------------------------------------------------------
 
@@ -168,6 +171,9 @@ private:
     // "Visualizar  DANFE" with the PDF setting: runs the viewer, waits for it
     // and says where the PDF went.
     void gerarDanfeEmPdf(const std::filesystem::path &visualizador, const std::string &pedido);
+    // "Visualizar  DANFE" that prints nothing: the reason on "Respostas", in
+    // view, and in its box.
+    void nadaImpresso(const std::string &texto);
     void FormCreate();
     void LerConfiguracao();
     void AjustarCertificado(bool selecionar, const std::string &senha);

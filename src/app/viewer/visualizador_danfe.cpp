@@ -56,7 +56,15 @@ public:
     void MensagemErro(const std::string &texto) override { erros_ << texto << '\n'; }
     void MensagemInfo(const std::string &texto) override { erros_ << texto << '\n'; }
     void MensagemSimples(const std::string &texto) override { erros_ << texto << '\n'; }
+    // The viewer issues nothing, so it never starts a viewer of its own.
     void IniciarVisualizador(const fs::path &, const std::string &) override {}
+    bool TelaParaOVisualizador() const override { return false; }
+    ExecucaoDoVisualizador ExecutarVisualizador(const fs::path &programa,
+                                                const std::string &) override {
+        ExecucaoDoVisualizador execucao;
+        execucao.falhaAoIniciar = "O visualizador não inicia " + programa.string() + ".";
+        return execucao;
+    }
 
 private:
     std::ostream &erros_;

@@ -31,6 +31,7 @@
 // naming the argument at fault where there is one; standard error has the
 // usage after it, the box the cause alone.
 
+#include "app/engine/engine_host.h"
 #include "app/engine/engine_settings.h"
 
 #include <functional>
@@ -45,11 +46,9 @@ class Dialogos;
 // How orvo-danfe is called, in Portuguese (without a final line break).
 std::string UsoVisualizadorDANFE();
 
-// Exit codes of the viewer: printed; nothing printed (with a message);
-// printed, but the signature did not verify (the document carries the mark).
-constexpr int kVisualizadorImprimiu = 0;
-constexpr int kVisualizadorFalhou = 1;
-constexpr int kVisualizadorAssinaturaInvalida = 4;
+// Its exit codes are kVisualizadorImprimiu, kVisualizadorFalhou and
+// kVisualizadorAssinaturaInvalida (app/engine/engine_host.h), which the
+// program reads when it waits for the PDF.
 
 // Where the viewer runs. With a screen the preview opens unless the settings
 // ask for the PDF; then every failure that prints nothing is also given to

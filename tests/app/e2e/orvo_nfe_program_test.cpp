@@ -100,7 +100,7 @@ protected:
 
     // How many protocols the authority has handed out, from its state.
     static int contadorProtocolos(const std::string &estado) {
-        const auto chave = estado.find("\"prot\"");
+        const auto chave = estado.find("\"prot\"", estado.find("\"counters\""));
         if (chave == std::string::npos)
             return -1;
         const auto digito = estado.find_first_of("0123456789", estado.find(':', chave));
@@ -172,6 +172,71 @@ TEST_F(ProgramaNoSimulador, SemVisualizadorTerminaComTres) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(valor(enviados() / "nota.ini", "ProtocoloRecebimento", "nProt").size(), 15u);
+}
+
+// Without a screen the real viewer writes the DANFE as a PDF, and the run
+// waits for it: the PDF is there when the run returns, and one that could
+// not be written is a print that failed (3), told beside the filed request.
+TEST_F(ProgramaNoSimulador, DanfeEmPdfEsperadoEAFalhaContada) {
+    ASSERT_NO_FATAL_FAILURE(importarCertificado());
+    fs::remove(instalacao() / "orvo-danfe");
+    std::error_code erro;
+    fs::create_hard_link(programFolder() / "orvo-danfe", instalacao() / "orvo-danfe", erro);
+    if (erro)
+        fs::copy_file(programFolder() / "orvo-danfe", instalacao() / "orvo-danfe");
+    const struct {
+        const char *descricao;
+        bool pdfPedido;
+        bool pastaDoPdfEhArquivo;
+    } casos[] = {
+        {"PDF pedido", true, false},
+        {"PDF pedido, pasta do PDF é um arquivo", true, true},
+        {"sem tela, pasta do PDF é um arquivo", false, true},
+    };
+    int numero = 501;
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.descricao);
+        configurar(kSerie);
+        if (c.pdfPedido) {
+            const std::string ini = readFile(dados() / "orvo-nfe.ini");
+            writeFile(dados() / "orvo-nfe.ini", ini + "\n[Impressao]\nImprimirEmPDF=1\n");
+        }
+        fs::remove_all(dados() / "pdf");
+        if (c.pastaDoPdfEhArquivo)
+            writeFile(dados() / "pdf", "não é uma pasta\n");
+        const std::string nNF = std::to_string(numero++);
+        const std::string nota = pedido("danfe-" + nNF + ".ini", nNF);
+
+        const auto r = rodar({"-opENVIAR", "-ini" + nota});
+
+        // Authorised and filed as always.
+        const fs::path filed = enviados() / ("danfe-" + nNF + ".ini");
+        ASSERT_TRUE(fs::exists(filed)) << r.err;
+        const std::string nProt = valor(filed, "ProtocoloRecebimento", "nProt");
+        EXPECT_EQ(nProt.size(), 15u) << r.err;
+        const std::string chave = valor(filed, "ChaveAcesso", "id");
+        ASSERT_EQ(chave.size(), 44u);
+        EXPECT_TRUE(fs::exists(enviados() / (chave + "-nfe.xml")));
+        EXPECT_FALSE(fs::exists(naoEnviados() / ("danfe-" + nNF + ".ini")));
+        const fs::path erroImpressao = enviados() / ("ErroImpressao" + nNF + "-1.txt");
+        if (!c.pastaDoPdfEhArquivo) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_TRUE(fs::is_regular_file(dados() / "pdf" / (chave + "-nfe.pdf")));
+            EXPECT_FALSE(fs::exists(erroImpressao));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        ASSERT_TRUE(fs::exists(erroImpressao)) << r.err;
+        const std::string texto = testing::textoDoArquivoDeErro(erroImpressao);
+        EXPECT_TRUE(texto.starts_with("O DANFE em PDF da NF-e " + chave + " (protocolo " + nProt +
+                                      ") não foi gerado: "))
+            << texto;
+        // The viewer's own message follows, naming the folder it could not use.
+        EXPECT_NE(texto.find((dados() / "pdf").string()), std::string::npos) << texto;
+        EXPECT_NE(r.err.find("Falha na impressão: O DANFE em PDF"), std::string::npos) << r.err;
+    }
+    // Each invoice was sent once.
+    EXPECT_EQ(contadorProtocolos(sim.state()), 3) << sim.state();
 }
 
 TEST_F(ProgramaNoSimulador, RejeicaoTerminaComUm) {

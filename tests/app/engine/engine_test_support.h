@@ -38,6 +38,13 @@ public:
             aoIniciarVisualizador(programa, argumento);
     }
 
+    bool TelaParaOVisualizador() const override { return telaParaOVisualizador; }
+    ExecucaoDoVisualizador ExecutarVisualizador(const std::filesystem::path &programa,
+                                                const std::string &argumento) override {
+        visualizadorEsperado.push_back({programa, argumento});
+        return execucaoDoVisualizador;
+    }
+
     struct Chamada {
         std::filesystem::path programa;
         std::string argumento;
@@ -53,6 +60,10 @@ public:
     std::vector<std::string> infos;
     std::vector<std::string> simples;
     std::vector<Chamada> visualizador;
+    // The viewer run and waited for (the PDF), and what that run gives.
+    bool telaParaOVisualizador = true;
+    std::vector<Chamada> visualizadorEsperado;
+    ExecucaoDoVisualizador execucaoDoVisualizador{{}, true, kVisualizadorImprimiu, {}, {}};
     std::function<void(const std::filesystem::path &, const std::string &)> aoIniciarVisualizador;
 };
 

@@ -156,6 +156,114 @@ TEST_F(GerarNFeRoteirizado, VisualizadorAusenteAvisaEOResultadoFicaComImpressaoF
     EXPECT_TRUE(fs::exists(t.enviados() / "nota.ini"));
 }
 
+// Where nobody looks at a preview (the PDF asked for, or no screen for the
+// viewer), the viewer is waited for, and a PDF it did not write is a print
+// that failed: told in ErroImpressao beside the filed request, with the key
+// and the protocol, and the invoice stays authorised and filed.
+TEST(GerarNFeVisualizador, PdfNaoGravadoEhImpressaoQueFalhou) {
+    ExecucaoDoVisualizador naoIniciou;
+    naoIniciou.falhaAoIniciar = "Não foi possível iniciar orvo-danfe: Permission denied";
+    const ExecucaoDoVisualizador semTempo{{}, false, -1, {}, {}};
+    const struct {
+        const char *descricao;
+        ExecucaoDoVisualizador execucao;
+        // What follows "O DANFE em PDF da NF-e <chave> (protocolo <nProt>)";
+        // empty when the DANFE was written.
+        std::string falha;
+    } casos[] = {
+        {"gravou", {{}, true, 0, "/dados/pdf/x-nfe.pdf\n", {}}, ""},
+        {"recusou",
+         {{},
+          true,
+          1,
+          {},
+          "Erro ao gerar PDF: /dados/pdf: Not a directory\n==12==ERROR: LeakSanitizer: leaks\n"},
+         " não foi gerado: Erro ao gerar PDF: /dados/pdf: Not a directory."},
+        {"não iniciou", naoIniciou,
+         " não foi gerado: Não foi possível iniciar orvo-danfe: Permission denied."},
+        {"sem tempo", semTempo, " não foi gerado: o visualizador não terminou a tempo."},
+        {"sinal",
+         {{}, true, -1, {}, {}},
+         " não foi gerado: o visualizador terminou de forma inesperada."},
+        {"código",
+         {{}, true, 2, {}, {}},
+         " não foi gerado: o visualizador terminou de forma inesperada (código 2)."},
+    };
+    // The PDF asked for at a screen, and no screen for the viewer.
+    for (const bool pdfPedido : {true, false}) {
+        for (const auto &caso : casos) {
+            SCOPED_TRACE(std::string(caso.descricao) +
+                         (pdfPedido ? " (PDF pedido)" : " (sem tela)"));
+            MotorDeTeste m;
+            AutoridadeRoteirizada a(m.motor->OrvoNFePrincipal());
+            a.responder = [](const std::string &acao, const std::string &envelope) {
+                return EhAutorizacao(acao)
+                           ? RespostaAutorizacao(envelope, 100, "Autorizado o uso da NF-e",
+                                                 "143240000000077")
+                           : RespostaConsultaDesconhecida();
+            };
+            m.settings.ImprimirEmPDF = pdfPedido;
+            m.motor->AplicarConfiguracao(m.settings);
+            m.host.telaParaOVisualizador = pdfPedido;
+            m.host.execucaoDoVisualizador = caso.execucao;
+            writeFile(m.instalacao() / "orvo-danfe", "");
+            const std::string pedido = m.Pedido("nfe_rs.ini", "nota.ini");
+
+            const OperationResult r = m.motor->GerarNFe(pedido);
+
+            const std::string arquivado = (m.enviados() / "nota.ini").string();
+            const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+            EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt"), "143240000000077");
+            EXPECT_NE(Ler(m.enviados() / (chave + "-nfe.xml")).find("<nfeProc"), std::string::npos);
+            EXPECT_FALSE(fs::exists(m.naoEnviados()));
+            EXPECT_TRUE(m.host.visualizador.empty());
+            ASSERT_EQ(m.host.visualizadorEsperado.size(), 1u);
+            EXPECT_EQ(m.host.visualizadorEsperado[0].programa, m.instalacao() / "orvo-danfe");
+            EXPECT_EQ(m.host.visualizadorEsperado[0].argumento, arquivado);
+            EXPECT_EQ(m.host.status.back(), "Gerando o DANFE em PDF...");
+            EXPECT_FALSE(m.host.statusVisivel);
+            // One authorisation sent, nothing sent again.
+            EXPECT_EQ(a.acoes.size(), 1u);
+            const fs::path erro = m.enviados() / "ErroImpressao101-1.txt";
+            if (caso.falha.empty()) {
+                EXPECT_EQ(r, OperationResult::Sucesso);
+                EXPECT_FALSE(fs::exists(erro));
+                continue;
+            }
+            const std::string texto =
+                "O DANFE em PDF da NF-e " + chave + " (protocolo 143240000000077)" + caso.falha;
+            EXPECT_EQ(r, OperationResult::SucessoImpressaoFalhou);
+            EXPECT_EQ(Ler(erro), texto + "\r\n");
+            ASSERT_FALSE(m.host.log.empty());
+            EXPECT_EQ(m.host.log.back(), "Falha na impressão: " + texto);
+        }
+    }
+}
+
+TEST(GerarNFeVisualizador, PdfComAssinaturaQueNaoConfereEhImpressaoQueFalhou) {
+    MotorDeTeste m;
+    AutoridadeRoteirizada a(m.motor->OrvoNFePrincipal());
+    a.responder = [](const std::string &acao, const std::string &envelope) {
+        return EhAutorizacao(acao) ? RespostaAutorizacao(envelope, 100, "Autorizado o uso da NF-e",
+                                                         "143240000000077")
+                                   : RespostaConsultaDesconhecida();
+    };
+    m.host.telaParaOVisualizador = false;
+    m.host.execucaoDoVisualizador = {{},
+                                     true,
+                                     kVisualizadorAssinaturaInvalida,
+                                     "/dados/pdf/x-nfe.pdf\n",
+                                     "Digest não confere\n"};
+    writeFile(m.instalacao() / "orvo-danfe", "");
+    const std::string pedido = m.Pedido("nfe_rs.ini", "nota.ini");
+    EXPECT_EQ(m.motor->GerarNFe(pedido), OperationResult::SucessoImpressaoFalhou);
+    const std::string chave = Valor((m.enviados() / "nota.ini").string(), "ChaveAcesso", "id");
+    EXPECT_EQ(Ler(m.enviados() / "ErroImpressao101-1.txt"),
+              "A assinatura do XML da NF-e " + chave +
+                  " (protocolo 143240000000077) não confere: o DANFE foi gravado com a marca "
+                  "\"DOCUMENTO COM ASSINATURA INVÁLIDA\".\r\nDigest não confere\r\n");
+}
+
 TEST_F(GerarNFeRoteirizado, AutorizadaForaDePrazo150EhAceita) {
     Responder(150, "Autorizado o uso da NF-e, autorização fora de prazo");
     writeFile(t.instalacao() / "orvo-danfe", "");

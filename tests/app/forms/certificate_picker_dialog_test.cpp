@@ -74,42 +74,60 @@ TEST_F(SeletorCertificados, TitularComoEscritoNoCertificado) {
     const std::string pem = (pasta / "titular.pem").string();
     testing::openssl(
         {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", chave});
+    // The subject before its last common name (openssl's -subj form) and
+    // that name as written, the holder the list shows (none when empty: the
+    // holder is then the whole subject).
+    const struct {
+        std::string antes;
+        std::string nome;
+    } casos[] = {
+        {"/C=BR/O=ICP-Brasil", "EMPRESA TESTE LTDA:11222333000181"},
+        {"/C=BR/O=ICP-Brasil", "JOSÉ DA CONCEIÇÃO, ME:11222333000181"},
+        {"/C=BR/O=ICP-Brasil", "A+B COMÉRCIO LTDA:11222333000181"},
+        {"/C=BR/O=ICP-Brasil", "<b>EMPRESA & FILHOS</b> LTDA:11222333000181"},
+        {"/C=BR/O=ICP-Brasil", "AÇÃO \"BOA\"; LOJA #1 = 2:11222333000181"},
+        {"/C=BR/O=ICP-Brasil", " ESPAÇOS NAS PONTAS :11222333000181"},
+        // As long as a common name may be (64 characters).
+        {"/C=BR/O=ICP-Brasil", "COMÉRCIO, INDÚSTRIA E SERVIÇOS DO VALE LTDA ME:11222333000181"},
+        // Two common names: the last, the most specific, is the holder's.
+        {"/C=BR/O=ICP-Brasil/CN=AC EMISSORA, SÉRIE 2", "MARIA & JOÃO, ME:11222333000181"},
+        // None: the subject, whole.
+        {"/C=BR/O=ICP-Brasil/OU=SEM NOME, ÓRGÃO", ""},
+    };
     certstore::CertificatePickerRequest pedido;
-    std::vector<std::string> nomes;
-    for (const std::string nome : {
-             "EMPRESA TESTE LTDA:11222333000181",
-             "JOSÉ DA CONCEIÇÃO, ME:11222333000181",
-             "A+B COMÉRCIO LTDA:11222333000181",
-             "<b>EMPRESA & FILHOS</b> LTDA:11222333000181",
-             "AÇÃO \"BOA\"; LOJA #1 = 2:11222333000181",
-             " ESPAÇOS NAS PONTAS :11222333000181",
-         }) {
+    for (const auto &caso : casos) {
         // The name as openssl's -subj reads it: "/", "=", "+" and "\\" escaped.
         std::string escapado;
-        for (const char c : nome) {
+        for (const char c : caso.nome) {
             if (c == '/' || c == '=' || c == '\\' || c == '+')
                 escapado += '\\';
             escapado += c;
         }
-        testing::openssl({"req", "-x509", "-utf8", "-key", chave, "-days", "30", "-subj",
-                          "/C=BR/O=ICP-Brasil/CN=" + escapado, "-out", pem});
+        const std::string sujeito = caso.antes + (caso.nome.empty() ? "" : "/CN=" + escapado);
+        testing::openssl(
+            {"req", "-x509", "-utf8", "-key", chave, "-days", "30", "-subj", sujeito, "-out", pem});
         const auto certificado = certstore::Certificate::fromPem(readFile(pem));
-        ASSERT_TRUE(certificado.has_value()) << nome;
+        ASSERT_TRUE(certificado.has_value()) << sujeito;
         pedido.certificates.push_back(*certificado);
-        nomes.push_back(nome);
     }
     TFormCertificados form(pedido, dialogos, importar);
-    ASSERT_EQ(form.Lista().rowCount(), static_cast<int>(nomes.size()));
-    for (std::size_t i = 0; i < nomes.size(); ++i) {
-        SCOPED_TRACE(nomes[i]);
+    ASSERT_EQ(form.Lista().rowCount(), static_cast<int>(std::size(casos)));
+    for (std::size_t i = 0; i < std::size(casos); ++i) {
+        const auto &caso = casos[i];
+        const std::string titular =
+            caso.nome.empty() ? pedido.certificates[i].subjectName() : caso.nome;
+        SCOPED_TRACE(titular);
         const int linha = static_cast<int>(i);
-        EXPECT_EQ(DescreverCertificado(pedido.certificates[i]).titular, nomes[i]);
-        EXPECT_EQ(form.Lista().item(linha, 0)->text().toStdString(), nomes[i]);
-        EXPECT_EQ(form.Lista().item(linha, 1)->text().toStdString(), "11.222.333/0001-81");
-        // The tooltip keeps the subject's standard one-line form.
-        EXPECT_EQ(form.Lista().item(linha, 0)->toolTip().toStdString(),
-                  pedido.certificates[i].subjectName());
+        EXPECT_EQ(DescreverCertificado(pedido.certificates[i]).titular, titular);
+        EXPECT_EQ(form.Lista().item(linha, 0)->text().toStdString(), titular);
+        if (!caso.nome.empty()) {
+            EXPECT_EQ(form.Lista().item(linha, 1)->text().toStdString(), "11.222.333/0001-81");
+        }
+        // The tooltip, where a name cut short is read whole: as written too.
+        EXPECT_EQ(form.Lista().item(linha, 0)->toolTip().toStdString(), titular);
     }
+    // Without a common name the subject still names what the certificate is.
+    EXPECT_NE(pedido.certificates.back().subjectName().find("SEM NOME"), std::string::npos);
 }
 
 TEST_F(SeletorCertificados, CnpjSoNoNomeMascaradoETodasAsColunasAVista) {

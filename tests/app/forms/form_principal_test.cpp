@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -720,6 +721,29 @@ TEST_F(JanelaPrincipal, OperacaoRecusadaDeixaRespostasAVista) {
         form->WebBrowserResposta().toPlainText().toStdString().find("Autorizado o uso da NF-e"),
         std::string::npos);
 
+    // "Visualizar  DANFE" of a request without a protocol prints nothing:
+    // its box, and the same text on "Respostas", in view.
+    writeFile(pastas.instalacao / "orvo-danfe", "#!/bin/sh\nexit 0\n");
+    ::chmod((pastas.instalacao / "orvo-danfe").c_str(), 0755);
+    clicar("Button1", pedido("sem-protocolo.ini", nota));
+    ASSERT_EQ(dialogos->caixas.size(), 1u);
+    EXPECT_EQ(dialogos->caixas[0].texto, "Esta NF-e não foi autorizada");
+    EXPECT_EQ(aVista(), "TabSheetRespostas");
+    EXPECT_EQ(respostas(), "Esta NF-e não foi autorizada");
+
+    // An operation that ends with an exception (a key the query refuses):
+    // its standard box, and its own message on "Respostas", in view, in
+    // place of the answer the person was looking at.
+    form->PageControlLog().setCurrentWidget(form->WebBrowserResposta().parentWidget());
+    dialogos->caixas.clear();
+    dialogos->textos.push_back("123");
+    form->findChild<QPushButton *>("ButtonConsultapelachave")->click();
+    ASSERT_EQ(dialogos->caixas.size(), 1u);
+    EXPECT_EQ(dialogos->caixas[0].tipo, "padrao");
+    EXPECT_NE(dialogos->caixas[0].texto.find("123"), std::string::npos);
+    EXPECT_EQ(aVista(), "TabSheetRespostas");
+    EXPECT_EQ(respostas(), dialogos->caixas[0].texto);
+
     // "Gerar NF-e por XML" given a request INI fails in its box, which names
     // the same failure as "Respostas".
     clicar("BitBtn1", pedido("nao-e-xml.ini", nota));
@@ -755,13 +779,26 @@ TEST_F(JanelaPrincipal, VisualizarDanfeEmPdfDizOndeFicou) {
     const fs::path autorizado = raiz / "autorizado.ini";
     writeFile(autorizado, "[ProtocoloRecebimento]\nnProt=143240000000001\n");
     programa("[Certificado]\nNumSerie=" + std::string(kSerie) + "\n[Impressao]\nImprimirEmPDF=1\n");
+    // The viewer's script ("%s" the PDF's path; not executable when empty),
+    // the box, and whether a PDF was written.
     const struct {
         const char *script;
         std::string caixa;
+        bool gravou;
     } casos[] = {
-        {"echo '%s'\n", "DANFE gravado em PDF:\r\n" + pdf.string()},
+        {"echo '%s'\n", "DANFE gravado em PDF:\r\n" + pdf.string(), true},
         {"echo 'Chave de acesso inválida: 123' >&2\nexit 1\n",
-         "O DANFE em PDF não foi gerado: Chave de acesso inválida: 123."},
+         "O DANFE em PDF não foi gerado: Chave de acesso inválida: 123.", false},
+        {"exit 0\n", "O DANFE em PDF não foi gerado: o visualizador não disse onde gravou o PDF.",
+         false},
+        {"kill -9 $$\n",
+         "O DANFE em PDF não foi gerado: o visualizador terminou de forma "
+         "inesperada.",
+         false},
+        {"",
+         "O DANFE em PDF não foi gerado: Não foi possível iniciar " + visualizador.string() + ": " +
+             std::strerror(EACCES) + ".",
+         false},
     };
     for (const auto &c : casos) {
         std::string script = std::string("#!/bin/sh\n") + c.script;
@@ -769,14 +806,23 @@ TEST_F(JanelaPrincipal, VisualizarDanfeEmPdfDizOndeFicou) {
         if (marca != std::string::npos)
             script.replace(marca, 2, pdf.string());
         writeFile(visualizador, script);
-        ::chmod(visualizador.c_str(), 0755);
+        ::chmod(visualizador.c_str(), *c.script != '\0' ? 0755 : 0644);
         auto form = criar();
+        form->PageControlLog().setCurrentWidget(form->WebBrowserResposta().parentWidget());
         dialogos->arquivos.push_back(autorizado.string());
         form->findChild<QPushButton *>("Button1")->click();
         ASSERT_EQ(dialogos->caixas.size(), 1u) << c.script;
         EXPECT_EQ(dialogos->caixas[0].tipo, "simples");
         EXPECT_EQ(dialogos->caixas[0].texto, c.caixa);
         EXPECT_EQ(form->Status().Form(), nullptr);
+        // What printed nothing is on "Respostas" too, in view.
+        const std::string tab = form->PageControlLog().currentWidget()->objectName().toStdString();
+        if (c.gravou) {
+            EXPECT_EQ(tab, "TabSheetWebBrowser");
+        } else {
+            EXPECT_EQ(tab, "TabSheetRespostas");
+            EXPECT_EQ(form->MemoRespostasWidget().toPlainText().toStdString(), c.caixa);
+        }
     }
 }
 

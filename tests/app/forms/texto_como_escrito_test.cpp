@@ -416,13 +416,14 @@ TEST(TextoComoEscrito, RotulosEDicas) {
                 << "rótulo não lido ao ser polido: " << rotulo->objectName().toStdString();
         EXPECT_TRUE(DesenhaComoTexto(*rotulos[0])) << "texto do seletor";
         EXPECT_EQ(rotulos[0]->text(), texto);
-        const std::string assunto = pedido.certificates[0].subjectName();
+        // The holder's tooltip holds the name as written.
+        const std::string titular = DescreverCertificado(pedido.certificates[0]).titular;
         const QString dica = seletor.Lista().item(0, 0)->toolTip();
-        EXPECT_EQ(dica.toStdString(), assunto);
+        EXPECT_EQ(dica.toStdString(), titular);
         // Shown, the holder's name takes one line, as a name without
         // markup always did.
         QToolTip::showText(QPoint(10, 10), dica, &seletor.Lista());
-        ConfereDica(DicaMostrada(), assunto);
+        ConfereDica(DicaMostrada(), titular);
         QToolTip::hideText();
     }
     EXPECT_TRUE(guarda.rotulosComMarcacao.empty())
