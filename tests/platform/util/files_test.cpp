@@ -155,6 +155,14 @@ TEST_F(Files, AtomicWriteTemporaryNameIsCutBetweenCharacters) {
     }
 }
 
+TEST_F(Files, LongestFileNameIsTheFoldersOwn) {
+    EXPECT_EQ(longestFileName(dir_),
+              static_cast<std::size_t>(::pathconf(dir_.c_str(), _PC_NAME_MAX)));
+    EXPECT_EQ(longestFileName(""), static_cast<std::size_t>(::pathconf(".", _PC_NAME_MAX)));
+    // A folder not made yet: the common longest.
+    EXPECT_EQ(longestFileName(dir_ / "ainda-nao"), 255u);
+}
+
 TEST_F(Files, AtomicWriteFailureLeavesOldContentAndNoTemporaryFile) {
     const auto target = dir_ / "nota-nfe.xml";
     writeFileAtomic(target, "<original/>");
