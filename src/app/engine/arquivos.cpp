@@ -165,13 +165,29 @@ bool afastarAnterior(const fs::path &destino, EngineHost &host, const Clock &rel
 } // namespace
 
 fs::path NomeAoLado(const fs::path &arquivo, const Clock &relogio) {
-    const std::string base =
-        arquivo.stem().string() + "_" + formatDateTime("yyyymmdd\"-\"hhnnss", relogio.Now());
-    const std::string extensao = arquivo.extension().string();
+    const fs::path pasta = arquivo.parent_path();
+    const std::size_t maximo = longestFileName(pasta);
+    const std::string data = "_" + formatDateTime("yyyymmdd\"-\"hhnnss", relogio.Now());
+    std::string radical = arquivo.stem().string();
+    std::string extensao = arquivo.extension().string();
+    // An extension that leaves no room for the date and a counter
+    // ("-2147483647" at most) is cut with the stem.
+    constexpr std::size_t kMaiorContador = 11;
+    if (extensao.size() + data.size() + kMaiorContador > maximo) {
+        radical += extensao;
+        extensao.clear();
+    }
+    // The stem gives way where the whole would pass the longest name the
+    // folder takes: the date, the counter and the extension stay whole.
+    const auto comFim = [&](const std::string &contador) {
+        const std::string fim = data + contador + extensao;
+        return pasta /
+               concat({utf8LeftBytes(radical, maximo > fim.size() ? maximo - fim.size() : 0), fim});
+    };
     std::error_code ec;
-    fs::path livre = arquivo.parent_path() / (base + extensao);
+    fs::path livre = comFim("");
     for (int n = 2; fs::exists(fs::symlink_status(livre, ec)); ++n)
-        livre = arquivo.parent_path() / (base + "-" + std::to_string(n) + extensao);
+        livre = comFim("-" + std::to_string(n));
     return livre;
 }
 

@@ -101,7 +101,9 @@ std::string GravarErroDeInicio(const ProgramFolders &pastas, const std::string &
 // The name an earlier record moves aside to when a new one takes its name:
 // the same name with the date and time it was superseded before the
 // extension ("nota.ini" -> "nota_20240520-103015.ini") and a counter after
-// it when that name is taken too ("nota_20240520-103015-2.ini").
+// it when that name is taken too ("nota_20240520-103015-2.ini"). Where that
+// would pass the longest name the folder takes, the stem is cut short (never
+// inside a character), so that the date, the counter and the extension fit.
 std::filesystem::path NomeAoLado(const std::filesystem::path &arquivo, const Clock &relogio);
 
 // The number of a lot sent now: the date and time to the second

@@ -114,6 +114,17 @@ std::string utf8Left(std::string_view text, std::size_t count) {
     return std::string(text.substr(0, i));
 }
 
+std::string_view utf8LeftBytes(std::string_view text, std::size_t bytes) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto len = std::max<std::size_t>(sequenceLength(text, i), 1);
+        if (i + len > bytes)
+            break;
+        i += len;
+    }
+    return text.substr(0, i);
+}
+
 void appendUtf8(std::string &out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         cp = 0xFFFD;

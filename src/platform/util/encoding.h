@@ -20,6 +20,10 @@ std::size_t utf8Length(std::string_view text);
 // The first `count` code points of a UTF-8 text; never cuts a sequence.
 std::string utf8Left(std::string_view text, std::size_t count);
 
+// The longest start of a UTF-8 text that takes at most `bytes` bytes; never
+// cuts a sequence (a malformed byte counts as one character of its own).
+std::string_view utf8LeftBytes(std::string_view text, std::size_t bytes);
+
 // The text cut into its code points, each as its own UTF-8 bytes. A byte
 // that does not start a well-formed sequence stands alone (as utf8Length
 // counts it).

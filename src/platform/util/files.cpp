@@ -1,6 +1,7 @@
 #include "platform/util/files.h"
 
 #include "platform/exceptions.h"
+#include "platform/util/encoding.h"
 #include "platform/util/scope_exit.h"
 #include "platform/util/strings.h"
 
@@ -80,16 +81,8 @@ private:
 // which the target's own name may reach.
 std::string temporaryName(const fs::path &folder, const std::string &name) {
     constexpr std::size_t kAround = 8; // "." before, ".XXXXXX" after
-    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : 255;
-    std::size_t kept = name.size();
-    if (kept + kAround > limit) {
-        kept = limit > kAround ? limit - kAround : 0;
-        // Back to the start of a UTF-8 character.
-        while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
-            --kept;
-    }
-    return concat({".", std::string_view(name).substr(0, kept), ".XXXXXX"});
+    const std::size_t limit = longestFileName(folder);
+    return concat({".", utf8LeftBytes(name, limit > kAround ? limit - kAround : 0), ".XXXXXX"});
 }
 
 } // namespace
@@ -100,6 +93,11 @@ fs::path programFolder() {
     if (ec)
         return fs::current_path();
     return exe.parent_path();
+}
+
+std::size_t longestFileName(const fs::path &folder) {
+    const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : 255;
 }
 
 bool forceDirectories(const fs::path &folder) {

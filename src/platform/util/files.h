@@ -1,8 +1,9 @@
 #pragma once
 // File and folder helpers: the program's folder, folder creation, whole-file
-// read and write, atomic replacement, and names from outside kept inside
-// their folder.
+// read and write, atomic replacement, the longest name a folder takes, and
+// names from outside kept inside their folder.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -54,6 +55,10 @@ void writeFileAtomic(const std::filesystem::path &path, std::string_view bytes,
 // Plain write (truncate and write), for scratch files where atomicity does
 // not matter. Raises Exception (cannotWriteMessage) on failure.
 void writeFile(const std::filesystem::path &path, std::string_view bytes);
+
+// The longest name, in bytes, that a file in `folder` may have: the folder's
+// NAME_MAX, or 255 when the system cannot tell (a folder not made yet).
+std::size_t longestFileName(const std::filesystem::path &folder);
 
 // True when `name` is a plain file name: not empty, not "." or "..", with no
 // "/" or NUL and nothing below U+0020.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,6 +153,71 @@ TEST(MoverArquivos, OMesmoNomeArquivadoVariasVezesGuardaTodos) {
         };
         for (const auto &e : esperados)
             EXPECT_EQ(Ler(destino / e.nome), e.conteudo) << e.nome;
+    }
+}
+
+// A request named as long as the folder takes, filed again and again: each
+// earlier one moves aside under a name the folder takes too (its stem cut
+// short, never inside a character; the date, the counter and the extension
+// whole), so that every filing is done and the newest keeps the name. An
+// extension that leaves no room is cut with the stem.
+TEST(MoverArquivos, NomeLongoArquivadoDeNovoFicaAoLadoDentroDoLimiteDaPasta) {
+    const struct {
+        const char *descricao;
+        std::string inicio; // before the long run of letters
+        std::string fim;    // after it: what every name beside keeps at its end
+    } casos[] = {
+        {"radical longo", "", ".ini"},
+        {"extensão longa", "nota.", ""},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.descricao);
+        MotorDeTeste t;
+        fs::create_directories(t.enviados());
+        const long limite = ::pathconf(t.enviados().c_str(), _PC_NAME_MAX);
+        ASSERT_GT(limite, 40);
+        const std::size_t maximo = static_cast<std::size_t>(limite);
+        // "ç" takes two bytes: an "n" before them, where needed, puts the last
+        // byte that fits beside "_20240315-154217" + the end (and "-2" more)
+        // in the middle of one.
+        const std::size_t corte = maximo - 16 - caso.fim.size() - caso.inicio.size();
+        std::string nome = caso.inicio + (corte % 2 == 0 ? "n" : "");
+        while (nome.size() + 2 + caso.fim.size() <= maximo)
+            nome += "ç";
+        nome += caso.fim;
+
+        for (int vez = 1; vez <= 3; ++vez) {
+            const std::string pedido = t.PedidoDeTexto(nome, "pedido " + std::to_string(vez));
+            t.motor->MoverArquivos(false, "", TipoArquivo::Nota, "", pedido);
+            EXPECT_FALSE(fs::exists(pedido)) << "não arquivado da vez " << vez;
+        }
+
+        EXPECT_EQ(Ler(t.enviados() / nome), "pedido 3");
+        const struct {
+            std::string sufixo;
+            std::string conteudo;
+        } aoLado[] = {
+            {"_20240315-154217" + caso.fim, "pedido 1"},
+            {"_20240315-154217-2" + caso.fim, "pedido 2"},
+        };
+        std::vector<std::string> nomes;
+        for (const auto &entrada : fs::directory_iterator(t.enviados()))
+            nomes.push_back(entrada.path().filename().string());
+        EXPECT_EQ(nomes.size(), 3u);
+        for (const auto &e : aoLado) {
+            SCOPED_TRACE(e.sufixo);
+            const auto achado = std::find_if(nomes.begin(), nomes.end(), [&](const std::string &n) {
+                return n.size() > e.sufixo.size() && n.ends_with(e.sufixo);
+            });
+            ASSERT_TRUE(achado != nomes.end()) << "nenhum nome com o sufixo";
+            const std::string &lado = *achado;
+            EXPECT_TRUE(isValidUtf8(lado)) << lado;
+            EXPECT_LE(lado.size(), maximo);
+            // Only what does not fit is cut: less than one character.
+            EXPECT_GT(lado.size() + 4, maximo);
+            EXPECT_TRUE(nome.starts_with(lado.substr(0, lado.size() - e.sufixo.size()))) << lado;
+            EXPECT_EQ(Ler(t.enviados() / lado), e.conteudo);
+        }
     }
 }
 

@@ -9,6 +9,10 @@
 #include <openssl/x509.h>
 
 #include <ctime>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace orvo::certstore {
 namespace {
@@ -108,17 +112,16 @@ TEST(CertificateFacts, UtcTimeAndGeneralizedTimeAsEncoded) {
     EXPECT_EQ(root.notAfter()->time_since_epoch().count(), timegm(&tm));
 }
 
-// A self-signed certificate whose validity texts are set as given (UTCTime
-// "YYMMDDhhmmZ", without seconds, as some issuers wrote them).
-Certificate withValidity(const char *notBefore, const char *notAfter) {
+// A self-signed certificate, made in memory, with what `shape` sets on it
+// besides the key, the serial and the signature.
+Certificate selfSigned(const std::function<void(X509 *)> &shape) {
     EVP_PKEY *key = EVP_RSA_gen(1024);
     X509 *x = X509_new();
     X509_set_version(x, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(x), 7);
-    EXPECT_EQ(ASN1_UTCTIME_set_string(X509_getm_notBefore(x), notBefore), 1);
-    EXPECT_EQ(ASN1_UTCTIME_set_string(X509_getm_notAfter(x), notAfter), 1);
-    X509_NAME_add_entry_by_txt(X509_get_subject_name(x), "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char *>("DATAS"), -1, -1, 0);
+    X509_gmtime_adj(X509_getm_notBefore(x), 0);
+    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+    shape(x);
     X509_set_issuer_name(x, X509_get_subject_name(x));
     X509_set_pubkey(x, key);
     X509_sign(x, key, EVP_sha256());
@@ -131,6 +134,32 @@ Certificate withValidity(const char *notBefore, const char *notAfter) {
     auto cert = Certificate::fromDer(bytes);
     EXPECT_TRUE(cert.has_value());
     return cert ? *cert : Certificate();
+}
+
+void addNameEntry(X509 *x, const char *field, const std::string &value) {
+    EXPECT_EQ(X509_NAME_add_entry_by_txt(X509_get_subject_name(x), field, MBSTRING_UTF8,
+                                         reinterpret_cast<const unsigned char *>(value.c_str()), -1,
+                                         -1, 0),
+              1)
+        << field << "=" << value;
+}
+
+// Validity texts set as given (UTCTime "YYMMDDhhmmZ", without seconds, as
+// some issuers wrote them).
+Certificate withValidity(const char *notBefore, const char *notAfter) {
+    return selfSigned([&](X509 *x) {
+        EXPECT_EQ(ASN1_UTCTIME_set_string(X509_getm_notBefore(x), notBefore), 1);
+        EXPECT_EQ(ASN1_UTCTIME_set_string(X509_getm_notAfter(x), notAfter), 1);
+        addNameEntry(x, "CN", "DATAS");
+    });
+}
+
+// The subject's entries in their encoded order (the most specific last).
+Certificate withSubject(const std::vector<std::pair<std::string, std::string>> &entries) {
+    return selfSigned([&](X509 *x) {
+        for (const auto &[field, value] : entries)
+            addNameEntry(x, field.c_str(), value);
+    });
 }
 
 std::time_t utcOf(int year, int month, int day, int hour, int minute) {
@@ -151,6 +180,38 @@ TEST(CertificateFacts, UtcTimeWithoutSecondsAndTheCenturyRule) {
     const Certificate late = withValidity("4912312359Z", "9912312359Z");
     EXPECT_EQ(late.notBefore()->time_since_epoch().count(), utcOf(2049, 12, 31, 23, 59));
     EXPECT_EQ(late.notAfter()->time_since_epoch().count(), utcOf(1999, 12, 31, 23, 59));
+}
+
+// The holder's name is the subject's most specific CN, as the characters it
+// holds; none when the subject has no CN.
+TEST(CertificateFacts, SubjectCommonNameIsTheLastCnAsWritten) {
+    const struct {
+        const char *description;
+        std::vector<std::pair<std::string, std::string>> subject;
+        std::string commonName;
+    } cases[] = {
+        {"one CN",
+         {{"C", "BR"}, {"O", "ICP-Brasil"}, {"CN", "EMPRESA TESTE LTDA:11222333000181"}},
+         "EMPRESA TESTE LTDA:11222333000181"},
+        {"two CNs: the last",
+         {{"C", "BR"},
+          {"CN", "AC INTERMEDIÁRIA"},
+          {"OU", "Certificado PJ A1"},
+          {"CN", "JOÃO & FILHOS, LTDA:11222333000181"}},
+         "JOÃO & FILHOS, LTDA:11222333000181"},
+        {"two CNs side by side", {{"CN", "PRIMEIRO"}, {"CN", "SEGUNDO"}}, "SEGUNDO"},
+        {"no CN", {{"C", "BR"}, {"O", "ICP-Brasil"}, {"OU", "Sem Nome Comum"}}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(withSubject(c.subject).subjectCommonName(), c.commonName);
+    }
+    // The generated certificates: the CN each was made with.
+    for (const TestCertificate *tc :
+         {&orvo::testing::testTaxpayerCertificate(), &orvo::testing::testPersonCertificate(),
+          &orvo::testing::testRootCa()}) {
+        EXPECT_EQ(load(*tc).subjectCommonName(), tc->commonName) << tc->name;
+    }
 }
 
 TEST(CertificateFacts, GarbageIsNoCertificate) {

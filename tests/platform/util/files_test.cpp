@@ -1,4 +1,5 @@
 #include "platform/exceptions.h"
+#include "platform/util/encoding.h"
 #include "platform/util/files.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,60 @@ TEST_F(Files, AtomicWriteTakesEveryNameTheFolderTakes) {
         EXPECT_EQ(std::string(e.what()), cannotWriteMessage(demais, ENAMETOOLONG));
     }
     EXPECT_TRUE(entries().empty());
+}
+
+// While the bytes are written, the only other file in the folder is the
+// temporary one: hidden, its name within the longest the folder takes, and
+// the target's name in it cut between two characters where it must be cut,
+// keeping all that fits.
+TEST_F(Files, AtomicWriteTemporaryNameIsCutBetweenCharacters) {
+    const long longest = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 16);
+    const auto limit = static_cast<std::size_t>(longest);
+    // A letter of two, three or four bytes repeated up to the longest name,
+    // after no "n", one, ... up to one less than the letter's bytes: wherever
+    // the name must be cut, for some of these it is in the middle of a letter.
+    std::vector<std::string> names = {"ação.xml"};
+    for (const std::string letter : {"ç", "€", "😀"}) {
+        for (std::size_t lead = 0; lead < letter.size(); ++lead) {
+            std::string name(lead, 'n');
+            while (name.size() + letter.size() <= limit)
+                name += letter;
+            names.push_back(name);
+        }
+    }
+    for (const std::string &name : names) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes: " + utf8Left(name, 6) + "...");
+        std::vector<std::string> during;
+        writeFileAtomic(dir_ / name, [&](FileSink &sink) {
+            during = entries();
+            sink.write("conteúdo");
+        });
+        EXPECT_EQ(entries(), std::vector<std::string>{name});
+        ASSERT_EQ(during.size(), 1u);
+        const std::string &temporary = during[0];
+        EXPECT_LE(temporary.size(), limit) << temporary;
+        EXPECT_TRUE(isValidUtf8(temporary)) << temporary;
+        // "." + the name, or as much of it as fits + "." + six letters.
+        ASSERT_GT(temporary.size(), 8u);
+        EXPECT_EQ(temporary[0], '.');
+        EXPECT_EQ(temporary[temporary.size() - 7], '.');
+        const std::string kept = temporary.substr(1, temporary.size() - 8);
+        EXPECT_TRUE(name.starts_with(kept)) << temporary;
+        if (name.size() + 8 <= limit)
+            EXPECT_EQ(kept, name);
+        else
+            EXPECT_GT(kept.size() + 8 + 4, limit) << "more was cut than needed";
+        fs::remove(dir_ / name);
+    }
+}
+
+TEST_F(Files, LongestFileNameIsTheFoldersOwn) {
+    EXPECT_EQ(longestFileName(dir_),
+              static_cast<std::size_t>(::pathconf(dir_.c_str(), _PC_NAME_MAX)));
+    EXPECT_EQ(longestFileName(""), static_cast<std::size_t>(::pathconf(".", _PC_NAME_MAX)));
+    // A folder not made yet: the common longest.
+    EXPECT_EQ(longestFileName(dir_ / "ainda-nao"), 255u);
 }
 
 TEST_F(Files, AtomicWriteFailureLeavesOldContentAndNoTemporaryFile) {

@@ -185,6 +185,25 @@ TEST(Encoding, Utf8LeftNeverCutsASequence) {
     EXPECT_EQ(utf8Left("abc", 0), "");
 }
 
+// A cut to a number of bytes (a file name within the longest its folder
+// takes) keeps only whole characters; a malformed byte is one of its own.
+TEST(Encoding, Utf8LeftBytesNeverCutsASequence) {
+    const struct {
+        std::string text;
+        std::size_t bytes;
+        std::string left;
+    } cases[] = {
+        {"ação", 3, "aç"},     {"ação", 2, "a"},
+        {"ação", 6, "ação"},   {"ação", 100, "ação"},
+        {"€uro", 2, ""},       {"€uro", 3, "€"},
+        {"a😀b", 4, "a"},       {"a😀b", 5, "a😀"},
+        {"abc", 0, ""},        {"\x80\x80\x80", 2, "\x80\x80"},
+        {"a\xC3", 2, "a\xC3"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(utf8LeftBytes(c.text, c.bytes), c.left) << c.text << " / " << c.bytes;
+}
+
 TEST(Encoding, StripUtf8BomOnlyAtTheStart) {
     EXPECT_EQ(stripUtf8Bom("\xEF\xBB\xBF[ide]"), "[ide]");
     EXPECT_EQ(stripUtf8Bom("[ide]\xEF\xBB\xBF"), "[ide]\xEF\xBB\xBF");
