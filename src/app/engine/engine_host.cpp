@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -132,14 +133,22 @@ ExecucaoDoVisualizador ExecutarEsperando(const std::filesystem::path &programa,
     saida[1] = erros[1] = -1;
 
     // Both streams are read while it runs, and what is left in them once it
-    // has ended; a program that runs past the time is ended.
-    std::array<pollfd, 2> fontes{pollfd{saida[0], POLLIN, 0}, pollfd{erros[0], POLLIN, 0}};
+    // has ended; a program that runs past the time is ended. Its end wakes
+    // the wait through a descriptor of the process, where the system has
+    // them; otherwise the wait looks every few milliseconds.
+    const int processo = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const auto fecharProcesso = scopeExit([processo] {
+        if (processo >= 0)
+            ::close(processo);
+    });
+    std::array<pollfd, 3> fontes{pollfd{saida[0], POLLIN, 0}, pollfd{erros[0], POLLIN, 0},
+                                 pollfd{processo, POLLIN, 0}};
     std::array<std::string *, 2> destinos{&execucao.saida, &execucao.erros};
     const auto ler = [&](int espera) {
         if (::poll(fontes.data(), fontes.size(), espera) <= 0)
             return false;
         bool leu = false;
-        for (std::size_t i = 0; i < fontes.size(); ++i) {
+        for (std::size_t i = 0; i < destinos.size(); ++i) {
             if (fontes[i].fd < 0 || fontes[i].revents == 0)
                 continue;
             char bloco[4096];
@@ -171,10 +180,8 @@ ExecucaoDoVisualizador ExecutarEsperando(const std::filesystem::path &programa,
             std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Relogio::now());
         if (resta.count() <= 0)
             break;
-        if (fontes[0].fd < 0 && fontes[1].fd < 0)
-            std::this_thread::sleep_for(std::min(resta, std::chrono::milliseconds(10)));
-        else
-            ler(static_cast<int>(std::min<long long>(resta.count(), 50)));
+        ler(static_cast<int>(
+            std::min<long long>(resta.count(), processo >= 0 ? resta.count() : 10)));
     }
     ::kill(-pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
