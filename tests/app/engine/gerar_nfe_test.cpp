@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ std::string Valor(const std::string &pedido, const std::string &secao, const std
     return ProfileFile(pedido).ReadString(secao, chave, "<ausente>");
 }
 
+// Every authorisation answered with this protocol status; queries find nothing.
+std::function<std::string(const std::string &, const std::string &)>
+Autorizando(int cStat, const std::string &xMotivo, const std::string &nProt) {
+    return [=](const std::string &acao, const std::string &envelope) {
+        return EhAutorizacao(acao) ? RespostaAutorizacao(envelope, cStat, xMotivo, nProt)
+                                   : RespostaConsultaDesconhecida();
+    };
+}
+
 class GerarNFeRoteirizado : public ::testing::Test {
 protected:
     GerarNFeRoteirizado() : autoridade(t.motor->OrvoNFePrincipal()) {}
@@ -41,11 +51,7 @@ protected:
     // Every authorisation answered with this protocol status; queries find nothing.
     void Responder(int cStat, const std::string &xMotivo,
                    const std::string &nProt = "143240000000001") {
-        autoridade.responder = [=](const std::string &acao, const std::string &envelope) {
-            if (EhAutorizacao(acao))
-                return RespostaAutorizacao(envelope, cStat, xMotivo, nProt);
-            return RespostaConsultaDesconhecida();
-        };
+        autoridade.responder = Autorizando(cStat, xMotivo, nProt);
     }
 
     MotorDeTeste t;
@@ -94,12 +100,7 @@ TEST(GerarNFCe, HoraDaEmissaoNoFusoConfigurado) {
         MotorDeTeste t;
         t.RelogioEmUtcComFuso(caso.modo, caso.manual);
         AutoridadeRoteirizada autoridade(t.motor->OrvoNFePrincipal());
-        autoridade.responder = [](const std::string &acao, const std::string &envelope) {
-            return EhAutorizacao(acao)
-                       ? RespostaAutorizacao(envelope, 100, "Autorizado o uso da NF-e",
-                                             "143240000000001")
-                       : RespostaConsultaDesconhecida();
-        };
+        autoridade.responder = Autorizando(100, "Autorizado o uso da NF-e", "143240000000001");
         t.motor->GerarNFe(t.Pedido("nfce_rs.ini", "nfce.ini"));
         ASSERT_FALSE(autoridade.envelopes.empty());
         EXPECT_NE(autoridade.envelopes.at(0).find(caso.dhEmi), std::string::npos)
@@ -196,12 +197,7 @@ TEST(GerarNFeVisualizador, PdfNaoGravadoEhImpressaoQueFalhou) {
                          (pdfPedido ? " (PDF pedido)" : " (sem tela)"));
             MotorDeTeste m;
             AutoridadeRoteirizada a(m.motor->OrvoNFePrincipal());
-            a.responder = [](const std::string &acao, const std::string &envelope) {
-                return EhAutorizacao(acao)
-                           ? RespostaAutorizacao(envelope, 100, "Autorizado o uso da NF-e",
-                                                 "143240000000077")
-                           : RespostaConsultaDesconhecida();
-            };
+            a.responder = Autorizando(100, "Autorizado o uso da NF-e", "143240000000077");
             m.settings.ImprimirEmPDF = pdfPedido;
             m.motor->AplicarConfiguracao(m.settings);
             m.host.telaParaOVisualizador = pdfPedido;
@@ -243,11 +239,7 @@ TEST(GerarNFeVisualizador, PdfNaoGravadoEhImpressaoQueFalhou) {
 TEST(GerarNFeVisualizador, PdfComAssinaturaQueNaoConfereEhImpressaoQueFalhou) {
     MotorDeTeste m;
     AutoridadeRoteirizada a(m.motor->OrvoNFePrincipal());
-    a.responder = [](const std::string &acao, const std::string &envelope) {
-        return EhAutorizacao(acao) ? RespostaAutorizacao(envelope, 100, "Autorizado o uso da NF-e",
-                                                         "143240000000077")
-                                   : RespostaConsultaDesconhecida();
-    };
+    a.responder = Autorizando(100, "Autorizado o uso da NF-e", "143240000000077");
     m.host.telaParaOVisualizador = false;
     m.host.execucaoDoVisualizador = {{},
                                      true,
@@ -280,12 +272,7 @@ TEST_F(GerarNFeRoteirizado, DenegadaEscreveADenegacaoEArquivaEmEnviadosSemErro) 
         SCOPED_TRACE(cStat);
         MotorDeTeste m;
         AutoridadeRoteirizada a(m.motor->OrvoNFePrincipal());
-        a.responder = [cStat](const std::string &acao, const std::string &envelope) {
-            return EhAutorizacao(acao)
-                       ? RespostaAutorizacao(envelope, cStat, "Uso Denegado: Irregularidade fiscal",
-                                             "143240000000302")
-                       : RespostaConsultaDesconhecida();
-        };
+        a.responder = Autorizando(cStat, "Uso Denegado: Irregularidade fiscal", "143240000000302");
         writeFile(m.instalacao() / "orvo-danfe", "");
         const std::string pedido = m.Pedido("nfe_rs.ini", "nota.ini");
 
