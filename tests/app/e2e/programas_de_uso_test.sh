@@ -6,12 +6,14 @@
 # (also without XDG_RUNTIME_DIR, with nothing on standard error) and
 # orvo-danfe with 0 on a filed invoice and 4 on a tampered one, with nothing
 # but the programs' own lines on standard error. The install folder holds the
-# programs for use only.
+# programs for use only. Each run on a screen has an X server of its own
+# (tests/support/servidor_x.sh), which must last until the run ends.
 set -euo pipefail
 ROOT=$1
 BUILD=$2
+source "$ROOT/tests/support/servidor_x.sh"
 TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
+ao_sair 'rm -rf "$TMP"'
 falha() { echo "FALHA: $*" >&2; exit 1; }
 
 # 1. The build: optimised, no sanitizers; its install folder holds the
@@ -63,11 +65,11 @@ done
 
 # 3. The demo's day through the copy, on an X server without a session bus:
 # issuing (DISPLAY set, exit 0 checked by the demo), printing, cancelling.
-command -v xvfb-run >/dev/null || falha "xvfb-run não instalado (rode scripts/setup)"
+command -v Xvfb >/dev/null || falha "Xvfb não instalado (rode scripts/setup)"
 sem_sessao() { env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM "$@"; }
 SAIDA="$TMP/demo"
 PORTA=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-sem_sessao xvfb-run -a -s "-screen 0 1024x768x24" \
+rodar_no_servidor_x 1024x768 sem_sessao \
     "$ROOT/scripts/demo" --sem-setup --com-tela --programas "$INSTALADO" --saida "$SAIDA" \
     --porta "$PORTA" >"$TMP/demo.txt" 2>&1 ||
     { cat "$TMP/demo.txt"; falha "scripts/demo pelos programas de uso"; }
@@ -82,7 +84,7 @@ fi
 python3 "$ROOT/tests/simulator/simulador.py" --demo "$SAIDA/simulador" --port "$PORTA" \
     --scenario "$SAIDA/simulador/cenario.json" --lifetime 600 >"$TMP/simulador.log" 2>&1 &
 SIMULADOR=$!
-trap 'kill "$SIMULADOR" 2>/dev/null || true; rm -rf "$TMP"' EXIT
+ao_sair 'kill "$SIMULADOR" 2>/dev/null || true'
 for _ in $(seq 1 600); do
     grep -q '^READY ' "$TMP/simulador.log" && break
     kill -0 "$SIMULADOR" 2>/dev/null || { cat "$TMP/simulador.log"; falha "o simulador não reiniciou"; }
@@ -110,8 +112,8 @@ for linha in open(origem, encoding="utf-8").read().splitlines():
 open(destino, "w", encoding="utf-8", newline="\r\n").write("\n".join(linhas) + "\n")
 PY
 codigo=0
-sem_sessao ORVO_NFE_DIR="$DADOS" XDG_DATA_HOME="$SAIDA/xdg" XDG_CACHE_HOME="$SAIDA/cache" \
-    XDG_CONFIG_HOME="$SAIDA/config" xvfb-run -a -s "-screen 0 1024x768x24" \
+rodar_no_servidor_x 1024x768 sem_sessao ORVO_NFE_DIR="$DADOS" XDG_DATA_HOME="$SAIDA/xdg" \
+    XDG_CACHE_HOME="$SAIDA/cache" XDG_CONFIG_HOME="$SAIDA/config" \
     timeout 120 "$INSTALADO/orvo-nfe" -opENVIAR "-ini$PEDIDO" \
     >"$TMP/sem-runtime.out" 2>"$TMP/sem-runtime.err" || codigo=$?
 [ "$codigo" = 0 ] ||
@@ -130,14 +132,14 @@ mkdir -p "$IMPRESSOS/Enviados" "$IMPRESSOS/dados"
 cp "$ENVIADOS/nfe.ini" "$ENVIADOS/$chave-nfe.xml" "$IMPRESSOS/Enviados/"
 # On a screen the viewer would open its preview for a person: PDF instead.
 printf '[Impressao]\r\nImprimirEmPDF=1\r\n' >"$IMPRESSOS/dados/orvo-nfe.ini"
+# (In this shell, not a subshell: the server is this shell's to end.)
 danfe() {
-    local codigo=0
-    sem_sessao ORVO_NFE_DIR="$IMPRESSOS/dados" xvfb-run -a -s "-screen 0 1024x768x24" \
+    codigo=0
+    rodar_no_servidor_x 1024x768 sem_sessao ORVO_NFE_DIR="$IMPRESSOS/dados" \
         timeout 120 "$INSTALADO/orvo-danfe" "$IMPRESSOS/Enviados/nfe.ini" \
         >"$TMP/danfe.out" 2>"$TMP/danfe.err" || codigo=$?
-    echo "$codigo"
 }
-codigo=$(danfe)
+danfe
 [ "$codigo" = 0 ] || falha "orvo-danfe terminou com $codigo: $(cat "$TMP/danfe.err")"
 [ ! -s "$TMP/danfe.err" ] || falha "orvo-danfe escreveu na saída de erro: $(cat "$TMP/danfe.err")"
 pdf=$(head -n1 "$TMP/danfe.out")
@@ -146,7 +148,7 @@ grupos=$(echo "$chave" | sed 's/\(....\)/\1 /g; s/ $//')
 grep -qF "$grupos" <<<"$(pdftotext -layout "$pdf" -)" || falha "a chave não está no DANFE"
 
 sed -i 's:<vNF>\([0-9]\):<vNF>9\1:' "$IMPRESSOS/Enviados/$chave-nfe.xml"
-codigo=$(danfe)
+danfe
 [ "$codigo" = 4 ] || falha "orvo-danfe terminou com $codigo num XML alterado: $(cat "$TMP/danfe.err")"
 grep -q "^Assinatura inválida em " "$TMP/danfe.err" ||
     falha "orvo-danfe não nomeou o XML alterado: $(cat "$TMP/danfe.err")"

@@ -1,15 +1,19 @@
 // The tests' own X server: each ServidorX has a server of its own, also
 // when another starts beside it at the same moment, and one that does not
-// start, or ends before its test does, fails the test saying why. A stand-in
-// "Xvfb" first on PATH plays the server.
+// start, or ends before its test does, fails the test saying why. The same
+// for the shell scripts' server (tests/support/servidor_x.sh), through
+// no_servidor_x.sh, which runs the widget tests on it. A stand-in "Xvfb"
+// first on PATH plays the server.
 
 #include "app/e2e/servidor_x.h"
 #include "platform/util/files.h"
+#include "support/run_command.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -183,6 +187,130 @@ TEST_F(XvfbNoPath, XvfbQueTerminaAntesDoTesteFalhaDizendoPorQue) {
     ASSERT_EQ(relato.falhas.size(), 1u);
     for (const char *parte : {"o Xvfb da tela :7 terminou com código 0", "adeus"})
         EXPECT_NE(relato.falhas[0].find(parte), std::string::npos) << relato.falhas[0];
+}
+
+// no_servidor_x.sh with a stand-in test program, which writes down how it
+// was started into "rodou" and then runs `linhas`.
+class NoServidorXComXvfbNoPath : public XvfbNoPath {
+protected:
+    testing::CommandResult rodar(const std::string &linhas,
+                                 const std::vector<std::string> &tela = {}) const {
+        writeFile(pasta / "programa",
+                  "#!/bin/sh\n"
+                  "echo \"$DISPLAY|$QT_QPA_PLATFORM|${DBUS_SESSION_BUS_ADDRESS-sem barramento}|"
+                  "$ORVO_TESTE_NA_TELA|$*\" > '" +
+                      (pasta / "rodou").string() + "'\n" + linhas);
+        fs::permissions(pasta / "programa", fs::perms::owner_all);
+        std::vector<std::string> argv = {ORVO_SOURCE_DIR "/tests/app/forms/no_servidor_x.sh",
+                                         (pasta / "programa").string(), "Filtro.*"};
+        argv.insert(argv.end(), tela.begin(), tela.end());
+        return testing::runCommand(argv);
+    }
+    bool rodou() const { return fs::exists(pasta / "rodou"); }
+};
+
+// An Xvfb that does not tell its display as a line: the tests do not run,
+// the run fails saying why, with what the server wrote, and no server is
+// left behind.
+TEST_F(NoServidorXComXvfbNoPath, XvfbQueNaoIniciaFalhaDizendoPorQue) {
+    const std::string arquivoDoPid = (pasta / "pid").string();
+    // The stand-in's descriptor for the display.
+    const std::string descritor = "echo $$ > '" + arquivoDoPid +
+                                  "'\n"
+                                  "while [ $# -gt 0 ]; do\n"
+                                  "    if [ \"$1\" = -displayfd ]; then fd=$2; fi\n"
+                                  "    shift\n"
+                                  "done\n";
+    struct Caso {
+        const char *nome;
+        std::string linhas;
+        std::vector<std::string> motivo;
+    };
+    const Caso casos[] = {
+        {"sai com erro",
+         descritor + "echo '(EE) Server is already active for display 0' >&2\nexit 1\n",
+         {"o Xvfb não iniciou: terminou com código 1 antes de dizer a tela",
+          "(EE) Server is already active for display 0"}},
+        {"morto por um sinal",
+         descritor + "kill -KILL $$\n",
+         {"o Xvfb não iniciou: terminou pelo sinal 9 antes de dizer a tela"}},
+        // It goes on running: the end of what it wrote is the end of the
+        // pipe, the line never ends.
+        {"a tela sem fim de linha",
+         descritor + "echo 'sem fim' >&2\neval \"printf 7 >&$fd; exec $fd>&-\"\nexec sleep 600\n",
+         {"o Xvfb não iniciou: disse \"7\" em vez da tela", "sem fim"}},
+        {"outra coisa em vez da tela",
+         descritor + "eval \"echo 'tela 7' >&$fd\"\nexec sleep 600\n",
+         {"o Xvfb não iniciou: disse \"tela 7\" em vez da tela"}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fs::remove(pasta / "rodou");
+        fs::remove(arquivoDoPid);
+        substituir(caso.linhas);
+        const testing::CommandResult r = rodar("exit 0\n");
+
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_FALSE(rodou()) << "os testes rodaram sem o seu servidor";
+        for (const std::string &parte : caso.motivo)
+            EXPECT_NE(r.err.find(parte), std::string::npos) << r.err;
+        ASSERT_TRUE(fs::exists(arquivoDoPid)) << r.err;
+        const pid_t pid = static_cast<pid_t>(std::stol(readFile(arquivoDoPid)));
+        EXPECT_TRUE(::kill(pid, 0) == -1 && errno == ESRCH) << "o substituto do Xvfb ficou";
+    }
+}
+
+// An Xvfb that tells its display and then ends, while the tests still run
+// (they would find another run's server there): the run fails, whatever the
+// tests answered, naming the display and how the server ended.
+TEST_F(NoServidorXComXvfbNoPath, XvfbQueTerminaAntesDosTestesFalhaDizendoPorQue) {
+    const std::string arquivoDoPid = (pasta / "pid").string();
+    substituir("echo $$ > '" + arquivoDoPid + "'\n" +
+               "while [ $# -gt 0 ]; do\n"
+               "    if [ \"$1\" = -displayfd ]; then fd=$2; fi\n"
+               "    shift\n"
+               "done\n"
+               "eval \"echo 7 >&$fd\"\n"
+               "echo 'adeus' >&2\n"
+               "exit 0\n");
+    // The tests, when they start, pass once the stand-in has ended.
+    const testing::CommandResult r = rodar("pid=$(cat '" + arquivoDoPid +
+                                           "')\n"
+                                           "for _ in $(seq 1 1200); do\n"
+                                           "    kill -0 \"$pid\" 2>/dev/null || exit 0\n"
+                                           "    sleep 0.05\n"
+                                           "done\n"
+                                           "exit 0\n");
+
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    for (const char *parte :
+         {"o Xvfb da tela :7 terminou com código 0 antes do fim do teste", "adeus"})
+        EXPECT_NE(r.err.find(parte), std::string::npos) << r.err;
+}
+
+// The machine's Xvfb: the tests run on it with the screen asked for, the
+// platform xcb and no session bus, and their exit code is the run's.
+TEST_F(NoServidorXComXvfbNoPath, OsTestesRodamNoSeuServidor) {
+    struct Caso {
+        std::vector<std::string> tela;
+        const char *medida;
+        int codigo;
+    };
+    for (const Caso &caso : {Caso{{}, "1024 768", 0}, Caso{{"1366x768"}, "1366 768", 3}}) {
+        SCOPED_TRACE(caso.medida);
+        const testing::CommandResult r =
+            rodar("xdotool getdisplaygeometry >> '" + (pasta / "rodou").string() + "'\nexit " +
+                      std::to_string(caso.codigo) + "\n",
+                  caso.tela);
+
+        EXPECT_EQ(r.exitCode, caso.codigo) << r.err;
+        ASSERT_TRUE(rodou()) << r.err;
+        const std::string rodouAssim = readFile(pasta / "rodou");
+        EXPECT_EQ(rodouAssim.substr(rodouAssim.find('|')),
+                  "|xcb|sem barramento|1|--gtest_filter=Filtro.*\n" + std::string(caso.medida) +
+                      "\n");
+        EXPECT_EQ(rodouAssim.rfind(':', 0), 0u) << rodouAssim;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // of the test, stand-in dialogs, and the command line it was started with.
 
 #include "app/forms/form_principal.h"
+#include "app/forms/guarda_de_modais.h"
 #include "support/app/fake_dialogs.h"
 
 #include <QCoreApplication>

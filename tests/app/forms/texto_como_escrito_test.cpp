@@ -10,6 +10,7 @@
 
 #include "app/forms/certificate_picker_dialog.h"
 #include "app/forms/form_status.h"
+#include "app/forms/guarda_de_modais.h"
 #include "app/forms/pin_dialog.h"
 #include "app/forms/user_dialogs.h"
 #include "platform/certstore/cert_store.h"

@@ -4,6 +4,7 @@
 // screen (offscreen, as ctest runs the window tests) or writing the PDF, no
 // box. no_servidor_x.sh runs these on an X server too.
 
+#include "app/forms/guarda_de_modais.h"
 #include "app/forms/user_dialogs.h"
 #include "app/viewer/visualizador_danfe.h"
 #include "platform/exceptions.h"
