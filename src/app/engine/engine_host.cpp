@@ -21,15 +21,32 @@ extern char **environ;
 
 namespace orvo {
 
-void IniciarProgramaDestacado(const std::filesystem::path &programa,
-                              const std::vector<std::string> &argumentos) {
+namespace {
+
+// The program's path followed by its arguments: its argument vector's texts.
+std::vector<std::string> LinhaDeComando(const std::filesystem::path &programa,
+                                        const std::vector<std::string> &argumentos) {
     std::vector<std::string> textos;
     textos.push_back(programa.string());
     textos.insert(textos.end(), argumentos.begin(), argumentos.end());
-    std::vector<char *> argv;
+    return textos;
+}
+
+// The texts as a vector of C strings ended by a null pointer (argv, envp).
+std::vector<char *> Vetor(std::vector<std::string> &textos) {
+    std::vector<char *> v;
     for (std::string &texto : textos)
-        argv.push_back(texto.data());
-    argv.push_back(nullptr);
+        v.push_back(texto.data());
+    v.push_back(nullptr);
+    return v;
+}
+
+} // namespace
+
+void IniciarProgramaDestacado(const std::filesystem::path &programa,
+                              const std::vector<std::string> &argumentos) {
+    std::vector<std::string> textos = LinhaDeComando(programa, argumentos);
+    std::vector<char *> argv = Vetor(textos);
 
     posix_spawn_file_actions_t acoes;
     posix_spawnattr_t atributos;
@@ -70,14 +87,6 @@ std::vector<std::string> AmbienteCom(const std::string &variavel, const std::str
     return ambiente;
 }
 
-std::vector<char *> Vetor(std::vector<std::string> &textos) {
-    std::vector<char *> v;
-    for (std::string &texto : textos)
-        v.push_back(texto.data());
-    v.push_back(nullptr);
-    return v;
-}
-
 } // namespace
 
 ExecucaoDoVisualizador ExecutarEsperando(const std::filesystem::path &programa,
@@ -87,9 +96,7 @@ ExecucaoDoVisualizador ExecutarEsperando(const std::filesystem::path &programa,
     const Relogio::time_point prazo = Relogio::now() + limite;
     ExecucaoDoVisualizador execucao;
 
-    std::vector<std::string> textos;
-    textos.push_back(programa.string());
-    textos.insert(textos.end(), argumentos.begin(), argumentos.end());
+    std::vector<std::string> textos = LinhaDeComando(programa, argumentos);
     std::vector<char *> argv = Vetor(textos);
     std::vector<std::string> ambiente = AmbienteCom("QT_LOGGING_RULES", "*=false");
     std::vector<char *> envp = Vetor(ambiente);

@@ -179,11 +179,7 @@ TEST_F(ProgramaNoSimulador, SemVisualizadorTerminaComTres) {
 // not be written is a print that failed (3), told beside the filed request.
 TEST_F(ProgramaNoSimulador, DanfeEmPdfEsperadoEAFalhaContada) {
     ASSERT_NO_FATAL_FAILURE(importarCertificado());
-    fs::remove(instalacao() / "orvo-danfe");
-    std::error_code erro;
-    fs::create_hard_link(programFolder() / "orvo-danfe", instalacao() / "orvo-danfe", erro);
-    if (erro)
-        fs::copy_file(programFolder() / "orvo-danfe", instalacao() / "orvo-danfe");
+    testing::instalarVisualizadorDaCompilacao(instalacao());
     const struct {
         const char *descricao;
         bool pdfPedido;

@@ -9,18 +9,33 @@ namespace orvo::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The build's program `nome` in `instalacao`: a hard link, so that it finds
+// that folder as its own, or a copy across file systems.
+void instalarDaCompilacao(const fs::path &instalacao, const std::string &nome) {
+    std::error_code erro;
+    fs::create_hard_link(programFolder() / nome, instalacao / nome, erro);
+    if (erro)
+        fs::copy_file(programFolder() / nome, instalacao / nome);
+}
+
+} // namespace
+
 void instalarPrograma(const fs::path &instalacao, const std::string &visualizador) {
     fs::create_directories(instalacao);
     const fs::path bin = programFolder();
-    std::error_code erro;
-    fs::create_hard_link(bin / "orvo-nfe", instalacao / "orvo-nfe", erro);
-    if (erro)
-        fs::copy_file(bin / "orvo-nfe", instalacao / "orvo-nfe");
+    instalarDaCompilacao(instalacao, "orvo-nfe");
     fs::create_directory_symlink(bin / "Schemas", instalacao / "Schemas");
     if (fs::exists(bin / "certs"))
         fs::create_directory_symlink(bin / "certs", instalacao / "certs");
     writeFile(instalacao / "orvo-danfe", visualizador);
     fs::permissions(instalacao / "orvo-danfe", fs::perms::owner_all);
+}
+
+void instalarVisualizadorDaCompilacao(const fs::path &instalacao) {
+    fs::remove(instalacao / "orvo-danfe");
+    instalarDaCompilacao(instalacao, "orvo-danfe");
 }
 
 CommandResult rodarPrograma(const PastasDoPrograma &pastas,

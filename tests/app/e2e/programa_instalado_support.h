@@ -20,6 +20,10 @@ inline constexpr const char *kVisualizadorQueNadaFaz = "#!/bin/sh\nexit 0\n";
 void instalarPrograma(const std::filesystem::path &instalacao,
                       const std::string &visualizador = kVisualizadorQueNadaFaz);
 
+// Replaces the install folder's viewer with the build's own orvo-danfe (a
+// hard link where it can be one), for tests where the DANFE is really made.
+void instalarVisualizadorDaCompilacao(const std::filesystem::path &instalacao);
+
 // What a run of a program needs to know of the test's folders.
 struct PastasDoPrograma {
     std::filesystem::path instalacao; // holds orvo-nfe

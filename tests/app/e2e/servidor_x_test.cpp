@@ -53,6 +53,19 @@ protected:
         fs::permissions(pasta / "Xvfb", fs::perms::owner_all);
     }
 
+    // A stand-in that writes its process id into `arquivoDoPid`, names the
+    // display 7 as a whole line, says "adeus" on standard error and ends.
+    void substituirPorUmQueDizATelaETermina(const fs::path &arquivoDoPid) const {
+        substituir("echo $$ > '" + arquivoDoPid.string() + "'\n" +
+                   "while [ $# -gt 0 ]; do\n"
+                   "    if [ \"$1\" = -displayfd ]; then fd=$2; fi\n"
+                   "    shift\n"
+                   "done\n"
+                   "eval \"echo 7 >&$fd\"\n"
+                   "echo 'adeus' >&2\n"
+                   "exit 0\n");
+    }
+
     // The machine's Xvfb, found on PATH as it was before the stand-in.
     std::string xvfbDaMaquina() const {
         std::string::size_type inicio = 0;
@@ -159,14 +172,7 @@ TEST_F(XvfbNoPath, XvfbQueNaoIniciaFalhaDizendoPorQue) {
 // one failure names the display and how it ended.
 TEST_F(XvfbNoPath, XvfbQueTerminaAntesDoTesteFalhaDizendoPorQue) {
     const fs::path arquivoDoPid = pasta / "pid";
-    substituir("echo $$ > '" + arquivoDoPid.string() + "'\n" +
-               "while [ $# -gt 0 ]; do\n"
-               "    if [ \"$1\" = -displayfd ]; then fd=$2; fi\n"
-               "    shift\n"
-               "done\n"
-               "eval \"echo 7 >&$fd\"\n"
-               "echo 'adeus' >&2\n"
-               "exit 0\n");
+    substituirPorUmQueDizATelaETermina(arquivoDoPid);
     // The test goes on until the stand-in has ended (the failures of these
     // steps are the ServidorX's to report: they are told after).
     std::string espera;
@@ -265,14 +271,7 @@ TEST_F(NoServidorXComXvfbNoPath, XvfbQueNaoIniciaFalhaDizendoPorQue) {
 // tests answered, naming the display and how the server ended.
 TEST_F(NoServidorXComXvfbNoPath, XvfbQueTerminaAntesDosTestesFalhaDizendoPorQue) {
     const std::string arquivoDoPid = (pasta / "pid").string();
-    substituir("echo $$ > '" + arquivoDoPid + "'\n" +
-               "while [ $# -gt 0 ]; do\n"
-               "    if [ \"$1\" = -displayfd ]; then fd=$2; fi\n"
-               "    shift\n"
-               "done\n"
-               "eval \"echo 7 >&$fd\"\n"
-               "echo 'adeus' >&2\n"
-               "exit 0\n");
+    substituirPorUmQueDizATelaETermina(arquivoDoPid);
     // The tests, when they start, pass once the stand-in has ended.
     const testing::CommandResult r = rodar("pid=$(cat '" + arquivoDoPid +
                                            "')\n"

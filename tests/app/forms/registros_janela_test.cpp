@@ -4,6 +4,7 @@
 // after the next start), and "Visualizar  DANFE" with ImprimirEmPDF=1 on a
 // filed invoice changed after signing, which orvo-danfe prints with the mark.
 
+#include "app/e2e/programa_instalado_support.h"
 #include "app/forms/form_inutiliza.h"
 #include "app/forms/form_principal.h"
 #include "app/forms/janela_de_teste.h"
@@ -222,10 +223,8 @@ TEST_F(RegistrosDaJanela, InutilizacaoAceitaFicaEmEnviadosComONomeNaResposta) {
 // whose XML is missing ends with 1, and the box holds the viewer's message
 // alone.
 TEST_F(RegistrosDaJanela, VisualizarDanfeDeXmlAlteradoDizQueSaiuComAMarca) {
-    std::error_code erro;
-    fs::create_hard_link(programFolder() / "orvo-danfe", pastas.instalacao / "orvo-danfe", erro);
-    if (erro)
-        fs::copy_file(programFolder() / "orvo-danfe", pastas.instalacao / "orvo-danfe");
+    fs::create_directories(pastas.instalacao);
+    testing::instalarVisualizadorDaCompilacao(pastas.instalacao);
     programa("[Impressao]\nImprimirEmPDF=1\n");
     const char *antes = std::getenv("ORVO_NFE_DIR");
     const std::optional<std::string> dadosAntes =
