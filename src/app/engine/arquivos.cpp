@@ -446,6 +446,7 @@ std::string TProcessoNFe::lerArquivoDeErro(const fs::path &arquivo) const {
 void TProcessoNFe::registrarFalhaImpressao(const std::string &pastaPedido, const std::string &nNF,
                                            const std::string &serie, const std::string &mensagem) {
     host_.AdicionarLog("Falha na impressão: " + mensagem);
+    host_.ImpressaoFalhou(mensagem);
     const fs::path arquivo = fs::path(pastaPedido) / ("ErroImpressao" + nNF + "-" + serie + ".txt");
     std::string falhas;
     const fs::path alvo = afastarAnterior(arquivo, host_, *relogio_, falhas)

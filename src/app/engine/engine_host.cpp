@@ -1,241 +1,157 @@
 #include "app/engine/engine_host.h"
 
-#include "platform/exceptions.h"
-#include "platform/util/scope_exit.h"
+#include "platform/util/encoding.h"
 #include "platform/util/strings.h"
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char **environ;
+#include <system_error>
 
 namespace orvo {
 
-namespace {
+namespace fs = std::filesystem;
 
-// The program's path followed by its arguments: its argument vector's texts.
-std::vector<std::string> LinhaDeComando(const std::filesystem::path &programa,
-                                        const std::vector<std::string> &argumentos) {
-    std::vector<std::string> textos;
-    textos.push_back(programa.string());
-    textos.insert(textos.end(), argumentos.begin(), argumentos.end());
-    return textos;
-}
-
-// The texts as a vector of C strings ended by a null pointer (argv, envp).
-std::vector<char *> Vetor(std::vector<std::string> &textos) {
-    std::vector<char *> v;
-    for (std::string &texto : textos)
-        v.push_back(texto.data());
-    v.push_back(nullptr);
-    return v;
-}
-
-} // namespace
-
-void IniciarProgramaDestacado(const std::filesystem::path &programa,
-                              const std::vector<std::string> &argumentos) {
-    std::vector<std::string> textos = LinhaDeComando(programa, argumentos);
-    std::vector<char *> argv = Vetor(textos);
-
-    posix_spawn_file_actions_t acoes;
-    posix_spawnattr_t atributos;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawnattr_init(&atributos);
-    posix_spawn_file_actions_addopen(&acoes, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&acoes, 2, "/dev/null", O_WRONLY, 0);
-    // A session of its own: the viewer outlives this process and its terminal.
-    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    const int erro = posix_spawn(&pid, textos[0].c_str(), &acoes, &atributos, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acoes);
-    posix_spawnattr_destroy(&atributos);
-    if (erro != 0)
-        throw EOrvoException("Não foi possível iniciar " + programa.string() + ": " +
-                             std::strerror(erro));
-    // Reaped when it ends, so that no zombie stays while this process lives.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+ExecucaoDoVisualizador ExecutarVisualizadorEmPdf(const fs::path &programa,
+                                                 const std::string &pedido,
+                                                 std::chrono::milliseconds limite) {
+    return ExecutarEsperando(programa, {pedido}, limite,
+                             {{"QT_LOGGING_RULES", "*=false"},
+                              {"QT_QPA_PLATFORM", "offscreen"},
+                              {"DISPLAY", std::nullopt},
+                              {"WAYLAND_DISPLAY", std::nullopt}});
 }
 
 namespace {
 
-// What a program may write to each stream before the rest is dropped.
-constexpr std::size_t kSaidaMaxima = 1 << 20;
-
-// The environment of this process with `variavel` set to `valor`.
-std::vector<std::string> AmbienteCom(const std::string &variavel, const std::string &valor) {
-    std::vector<std::string> ambiente;
-    for (char **e = environ; *e != nullptr; ++e)
-        if (!std::string_view(*e).starts_with(variavel + "="))
-            ambiente.emplace_back(*e);
-    ambiente.push_back(variavel + "=" + valor);
-    return ambiente;
+// The first line of a report of a checking build's run-time: "==<pid>==..."
+// or the line of "="s it puts before one.
+bool InicioDeRelatorio(const std::string &linha) {
+    if (linha.size() >= 20 && linha.find_first_not_of('=') == std::string::npos)
+        return true;
+    if (!linha.starts_with("=="))
+        return false;
+    const std::size_t fimDoNumero = linha.find_first_not_of("0123456789", 2);
+    return fimDoNumero != std::string::npos && fimDoNumero > 2 &&
+           linha.compare(fimDoNumero, 2, "==") == 0;
 }
+
+// The line without control characters (a tab becomes a blank), every byte
+// that is no UTF-8 replaced by U+FFFD.
+std::string SemControles(const std::string &linha) {
+    std::string limpa;
+    for (const std::string &caractere : utf8CodePoints(linha)) {
+        if (caractere.size() == 1) {
+            const auto byte = static_cast<unsigned char>(caractere[0]);
+            if (byte == '\t')
+                limpa += ' ';
+            else if (byte >= 0x80)
+                appendUtf8(limpa, 0xFFFD);
+            else if (byte >= 0x20 && byte != 0x7F)
+                limpa += caractere;
+            continue;
+        }
+        if (!isValidUtf8(caractere)) {
+            appendUtf8(limpa, 0xFFFD);
+            continue;
+        }
+        // C1 controls (U+0080 to U+009F) are two bytes: C2 80 to C2 9F.
+        if (caractere.size() == 2 && static_cast<unsigned char>(caractere[0]) == 0xC2 &&
+            static_cast<unsigned char>(caractere[1]) < 0xA0)
+            continue;
+        limpa += caractere;
+    }
+    return limpa;
+}
+
+constexpr std::string_view kCorte = "(...) ";
 
 } // namespace
 
-ExecucaoDoVisualizador ExecutarEsperando(const std::filesystem::path &programa,
-                                         const std::vector<std::string> &argumentos,
-                                         std::chrono::milliseconds limite) {
-    using Relogio = std::chrono::steady_clock;
-    const Relogio::time_point prazo = Relogio::now() + limite;
-    ExecucaoDoVisualizador execucao;
-
-    std::vector<std::string> textos = LinhaDeComando(programa, argumentos);
-    std::vector<char *> argv = Vetor(textos);
-    std::vector<std::string> ambiente = AmbienteCom("QT_LOGGING_RULES", "*=false");
-    std::vector<char *> envp = Vetor(ambiente);
-
-    // Standard output and standard error, each a pipe read here.
-    std::array<int, 2> saida{-1, -1};
-    std::array<int, 2> erros{-1, -1};
-    const auto fechar = scopeExit([&] {
-        for (int fd : {saida[0], saida[1], erros[0], erros[1]})
-            if (fd >= 0)
-                ::close(fd);
-    });
-    if (::pipe2(saida.data(), O_CLOEXEC) != 0 || ::pipe2(erros.data(), O_CLOEXEC) != 0) {
-        execucao.falhaAoIniciar =
-            "Não foi possível iniciar " + programa.string() + ": " + std::strerror(errno);
-        return execucao;
-    }
-
-    posix_spawn_file_actions_t acoes;
-    posix_spawnattr_t atributos;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawnattr_init(&atributos);
-    posix_spawn_file_actions_addopen(&acoes, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&acoes, saida[1], 1);
-    posix_spawn_file_actions_adddup2(&acoes, erros[1], 2);
-    // A process group of its own, so that what it started ends with it.
-    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&atributos, 0);
-    pid_t pid = -1;
-    const int erro =
-        posix_spawn(&pid, textos[0].c_str(), &acoes, &atributos, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&acoes);
-    posix_spawnattr_destroy(&atributos);
-    if (erro != 0) {
-        execucao.falhaAoIniciar =
-            "Não foi possível iniciar " + programa.string() + ": " + std::strerror(erro);
-        return execucao;
-    }
-    ::close(saida[1]);
-    ::close(erros[1]);
-    saida[1] = erros[1] = -1;
-
-    // Both streams are read while it runs, and what is left in them once it
-    // has ended; a program that runs past the time is ended. Its end wakes
-    // the wait through a descriptor of the process, where the system has
-    // them; otherwise the wait looks every few milliseconds.
-    const int processo = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    const auto fecharProcesso = scopeExit([processo] {
-        if (processo >= 0)
-            ::close(processo);
-    });
-    std::array<pollfd, 3> fontes{pollfd{saida[0], POLLIN, 0}, pollfd{erros[0], POLLIN, 0},
-                                 pollfd{processo, POLLIN, 0}};
-    std::array<std::string *, 2> destinos{&execucao.saida, &execucao.erros};
-    const auto ler = [&](int espera) {
-        if (::poll(fontes.data(), fontes.size(), espera) <= 0)
-            return false;
-        bool leu = false;
-        for (std::size_t i = 0; i < destinos.size(); ++i) {
-            if (fontes[i].fd < 0 || fontes[i].revents == 0)
-                continue;
-            char bloco[4096];
-            const ssize_t lidos = ::read(fontes[i].fd, bloco, sizeof bloco);
-            if (lidos > 0) {
-                leu = true;
-                if (destinos[i]->size() < kSaidaMaxima)
-                    destinos[i]->append(bloco, static_cast<std::size_t>(lidos));
-            } else if (lidos == 0 || errno != EINTR) {
-                fontes[i].fd = -1;
-            }
-        }
-        return leu;
-    };
-    int status = 0;
-    for (;;) {
-        const pid_t fim = ::waitpid(pid, &status, WNOHANG);
-        if (fim == pid || (fim < 0 && errno != EINTR)) {
-            // Ended: what it wrote last is still in the pipes (what it left
-            // running may hold them open, and is not waited for).
-            while (Relogio::now() < prazo && ler(0)) {
-            }
-            execucao.terminou = true;
-            if (fim == pid && WIFEXITED(status))
-                execucao.codigo = WEXITSTATUS(status);
-            return execucao;
-        }
-        const auto resta =
-            std::chrono::duration_cast<std::chrono::milliseconds>(prazo - Relogio::now());
-        if (resta.count() <= 0)
-            break;
-        ler(static_cast<int>(
-            std::min<long long>(resta.count(), processo >= 0 ? resta.count() : 10)));
-    }
-    ::kill(-pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return execucao;
-}
-
-std::string MensagemDoVisualizador(const std::string &erros) {
+std::string MensagemDoVisualizador(const std::string &erros, bool inicioPerdido) {
     std::string mensagem;
     for (const std::string &linha : splitTextLines(erros)) {
-        const std::string texto = trim(linha);
-        if (texto.starts_with("=="))
+        if (InicioDeRelatorio(linha))
             break;
-        if (texto.empty() || texto.find(": runtime error: ") != std::string::npos)
+        if (linha.find(": runtime error: ") != std::string::npos)
             continue;
-        mensagem += (mensagem.empty() ? "" : "\r\n") + texto;
+        const std::string texto = trim(SemControles(linha));
+        if (!texto.empty())
+            mensagem += (mensagem.empty() ? "" : "\r\n") + texto;
     }
+    if (mensagem.size() > kMensagemDoVisualizadorMaxima) {
+        std::size_t inicio = mensagem.size() - kMensagemDoVisualizadorMaxima;
+        // Never inside a character.
+        while (inicio < mensagem.size() &&
+               (static_cast<unsigned char>(mensagem[inicio]) & 0xC0) == 0x80)
+            ++inicio;
+        mensagem.erase(0, inicio);
+        inicioPerdido = true;
+    }
+    if (inicioPerdido && !mensagem.empty())
+        mensagem.insert(0, kCorte);
     return mensagem;
 }
 
-std::optional<std::string> MotivoDoPdfNaoGravado(const ExecucaoDoVisualizador &execucao,
-                                                 bool exigeCaminho) {
+std::vector<std::string> PdfsDoVisualizador(const ExecucaoDoVisualizador &execucao) {
+    std::vector<std::string> arquivos;
+    for (const std::string &linha : splitTextLines(execucao.saida))
+        if (!trim(linha).empty())
+            arquivos.push_back(trim(linha));
+    return arquivos;
+}
+
+std::optional<std::string> MotivoDoPdfNaoGravado(const ExecucaoDoVisualizador &execucao) {
     if (!execucao.falhaAoIniciar.empty())
         return execucao.falhaAoIniciar;
+    const std::string mensagem = MensagemDoVisualizador(execucao.erros, execucao.errosCortados);
+    const auto comMensagem = [&mensagem](std::string motivo) {
+        return mensagem.empty() ? motivo : motivo + ":\r\n" + mensagem;
+    };
     if (!execucao.terminou)
-        return "o visualizador não terminou a tempo";
+        return comMensagem("o visualizador não terminou a tempo");
+    if (execucao.sinal != 0)
+        return comMensagem("o visualizador foi encerrado pelo sinal " +
+                           std::to_string(execucao.sinal) + " (" + NomeDoSinal(execucao.sinal) +
+                           ")");
     const int codigo = execucao.codigo;
     if (codigo == kVisualizadorImprimiu || codigo == kVisualizadorAssinaturaInvalida) {
-        if (exigeCaminho && trim(execucao.saida).empty())
-            return "o visualizador não disse onde gravou o PDF";
+        const std::vector<std::string> arquivos = PdfsDoVisualizador(execucao);
+        if (arquivos.empty())
+            return comMensagem("o visualizador não disse onde gravou o PDF");
+        for (const std::string &arquivo : arquivos) {
+            std::error_code ec;
+            if (!fs::is_regular_file(arquivo, ec))
+                return comMensagem("o visualizador disse ter gravado " +
+                                   MensagemDoVisualizador(arquivo) + ", que não existe");
+        }
         return std::nullopt;
     }
     if (codigo == kVisualizadorFalhou)
-        return MensagemDoVisualizador(execucao.erros);
-    std::string motivo = "o visualizador terminou de forma inesperada";
-    if (codigo >= 0)
-        motivo += " (código " + std::to_string(codigo) + ")";
-    return motivo;
+        return mensagem;
+    return comMensagem("o visualizador terminou de forma inesperada (código " +
+                       std::to_string(codigo) + ")");
 }
 
-std::string TextoDoPdfNaoGravado(const std::string &motivo, const std::string &daNota) {
-    std::string texto = "O DANFE em PDF " + (daNota.empty() ? "" : daNota + " ") + "não foi gerado";
+namespace {
+
+// "O DANFE <deQue>[<daNota> ]<oQue>[: <motivo>]."
+std::string FraseDoDanfe(const std::string &deQue, const std::string &daNota,
+                         const std::string &oQue, const std::string &motivo) {
+    std::string texto = "O DANFE " + deQue + (daNota.empty() ? "" : daNota + " ") + oQue;
     if (!motivo.empty())
         texto += ": " + motivo;
     if (!texto.ends_with('.'))
         texto += ".";
     return texto;
+}
+
+} // namespace
+
+std::string TextoDoDanfeNaoAberto(const std::string &motivo, const std::string &daNota) {
+    return FraseDoDanfe("", daNota, "não foi aberto", motivo);
+}
+
+std::string TextoDoPdfNaoGravado(const std::string &motivo, const std::string &daNota) {
+    return FraseDoDanfe("em PDF ", daNota, "não foi gerado", motivo);
 }
 
 std::string TextoDoPdfComAssinaturaInvalida(const ExecucaoDoVisualizador &execucao,

@@ -5,6 +5,8 @@
 // The engine never shows anything by itself: every memo, box, status text
 // and the start of the external viewer go through this interface.
 
+#include "platform/util/processos.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -19,21 +21,12 @@ constexpr int kVisualizadorImprimiu = 0;
 constexpr int kVisualizadorFalhou = 1;
 constexpr int kVisualizadorAssinaturaInvalida = 4;
 
-// How long the viewer may take to write a DANFE as a PDF before it is ended.
+// How long the viewer may take to write a DANFE as a PDF before it is ended
+// (EngineSettings::limiteDoVisualizador, unless the environment shortens it).
 constexpr std::chrono::seconds kLimiteDoVisualizador{120};
 
-// What a program run to its end (or to its time limit) did.
-struct ExecucaoDoVisualizador {
-    // Why it could not be started ("Não foi possível iniciar ..."); empty
-    // when it started.
-    std::string falhaAoIniciar;
-    // It ended by itself within the limit (otherwise it was ended).
-    bool terminou = false;
-    // Its exit code when it ended by itself with one; -1 after a signal.
-    int codigo = -1;
-    std::string saida;
-    std::string erros;
-};
+// What the viewer, run to its end (or to its time limit), did.
+using ExecucaoDoVisualizador = ExecucaoDePrograma;
 
 class EngineHost {
 public:
@@ -61,46 +54,64 @@ public:
     virtual void MensagemSimples(const std::string &texto) = 0;
 
     // Starts the external DANFE viewer detached, with `argumento` as its only
-    // argument (an argument vector, never a shell); does not wait. Raises
+    // argument (IniciarProgramaDestacado); does not wait. Raises
     // EOrvoException when the program cannot be started.
     virtual void IniciarVisualizador(const std::filesystem::path &programa,
                                      const std::string &argumento) = 0;
     // True when the viewer started by this process has a screen to show its
     // preview on; without one it writes the PDF.
     virtual bool TelaParaOVisualizador() const = 0;
-    // Runs the DANFE viewer with `argumento` as its only argument and waits
-    // for it, ended after kLimiteDoVisualizador (ExecutarEsperando).
+    // Runs the DANFE viewer with `argumento` as its only argument to write
+    // the PDF, and waits for it, ended after `limite`
+    // (ExecutarVisualizadorEmPdf).
     virtual ExecucaoDoVisualizador ExecutarVisualizador(const std::filesystem::path &programa,
-                                                        const std::string &argumento) = 0;
+                                                        const std::string &argumento,
+                                                        std::chrono::milliseconds limite) = 0;
+    // A document of an accepted operation that was not printed, with what is
+    // said of it (the error file's text); after the log line. Nothing by
+    // default.
+    virtual void ImpressaoFalhou(const std::string &mensagem) { (void)mensagem; }
 };
 
-// Starts `programa` detached from this process (its own session, standard
-// streams on /dev/null) with the arguments given, without a shell and without
-// waiting for it. Raises EOrvoException ("Não foi possível iniciar " +
-// programa + ": " + reason) when it cannot be started.
-void IniciarProgramaDestacado(const std::filesystem::path &programa,
-                              const std::vector<std::string> &argumentos);
+// Runs the DANFE viewer `programa` on the filed request `pedido` to write
+// the PDF, and waits for it (ExecutarEsperando, ended after `limite`). The
+// viewer is told the mode by its environment: no display and Qt's offscreen
+// platform, so that it writes the PDF and never opens a preview, whatever
+// display this process has; Qt's own log lines are switched off.
+ExecucaoDoVisualizador ExecutarVisualizadorEmPdf(const std::filesystem::path &programa,
+                                                 const std::string &pedido,
+                                                 std::chrono::milliseconds limite);
 
-// Runs `programa` with the arguments given (without a shell, standard input
-// on /dev/null, Qt's own log lines switched off) and waits for it, reading
-// what it writes. One still running after `limite` is ended with its process
-// group.
-ExecucaoDoVisualizador ExecutarEsperando(const std::filesystem::path &programa,
-                                         const std::vector<std::string> &argumentos,
-                                         std::chrono::milliseconds limite);
+// The most of the viewer's message an error file or a log line holds: its
+// end is kept.
+constexpr std::size_t kMensagemDoVisualizadorMaxima = 4096;
 
-// The viewer's own message in what it wrote to standard error: without the
-// lines a checking build's run-time adds (its reports begin with "==";
-// undefined-behaviour findings say "runtime error:"), its lines joined by
-// CR LF.
-std::string MensagemDoVisualizador(const std::string &erros);
+// The viewer's own message in what it wrote to standard error, as a text an
+// error file and a log line can hold: without a report a checking build's
+// run-time adds at the end (it begins with a line "==<pid>==" or a line of
+// "="s) and its undefined-behaviour findings (": runtime error: "); without
+// control characters (a tab becomes a blank) and with every byte that is no
+// UTF-8 replaced; its lines trimmed, the empty ones dropped, the rest joined
+// by CR LF; at most kMensagemDoVisualizadorMaxima bytes of its end, after
+// "(...) " where anything before was cut (also when `inicioPerdido`: the
+// start of what it wrote was not kept).
+std::string MensagemDoVisualizador(const std::string &erros, bool inicioPerdido = false);
 
 // Why the viewer wrote no PDF, said after "O DANFE em PDF não foi gerado: "
-// (empty when the viewer gave no reason); nothing when it wrote it (ended
-// with kVisualizadorImprimiu or kVisualizadorAssinaturaInvalida and, when
-// `exigeCaminho`, printed where).
-std::optional<std::string> MotivoDoPdfNaoGravado(const ExecucaoDoVisualizador &execucao,
-                                                 bool exigeCaminho);
+// (empty when the viewer gave no reason): it could not start, it ran past its
+// limit, a signal ended it, it ended with a code other than 0, 1 or 4, or it
+// named no PDF or one that is not there. Nothing when it wrote it (ended with
+// kVisualizadorImprimiu or kVisualizadorAssinaturaInvalida and every line of
+// its standard output names a PDF that is there). The viewer's message
+// follows the reason on a line of its own where it gave one.
+std::optional<std::string> MotivoDoPdfNaoGravado(const ExecucaoDoVisualizador &execucao);
+
+// The PDF files the viewer named on its standard output, one per line.
+std::vector<std::string> PdfsDoVisualizador(const ExecucaoDoVisualizador &execucao);
+
+// "O DANFE [<daNota> ]não foi aberto[: <motivo>]." for a preview that could
+// not be started.
+std::string TextoDoDanfeNaoAberto(const std::string &motivo, const std::string &daNota);
 
 // "O DANFE em PDF [<daNota> ]não foi gerado[: <motivo>]." (`daNota`, e.g.
 // "da NF-e <chave> (protocolo <nProt>)", names the invoice when given).

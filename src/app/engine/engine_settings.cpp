@@ -101,12 +101,21 @@ void exigirGravacao(const fs::path &pasta) {
 } // namespace
 
 std::chrono::seconds EsperaPelaPastaDeDados(const LerAmbiente &ambiente) {
-    constexpr std::chrono::seconds padrao{120};
     const std::optional<std::string> valor = ambiente("ORVO_NFE_ESPERA");
     if (!valor)
-        return padrao;
+        return kEsperaPelaPastaPadrao;
     const int segundos = parseIntDef(*valor, -1);
-    return segundos >= 0 ? std::chrono::seconds(segundos) : padrao;
+    return segundos >= 0 ? std::chrono::seconds(segundos) : kEsperaPelaPastaPadrao;
+}
+
+std::chrono::seconds LimiteDoVisualizador(const LerAmbiente &ambiente) {
+    const std::optional<std::string> valor = ambiente("ORVO_NFE_LIMITE_VISUALIZADOR");
+    if (!valor)
+        return kLimiteDoVisualizador;
+    const int segundos = parseIntDef(*valor, -1);
+    return segundos >= 1 && segundos <= kLimiteDoVisualizador.count()
+               ? std::chrono::seconds(segundos)
+               : kLimiteDoVisualizador;
 }
 
 void VerificarPastaDeDados(const ProgramFolders &pastas) {

@@ -9,6 +9,7 @@
 // install folder when it is writable, else $XDG_DATA_HOME/orvo-nfe
 // ($HOME/.local/share/orvo-nfe when XDG_DATA_HOME is not set).
 
+#include "app/engine/engine_host.h"
 #include "app/request_ini/request_ini_reader.h"
 #include "platform/exceptions.h"
 #include "platform/types/clock.h"
@@ -64,9 +65,27 @@ public:
     using EOrvoException::EOrvoException;
 };
 
+// How long an issuing may hold the data folder with the authority, at the
+// settings' defaults (the send, the receipt queries, the query by key after
+// an answer lost), before its DANFE.
+constexpr std::chrono::seconds kDuracaoDeUmaEmissao{90};
+
+// How long a run waits by default for another one to let go of the data
+// folder: longer than another run may still hold it, with its operation, its
+// viewer's limit and the grace its viewer's group gets to end.
+constexpr std::chrono::seconds kEsperaPelaPastaPadrao{300};
+static_assert(kEsperaPelaPastaPadrao >
+              kDuracaoDeUmaEmissao + kLimiteDoVisualizador + 2 * kGracaParaTerminar);
+
 // How long a run waits for another one to let go of the data folder:
-// $ORVO_NFE_ESPERA seconds when it holds a whole number, else 120 s.
+// $ORVO_NFE_ESPERA seconds when it holds a whole number, else
+// kEsperaPelaPastaPadrao.
 std::chrono::seconds EsperaPelaPastaDeDados(const LerAmbiente &ambiente = AmbienteDoProcesso);
+
+// How long the DANFE viewer may take to write a PDF:
+// $ORVO_NFE_LIMITE_VISUALIZADOR seconds when it holds a whole number from 1
+// to the default, else kLimiteDoVisualizador.
+std::chrono::seconds LimiteDoVisualizador(const LerAmbiente &ambiente = AmbienteDoProcesso);
 
 // Raised when the person stopped waiting for another run to let go of the
 // data folder; nothing was done.
@@ -125,6 +144,8 @@ struct EngineSettings {
     MakerIdentification Fabricante;
     // Print components write PDF files instead of printing.
     bool ImprimirEmPDF = false;
+    // How long the DANFE viewer may take to write a PDF before it is ended.
+    std::chrono::milliseconds limiteDoVisualizador = kLimiteDoVisualizador;
 };
 
 // What an operation ended with (the command line's exit codes follow it).

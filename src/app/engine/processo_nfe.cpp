@@ -375,7 +375,7 @@ void TProcessoNFe::emitir(Emissao &e) {
     if (denegado)
         return;
     if (HeNFCe)
-        imprimirNFCe(e);
+        imprimirNFCe(e, protocolo);
     else
         iniciarVisualizador(e, protocolo);
 }
@@ -550,7 +550,7 @@ std::optional<fs::path> TProcessoNFe::xmlAssinadoGuardado(const std::string &cha
     return std::nullopt;
 }
 
-void TProcessoNFe::imprimirNFCe(Emissao &e) {
+void TProcessoNFe::imprimirNFCe(Emissao &e, const std::string &protocolo) {
     try {
         TNotasFiscais &notas = componente_->NotasFiscais();
         // The receipt shows what was authorised, as a reprint from the file does.
@@ -558,45 +558,48 @@ void TProcessoNFe::imprimirNFCe(Emissao &e) {
         impressoraNFCe_->ImprimirDANFE(impressa.NFe());
     } catch (const std::exception &erro) {
         registrarFalhaImpressao(fs::path(e.pedidoArquivado).parent_path().string(), e.nNF, e.serie,
-                                erro.what());
+                                "O DANFE da NFC-e " + e.chave + " (protocolo " + protocolo +
+                                    ") não foi impresso: " + erro.what());
         e.resultado = OperationResult::SucessoImpressaoFalhou;
     }
 }
 
 void TProcessoNFe::iniciarVisualizador(Emissao &e, const std::string &protocolo) {
     const fs::path visualizador = settings_.pastas.Visualizador();
+    const std::string pasta = fs::path(e.pedidoArquivado).parent_path().string();
+    const std::string daNota = "da NF-e " + e.chave + " (protocolo " + protocolo + ")";
+    // The preview a person looks at, left to them; otherwise the PDF, waited for.
+    const bool previa = !settings_.ImprimirEmPDF && host_.TelaParaOVisualizador();
+    const auto falhou = [&](const std::string &texto) {
+        registrarFalhaImpressao(pasta, e.nNF, e.serie, texto);
+        e.resultado = OperationResult::SucessoImpressaoFalhou;
+    };
     if (!fs::exists(visualizador)) {
         MensagemInfo("Não foi encontrado o arquivo: " + visualizador.string() + "\r\n" +
                      "para imprimir o DANFE");
-        e.resultado = OperationResult::SucessoImpressaoFalhou;
+        const std::string motivo = "não foi encontrado o arquivo " + visualizador.string();
+        falhou(previa ? TextoDoDanfeNaoAberto(motivo, daNota)
+                      : TextoDoPdfNaoGravado(motivo, daNota));
         return;
     }
-    const std::string pasta = fs::path(e.pedidoArquivado).parent_path().string();
-    if (!settings_.ImprimirEmPDF && host_.TelaParaOVisualizador()) {
-        // The preview a person looks at: the viewer tells its own failures.
+    if (previa) {
+        // The viewer tells its own failures there.
         try {
             host_.IniciarVisualizador(visualizador, e.pedidoArquivado);
         } catch (const std::exception &erro) {
-            registrarFalhaImpressao(pasta, e.nNF, e.serie, erro.what());
-            e.resultado = OperationResult::SucessoImpressaoFalhou;
+            falhou(TextoDoDanfeNaoAberto(erro.what(), daNota));
         }
         return;
     }
-    // The viewer writes the PDF, and nobody waits for it but this run: a PDF
-    // it did not write is a print that failed.
+    // Nobody waits for the PDF but this run: one the viewer did not write is
+    // a print that failed.
     MostrarStatus("Gerando o DANFE em PDF...");
     const ExecucaoDoVisualizador execucao =
-        host_.ExecutarVisualizador(visualizador, e.pedidoArquivado);
-    const std::string daNota = "da NF-e " + e.chave + " (protocolo " + protocolo + ")";
-    std::string falha;
-    if (const auto motivo = MotivoDoPdfNaoGravado(execucao, false))
-        falha = TextoDoPdfNaoGravado(*motivo, daNota);
+        host_.ExecutarVisualizador(visualizador, e.pedidoArquivado, settings_.limiteDoVisualizador);
+    if (const auto motivo = MotivoDoPdfNaoGravado(execucao))
+        falhou(TextoDoPdfNaoGravado(*motivo, daNota));
     else if (execucao.codigo == kVisualizadorAssinaturaInvalida)
-        falha = TextoDoPdfComAssinaturaInvalida(execucao, daNota);
-    if (falha.empty())
-        return;
-    registrarFalhaImpressao(pasta, e.nNF, e.serie, falha);
-    e.resultado = OperationResult::SucessoImpressaoFalhou;
+        falhou(TextoDoPdfComAssinaturaInvalida(execucao, daNota));
 }
 
 } // namespace orvo

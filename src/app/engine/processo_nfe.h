@@ -201,7 +201,8 @@ private:
     // `digest`.
     std::optional<std::filesystem::path> xmlAssinadoGuardado(const std::string &chave,
                                                              const std::string &digest) const;
-    void imprimirNFCe(Emissao &emissao);
+    // The NFC-e receipt of the invoice just authorised under `protocolo`.
+    void imprimirNFCe(Emissao &emissao, const std::string &protocolo);
     // The DANFE viewer for an NF-e just authorised under `protocolo`: the
     // preview, started and left to the person at a screen; otherwise the
     // PDF, waited for.

@@ -478,6 +478,7 @@ void TFormPrincipal::LerConfiguracao() {
     settings.Fabricante.email = FConfigPrograma.RespTecEmail;
     settings.Fabricante.fone = FConfigPrograma.RespTecFone;
     settings.ImprimirEmPDF = FConfigPrograma.ImprimirEmPDF;
+    settings.limiteDoVisualizador = LimiteDoVisualizador();
     FMotor->AplicarConfiguracao(settings);
     if (FLinhaDeComando && OperacaoDoParametro(ValorParametro(FOpcoes.argumentos, "-op", "")) ==
                                TOperacaoNFe::opEnviar)
@@ -707,6 +708,7 @@ void TFormPrincipal::executar(const std::function<void()> &acao) {
     if (FOcupado)
         return;
     FOcupado = true;
+    FFalhasDeImpressao.clear();
     const auto livre = scopeExit([this] { FOcupado = false; });
     try {
         if (!FMotor)
@@ -795,6 +797,14 @@ void TFormPrincipal::resultado(OperationResult r) {
     FCodigoSaida = CodigoDoResultado(r);
     if (r == OperationResult::Falha)
         respostasAVista();
+    // Accepted, but its document was not printed: told as a failure is, the
+    // accepted answer left on "XML".
+    if (r == OperationResult::SucessoImpressaoFalhou && !FFalhasDeImpressao.empty()) {
+        SetMemoRespostas(FFalhasDeImpressao);
+        respostasAVista();
+        if (FDialogos->Interativo())
+            caixa(&Dialogos::ErroPadrao, FFalhasDeImpressao);
+    }
 }
 
 void TFormPrincipal::falhou(const std::string &mensagem) {
@@ -926,16 +936,14 @@ void TFormPrincipal::gerarDanfeEmPdf(const fs::path &visualizador, const std::st
     // message, when it has one, goes to standard error.
     MostrarStatus("Gerando o DANFE em PDF...");
     const auto ocultar = scopeExit([this] { OcultarStatus(); });
-    const ExecucaoDoVisualizador execucao = ExecutarVisualizador(visualizador, pedido);
+    const ExecucaoDoVisualizador execucao =
+        ExecutarVisualizador(visualizador, pedido, FMotor->Configuracao().limiteDoVisualizador);
     OcultarStatus();
-    if (const auto motivo = MotivoDoPdfNaoGravado(execucao, true)) {
+    if (const auto motivo = MotivoDoPdfNaoGravado(execucao)) {
         nadaImpresso(TextoDoPdfNaoGravado(*motivo));
         return;
     }
-    std::vector<std::string> arquivos;
-    for (const std::string &linha : splitTextLines(execucao.saida))
-        if (!trim(linha).empty())
-            arquivos.push_back(trim(linha));
+    const std::vector<std::string> arquivos = PdfsDoVisualizador(execucao);
     std::string texto;
     // Printed all the same, with the mark on every page.
     if (execucao.codigo == kVisualizadorAssinaturaInvalida)
@@ -1050,8 +1058,13 @@ bool TFormPrincipal::TelaParaOVisualizador() const {
 }
 
 ExecucaoDoVisualizador TFormPrincipal::ExecutarVisualizador(const fs::path &programa,
-                                                            const std::string &argumento) {
-    return ExecutarEsperando(programa, {argumento}, kLimiteDoVisualizador);
+                                                            const std::string &argumento,
+                                                            std::chrono::milliseconds limite) {
+    return ExecutarVisualizadorEmPdf(programa, argumento, limite);
+}
+
+void TFormPrincipal::ImpressaoFalhou(const std::string &mensagem) {
+    FFalhasDeImpressao += (FFalhasDeImpressao.empty() ? "" : "\r\n") + mensagem;
 }
 
 } // namespace orvo

@@ -121,7 +121,9 @@ public:
                              const std::string &argumento) override;
     bool TelaParaOVisualizador() const override;
     ExecucaoDoVisualizador ExecutarVisualizador(const std::filesystem::path &programa,
-                                                const std::string &argumento) override;
+                                                const std::string &argumento,
+                                                std::chrono::milliseconds limite) override;
+    void ImpressaoFalhou(const std::string &mensagem) override;
 
     // --- Parts --------------------------------------------------------------------
 
@@ -245,6 +247,8 @@ private:
     TextosSemControles FTextos;
     bool FMostrado = false;
     bool FOcupado = false;
+    // What the operation running now could not print, as its error file says.
+    std::string FFalhasDeImpressao;
     bool FOperacaoExecutada = false;
     CodigoSaida FCodigoSaida = CodigoSaida::sucesso;
     PedidoArquivo FOpenDialogIniNFe;

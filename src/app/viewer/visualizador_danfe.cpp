@@ -59,8 +59,8 @@ public:
     // The viewer issues nothing, so it never starts a viewer of its own.
     void IniciarVisualizador(const fs::path &, const std::string &) override {}
     bool TelaParaOVisualizador() const override { return false; }
-    ExecucaoDoVisualizador ExecutarVisualizador(const fs::path &programa,
-                                                const std::string &) override {
+    ExecucaoDoVisualizador ExecutarVisualizador(const fs::path &programa, const std::string &,
+                                                std::chrono::milliseconds) override {
         ExecucaoDoVisualizador execucao;
         execucao.falhaAoIniciar = "O visualizador não inicia " + programa.string() + ".";
         return execucao;

@@ -394,23 +394,6 @@ TEST(GerarCodigoAleatorio, NoveDigitosPermitidosParaONumero) {
     }
 }
 
-TEST(IniciarProgramaDestacado, ArgumentoChegaInteiroSemShell) {
-    teste_motor::Pasta pasta("orvo-destacado");
-    const fs::path script = pasta.caminho() / "visualizador.sh";
-    const fs::path saida = pasta.caminho() / "argumentos.txt";
-    writeFile(script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + saida.string() +
-                          ".tmp\"\n"
-                          "mv \"" +
-                          saida.string() + ".tmp\" \"" + saida.string() + "\"\n");
-    fs::permissions(script, fs::perms::owner_all);
-    const std::string argumento = "/pasta com espaço/nota $(touch x);'\".ini";
-    IniciarProgramaDestacado(script, {argumento});
-    for (int i = 0; i < 200 && !fs::exists(saida); ++i)
-        ::usleep(20000);
-    EXPECT_EQ(Ler(saida), "1|" + argumento + "|");
-    EXPECT_THROW(IniciarProgramaDestacado(pasta.caminho() / "nao-existe", {}), EOrvoException);
-}
-
 // The processed voiding filed in "Enviados" under its own name: from the
 // working folder where the service wrote it, or from its text; an earlier
 // record of that name moved aside, the same one not filed twice, and an

@@ -85,19 +85,31 @@ TEST(LoteDaExecucao, MomentoEProcesso) {
         15u);
 }
 
-TEST(EsperaPelaPastaDeDados, SegundosDaVariavelOuDoisMinutos) {
+// The folder's wait and the viewer's limit, each from its variable or its
+// default; a run queued behind another outwaits that one's viewer.
+TEST(EsperaPelaPastaDeDados, SegundosDaVariavelOuOPadrao) {
     const struct {
         std::optional<std::string> valor;
-        long segundos;
+        long espera;
+        long limite;
     } casos[] = {
-        {std::nullopt, 120}, {"5", 5}, {"0", 0}, {"", 120}, {"abc", 120}, {"-3", 120},
+        {std::nullopt, 300, 120}, {"5", 5, 5},      {"0", 0, 120},     {"", 300, 120},
+        {"abc", 300, 120},        {"-3", 300, 120}, {"121", 121, 120}, {"120", 120, 120},
     };
     for (const auto &c : casos) {
+        SCOPED_TRACE(c.valor.value_or("-"));
         const auto ambiente = [&c](const char *nome) -> std::optional<std::string> {
-            return std::string(nome) == "ORVO_NFE_ESPERA" ? c.valor : std::nullopt;
+            return std::string(nome) == "ORVO_NFE_ESPERA" ||
+                           std::string(nome) == "ORVO_NFE_LIMITE_VISUALIZADOR"
+                       ? c.valor
+                       : std::nullopt;
         };
-        EXPECT_EQ(EsperaPelaPastaDeDados(ambiente).count(), c.segundos) << c.valor.value_or("-");
+        EXPECT_EQ(EsperaPelaPastaDeDados(ambiente).count(), c.espera);
+        EXPECT_EQ(LimiteDoVisualizador(ambiente).count(), c.limite);
     }
+    EXPECT_GT(EsperaPelaPastaDeDados([](const char *) { return std::nullopt; }),
+              LimiteDoVisualizador([](const char *) { return std::nullopt; }) +
+                  kDuracaoDeUmaEmissao + 2 * kGracaParaTerminar);
 }
 
 TEST(TravarPastaDeDados, PreparaAsPastasEUmaExecucaoPorVez) {

@@ -16,6 +16,19 @@
 
 namespace orvo::teste_motor {
 
+// What a viewer run and waited for did: ended by itself (`terminou`) with
+// `codigo` or through `sinal`, having written `saida` and `erros`.
+inline ExecucaoDoVisualizador Execucao(bool terminou, int codigo, std::string saida = {},
+                                       std::string erros = {}, int sinal = 0) {
+    ExecucaoDoVisualizador e;
+    e.terminou = terminou;
+    e.codigo = codigo;
+    e.saida = std::move(saida);
+    e.erros = std::move(erros);
+    e.sinal = sinal;
+    return e;
+}
+
 class HostFalso : public EngineHost {
 public:
     void SetMemoRespostas(const std::string &texto) override { memoRespostas = texto; }
@@ -40,14 +53,20 @@ public:
 
     bool TelaParaOVisualizador() const override { return telaParaOVisualizador; }
     ExecucaoDoVisualizador ExecutarVisualizador(const std::filesystem::path &programa,
-                                                const std::string &argumento) override {
-        visualizadorEsperado.push_back({programa, argumento});
+                                                const std::string &argumento,
+                                                std::chrono::milliseconds limite) override {
+        visualizadorEsperado.push_back({programa, argumento, limite});
         return execucaoDoVisualizador;
+    }
+    void ImpressaoFalhou(const std::string &mensagem) override {
+        falhasDeImpressao.push_back(mensagem);
     }
 
     struct Chamada {
         std::filesystem::path programa;
         std::string argumento;
+        // The limit a run waited for was given.
+        std::chrono::milliseconds limite{0};
     };
 
     std::string memoRespostas;
@@ -63,7 +82,9 @@ public:
     // The viewer run and waited for (the PDF), and what that run gives.
     bool telaParaOVisualizador = true;
     std::vector<Chamada> visualizadorEsperado;
-    ExecucaoDoVisualizador execucaoDoVisualizador{{}, true, kVisualizadorImprimiu, {}, {}};
+    ExecucaoDoVisualizador execucaoDoVisualizador = Execucao(true, kVisualizadorImprimiu);
+    // What the engine said it could not print (ImpressaoFalhou).
+    std::vector<std::string> falhasDeImpressao;
     std::function<void(const std::filesystem::path &, const std::string &)> aoIniciarVisualizador;
 };
 

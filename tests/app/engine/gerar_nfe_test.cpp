@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using teste_motor::AutoridadeRoteirizada;
+using teste_motor::Execucao;
 using teste_motor::Ler;
 using teste_motor::MotorDeTeste;
 using teste_motor::RespostaAutorizacao;
@@ -146,15 +147,35 @@ TEST_F(GerarNFeRoteirizado, AutorizadaEscreveORetornoArquivaEAbreOVisualizador) 
     EXPECT_EQ(t.motor->OrvoNFePrincipal().NotasFiscais().Count(), 0);
 }
 
-TEST_F(GerarNFeRoteirizado, VisualizadorAusenteAvisaEOResultadoFicaComImpressaoFalha) {
-    Responder(100, "Autorizado o uso da NF-e");
-    const std::string pedido = t.Pedido("nfe_rs.ini", "nota.ini");
-    EXPECT_EQ(t.motor->GerarNFe(pedido), OperationResult::SucessoImpressaoFalhou);
-    ASSERT_EQ(t.host.infos.size(), 1u);
-    EXPECT_EQ(t.host.infos[0],
-              "Não foi encontrado o arquivo: " + (t.instalacao() / "orvo-danfe").string() +
-                  "\r\npara imprimir o DANFE");
-    EXPECT_TRUE(fs::exists(t.enviados() / "nota.ini"));
+// Without the viewer the box says so, and the print failure is told as any
+// other: the log, and ErroImpressao naming the key and the protocol.
+TEST(GerarNFeVisualizador, AusenteAvisaEArquivaAFalhaComChaveEProtocolo) {
+    for (const bool tela : {true, false}) {
+        SCOPED_TRACE(tela ? "com tela" : "sem tela");
+        MotorDeTeste m;
+        AutoridadeRoteirizada a(m.motor->OrvoNFePrincipal());
+        a.responder = Autorizando(100, "Autorizado o uso da NF-e", "143240000000077");
+        m.host.telaParaOVisualizador = tela;
+        const std::string pedido = m.Pedido("nfe_rs.ini", "nota.ini");
+        EXPECT_EQ(m.motor->GerarNFe(pedido), OperationResult::SucessoImpressaoFalhou);
+        const std::string visualizador = (m.instalacao() / "orvo-danfe").string();
+        ASSERT_EQ(m.host.infos.size(), 1u);
+        EXPECT_EQ(m.host.infos[0],
+                  "Não foi encontrado o arquivo: " + visualizador + "\r\npara imprimir o DANFE");
+        const std::string arquivado = (m.enviados() / "nota.ini").string();
+        EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt"), "143240000000077");
+        const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+        const std::string texto = (tela ? "O DANFE da NF-e " : "O DANFE em PDF da NF-e ") + chave +
+                                  " (protocolo 143240000000077) " +
+                                  (tela ? "não foi aberto" : "não foi gerado") +
+                                  ": não foi encontrado o arquivo " + visualizador + ".";
+        EXPECT_EQ(Ler(m.enviados() / "ErroImpressao101-1.txt"), texto + "\r\n");
+        ASSERT_FALSE(m.host.log.empty());
+        EXPECT_EQ(m.host.log.back(), "Falha na impressão: " + texto);
+        EXPECT_EQ(m.host.falhasDeImpressao, std::vector<std::string>{texto});
+        EXPECT_TRUE(m.host.visualizadorEsperado.empty());
+        EXPECT_EQ(a.acoes.size(), 1u);
+    }
 }
 
 // Where nobody looks at a preview (the PDF asked for, or no screen for the
@@ -164,7 +185,10 @@ TEST_F(GerarNFeRoteirizado, VisualizadorAusenteAvisaEOResultadoFicaComImpressaoF
 TEST(GerarNFeVisualizador, PdfNaoGravadoEhImpressaoQueFalhou) {
     ExecucaoDoVisualizador naoIniciou;
     naoIniciou.falhaAoIniciar = "Não foi possível iniciar orvo-danfe: Permission denied";
-    const ExecucaoDoVisualizador semTempo{{}, false, -1, {}, {}};
+    ExecucaoDoVisualizador semTempo;
+    semTempo.erros = "Gerando a página 1\n";
+    const ExecucaoDoVisualizador porSinal = Execucao(true, -1, "", "", 11);
+    // "@PDF@" stands for a PDF that is there.
     const struct {
         const char *descricao;
         ExecucaoDoVisualizador execucao;
@@ -172,22 +196,26 @@ TEST(GerarNFeVisualizador, PdfNaoGravadoEhImpressaoQueFalhou) {
         // empty when the DANFE was written.
         std::string falha;
     } casos[] = {
-        {"gravou", {{}, true, 0, "/dados/pdf/x-nfe.pdf\n", {}}, ""},
+        {"gravou", Execucao(true, 0, "@PDF@\n"), ""},
+        {"disse que gravou, mas não está lá", Execucao(true, 0, "/dados/pdf/x-nfe.pdf\n"),
+         " não foi gerado: o visualizador disse ter gravado /dados/pdf/x-nfe.pdf, que não existe."},
+        {"terminou bem sem dizer onde", Execucao(true, 0),
+         " não foi gerado: o visualizador não disse onde gravou o PDF."},
         {"recusou",
-         {{},
-          true,
-          1,
-          {},
-          "Erro ao gerar PDF: /dados/pdf: Not a directory\n==12==ERROR: LeakSanitizer: leaks\n"},
+         Execucao(true, 1, "",
+                  "Erro ao gerar PDF: /dados/pdf: Not a directory\n==12==ERROR: LeakSanitizer: "
+                  "leaks\n"),
          " não foi gerado: Erro ao gerar PDF: /dados/pdf: Not a directory."},
+        {"recusou depois de uma linha com ==",
+         Execucao(true, 1, "", "== Aviso ==\nSem espaço no disco\n"),
+         " não foi gerado: == Aviso ==\r\nSem espaço no disco."},
         {"não iniciou", naoIniciou,
          " não foi gerado: Não foi possível iniciar orvo-danfe: Permission denied."},
-        {"sem tempo", semTempo, " não foi gerado: o visualizador não terminou a tempo."},
-        {"sinal",
-         {{}, true, -1, {}, {}},
-         " não foi gerado: o visualizador terminou de forma inesperada."},
-        {"código",
-         {{}, true, 2, {}, {}},
+        {"sem tempo", semTempo,
+         " não foi gerado: o visualizador não terminou a tempo:\r\nGerando a página 1."},
+        {"sinal", porSinal,
+         " não foi gerado: o visualizador foi encerrado pelo sinal 11 (SIGSEGV)."},
+        {"código", Execucao(true, 2),
          " não foi gerado: o visualizador terminou de forma inesperada (código 2)."},
     };
     // The PDF asked for at a screen, and no screen for the viewer.
@@ -199,9 +227,16 @@ TEST(GerarNFeVisualizador, PdfNaoGravadoEhImpressaoQueFalhou) {
             AutoridadeRoteirizada a(m.motor->OrvoNFePrincipal());
             a.responder = Autorizando(100, "Autorizado o uso da NF-e", "143240000000077");
             m.settings.ImprimirEmPDF = pdfPedido;
+            // The limit of the settings, whatever it is, is the one the wait gets.
+            m.settings.limiteDoVisualizador = std::chrono::seconds(7);
             m.motor->AplicarConfiguracao(m.settings);
             m.host.telaParaOVisualizador = pdfPedido;
             m.host.execucaoDoVisualizador = caso.execucao;
+            const fs::path pdf = m.settings.pastas.dados / "x-nfe.pdf";
+            writeFile(pdf, "%PDF-1.4\n");
+            std::string &saida = m.host.execucaoDoVisualizador.saida;
+            if (const auto marca = saida.find("@PDF@"); marca != std::string::npos)
+                saida.replace(marca, 5, pdf.string());
             writeFile(m.instalacao() / "orvo-danfe", "");
             const std::string pedido = m.Pedido("nfe_rs.ini", "nota.ini");
 
@@ -216,6 +251,7 @@ TEST(GerarNFeVisualizador, PdfNaoGravadoEhImpressaoQueFalhou) {
             ASSERT_EQ(m.host.visualizadorEsperado.size(), 1u);
             EXPECT_EQ(m.host.visualizadorEsperado[0].programa, m.instalacao() / "orvo-danfe");
             EXPECT_EQ(m.host.visualizadorEsperado[0].argumento, arquivado);
+            EXPECT_EQ(m.host.visualizadorEsperado[0].limite, std::chrono::seconds(7));
             EXPECT_EQ(m.host.status.back(), "Gerando o DANFE em PDF...");
             EXPECT_FALSE(m.host.statusVisivel);
             // One authorisation sent, nothing sent again.
@@ -232,6 +268,7 @@ TEST(GerarNFeVisualizador, PdfNaoGravadoEhImpressaoQueFalhou) {
             EXPECT_EQ(Ler(erro), texto + "\r\n");
             ASSERT_FALSE(m.host.log.empty());
             EXPECT_EQ(m.host.log.back(), "Falha na impressão: " + texto);
+            EXPECT_EQ(m.host.falhasDeImpressao, std::vector<std::string>{texto});
         }
     }
 }
@@ -241,11 +278,10 @@ TEST(GerarNFeVisualizador, PdfComAssinaturaQueNaoConfereEhImpressaoQueFalhou) {
     AutoridadeRoteirizada a(m.motor->OrvoNFePrincipal());
     a.responder = Autorizando(100, "Autorizado o uso da NF-e", "143240000000077");
     m.host.telaParaOVisualizador = false;
-    m.host.execucaoDoVisualizador = {{},
-                                     true,
-                                     kVisualizadorAssinaturaInvalida,
-                                     "/dados/pdf/x-nfe.pdf\n",
-                                     "Digest não confere\n"};
+    const fs::path pdf = m.settings.pastas.dados / "x-nfe.pdf";
+    writeFile(pdf, "%PDF-1.4\n");
+    m.host.execucaoDoVisualizador = Execucao(true, kVisualizadorAssinaturaInvalida,
+                                             pdf.string() + "\n", "Digest não confere\n");
     writeFile(m.instalacao() / "orvo-danfe", "");
     const std::string pedido = m.Pedido("nfe_rs.ini", "nota.ini");
     EXPECT_EQ(m.motor->GerarNFe(pedido), OperationResult::SucessoImpressaoFalhou);
@@ -366,7 +402,10 @@ TEST_F(GerarNFeRoteirizado, ImpressoraQueFalhaDepoisDaAutorizacaoNaoPerdeORegist
     EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "NotaDenegada"), "Não");
     const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
     EXPECT_TRUE(fs::exists(t.enviados() / (chave + "-nfe.xml")));
-    EXPECT_EQ(Ler(t.enviados() / "ErroImpressao77-1.txt"), "Impressora Caixa 2 fora de linha\r\n");
+    EXPECT_EQ(Ler(t.enviados() / "ErroImpressao77-1.txt"),
+              "O DANFE da NFC-e " + chave +
+                  " (protocolo 143240000000001) não foi impresso: Impressora Caixa 2 fora de "
+                  "linha\r\n");
     EXPECT_FALSE(fs::exists(t.naoEnviados()));
     ASSERT_FALSE(t.host.log.empty());
     EXPECT_NE(t.host.log.back().find("Impressora Caixa 2 fora de linha"), std::string::npos);

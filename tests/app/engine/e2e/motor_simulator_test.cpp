@@ -189,7 +189,11 @@ TEST_F(MotorNoSimulador, ImpressoraQueFalhaDepoisDaAutorizacao) {
 
     const fs::path arquivado = t.enviados() / "cupom.ini";
     EXPECT_EQ(Valor(arquivado, "ProtocoloRecebimento", "nProt").size(), 15u);
-    EXPECT_EQ(Ler(t.enviados() / "ErroImpressao77-1.txt"), "Impressora sem papel\r\n");
+    const std::string chave = Valor(arquivado, "ChaveAcesso", "id");
+    const std::string nProt = Valor(arquivado, "ProtocoloRecebimento", "nProt");
+    EXPECT_EQ(Ler(t.enviados() / "ErroImpressao77-1.txt"),
+              "O DANFE da NFC-e " + chave + " (protocolo " + nProt +
+                  ") não foi impresso: Impressora sem papel\r\n");
     EXPECT_FALSE(fs::exists(t.naoEnviados()));
 }
 
