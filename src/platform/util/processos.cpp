@@ -463,9 +463,12 @@ ExecucaoDePrograma ExecutarEsperando(const fs::path &programa,
         EncerrarGrupo(pid, saidas);
         saidas.esvaziar();
     }
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (terminou) {
+    pid_t recolhido = -1;
+    do {
+        recolhido = ::waitpid(pid, &status, 0);
+    } while (recolhido < 0 && errno == EINTR);
+    // Reaped by someone else, how it ended is not known.
+    if (terminou && recolhido == pid) {
         execucao.terminou = true;
         if (WIFEXITED(status))
             execucao.codigo = WEXITSTATUS(status);

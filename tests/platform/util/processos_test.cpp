@@ -248,20 +248,30 @@ TEST_F(Programas, ForaDoTempoEncerradoComOGrupoGuardandoOQueEscreveu) {
 }
 
 // A program that writes much more than is kept, and ends while the pipes
-// still hold the end of it: that end is what is kept.
+// still hold the end of it (made larger than one read): that end is what is
+// kept.
 TEST_F(Programas, EsperadoGuardaOFimDoQueEscreveu) {
-    const ExecucaoDePrograma e = ExecutarEsperando(
-        script("p", "head -c 1048576 /dev/zero | tr '\\0' a\necho fim-da-saida\n"
-                    "head -c 1048576 /dev/zero | tr '\\0' b >&2\necho fim-dos-erros >&2\n"),
-        {}, 60s);
-    EXPECT_TRUE(e.terminou);
-    EXPECT_EQ(e.codigo, 0);
-    EXPECT_EQ(e.saida.size(), kSaidaGuardada);
-    EXPECT_EQ(e.erros.size(), kSaidaGuardada);
-    EXPECT_TRUE(e.saida.ends_with("aaafim-da-saida\n"));
-    EXPECT_TRUE(e.erros.ends_with("bbbfim-dos-erros\n"));
-    EXPECT_TRUE(e.saidaCortada);
-    EXPECT_TRUE(e.errosCortados);
+    const fs::path programa = script("p", "exec python3 -c '\n"
+                                          "import fcntl, os\n"
+                                          "for fd, letra in ((1, b\"a\"), (2, b\"b\")):\n"
+                                          "    fcntl.fcntl(fd, 1031, 1 << 20)\n"
+                                          "    texto = letra * (900 * 1024) + b\"\\nfim\\n\"\n"
+                                          "    while texto:\n"
+                                          "        texto = texto[os.write(fd, texto):]\n"
+                                          "os._exit(0)\n"
+                                          "'\n");
+    for (int vez = 0; vez < 3; ++vez) {
+        SCOPED_TRACE(vez);
+        const ExecucaoDePrograma e = ExecutarEsperando(programa, {}, 60s);
+        EXPECT_TRUE(e.terminou);
+        EXPECT_EQ(e.codigo, 0) << e.erros.substr(0, 500);
+        EXPECT_EQ(e.saida.size(), kSaidaGuardada);
+        EXPECT_EQ(e.erros.size(), kSaidaGuardada);
+        EXPECT_TRUE(e.saida.ends_with("aaa\nfim\n"));
+        EXPECT_TRUE(e.erros.ends_with("bbb\nfim\n"));
+        EXPECT_TRUE(e.saidaCortada);
+        EXPECT_TRUE(e.errosCortados);
+    }
 }
 
 // This process asked to end while it waits: the program's group is ended
