@@ -201,16 +201,27 @@ class NoServidorXComXvfbNoPath : public XvfbNoPath {
 protected:
     testing::CommandResult rodar(const std::string &linhas,
                                  const std::vector<std::string> &tela = {}) const {
+        escreverPrograma(linhas);
+        std::vector<std::string> argv = {ORVO_SOURCE_DIR "/tests/app/forms/no_servidor_x.sh",
+                                         (pasta / "programa").string(), "Filtro.*"};
+        argv.insert(argv.end(), tela.begin(), tela.end());
+        return testing::runCommand(argv);
+    }
+    // The same program run by servidor_x.sh's rodar_no_servidor_x, as the
+    // scripts that source it run theirs.
+    testing::CommandResult rodarNoServidorX(const std::string &linhas) const {
+        escreverPrograma(linhas);
+        return testing::runCommand({"bash", "-c", "source \"$0\" && rodar_no_servidor_x \"$1\"",
+                                    ORVO_SOURCE_DIR "/tests/support/servidor_x.sh",
+                                    (pasta / "programa").string()});
+    }
+    void escreverPrograma(const std::string &linhas) const {
         writeFile(pasta / "programa",
                   "#!/bin/sh\n"
                   "echo \"$DISPLAY|$QT_QPA_PLATFORM|${DBUS_SESSION_BUS_ADDRESS-sem barramento}|"
                   "$ORVO_TESTE_NA_TELA|$*\" > '" +
                       (pasta / "rodou").string() + "'\n" + linhas);
         fs::permissions(pasta / "programa", fs::perms::owner_all);
-        std::vector<std::string> argv = {ORVO_SOURCE_DIR "/tests/app/forms/no_servidor_x.sh",
-                                         (pasta / "programa").string(), "Filtro.*"};
-        argv.insert(argv.end(), tela.begin(), tela.end());
-        return testing::runCommand(argv);
     }
     bool rodou() const { return fs::exists(pasta / "rodou"); }
 };
@@ -285,6 +296,60 @@ TEST_F(NoServidorXComXvfbNoPath, XvfbQueTerminaAntesDosTestesFalhaDizendoPorQue)
     for (const char *parte :
          {"o Xvfb da tela :7 terminou com código 0 antes do fim do teste", "adeus"})
         EXPECT_NE(r.err.find(parte), std::string::npos) << r.err;
+}
+
+// An Xvfb that tells its display, is up when the tests start and ends while
+// they run (it waits for them to start; they wait for it to end, then pass):
+// the run fails all the same, naming the display and how the server ended,
+// through no_servidor_x.sh and through rodar_no_servidor_x alike.
+TEST_F(NoServidorXComXvfbNoPath, XvfbQueTerminaDuranteOsTestesFalhaMesmoQueElesPassem) {
+    const std::string arquivoDoPid = (pasta / "pid").string();
+    substituir("echo $$ > '" + arquivoDoPid +
+               "'\n"
+               "while [ $# -gt 0 ]; do\n"
+               "    if [ \"$1\" = -displayfd ]; then fd=$2; fi\n"
+               "    shift\n"
+               "done\n"
+               "eval \"echo 7 >&$fd\"\n"
+               "for _ in $(seq 1 1200); do\n"
+               "    [ -e '" +
+               (pasta / "rodou").string() +
+               "' ] && break\n"
+               "    sleep 0.05\n"
+               "done\n"
+               "echo 'adeus' >&2\n"
+               "exit 0\n");
+    // Ended: gone, or a zombie its shell has not waited for yet.
+    const std::string testes = "pid=$(cat '" + arquivoDoPid +
+                               "')\n"
+                               "for _ in $(seq 1 1200); do\n"
+                               "    estado=$(sed -n 's/^[0-9]* (.*) \\(.\\) .*/\\1/p' "
+                               "\"/proc/$pid/stat\" 2>/dev/null)\n"
+                               "    if [ -z \"$estado\" ] || [ \"$estado\" = Z ]; then exit 0; fi\n"
+                               "    sleep 0.05\n"
+                               "done\n"
+                               "echo 'o substituto do Xvfb não terminou' >&2\n"
+                               "exit 0\n";
+    const struct {
+        const char *nome;
+        std::function<testing::CommandResult()> rodarOsTestes;
+    } casos[] = {
+        {"no_servidor_x.sh", [&] { return rodar(testes); }},
+        {"rodar_no_servidor_x", [&] { return rodarNoServidorX(testes); }},
+    };
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fs::remove(pasta / "rodou");
+        fs::remove(arquivoDoPid);
+        const testing::CommandResult r = caso.rodarOsTestes();
+
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_TRUE(rodou()) << "os testes não rodaram: " << r.err;
+        for (const char *parte :
+             {"o Xvfb da tela :7 terminou com código 0 antes do fim do teste", "adeus"})
+            EXPECT_NE(r.err.find(parte), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("não terminou"), std::string::npos) << r.err;
+    }
 }
 
 // The machine's Xvfb: the tests run on it with the screen asked for, the

@@ -41,6 +41,11 @@ public:
     GuardaDeModais(const GuardaDeModais &) = delete;
     GuardaDeModais &operator=(const GuardaDeModais &) = delete;
 
+    int prazoSegundos() const { return prazo_; }
+    // The modal widget whose time the guard counts: the one on top at its
+    // last look, null when none was.
+    const QWidget *emVista() const { return visto_.data(); }
+
     // The modal widget as the failure names it: its class (the program's
     // own, also where it declares no Qt class of its own), its title and, for
     // a box, the beginning of its text.

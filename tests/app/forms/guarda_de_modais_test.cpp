@@ -1,12 +1,13 @@
 // The guard of the widget tests: a dialog or a box that the test leaves
 // waiting for a person is closed, and the test fails naming it; one the test
 // answers is left to the test. A guard with a bound of one second plays the
-// tests' own.
+// tests' own; the test program's own is the one its application starts.
 
 #include "app/forms/guarda_de_modais.h"
 #include "support/app/qt_application.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -81,6 +82,33 @@ TEST(GuardaDeModais, FechaOQueOTesteNaoRespondeENomeiaOQueFechou) {
              {std::string("aberto à espera de uma pessoa por 1 s"), caso.nomeado})
             EXPECT_NE(falha.find(parte), std::string::npos) << falha;
     }
+}
+
+// The test program's own guard: started with the application the tests
+// create, with the bound of kPrazoSegundos, and counting the time of the
+// dialog the loop runs for. The test answers the dialog once the guard has
+// it in view (a turn of its clock, a quarter of a second); ten seconds bound
+// a guard whose clock does not run.
+TEST(GuardaDeModais, OProgramaDeTestesTemASuaDesdeASuaAplicacao) {
+    testing::aplicacaoQt();
+    const std::unique_ptr<testing::GuardaDeModais> &guarda = testing::guarda_de_modais::instancia();
+    ASSERT_NE(guarda, nullptr) << "o programa de testes roda sem a sua guarda de modais";
+    EXPECT_EQ(guarda->prazoSegundos(), testing::GuardaDeModais::kPrazoSegundos);
+
+    QDialog dialogo;
+    dialogo.setWindowTitle("Em vista");
+    QElapsedTimer desde;
+    QTimer olhar;
+    QObject::connect(&olhar, &QTimer::timeout, &dialogo, [&] {
+        if (guarda->emVista() == &dialogo)
+            dialogo.accept();
+        else if (desde.hasExpired(10000))
+            dialogo.reject();
+    });
+    desde.start();
+    olhar.start(20);
+    EXPECT_EQ(dialogo.exec(), QDialog::Accepted)
+        << "a guarda do programa não viu o diálogo aberto em 10 s";
 }
 
 } // namespace
