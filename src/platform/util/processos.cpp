@@ -463,13 +463,16 @@ ExecucaoDePrograma ExecutarEsperando(const fs::path &programa,
         EncerrarGrupo(pid, saidas);
         saidas.esvaziar();
     }
+    // Asked to end while its group was being ended: that counts too.
+    if (sinalRecebido == 0)
+        sinalRecebido = sinais.recebido();
     pid_t recolhido = -1;
     do {
         recolhido = ::waitpid(pid, &status, 0);
     } while (recolhido < 0 && errno == EINTR);
+    execucao.terminou = terminou;
     // Reaped by someone else, how it ended is not known.
     if (terminou && recolhido == pid) {
-        execucao.terminou = true;
         if (WIFEXITED(status))
             execucao.codigo = WEXITSTATUS(status);
         else if (WIFSIGNALED(status))
