@@ -1,8 +1,11 @@
 // The main window offscreen, with fake dialogs and the taxpayer test
 // certificate in a temporary store: controls, settings, the configuration
 // list, close, the command-line rules, the status pop-up during an operation
-// and "Visualizar  DANFE". Nothing here reaches an authority.
+// and "Visualizar  DANFE"; against the authority simulator, what each
+// operation leaves in view, and an invoice authorised whose DANFE PDF was
+// not written.
 
+#include "app/e2e/programa_instalado_support.h"
 #include "app/forms/certificate_picker_dialog.h"
 #include "app/forms/form_principal.h"
 #include "app/forms/janela_de_teste.h"
@@ -35,9 +38,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -50,6 +60,90 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char *kSerie = "009F2B3C4D5E6F7081";
+
+// An environment variable set while it lives, put back as it was after.
+class VariavelDeAmbiente {
+public:
+    VariavelDeAmbiente(const char *nome, const std::string &valor) : nome_(nome) {
+        if (const char *antes = std::getenv(nome))
+            antes_ = antes;
+        ::setenv(nome, valor.c_str(), 1);
+    }
+    VariavelDeAmbiente(const VariavelDeAmbiente &) = delete;
+    VariavelDeAmbiente &operator=(const VariavelDeAmbiente &) = delete;
+    ~VariavelDeAmbiente() {
+        if (antes_)
+            ::setenv(nome_, antes_->c_str(), 1);
+        else
+            ::unsetenv(nome_);
+    }
+
+private:
+    const char *nome_;
+    std::optional<std::string> antes_;
+};
+
+// Fake dialogs that also note, for each standard error box, whether the
+// data folder was free when it was shown.
+class DialogosQueOlhamAPasta : public testing::DialogosFalsos {
+public:
+    explicit DialogosQueOlhamAPasta(fs::path trava) : trava_(std::move(trava)) {}
+    void ErroPadrao(const std::string &texto) override {
+        pastaLivreNaCaixa.push_back(FileLock::TryAcquire(trava_).has_value());
+        DialogosFalsos::ErroPadrao(texto);
+    }
+    std::vector<bool> pastaLivreNaCaixa;
+
+private:
+    fs::path trava_;
+};
+
+// A stand-in viewer's script that writes `pdf` and names it, as the viewer
+// does when it prints.
+std::string scriptQueGrava(const fs::path &pdf) {
+    return "mkdir -p '" + pdf.parent_path().string() + "'\necho '%PDF-1.4' > '" + pdf.string() +
+           "'\necho '" + pdf.string() + "'\n";
+}
+
+// Ends the program whose process id is in `arquivoDoPid` (written by the
+// program itself) when the test still waits for it after `prazo`: a wait
+// that its own limit did not end fails the test instead of hanging it.
+class EncerraSeDemorar {
+public:
+    EncerraSeDemorar(fs::path arquivoDoPid, std::chrono::seconds prazo)
+        : vigia_([this, arquivoDoPid = std::move(arquivoDoPid), prazo] {
+              std::unique_lock<std::mutex> trava(mutex_);
+              if (condicao_.wait_for(trava, prazo, [this] { return parado_; }))
+                  return;
+              pid_t pid = 0;
+              std::ifstream(arquivoDoPid) >> pid;
+              // Only the program that named itself: never a group, never 0.
+              if (pid > 1 && ::kill(pid, SIGKILL) == 0)
+                  encerrou_ = true;
+          }) {}
+    EncerraSeDemorar(const EncerraSeDemorar &) = delete;
+    EncerraSeDemorar &operator=(const EncerraSeDemorar &) = delete;
+    ~EncerraSeDemorar() { parar(); }
+
+    // Stops watching; true when the program had to be ended.
+    bool parar() {
+        {
+            const std::lock_guard<std::mutex> trava(mutex_);
+            parado_ = true;
+        }
+        condicao_.notify_all();
+        if (vigia_.joinable())
+            vigia_.join();
+        return encerrou_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable condicao_;
+    bool parado_ = false;
+    bool encerrou_ = false;
+    std::thread vigia_;
+};
 
 class JanelaPrincipal : public ::testing::Test {
 protected:
@@ -76,6 +170,16 @@ protected:
     std::unique_ptr<TFormPrincipal> criar(std::vector<std::string> argumentos = {},
                                           bool interativo = true) {
         return testing::criarJanela(pastas, std::move(argumentos), interativo, dialogos);
+    }
+
+    // A window with these stand-in dialogs, as a person at a screen starts it.
+    std::unique_ptr<TFormPrincipal> criarCom(std::unique_ptr<testing::DialogosFalsos> falsos) {
+        dialogos = falsos.get();
+        OpcoesFormPrincipal opcoes;
+        opcoes.argumentos = {(pastas.instalacao / "orvo-nfe").string()};
+        opcoes.pastas = pastas;
+        opcoes.dialogos = std::move(falsos);
+        return std::make_unique<TFormPrincipal>(std::move(opcoes));
     }
 
     static void mostrar(TFormPrincipal &form) { testing::mostrarJanela(form); }
@@ -687,6 +791,10 @@ TEST_F(JanelaPrincipal, OperacaoRecusadaDeixaRespostasAVista) {
              "\nArquivoCA=" + testing::testRootCa().certPem.string() + "\n");
     empresa("[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=2\n");
     fs::create_directory_symlink(ORVO_SCHEMAS_DIR, pastas.instalacao / "Schemas");
+    // A viewer that prints: the good invoice ends without a print failure.
+    writeFile(pastas.instalacao / "orvo-danfe",
+              "#!/bin/sh\n" + scriptQueGrava(pastas.dados / "pdf" / "boa-nfe.pdf"));
+    ::chmod((pastas.instalacao / "orvo-danfe").c_str(), 0755);
     const std::string nota = testing::readFixture("engine/nfe_rs.ini");
     const auto pedido = [this](const std::string &nome, const std::string &texto) {
         writeFile(raiz / nome, texto);
@@ -776,24 +884,28 @@ TEST_F(JanelaPrincipal, VisualizarDanfeEmPdfDizOndeFicou) {
     const fs::path visualizador = pastas.instalacao / "orvo-danfe";
     const fs::path pdf =
         pastas.dados / "pdf" / "43261211222333000181550010000000071123456783-nfe.pdf";
+    const fs::path sumiu = raiz / "sumiu" / "43261211222333000181550010000000071123456783-nfe.pdf";
     const fs::path autorizado = raiz / "autorizado.ini";
     writeFile(autorizado, "[ProtocoloRecebimento]\nnProt=143240000000001\n");
     programa("[Certificado]\nNumSerie=" + std::string(kSerie) + "\n[Impressao]\nImprimirEmPDF=1\n");
-    // The viewer's script ("%s" the PDF's path; not executable when empty),
-    // the box, and whether a PDF was written.
+    // The viewer's script (not executable when empty), the box, and whether
+    // a PDF was written.
     const struct {
-        const char *script;
+        std::string script;
         std::string caixa;
         bool gravou;
     } casos[] = {
-        {"echo '%s'\n", "DANFE gravado em PDF:\r\n" + pdf.string(), true},
+        {scriptQueGrava(pdf), "DANFE gravado em PDF:\r\n" + pdf.string(), true},
         {"echo 'Chave de acesso inválida: 123' >&2\nexit 1\n",
          "O DANFE em PDF não foi gerado: Chave de acesso inválida: 123.", false},
         {"exit 0\n", "O DANFE em PDF não foi gerado: o visualizador não disse onde gravou o PDF.",
          false},
+        {"echo '" + sumiu.string() + "'\n",
+         "O DANFE em PDF não foi gerado: o visualizador disse ter gravado " + sumiu.string() +
+             ", que não existe.",
+         false},
         {"kill -9 $$\n",
-         "O DANFE em PDF não foi gerado: o visualizador terminou de forma "
-         "inesperada.",
+         "O DANFE em PDF não foi gerado: o visualizador foi encerrado pelo sinal 9 (SIGKILL).",
          false},
         {"",
          "O DANFE em PDF não foi gerado: Não foi possível iniciar " + visualizador.string() + ": " +
@@ -801,17 +913,15 @@ TEST_F(JanelaPrincipal, VisualizarDanfeEmPdfDizOndeFicou) {
          false},
     };
     for (const auto &c : casos) {
-        std::string script = std::string("#!/bin/sh\n") + c.script;
-        const auto marca = script.find("%s");
-        if (marca != std::string::npos)
-            script.replace(marca, 2, pdf.string());
-        writeFile(visualizador, script);
-        ::chmod(visualizador.c_str(), *c.script != '\0' ? 0755 : 0644);
+        SCOPED_TRACE(c.script);
+        fs::remove_all(pastas.dados / "pdf");
+        writeFile(visualizador, "#!/bin/sh\n" + c.script);
+        ::chmod(visualizador.c_str(), c.script.empty() ? 0644 : 0755);
         auto form = criar();
         form->PageControlLog().setCurrentWidget(form->WebBrowserResposta().parentWidget());
         dialogos->arquivos.push_back(autorizado.string());
         form->findChild<QPushButton *>("Button1")->click();
-        ASSERT_EQ(dialogos->caixas.size(), 1u) << c.script;
+        ASSERT_EQ(dialogos->caixas.size(), 1u);
         EXPECT_EQ(dialogos->caixas[0].tipo, "simples");
         EXPECT_EQ(dialogos->caixas[0].texto, c.caixa);
         EXPECT_EQ(form->Status().Form(), nullptr);
@@ -819,11 +929,146 @@ TEST_F(JanelaPrincipal, VisualizarDanfeEmPdfDizOndeFicou) {
         const std::string tab = form->PageControlLog().currentWidget()->objectName().toStdString();
         if (c.gravou) {
             EXPECT_EQ(tab, "TabSheetWebBrowser");
+            EXPECT_TRUE(fs::is_regular_file(pdf));
         } else {
             EXPECT_EQ(tab, "TabSheetRespostas");
             EXPECT_EQ(form->MemoRespostasWidget().toPlainText().toStdString(), c.caixa);
         }
     }
+}
+
+// An invoice authorised whose DANFE PDF the build's own viewer could not
+// write is told as a failure is, once the data folder is free: the standard
+// box and "Respostas" in view, both with the error file's text naming the key
+// and the protocol filed, while "XML" keeps the authorisation. The next
+// invoice, printed, ends with the authorisation in view and no box.
+TEST_F(JanelaPrincipal, DanfeEmPdfNaoGeradoAposAutorizarEhMostradoComoFalha) {
+    testing::AuthoritySimulator sim;
+    programa("[Certificado]\nNumSerie=" + std::string(kSerie) + "\n\n[WebServices]\nIniServicos=" +
+             sim.tablePath().string() + "\nArquivoCA=" + testing::testRootCa().certPem.string() +
+             "\n\n[Impressao]\nImprimirEmPDF=1\n");
+    empresa("[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=2\n");
+    fs::create_directory_symlink(ORVO_SCHEMAS_DIR, pastas.instalacao / "Schemas");
+    testing::instalarVisualizadorDaCompilacao(pastas.instalacao);
+    // The viewer finds the window's data folder as any run does.
+    const VariavelDeAmbiente dadosDoVisualizador("ORVO_NFE_DIR", pastas.dados.string());
+    const fs::path enviados = pastas.dados / "NFE" / "Enviados";
+    const std::string nota = testing::readFixture("engine/nfe_rs.ini");
+    const auto pedido = [this](const std::string &nome, const std::string &texto) {
+        writeFile(raiz / nome, texto);
+        return (raiz / nome).string();
+    };
+
+    auto falsos = std::make_unique<DialogosQueOlhamAPasta>(pastas.ArquivoDeTrava());
+    DialogosQueOlhamAPasta &olham = *falsos;
+    auto form = criarCom(std::move(falsos));
+    ASSERT_EQ(form->FalhaInicio(), "");
+    mostrar(*form);
+    const auto aVista = [&form] {
+        return form->PageControlLog().currentWidget()->objectName().toStdString();
+    };
+    const auto respostas = [&form] {
+        return form->MemoRespostasWidget().toPlainText().toStdString();
+    };
+    const auto xml = [&form] { return form->WebBrowserResposta().toPlainText().toStdString(); };
+
+    // The PDF's folder is a plain file: the viewer cannot write there.
+    writeFile(pastas.dados / "pdf", "não é uma pasta\n");
+    dialogos->arquivos.push_back(pedido("sem-pdf.ini", nota));
+    form->findChild<QPushButton *>("BitBtnGerarNFe")->click();
+
+    const fs::path arquivado = enviados / "sem-pdf.ini";
+    ASSERT_TRUE(fs::is_regular_file(arquivado)) << respostas();
+    const ProfileFile filed(arquivado);
+    const std::string chave = filed.ReadString("ChaveAcesso", "id", "");
+    const std::string nProt = filed.ReadString("ProtocoloRecebimento", "nProt", "");
+    ASSERT_EQ(chave.size(), 44u) << chave;
+    ASSERT_EQ(nProt.size(), 15u) << nProt;
+    ASSERT_EQ(dialogos->caixas.size(), 1u) << respostas();
+    const std::string texto = dialogos->caixas[0].texto;
+    EXPECT_EQ(dialogos->caixas[0].tipo, "padrao");
+    EXPECT_TRUE(texto.starts_with("O DANFE em PDF da NF-e " + chave + " (protocolo " + nProt +
+                                  ") não foi gerado: "))
+        << texto;
+    // The viewer's own reason, naming the folder it could not use.
+    EXPECT_NE(texto.find((pastas.dados / "pdf").string()), std::string::npos) << texto;
+    EXPECT_TRUE(texto.ends_with(".")) << texto;
+    EXPECT_EQ(testing::textoDoArquivoDeErro(enviados / "ErroImpressao101-1.txt"), texto + "\r\n");
+    // Shown after the operation, with the data folder free.
+    EXPECT_EQ(olham.pastaLivreNaCaixa, std::vector<bool>{true});
+    EXPECT_EQ(aVista(), "TabSheetRespostas");
+    EXPECT_EQ(respostas(), texto);
+    // Authorised all the same.
+    EXPECT_NE(xml().find("Autorizado o uso da NF-e"), std::string::npos) << xml();
+    EXPECT_NE(xml().find(nProt), std::string::npos) << xml();
+    EXPECT_EQ(form->ExitCode(), CodigoSaida::falhaImpressao);
+    EXPECT_TRUE(fs::is_regular_file(enviados / (chave + "-nfe.xml")));
+
+    // The folder back: the next invoice ends as a good issue does.
+    fs::remove(pastas.dados / "pdf");
+    std::string outra = nota;
+    outra.replace(outra.find("nNF=101"), 7, "nNF=102");
+    dialogos->caixas.clear();
+    dialogos->arquivos.push_back(pedido("com-pdf.ini", outra));
+    form->findChild<QPushButton *>("BitBtnGerarNFe")->click();
+
+    const fs::path arquivadoBom = enviados / "com-pdf.ini";
+    ASSERT_TRUE(fs::is_regular_file(arquivadoBom)) << respostas();
+    const std::string chaveBoa = ProfileFile(arquivadoBom).ReadString("ChaveAcesso", "id", "");
+    ASSERT_EQ(chaveBoa.size(), 44u) << chaveBoa;
+    EXPECT_TRUE(dialogos->caixas.empty()) << dialogos->caixas[0].texto;
+    EXPECT_EQ(olham.pastaLivreNaCaixa, std::vector<bool>{true});
+    EXPECT_EQ(aVista(), "TabSheetWebBrowser") << respostas();
+    EXPECT_EQ(respostas().find("não foi gerado"), std::string::npos) << respostas();
+    EXPECT_NE(xml().find("Autorizado o uso da NF-e"), std::string::npos) << xml();
+    EXPECT_TRUE(fs::is_regular_file(pastas.dados / "pdf" / (chaveBoa + "-nfe.pdf")));
+    EXPECT_FALSE(fs::exists(enviados / "ErroImpressao102-1.txt"));
+    EXPECT_EQ(form->ExitCode(), CodigoSaida::sucesso);
+    form->close();
+}
+
+// ORVO_NFE_LIMITE_VISUALIZADOR, read as the window is made, bounds the wait
+// for the viewer of "Visualizar  DANFE" in PDF mode: one that never ends is
+// ended within seconds, and the box says it ran out of time.
+TEST_F(JanelaPrincipal, VisualizadorEmPdfAlemDoLimiteEhEncerrado) {
+    const fs::path visualizador = pastas.instalacao / "orvo-danfe";
+    const fs::path pidDoVisualizador = raiz / "visualizador.pid";
+    writeFile(visualizador,
+              "#!/bin/sh\necho $$ > '" + pidDoVisualizador.string() + "'\nexec sleep 600\n");
+    ::chmod(visualizador.c_str(), 0755);
+    const fs::path autorizado = raiz / "autorizado.ini";
+    writeFile(autorizado, "[ProtocoloRecebimento]\nnProt=143240000000001\n");
+    programa("[Certificado]\nNumSerie=" + std::string(kSerie) + "\n[Impressao]\nImprimirEmPDF=1\n");
+    std::unique_ptr<TFormPrincipal> form;
+    {
+        const VariavelDeAmbiente limite("ORVO_NFE_LIMITE_VISUALIZADOR", "2");
+        form = criar();
+    }
+    ASSERT_EQ(form->FalhaInicio(), "");
+
+    // Far past the limit and its grace, short of the test's own time-out.
+    EncerraSeDemorar vigia(pidDoVisualizador, std::chrono::seconds(30));
+    dialogos->arquivos.push_back(autorizado.string());
+    form->findChild<QPushButton *>("Button1")->click();
+    EXPECT_FALSE(vigia.parar())
+        << "a espera pelo visualizador passou de 30 s: o limite de 2 s não foi respeitado";
+
+    ASSERT_EQ(dialogos->caixas.size(), 1u);
+    const std::string texto = "O DANFE em PDF não foi gerado: o visualizador não terminou a tempo.";
+    EXPECT_EQ(dialogos->caixas[0].tipo, "simples");
+    EXPECT_EQ(dialogos->caixas[0].texto, texto);
+    EXPECT_EQ(form->PageControlLog().currentWidget()->objectName().toStdString(),
+              "TabSheetRespostas");
+    EXPECT_EQ(form->MemoRespostasWidget().toPlainText().toStdString(), texto);
+    EXPECT_EQ(form->Status().Form(), nullptr);
+    // The viewer did start, and nothing of it is left running.
+    pid_t pid = 0;
+    std::ifstream(pidDoVisualizador) >> pid;
+    ASSERT_GT(pid, 1);
+    const int resultado = ::kill(pid, 0);
+    const int erro = errno;
+    EXPECT_EQ(resultado, -1);
+    EXPECT_EQ(erro, ESRCH) << std::strerror(erro);
 }
 
 } // namespace
