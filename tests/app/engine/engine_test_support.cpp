@@ -9,10 +9,39 @@
 #include "printing/nfce/danfce_fortes.h"
 
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <system_error>
 #include <unistd.h>
 
 namespace orvo::teste_motor {
+
+namespace {
+
+// The PDF a viewer of a HostFalso writes when the test says nothing else.
+std::filesystem::path PdfDoHostFalso(const HostFalso *host) {
+    return std::filesystem::temp_directory_path() /
+           ("orvo-host-falso-" + std::to_string(::getpid()) + "-" +
+            std::to_string(reinterpret_cast<std::uintptr_t>(host)) + "-nfe.pdf");
+}
+
+} // namespace
+
+ExecucaoDoVisualizador HostFalso::ExecutarVisualizador(const std::filesystem::path &programa,
+                                                       const std::string &argumento,
+                                                       std::chrono::milliseconds limite) {
+    visualizadorEsperado.push_back({programa, argumento, limite});
+    if (execucaoDoVisualizador)
+        return *execucaoDoVisualizador;
+    const std::filesystem::path pdf = PdfDoHostFalso(this);
+    writeFile(pdf, "%PDF-1.4\n");
+    return Execucao(true, kVisualizadorImprimiu, pdf.string() + "\n");
+}
+
+HostFalso::~HostFalso() {
+    std::error_code ec;
+    std::filesystem::remove(PdfDoHostFalso(this), ec);
+}
 
 namespace fs = std::filesystem;
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,7 @@ public:
     bool TelaParaOVisualizador() const override { return telaParaOVisualizador; }
     ExecucaoDoVisualizador ExecutarVisualizador(const std::filesystem::path &programa,
                                                 const std::string &argumento,
-                                                std::chrono::milliseconds limite) override {
-        visualizadorEsperado.push_back({programa, argumento, limite});
-        return execucaoDoVisualizador;
-    }
+                                                std::chrono::milliseconds limite) override;
     void ImpressaoFalhou(const std::string &mensagem) override {
         falhasDeImpressao.push_back(mensagem);
     }
@@ -82,7 +80,10 @@ public:
     // The viewer run and waited for (the PDF), and what that run gives.
     bool telaParaOVisualizador = true;
     std::vector<Chamada> visualizadorEsperado;
-    ExecucaoDoVisualizador execucaoDoVisualizador = Execucao(true, kVisualizadorImprimiu);
+    // What the run gives; when not set, the viewer wrote a PDF (a file of
+    // the host's own, removed with it) and named it.
+    std::optional<ExecucaoDoVisualizador> execucaoDoVisualizador;
+    ~HostFalso() override;
     // What the engine said it could not print (ImpressaoFalhou).
     std::vector<std::string> falhasDeImpressao;
     std::function<void(const std::filesystem::path &, const std::string &)> aoIniciarVisualizador;

@@ -234,7 +234,7 @@ TEST(GerarNFeVisualizador, PdfNaoGravadoEhImpressaoQueFalhou) {
             m.host.execucaoDoVisualizador = caso.execucao;
             const fs::path pdf = m.settings.pastas.dados / "x-nfe.pdf";
             writeFile(pdf, "%PDF-1.4\n");
-            std::string &saida = m.host.execucaoDoVisualizador.saida;
+            std::string &saida = m.host.execucaoDoVisualizador->saida;
             if (const auto marca = saida.find("@PDF@"); marca != std::string::npos)
                 saida.replace(marca, 5, pdf.string());
             writeFile(m.instalacao() / "orvo-danfe", "");

@@ -208,11 +208,18 @@ TEST_F(JanelaEHostNaMesmaPasta, HostEmiteEnquantoAJanelaEsperaPelaPessoa) {
                   15u)
             << arquivado;
         if (c.escolhePedido) {
-            // The window's invoice was authorised and filed too, and its box
-            // came once the folder was free.
-            ASSERT_EQ(falsos.caixas.size(), 1u);
+            // The window's invoice was authorised and filed too, and its
+            // boxes came once the folder was free: the viewer not found, and
+            // the DANFE not printed, naming the invoice.
+            ASSERT_EQ(falsos.caixas.size(), 2u);
             EXPECT_EQ(falsos.caixas[0].tipo, "info");
             EXPECT_NE(falsos.caixas[0].texto.find("Não foi encontrado o arquivo"),
+                      std::string::npos);
+            EXPECT_EQ(falsos.caixas[1].tipo, "padrao");
+            EXPECT_TRUE(falsos.caixas[1].texto.starts_with("O DANFE "));
+            EXPECT_NE(falsos.caixas[1].texto.find("(protocolo "), std::string::npos)
+                << falsos.caixas[1].texto;
+            EXPECT_NE(falsos.caixas[1].texto.find("não foi encontrado o arquivo"),
                       std::string::npos);
             EXPECT_EQ(ProfileFile(dados() / "NFE" / "Enviados" /
                                   ("nota-" + std::to_string(numero) + ".ini"))
