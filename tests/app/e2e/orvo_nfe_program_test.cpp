@@ -434,6 +434,14 @@ TEST_F(ProgramaNoSimulador, VisualizadorEsperadoDoInicioAoFim) {
          false, 0, "", soOsTresDescritores},
         {"escreve 2 MiB de todos os bytes no erro padrão", "cat '@RAIZ@/bytes.bin' >&2\nexit 1\n",
          false, 3, imprimiveis, erroLegivel},
+        // The run holds the data folder until its viewer is done.
+        {"acha a pasta de dados ainda presa",
+         "if flock -n '@RAIZ@/dados/orvo-nfe.lock' true; then\n"
+         "    echo 'a pasta de dados foi liberada antes do fim do visualizador' >&2\n"
+         "    exit 1\n"
+         "fi\n" +
+             std::string(kGravaOPdf) + "exit 0\n",
+         false, 0, "", nullptr},
     };
     int numero = 701;
     for (const auto &c : casos) {
