@@ -184,6 +184,29 @@ protected:
 
     static void mostrar(TFormPrincipal &form) { testing::mostrarJanela(form); }
 
+    // The window's settings for issuing against `sim` (`maisPrograma` added to
+    // orvo-nfe.ini), the company and the schemas.
+    void paraEmitirNo(const testing::AuthoritySimulator &sim,
+                      const std::string &maisPrograma = "") const {
+        programa("[Certificado]\nNumSerie=" + std::string(kSerie) +
+                 "\n\n[WebServices]\nIniServicos=" + sim.tablePath().string() +
+                 "\nArquivoCA=" + testing::testRootCa().certPem.string() + "\n" + maisPrograma);
+        empresa("[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=2\n");
+        fs::create_directory_symlink(ORVO_SCHEMAS_DIR, pastas.instalacao / "Schemas");
+    }
+    // A request of the test's own with this text; its path.
+    std::string pedido(const std::string &nome, const std::string &texto) const {
+        writeFile(raiz / nome, texto);
+        return (raiz / nome).string();
+    }
+    // The tab in view, and the text of "Respostas".
+    static std::string aVista(TFormPrincipal &form) {
+        return form.PageControlLog().currentWidget()->objectName().toStdString();
+    }
+    static std::string respostas(TFormPrincipal &form) {
+        return form.MemoRespostasWidget().toPlainText().toStdString();
+    }
+
     static std::string linha(const TFormPrincipal &form, const std::string &inicio) {
         auto &lista = const_cast<TFormPrincipal &>(form).ListBoxConfig();
         for (int i = 0; i < lista.count(); ++i)
@@ -786,29 +809,17 @@ TEST_F(JanelaPrincipal, ConsultaPelaChaveMostraRespostaXmlEArvore) {
 // never the earlier invoice's or event's success on "XML".
 TEST_F(JanelaPrincipal, OperacaoRecusadaDeixaRespostasAVista) {
     testing::AuthoritySimulator sim;
-    programa("[Certificado]\nNumSerie=" + std::string(kSerie) +
-             "\n\n[WebServices]\nIniServicos=" + sim.tablePath().string() +
-             "\nArquivoCA=" + testing::testRootCa().certPem.string() + "\n");
-    empresa("[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=2\n");
-    fs::create_directory_symlink(ORVO_SCHEMAS_DIR, pastas.instalacao / "Schemas");
+    paraEmitirNo(sim);
     // A viewer that prints: the good invoice ends without a print failure.
     writeFile(pastas.instalacao / "orvo-danfe",
               "#!/bin/sh\n" + scriptQueGrava(pastas.dados / "pdf" / "boa-nfe.pdf"));
     ::chmod((pastas.instalacao / "orvo-danfe").c_str(), 0755);
     const std::string nota = testing::readFixture("engine/nfe_rs.ini");
-    const auto pedido = [this](const std::string &nome, const std::string &texto) {
-        writeFile(raiz / nome, texto);
-        return (raiz / nome).string();
-    };
     auto form = criar();
     ASSERT_EQ(form->FalhaInicio(), "");
     mostrar(*form);
-    const auto aVista = [&form] {
-        return form->PageControlLog().currentWidget()->objectName().toStdString();
-    };
-    const auto respostas = [&form] {
-        return form->MemoRespostasWidget().toPlainText().toStdString();
-    };
+    const auto aVista = [&form] { return JanelaPrincipal::aVista(*form); };
+    const auto respostas = [&form] { return JanelaPrincipal::respostas(*form); };
     // The person closes the cancellation's event preview.
     QTimer fechaPreview;
     QObject::connect(&fechaPreview, &QTimer::timeout, [] {
@@ -944,32 +955,20 @@ TEST_F(JanelaPrincipal, VisualizarDanfeEmPdfDizOndeFicou) {
 // invoice, printed, ends with the authorisation in view and no box.
 TEST_F(JanelaPrincipal, DanfeEmPdfNaoGeradoAposAutorizarEhMostradoComoFalha) {
     testing::AuthoritySimulator sim;
-    programa("[Certificado]\nNumSerie=" + std::string(kSerie) + "\n\n[WebServices]\nIniServicos=" +
-             sim.tablePath().string() + "\nArquivoCA=" + testing::testRootCa().certPem.string() +
-             "\n\n[Impressao]\nImprimirEmPDF=1\n");
-    empresa("[CONFIG]\nCNPJ=11222333000181\nESTADO=RS\nAMBIENTENFE=2\n");
-    fs::create_directory_symlink(ORVO_SCHEMAS_DIR, pastas.instalacao / "Schemas");
+    paraEmitirNo(sim, "\n[Impressao]\nImprimirEmPDF=1\n");
     testing::instalarVisualizadorDaCompilacao(pastas.instalacao);
     // The viewer finds the window's data folder as any run does.
     const VariavelDeAmbiente dadosDoVisualizador("ORVO_NFE_DIR", pastas.dados.string());
     const fs::path enviados = pastas.dados / "NFE" / "Enviados";
     const std::string nota = testing::readFixture("engine/nfe_rs.ini");
-    const auto pedido = [this](const std::string &nome, const std::string &texto) {
-        writeFile(raiz / nome, texto);
-        return (raiz / nome).string();
-    };
 
     auto falsos = std::make_unique<DialogosQueOlhamAPasta>(pastas.ArquivoDeTrava());
     DialogosQueOlhamAPasta &olham = *falsos;
     auto form = criarCom(std::move(falsos));
     ASSERT_EQ(form->FalhaInicio(), "");
     mostrar(*form);
-    const auto aVista = [&form] {
-        return form->PageControlLog().currentWidget()->objectName().toStdString();
-    };
-    const auto respostas = [&form] {
-        return form->MemoRespostasWidget().toPlainText().toStdString();
-    };
+    const auto aVista = [&form] { return JanelaPrincipal::aVista(*form); };
+    const auto respostas = [&form] { return JanelaPrincipal::respostas(*form); };
     const auto xml = [&form] { return form->WebBrowserResposta().toPlainText().toStdString(); };
 
     // The PDF's folder is a plain file: the viewer cannot write there.
