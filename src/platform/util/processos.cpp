@@ -323,8 +323,8 @@ private:
     std::array<char, 65536> bloco_{};
 };
 
-// True when the program has ended (it stays a zombie, so that its process
-// id, which is its group's, is nobody else's until it is reaped).
+// True when the program has ended (without reaping it: how it ended is
+// read once, when it is).
 bool TerminouSemRecolher(pid_t pid) {
     for (;;) {
         siginfo_t info{};
@@ -336,7 +336,8 @@ bool TerminouSemRecolher(pid_t pid) {
 }
 
 // True while a process of the group runs: one that ended and waits to be
-// reaped (the group's leader, reaped last) has ended.
+// reaped (the group's leader, when it did not end by itself; an orphan of a
+// slow reaper) has ended.
 bool GrupoVivo(pid_t grupo) {
     if (::kill(-grupo, 0) != 0 && errno == ESRCH)
         return false;
@@ -445,6 +446,12 @@ ExecucaoDePrograma ExecutarEsperando(const fs::path &programa,
     bool terminou = false;
     int sinalRecebido = 0;
     int status = 0;
+    pid_t recolhido = -1;
+    const auto recolher = [&] {
+        do {
+            recolhido = ::waitpid(pid, &status, 0);
+        } while (recolhido < 0 && errno == EINTR);
+    };
     {
         Saidas saidas(saida[0], erros[0], execucao);
         for (;;) {
@@ -459,17 +466,19 @@ ExecucaoDePrograma ExecutarEsperando(const fs::path &programa,
                        {processo, sinais.descritor()});
         }
         // Whatever it left running (or itself, when it did not end) ends
-        // with its group; then what is still in the pipes is read.
+        // with its group; then what is still in the pipes is read. One that
+        // ended is reaped first: a group left empty is then seen at once,
+        // and one that is not keeps its id taken while anything of it runs.
+        if (terminou)
+            recolher();
         EncerrarGrupo(pid, saidas);
         saidas.esvaziar();
     }
     // Asked to end while its group was being ended: that counts too.
     if (sinalRecebido == 0)
         sinalRecebido = sinais.recebido();
-    pid_t recolhido = -1;
-    do {
-        recolhido = ::waitpid(pid, &status, 0);
-    } while (recolhido < 0 && errno == EINTR);
+    if (!terminou)
+        recolher();
     execucao.terminou = terminou;
     // Reaped by someone else, how it ended is not known.
     if (terminou && recolhido == pid) {
