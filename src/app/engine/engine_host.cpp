@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace orvo {
 
@@ -94,8 +95,8 @@ std::string MensagemDoVisualizador(const std::string &erros, bool inicioPerdido)
 std::vector<std::string> PdfsDoVisualizador(const ExecucaoDoVisualizador &execucao) {
     std::vector<std::string> arquivos;
     for (const std::string &linha : splitTextLines(execucao.saida))
-        if (!trim(linha).empty())
-            arquivos.push_back(trim(linha));
+        if (std::string arquivo = trim(linha); !arquivo.empty())
+            arquivos.push_back(std::move(arquivo));
     return arquivos;
 }
 
@@ -159,7 +160,7 @@ std::string TextoDoPdfComAssinaturaInvalida(const ExecucaoDoVisualizador &execuc
     std::string texto = "A assinatura do XML " + (daNota.empty() ? "desta NF-e" : daNota) +
                         " não confere: o DANFE foi gravado com a marca \"DOCUMENTO COM "
                         "ASSINATURA INVÁLIDA\".";
-    const std::string mensagem = MensagemDoVisualizador(execucao.erros);
+    const std::string mensagem = MensagemDoVisualizador(execucao.erros, execucao.errosCortados);
     if (!mensagem.empty())
         texto += "\r\n" + mensagem;
     return texto;

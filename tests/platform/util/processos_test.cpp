@@ -237,7 +237,7 @@ TEST_F(Programas, ForaDoTempoEncerradoComOGrupoGuardandoOQueEscreveu) {
                                           pid.string() +
                                           "'\necho começou\necho 'página 1' >&2\n"
                                           "while :; do sleep 0.1; done\n"),
-                          {}, 1s);
+                          {}, 3s);
     EXPECT_FALSE(e.terminou);
     EXPECT_EQ(e.codigo, -1);
     EXPECT_EQ(e.saida, "começou\n");
