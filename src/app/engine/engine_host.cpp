@@ -23,16 +23,23 @@ ExecucaoDoVisualizador ExecutarVisualizadorEmPdf(const fs::path &programa,
 
 namespace {
 
-// The first line of a report of a checking build's run-time: "==<pid>==..."
-// or the line of "="s it puts before one.
-bool InicioDeRelatorio(const std::string &linha) {
-    if (linha.size() >= 20 && linha.find_first_not_of('=') == std::string::npos)
-        return true;
+// A line "==<pid>==...", with which every line of a report of a checking
+// build's run-time begins.
+bool LinhaDeRelatorio(const std::string &linha) {
     if (!linha.starts_with("=="))
         return false;
     const std::size_t fimDoNumero = linha.find_first_not_of("0123456789", 2);
     return fimDoNumero != std::string::npos && fimDoNumero > 2 &&
            linha.compare(fimDoNumero, 2, "==") == 0;
+}
+
+// The first line of such a report: "==<pid>==...", or the line of "="s it
+// puts before one. A line of "="s followed by anything else is the viewer's.
+bool InicioDeRelatorio(const std::vector<std::string> &linhas, std::size_t i) {
+    const std::string &linha = linhas[i];
+    if (linha.size() >= 20 && linha.find_first_not_of('=') == std::string::npos)
+        return i + 1 < linhas.size() && LinhaDeRelatorio(linhas[i + 1]);
+    return LinhaDeRelatorio(linha);
 }
 
 // The line without control characters (a tab becomes a blank), every byte
@@ -69,8 +76,10 @@ constexpr std::string_view kCorte = "(...) ";
 
 std::string MensagemDoVisualizador(const std::string &erros, bool inicioPerdido) {
     std::string mensagem;
-    for (const std::string &linha : splitTextLines(erros)) {
-        if (InicioDeRelatorio(linha))
+    const std::vector<std::string> linhas = splitTextLines(erros);
+    for (std::size_t i = 0; i < linhas.size(); ++i) {
+        const std::string &linha = linhas[i];
+        if (InicioDeRelatorio(linhas, i))
             break;
         if (linha.find(": runtime error: ") != std::string::npos)
             continue;
@@ -109,6 +118,8 @@ std::optional<std::string> MotivoDoPdfNaoGravado(const ExecucaoDoVisualizador &e
     };
     if (!execucao.terminou)
         return comMensagem("o visualizador não terminou a tempo");
+    if (execucao.fimDesconhecido)
+        return comMensagem("não foi possível saber como o visualizador terminou");
     if (execucao.sinal != 0)
         return comMensagem("o visualizador foi encerrado pelo sinal " +
                            std::to_string(execucao.sinal) + " (" + NomeDoSinal(execucao.sinal) +

@@ -88,8 +88,9 @@ constexpr std::size_t kMensagemDoVisualizadorMaxima = 4096;
 
 // The viewer's own message in what it wrote to standard error, as a text an
 // error file and a log line can hold: without a report a checking build's
-// run-time adds at the end (it begins with a line "==<pid>==" or a line of
-// "="s) and its undefined-behaviour findings (": runtime error: "); without
+// run-time adds at the end (it begins with a line "==<pid>==", or with a line
+// of "="s followed by one; a line of "="s before anything else is kept) and
+// its undefined-behaviour findings (": runtime error: "); without
 // control characters (a tab becomes a blank) and with every byte that is no
 // UTF-8 replaced; its lines trimmed, the empty ones dropped, the rest joined
 // by CR LF; at most kMensagemDoVisualizadorMaxima bytes of its end, after
@@ -99,7 +100,8 @@ std::string MensagemDoVisualizador(const std::string &erros, bool inicioPerdido 
 
 // Why the viewer wrote no PDF, said after "O DANFE em PDF não foi gerado: "
 // (empty when the viewer gave no reason): it could not start, it ran past its
-// limit, a signal ended it, it ended with a code other than 0, 1 or 4, or it
+// limit, a signal ended it, how it ended is not known (something else
+// reaped it), it ended with a code other than 0, 1 or 4, or it
 // named no PDF or one that is not there. Nothing when it wrote it (ended with
 // kVisualizadorImprimiu or kVisualizadorAssinaturaInvalida and every line of
 // its standard output names a PDF that is there). The viewer's message

@@ -141,24 +141,47 @@ namespace {
 // The write end of the pipe that the signals asking this process to end
 // are noted in while a program is waited for; -1 otherwise.
 std::atomic<int> gAvisoDeSinal{-1};
+// How many of those signals' handlers are running now: the pipe is closed
+// only when none is about to write to it.
+std::atomic<int> gAnotando{0};
+
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void AnotarSinal(int sinal) {
     const int salvo = errno;
+    gAnotando.fetch_add(1);
     const int fd = gAvisoDeSinal.load();
     if (fd >= 0) {
         const auto byte = static_cast<unsigned char>(sinal);
         [[maybe_unused]] const ssize_t escrito = ::write(fd, &byte, 1);
+    } else {
+        // Delivered just before the wait put the signal back at its default,
+        // and run after it stopped reading: the default action takes it
+        // (the signal is held until this handler returns).
+        ::raise(sinal);
     }
+    gAnotando.fetch_sub(1);
     errno = salvo;
 }
 
 constexpr std::array<int, 3> kSinaisDeFim{SIGTERM, SIGINT, SIGHUP};
 
+// This process ends as `sinal` asks, its disposition back at the default.
+[[noreturn]] void TerminarPor(int sinal) {
+    sigset_t so;
+    sigemptyset(&so);
+    sigaddset(&so, sinal);
+    ::pthread_sigmask(SIG_UNBLOCK, &so, nullptr);
+    ::raise(sinal);
+    std::_Exit(128 + sinal);
+}
+
 // The signals of this process while it waits for a program: SIGCHLD at its
 // default (the kernel would otherwise reap the program before the wait sees
 // how it ended), and the signals that ask this process to end noted in a
 // pipe the wait watches, so that the program's group is ended first. Undone
-// when the wait is over. One wait at a time.
+// by encerrar(), or when it goes out of scope; a signal noted and not acted
+// on by then ends this process. One wait at a time.
 class SinaisDaEspera {
 public:
     SinaisDaEspera() : trava_(mutex()) {
@@ -186,7 +209,12 @@ public:
             anotados_.push_back(sinal);
         }
     }
-    ~SinaisDaEspera() { restaurar(); }
+    // Left early (the program could not start, or the wait failed): a signal
+    // noted meanwhile still ends this process.
+    ~SinaisDaEspera() {
+        if (const int sinal = encerrar(); sinal != 0)
+            TerminarPor(sinal);
+    }
     SinaisDaEspera(const SinaisDaEspera &) = delete;
     SinaisDaEspera &operator=(const SinaisDaEspera &) = delete;
 
@@ -203,15 +231,34 @@ public:
         return recebido_;
     }
 
-    // This process ends as `sinal` asks, now that the program is taken care of.
-    [[noreturn]] void terminarPor(int sinal) {
-        restaurar();
-        sigset_t so;
-        sigemptyset(&so);
-        sigaddset(&so, sinal);
-        ::pthread_sigmask(SIG_UNBLOCK, &so, nullptr);
-        ::raise(sinal);
-        std::_Exit(128 + sinal);
+    // Puts the signals back as they were, then returns the signal noted
+    // since the wait began, one noted up to that moment included; 0 when
+    // none. From then on such a signal takes its default action.
+    int encerrar() {
+        if (encerrado_)
+            return recebido_;
+        encerrado_ = true;
+        if (const auto gancho = ganchos::antesDeRestaurarOsSinais.load())
+            gancho();
+        for (int sinal : anotados_)
+            ::sigaction(sinal, &padrao(), nullptr);
+        anotados_.clear();
+        if (filhoIgnorado_)
+            ::sigaction(SIGCHLD, &filhoAntes_, nullptr);
+        filhoIgnorado_ = false;
+        // A handler that saw the pipe writes to it before it is read for the
+        // last time; one that comes later finds none and raises its signal
+        // again, at its default now.
+        gAvisoDeSinal.store(-1);
+        while (gAnotando.load() != 0)
+            std::this_thread::yield();
+        const int sinal = recebido();
+        for (int &fd : aviso_)
+            if (fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+        return sinal;
     }
 
 private:
@@ -229,27 +276,13 @@ private:
         return p;
     }
 
-    void restaurar() {
-        for (int sinal : anotados_)
-            ::sigaction(sinal, &padrao(), nullptr);
-        anotados_.clear();
-        if (filhoIgnorado_)
-            ::sigaction(SIGCHLD, &filhoAntes_, nullptr);
-        filhoIgnorado_ = false;
-        gAvisoDeSinal.store(-1);
-        for (int &fd : aviso_)
-            if (fd >= 0) {
-                ::close(fd);
-                fd = -1;
-            }
-    }
-
     std::unique_lock<std::mutex> trava_;
     struct sigaction filhoAntes_ {};
     bool filhoIgnorado_ = false;
     std::array<int, 2> aviso_{-1, -1};
     std::vector<int> anotados_;
     int recebido_ = 0;
+    bool encerrado_ = false;
 };
 
 // Standard output and standard error of the program, read into the ends of
@@ -444,7 +477,6 @@ ExecucaoDePrograma ExecutarEsperando(const fs::path &programa,
             ::close(processo);
     });
     bool terminou = false;
-    int sinalRecebido = 0;
     int status = 0;
     pid_t recolhido = -1;
     const auto recolher = [&] {
@@ -457,7 +489,7 @@ ExecucaoDePrograma ExecutarEsperando(const fs::path &programa,
         for (;;) {
             if ((terminou = TerminouSemRecolher(pid)))
                 break;
-            if ((sinalRecebido = sinais.recebido()) != 0)
+            if (sinais.recebido() != 0)
                 break;
             const auto resta = std::chrono::duration_cast<milliseconds>(prazo - Relogio::now());
             if (resta.count() <= 0)
@@ -474,9 +506,6 @@ ExecucaoDePrograma ExecutarEsperando(const fs::path &programa,
         EncerrarGrupo(pid, saidas);
         saidas.esvaziar();
     }
-    // Asked to end while its group was being ended: that counts too.
-    if (sinalRecebido == 0)
-        sinalRecebido = sinais.recebido();
     if (!terminou)
         recolher();
     execucao.terminou = terminou;
@@ -486,9 +515,13 @@ ExecucaoDePrograma ExecutarEsperando(const fs::path &programa,
             execucao.codigo = WEXITSTATUS(status);
         else if (WIFSIGNALED(status))
             execucao.sinal = WTERMSIG(status);
+    } else if (terminou) {
+        execucao.fimDesconhecido = true;
     }
-    if (sinalRecebido != 0)
-        sinais.terminarPor(sinalRecebido);
+    // Asked to end while its group was being ended, or up to the moment the
+    // signals are put back: that counts too.
+    if (const int sinal = sinais.encerrar(); sinal != 0)
+        TerminarPor(sinal);
     return execucao;
 }
 

@@ -10,6 +10,7 @@
 //   const ExecucaoDePrograma e = ExecutarEsperando("/opt/app/visualizador",
 //                                                  {"pedido.ini"}, 120s);
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -34,6 +35,9 @@ struct ExecucaoDePrograma {
     std::string falhaAoIniciar;
     // It ended by itself within the limit (otherwise it was ended).
     bool terminou = false;
+    // It ended by itself, but how is not known: something else of this
+    // process reaped it first (codigo -1, sinal 0).
+    bool fimDesconhecido = false;
     // Its exit code when it ended by itself with one; -1 otherwise.
     int codigo = -1;
     // The signal that ended it when it ended by itself through one; 0
@@ -71,11 +75,20 @@ void IniciarProgramaDestacado(const std::filesystem::path &programa,
 //   same way; what it wrote until then is kept.
 // - When this process is asked to end by SIGTERM, SIGINT or SIGHUP while it
 //   waits (signals it neither ignores nor handles otherwise), the program's
-//   group is ended as above, and then this process ends by that signal.
+//   group is ended as above, and then this process ends by that signal. One
+//   that arrives as the wait is being left is not lost: it is seen by the
+//   wait, or it finds the signal at its default and ends this process.
 ExecucaoDePrograma ExecutarEsperando(const std::filesystem::path &programa,
                                      const std::vector<std::string> &argumentos,
                                      std::chrono::milliseconds limite,
                                      const MudancasDeAmbiente &ambiente = {});
+
+namespace ganchos {
+// Called by a wait once it is done with the program, just before the signals
+// it took over are put back as they were: the last moment a signal can reach
+// it. Null unless a test sets it, to send a signal at that moment.
+inline std::atomic<void (*)()> antesDeRestaurarOsSinais{nullptr};
+} // namespace ganchos
 
 // The signal's name ("SIGTERM"), or "sinal N" for one without a name.
 std::string NomeDoSinal(int sinal);

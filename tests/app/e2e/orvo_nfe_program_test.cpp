@@ -421,11 +421,14 @@ TEST_F(ProgramaNoSimulador, VisualizadorEsperadoDoInicioAoFim) {
     } casos[] = {
         {"SIGCHLD ignorado pelo pai do programa", std::string(kGravaOPdf) + "exit 0\n", true, 0, "",
          nullptr},
-        {"SIGCHLD ignorado, o visualizador falha", "echo 'sem papel na bandeja' >&2\nexit 1\n",
-         true, 3, "sem papel na bandeja", nullptr},
+        // Its own code read, and told.
+        {"SIGCHLD ignorado, o visualizador falha com o seu código",
+         "echo 'sem papel na bandeja' >&2\nexit 6\n", true, 3,
+         "o visualizador terminou de forma inesperada (código 6)", nullptr},
         {"termina com 0 sem gravar o PDF que nomeia", "echo '@PDF@'\nexit 0\n", false, 3, "@PDF@",
          nullptr},
-        {"termina com 0 sem nomear um PDF", "exit 0\n", false, 3, "", nullptr},
+        {"termina com 0 sem nomear um PDF", "exit 0\n", false, 3,
+         "o visualizador não disse onde gravou o PDF", nullptr},
         {"deixa um processo no seu grupo, com a saída dele",
          std::string(kAnotaOGrupo) + "sleep 60 &\n" + kGravaOPdf + "exit 0\n", false, 0, "",
          grupoEncerrado},
@@ -436,12 +439,8 @@ TEST_F(ProgramaNoSimulador, VisualizadorEsperadoDoInicioAoFim) {
          false, 3, imprimiveis, erroLegivel},
         // The run holds the data folder until its viewer is done.
         {"acha a pasta de dados ainda presa",
-         "if flock -n '@RAIZ@/dados/orvo-nfe.lock' true; then\n"
-         "    echo 'a pasta de dados foi liberada antes do fim do visualizador' >&2\n"
-         "    exit 1\n"
-         "fi\n" +
-             std::string(kGravaOPdf) + "exit 0\n",
-         false, 0, "", nullptr},
+         testing::linhasQueExigemAPastaPresa(dados()) + kGravaOPdf + "exit 0\n", false, 0, "",
+         nullptr},
     };
     int numero = 701;
     for (const auto &c : casos) {

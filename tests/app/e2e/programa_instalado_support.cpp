@@ -82,6 +82,16 @@ void instalarVisualizadorDaCompilacao(const fs::path &instalacao) {
     instalarDaCompilacao(instalacao, "orvo-danfe");
 }
 
+std::string linhasQueExigemAPastaPresa(const fs::path &dados) {
+    return "flock -n -E 3 '" + (dados / "orvo-nfe.lock").string() +
+           "' true\n"
+           "case $? in\n"
+           "3) ;;\n"
+           "0) echo 'a pasta de dados foi liberada antes do fim do visualizador' >&2; exit 1 ;;\n"
+           "*) echo 'não foi possível olhar a trava da pasta de dados com flock' >&2; exit 1 ;;\n"
+           "esac\n";
+}
+
 std::vector<std::string> linhaDoPrograma(const PastasDoPrograma &pastas,
                                          const std::vector<std::string> &argumentos,
                                          const ComoRodar &como) {

@@ -65,6 +65,10 @@ TEST(MensagemDoVisualizador, CabeNumArquivoDeErro) {
          "Sem espaço no disco"},
         {"uma linha que começa com == e não é relatório", "== Aviso ==\nSem espaço no disco\n",
          "== Aviso ==\r\nSem espaço no disco"},
+        {"linhas de \"=\" do próprio visualizador",
+         "Resumo\n" + std::string(30, '=') + "\nSem espaço no disco\n" + std::string(40, '='),
+         "Resumo\r\n" + std::string(30, '=') + "\r\nSem espaço no disco\r\n" +
+             std::string(40, '=')},
         {"controles fora, tabulação como espaço", "a\x1b[31mb\x07\tc\x7f\xc2\x85\n", "a[31mb c"},
         {"bytes que não são UTF-8", "Pasta \xe7\xe3o \xff\n",
          "Pasta \xEF\xBF\xBD\xEF\xBF\xBDo \xEF\xBF\xBD"},
@@ -107,6 +111,12 @@ TEST(MotivoDoPdfNaoGravado, PorComoOVisualizadorTerminou) {
                              std::string erros) {
         return teste_motor::Execucao(terminou, codigo, std::move(saida), std::move(erros), sinal);
     };
+    // Ended, how not known: not taken for a print, even with its PDF there.
+    const auto desconhecido = [&execucao](std::string saida, std::string erros) {
+        ExecucaoDoVisualizador e = execucao(true, -1, 0, std::move(saida), std::move(erros));
+        e.fimDesconhecido = true;
+        return e;
+    };
     const struct {
         const char *descricao;
         ExecucaoDoVisualizador execucao;
@@ -126,6 +136,8 @@ TEST(MotivoDoPdfNaoGravado, PorComoOVisualizadorTerminou) {
          "o visualizador não terminou a tempo:\r\npágina 3"},
         {"outro código", execucao(true, 7, 0, "", ""),
          "o visualizador terminou de forma inesperada (código 7)"},
+        {"recolhido por outro", desconhecido(pdf.string() + "\n", "ao gerar\n"),
+         "não foi possível saber como o visualizador terminou:\r\nao gerar"},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.descricao);

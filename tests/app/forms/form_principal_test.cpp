@@ -952,11 +952,19 @@ TEST_F(JanelaPrincipal, VisualizarDanfeEmPdfDizOndeFicou) {
 // write is told as a failure is, once the data folder is free: the standard
 // box and "Respostas" in view, both with the error file's text naming the key
 // and the protocol filed, while "XML" keeps the authorisation. The next
-// invoice, printed, ends with the authorisation in view and no box.
+// invoice, printed, ends with the authorisation in view and no box. The
+// viewer finds the data folder held by the window each time (a script in
+// front of it looks, and fails when it is free).
 TEST_F(JanelaPrincipal, DanfeEmPdfNaoGeradoAposAutorizarEhMostradoComoFalha) {
     testing::AuthoritySimulator sim;
     paraEmitirNo(sim, "\n[Impressao]\nImprimirEmPDF=1\n");
     testing::instalarVisualizadorDaCompilacao(pastas.instalacao);
+    const fs::path daCompilacao = pastas.instalacao / "orvo-danfe-da-compilacao";
+    fs::rename(pastas.instalacao / "orvo-danfe", daCompilacao);
+    writeFile(pastas.instalacao / "orvo-danfe",
+              "#!/bin/sh\n" + testing::linhasQueExigemAPastaPresa(pastas.dados) + "exec '" +
+                  daCompilacao.string() + "' \"$@\"\n");
+    ::chmod((pastas.instalacao / "orvo-danfe").c_str(), 0755);
     // The viewer finds the window's data folder as any run does.
     const VariavelDeAmbiente dadosDoVisualizador("ORVO_NFE_DIR", pastas.dados.string());
     const fs::path enviados = pastas.dados / "NFE" / "Enviados";

@@ -10,15 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace orvo {
@@ -26,6 +32,101 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// The text of a file a program writes, once it is there (empty after ten
+// seconds without it).
+std::string quandoExistir(const fs::path &arquivo) {
+    for (int i = 0; i < 1000 && !fs::exists(arquivo); ++i)
+        std::this_thread::sleep_for(10ms);
+    return fs::exists(arquivo) ? readFile(arquivo) : "";
+}
+
+// Waits up to a minute for `pid`, a child of this process, to end, and reaps
+// it when `recolher`. How it ended, or nothing when it did not.
+std::optional<siginfo_t> fimDoFilho(pid_t pid, bool recolher) {
+    const auto prazo = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < prazo) {
+        siginfo_t info{};
+        const int opcoes = WEXITED | WNOHANG | (recolher ? 0 : WNOWAIT);
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, opcoes) == 0 && info.si_pid == pid)
+            return info;
+        std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+}
+
+std::atomic<bool> gRetida{false};
+std::atomic<bool> gSolta{false};
+
+extern "C" void Reter(int) {
+    gRetida.store(true);
+    while (!gSolta.load()) {
+        const timespec ms{0, 1000000};
+        ::nanosleep(&ms, nullptr);
+    }
+}
+
+// Holds the thread that waits for a program, inside a handler of SIGUSR1,
+// while another thread does what the wait must then find done: what would
+// otherwise be a race happens in one order every time. The program starts
+// by writing its process id to `arquivoDoPid` and then waits for `sinalVerde`
+// to exist; once it does, `enquanto` runs on the other thread, the waiting
+// thread held; the waiting thread goes on after that.
+class EsperaRetida {
+public:
+    EsperaRetida(fs::path arquivoDoPid, fs::path sinalVerde, std::function<void(pid_t)> enquanto) {
+        gRetida.store(false);
+        gSolta.store(false);
+        struct sigaction reter {};
+        reter.sa_handler = Reter;
+        sigemptyset(&reter.sa_mask);
+        ::sigaction(SIGUSR1, &reter, &antes_);
+        sigset_t usr1;
+        sigemptyset(&usr1);
+        sigaddset(&usr1, SIGUSR1);
+        ::pthread_sigmask(SIG_UNBLOCK, &usr1, nullptr);
+        ajudante_ = std::thread([=, quemEspera = ::pthread_self()] {
+            const std::string pid = trim(quandoExistir(arquivoDoPid));
+            if (pid.empty()) {
+                ADD_FAILURE() << "o programa não anotou o seu pid em " << arquivoDoPid;
+                gSolta.store(true);
+                return;
+            }
+            ::pthread_kill(quemEspera, SIGUSR1);
+            for (int i = 0; i < 10000 && !gRetida.load(); ++i)
+                std::this_thread::sleep_for(1ms);
+            if (!gRetida.load())
+                ADD_FAILURE() << "a espera não foi retida";
+            writeFile(sinalVerde, "");
+            enquanto(std::stoi(pid));
+            gSolta.store(true);
+        });
+    }
+    ~EsperaRetida() {
+        ajudante_.join();
+        ::sigaction(SIGUSR1, &antes_, nullptr);
+    }
+    EsperaRetida(const EsperaRetida &) = delete;
+    EsperaRetida &operator=(const EsperaRetida &) = delete;
+
+    // The lines a program's script starts with to be held this way.
+    static std::string inicio(const fs::path &arquivoDoPid, const fs::path &sinalVerde) {
+        return "echo $$ > '" + arquivoDoPid.string() + ".tmp'\nmv '" + arquivoDoPid.string() +
+               ".tmp' '" + arquivoDoPid.string() + "'\nwhile [ ! -e '" + sinalVerde.string() +
+               "' ]; do sleep 0.01; done\n";
+    }
+
+private:
+    struct sigaction antes_ {};
+    std::thread ajudante_;
+};
+
+// The end of a text that may be long, with its size, for a failure's message.
+std::string fimDe(const std::string &texto) {
+    const std::size_t mostrado = std::min<std::size_t>(texto.size(), 40);
+    return std::to_string(texto.size()) + " bytes, terminando em \"" +
+           texto.substr(texto.size() - mostrado) + "\"";
+}
 
 class Programas : public ::testing::Test {
 protected:
@@ -40,14 +141,6 @@ protected:
         writeFile(arquivo, "#!/bin/sh\n" + corpo);
         ::chmod(arquivo.c_str(), 0755);
         return arquivo;
-    }
-
-    // The text of a file a program writes, once it is there (empty after
-    // ten seconds without it).
-    static std::string quandoExistir(const fs::path &arquivo) {
-        for (int i = 0; i < 1000 && !fs::exists(arquivo); ++i)
-            std::this_thread::sleep_for(10ms);
-        return fs::exists(arquivo) ? readFile(arquivo) : "";
     }
 
     // True while `pid` runs (a process left as a zombie has ended).
@@ -82,11 +175,19 @@ TEST_F(Programas, ComecamSoComOsFluxosPadraoESinaisPadrao) {
     ::pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
 
     const fs::path registro = pasta / "registro";
-    // ls reads the folder through a descriptor of its own, which leads into /proc.
-    const fs::path programa =
-        script("p", "{ grep -E '^Sig(Ign|Blk):' /proc/self/status; ls -l /proc/self/fd; } > '" +
-                        registro.string() + ".tmp'\nmv '" + registro.string() + ".tmp' '" +
-                        registro.string() + "'\n");
+    // The program's own signals, read by the shell's builtins: a command it
+    // started would show its own (the shell clears the mask of what it
+    // starts). ls reads the folder through a descriptor of its own, which
+    // leads into /proc.
+    const fs::path programa = script(
+        "p", "{\n"
+             "    while IFS= read -r linha; do\n"
+             "        case \"$linha\" in SigIgn:*|SigBlk:*) printf '%s\\n' \"$linha\" ;; esac\n"
+             "    done < /proc/$$/status\n"
+             "    ls -l /proc/self/fd\n"
+             "} > '" +
+                 registro.string() + ".tmp'\nmv '" + registro.string() + ".tmp' '" +
+                 registro.string() + "'\n");
     const struct {
         const char *como;
         std::function<void()> iniciar;
@@ -108,8 +209,8 @@ TEST_F(Programas, ComecamSoComOsFluxosPadraoESinaisPadrao) {
                        ? ~0ull
                        : std::stoull(texto.substr(inicio + campo.size() + 2, 16), nullptr, 16);
         };
-        EXPECT_EQ(mascara("SigIgn") & 0x7FFFFFFFull, 0u) << texto;
-        EXPECT_EQ(mascara("SigBlk") & 0x7FFFFFFFull, 0u) << texto;
+        EXPECT_EQ(mascara("SigIgn") & 0x7FFFFFFFull, 0u) << "sinais ignorados:\n" << texto;
+        EXPECT_EQ(mascara("SigBlk") & 0x7FFFFFFFull, 0u) << "sinais bloqueados:\n" << texto;
         for (const std::string &linha : splitTextLines(texto)) {
             const auto seta = linha.find(" -> ");
             if (seta == std::string::npos)
@@ -200,22 +301,29 @@ TEST_F(Programas, EsperadoComSigchldIgnoradoDizComoTerminou) {
 }
 
 // When the program has ended, what it left running in its group is ended
-// before the wait returns: asked first, killed when it does not listen.
+// before the wait returns: asked first, killed after the grace when it does
+// not listen. The program ends only once its child is ready (its SIGTERM
+// ignored), so that the grace and the SIGKILL are what end that one.
 TEST_F(Programas, EsperadoOQueDeixouRodandoTerminaComEle) {
     const struct {
         const char *descricao;
         const char *filho;
+        bool ignoraSigterm;
     } casos[] = {
-        {"um filho", "sleep 600 &"},
-        {"um filho que ignora SIGTERM", "(trap '' TERM; exec sleep 600) &"},
+        {"um filho", "(: > pronto; exec sleep 600) &", false},
+        {"um filho que ignora SIGTERM", "(trap '' TERM; : > pronto; exec sleep 600) &", true},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.descricao);
         const fs::path pid = pasta / "pid";
-        const ExecucaoDePrograma e =
-            ExecutarEsperando(script("p", std::string(c.filho) + "\necho $! > '" + pid.string() +
-                                              "'\necho gravado\nexit 0\n"),
-                              {}, 60s);
+        fs::remove(pasta / "pronto");
+        const auto inicio = std::chrono::steady_clock::now();
+        const ExecucaoDePrograma e = ExecutarEsperando(
+            script("p",
+                   "cd '" + pasta.string() + "'\n" + c.filho + "\necho $! > '" + pid.string() +
+                       "'\nwhile [ ! -e pronto ]; do sleep 0.01; done\necho gravado\nexit 0\n"),
+            {}, 60s);
+        const auto duracao = std::chrono::steady_clock::now() - inicio;
         EXPECT_TRUE(e.terminou);
         EXPECT_EQ(e.codigo, 0);
         EXPECT_EQ(e.saida, "gravado\n");
@@ -223,6 +331,10 @@ TEST_F(Programas, EsperadoOQueDeixouRodandoTerminaComEle) {
         EXPECT_FALSE(rodando(filho)) << filho;
         if (rodando(filho))
             ::kill(std::stoi(filho), SIGKILL);
+        if (c.ignoraSigterm) {
+            EXPECT_GE(duracao, kGracaParaTerminar)
+                << "o filho terminou antes da graça: o SIGTERM bastou, e o SIGKILL não foi visto";
+        }
     }
 }
 
@@ -247,31 +359,63 @@ TEST_F(Programas, ForaDoTempoEncerradoComOGrupoGuardandoOQueEscreveu) {
     EXPECT_FALSE(rodando(readFile(pid)));
 }
 
-// A program that writes much more than is kept, and ends while the pipes
-// still hold the end of it (made larger than one read): that end is what is
-// kept.
+// A program that writes much more than is kept and ends with all of it
+// still in the pipes (made larger for it), many reads' worth: the wait is
+// held until it has ended. The end of what it wrote is what is kept.
 TEST_F(Programas, EsperadoGuardaOFimDoQueEscreveu) {
-    const fs::path programa = script("p", "exec python3 -c '\n"
-                                          "import fcntl, os\n"
-                                          "for fd, letra in ((1, b\"a\"), (2, b\"b\")):\n"
-                                          "    fcntl.fcntl(fd, 1031, 1 << 20)\n"
-                                          "    texto = letra * (900 * 1024) + b\"\\nfim\\n\"\n"
-                                          "    while texto:\n"
-                                          "        texto = texto[os.write(fd, texto):]\n"
-                                          "os._exit(0)\n"
-                                          "'\n");
-    for (int vez = 0; vez < 3; ++vez) {
-        SCOPED_TRACE(vez);
-        const ExecucaoDePrograma e = ExecutarEsperando(programa, {}, 60s);
-        EXPECT_TRUE(e.terminou);
-        EXPECT_EQ(e.codigo, 0) << e.erros.substr(0, 500);
-        EXPECT_EQ(e.saida.size(), kSaidaGuardada);
-        EXPECT_EQ(e.erros.size(), kSaidaGuardada);
-        EXPECT_TRUE(e.saida.ends_with("aaa\nfim\n"));
-        EXPECT_TRUE(e.erros.ends_with("bbb\nfim\n"));
-        EXPECT_TRUE(e.saidaCortada);
-        EXPECT_TRUE(e.errosCortados);
+    const fs::path pid = pasta / "pid";
+    const fs::path verde = pasta / "verde";
+    const fs::path programa = script("p", EsperaRetida::inicio(pid, verde) +
+                                              "exec python3 -c '\n"
+                                              "import fcntl, os\n"
+                                              "for fd, letra in ((1, b\"a\"), (2, b\"b\")):\n"
+                                              "    fcntl.fcntl(fd, 1031, 1 << 20)\n"
+                                              "    texto = letra * (900 * 1024) + b\"\\nfim\\n\"\n"
+                                              "    while texto:\n"
+                                              "        texto = texto[os.write(fd, texto):]\n"
+                                              "os._exit(0)\n"
+                                              "'\n");
+    const auto escreveuTudo = [](pid_t p) {
+        EXPECT_TRUE(fimDoFilho(p, false).has_value()) << "o programa não terminou em um minuto";
+    };
+    ExecucaoDePrograma e;
+    {
+        const EsperaRetida retida(pid, verde, escreveuTudo);
+        e = ExecutarEsperando(programa, {}, 120s);
     }
+    EXPECT_TRUE(e.terminou);
+    EXPECT_EQ(e.codigo, 0) << e.erros.substr(0, 500);
+    EXPECT_EQ(e.saida.size(), kSaidaGuardada) << "da saída ficaram " << fimDe(e.saida);
+    EXPECT_EQ(e.erros.size(), kSaidaGuardada) << "dos erros ficaram " << fimDe(e.erros);
+    EXPECT_TRUE(e.saida.ends_with("aaa\nfim\n")) << "da saída ficaram " << fimDe(e.saida);
+    EXPECT_TRUE(e.erros.ends_with("bbb\nfim\n")) << "dos erros ficaram " << fimDe(e.erros);
+    EXPECT_TRUE(e.saidaCortada);
+    EXPECT_TRUE(e.errosCortados);
+}
+
+// A program that something else of this process reaps before the wait can:
+// it has ended, and how is not known (never read as an exit code of 0).
+// SIGCHLD is at its default, as it is for most programs.
+TEST_F(Programas, EsperadoRecolhidoPorOutroTerminouNaoSeSabeComo) {
+    const fs::path pid = pasta / "pid";
+    const fs::path verde = pasta / "verde";
+    std::optional<siginfo_t> comoTerminou;
+    const auto recolher = [&comoTerminou](pid_t p) { comoTerminou = fimDoFilho(p, true); };
+    ExecucaoDePrograma e;
+    {
+        const EsperaRetida retida(pid, verde, recolher);
+        e = ExecutarEsperando(script("p", EsperaRetida::inicio(pid, verde) + "exit 0\n"), {}, 60s);
+    }
+    // Reaped here, having ended with 0.
+    ASSERT_TRUE(comoTerminou.has_value());
+    EXPECT_EQ(comoTerminou->si_code, CLD_EXITED);
+    EXPECT_EQ(comoTerminou->si_status, 0);
+    EXPECT_TRUE(e.terminou);
+    EXPECT_TRUE(e.fimDesconhecido) << "um programa recolhido por outro foi lido como se o fim "
+                                      "dele fosse conhecido (código "
+                                   << e.codigo << ", sinal " << e.sinal << ")";
+    EXPECT_EQ(e.codigo, -1);
+    EXPECT_EQ(e.sinal, 0);
 }
 
 // This process asked to end while it waits: the program's group is ended
@@ -303,6 +447,28 @@ TEST_F(Programas, SinalDeFimEncerraOGrupoEDepoisQuemEspera) {
             if (rodando(p))
                 ::kill(std::stoi(p), SIGKILL);
         }
+    }
+}
+
+std::atomic<int> gSinalNoUltimoMomento{0};
+
+// A signal that reaches this process at the wait's last moment (once it is
+// done with the program, before its signals are put back) is not lost: the
+// process still ends by it.
+TEST_F(Programas, SinalDeFimNoUltimoMomentoDaEsperaNaoSePerde) {
+    const fs::path programa = script("p", "exit 0\n");
+    for (const int sinal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(NomeDoSinal(sinal));
+        EXPECT_EXIT(
+            {
+                gSinalNoUltimoMomento.store(sinal);
+                ganchos::antesDeRestaurarOsSinais.store(
+                    [] { ::kill(::getpid(), gSinalNoUltimoMomento.load()); });
+                ExecutarEsperando(programa, {}, 60s);
+                // Lost: the process goes on.
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(sinal), "");
     }
 }
 
