@@ -294,6 +294,7 @@ TEST_F(Programas, EsperadoComSigchldIgnoradoDizComoTerminou) {
     struct sigaction depois {};
     ::sigaction(SIGCHLD, &antes, &depois);
     EXPECT_TRUE(e.terminou);
+    EXPECT_FALSE(e.fimDesconhecido) << "o kernel recolheu o programa antes da espera";
     EXPECT_EQ(e.codigo, 0);
     EXPECT_EQ(e.saida, "/pdf/x-nfe.pdf\n");
     // Left as it was found.
@@ -468,7 +469,8 @@ TEST_F(Programas, SinalDeFimNoUltimoMomentoDaEsperaNaoSePerde) {
                 // Lost: the process goes on.
                 std::_Exit(0);
             },
-            ::testing::KilledBySignal(sinal), "");
+            ::testing::KilledBySignal(sinal), "")
+            << "o sinal que chegou no último momento da espera se perdeu: o processo seguiu";
     }
 }
 
