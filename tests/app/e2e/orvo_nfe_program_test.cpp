@@ -4,6 +4,7 @@
 
 #include "app/e2e/programa_instalado_support.h"
 #include "app/e2e/servidor_x.h"
+#include "app/engine/engine_settings.h"
 #include "platform/types/profile_file.h"
 #include "platform/util/files.h"
 #include "platform/util/scope_exit.h"
@@ -439,8 +440,16 @@ TEST_F(ProgramaNoSimulador, VisualizadorEsperadoDoInicioAoFim) {
          false, 3, imprimiveis, erroLegivel},
         // The run holds the data folder until its viewer is done.
         {"acha a pasta de dados ainda presa",
-         testing::linhasQueExigemAPastaPresa(dados()) + kGravaOPdf + "exit 0\n", false, 0, "",
-         nullptr},
+         testing::linhasQueExigemAPastaPresa(
+             ProgramFolders{instalacao(), dados()}.ArquivoDeTrava()) +
+             kGravaOPdf + "exit 0\n",
+         false, 0, "", nullptr},
+        // A line of "=" of its own is no report of a checking build: what
+        // follows it is told.
+        {"separa a sua mensagem com uma linha de \"=\"",
+         "printf '%s\\n' 'Falha ao gerar' '========================' 'sem papel na bandeja' "
+         ">&2\nexit 1\n",
+         false, 3, "sem papel na bandeja", nullptr},
     };
     int numero = 701;
     for (const auto &c : casos) {

@@ -82,8 +82,8 @@ void instalarVisualizadorDaCompilacao(const fs::path &instalacao) {
     instalarDaCompilacao(instalacao, "orvo-danfe");
 }
 
-std::string linhasQueExigemAPastaPresa(const fs::path &dados) {
-    return "flock -n -E 3 '" + (dados / "orvo-nfe.lock").string() +
+std::string linhasQueExigemAPastaPresa(const fs::path &trava) {
+    return "flock -n -E 3 '" + trava.string() +
            "' true\n"
            "case $? in\n"
            "3) ;;\n"

@@ -30,11 +30,12 @@ void instalarPrograma(const std::filesystem::path &instalacao,
 void instalarVisualizadorDaCompilacao(const std::filesystem::path &instalacao);
 
 // Lines of a stand-in viewer's shell script that end it with 1, saying why
-// on standard error, unless the data folder `dados` is held by someone else
-// (the run that started it) as the script runs. flock(1), which is always
-// there, looks: it ends with 3 when the lock is held and 0 when it took it;
-// anything else is a failure too.
-std::string linhasQueExigemAPastaPresa(const std::filesystem::path &dados);
+// on standard error, unless the data folder's lock `trava`
+// (ProgramFolders::ArquivoDeTrava) is held by someone else (the run that
+// started it) as the script runs. flock(1), which is always there, looks: it
+// ends with 3 when the lock is held and 0 when it took it; anything else is a
+// failure too.
+std::string linhasQueExigemAPastaPresa(const std::filesystem::path &trava);
 
 // What a run of a program needs to know of the test's folders.
 struct PastasDoPrograma {

@@ -962,8 +962,8 @@ TEST_F(JanelaPrincipal, DanfeEmPdfNaoGeradoAposAutorizarEhMostradoComoFalha) {
     const fs::path daCompilacao = pastas.instalacao / "orvo-danfe-da-compilacao";
     fs::rename(pastas.instalacao / "orvo-danfe", daCompilacao);
     writeFile(pastas.instalacao / "orvo-danfe",
-              "#!/bin/sh\n" + testing::linhasQueExigemAPastaPresa(pastas.dados) + "exec '" +
-                  daCompilacao.string() + "' \"$@\"\n");
+              "#!/bin/sh\n" + testing::linhasQueExigemAPastaPresa(pastas.ArquivoDeTrava()) +
+                  "exec '" + daCompilacao.string() + "' \"$@\"\n");
     ::chmod((pastas.instalacao / "orvo-danfe").c_str(), 0755);
     // The viewer finds the window's data folder as any run does.
     const VariavelDeAmbiente dadosDoVisualizador("ORVO_NFE_DIR", pastas.dados.string());
